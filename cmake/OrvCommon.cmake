@@ -1,0 +1,45 @@
+# Shared build helpers.
+include_guard(GLOBAL)
+
+set(ORV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(ORV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# All subsystem libraries, in link order, for orv_whole.
+set_property(GLOBAL PROPERTY ORV_SUBSYSTEM_LIBS "")
+
+# orv_subsystem(NAME [DEPENDS libs...] [EXCLUDE regex...]):
+# one static library orv_NAME from every .cpp/.c below the calling folder.
+function(orv_subsystem name)
+  cmake_parse_arguments(A "" "" "DEPENDS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(rx IN LISTS A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${rx}")
+  endforeach()
+  if(NOT srcs)
+    set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(orv_${name} STATIC ${srcs})
+  target_include_directories(orv_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(orv_${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ORV_WARNINGS}>)
+  target_link_libraries(orv_${name} PUBLIC ${A_DEPENDS})
+  set_property(GLOBAL APPEND PROPERTY ORV_SUBSYSTEM_LIBS orv_${name})
+endfunction()
+
+# orv_gtest(NAME SOURCES... [LIBS libs...] [LABELS labels...]): a GoogleTest program whose
+# cases become ctest tests.
+function(orv_gtest name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    ORV_LIBRARY_PATH="$<TARGET_FILE:OrvaneAMI>")
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${A_LABELS}" TIMEOUT 600)
+endfunction()

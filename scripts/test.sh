@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the full library, the AMI-only variant and a sanitizer build, and runs every test.
+# Tests labelled "plain" (the real ngspice program loading the library, an unsanitized .so) run in
+# build/full; all others run under AddressSanitizer and UndefinedBehaviorSanitizer in build/sanitize.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+jobs=$(nproc)
+
+cmake -S . -B build/full -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/full -j"$jobs"
+
+cmake -S . -B build/ami-only -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_AMI_ONLY=ON \
+      -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF
+cmake --build build/ami-only -j"$jobs" --target OrvaneAMI
+
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BUILD_BENCH=OFF
+cmake --build build/sanitize -j"$jobs"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build/full -L plain --output-on-failure -j"$jobs"
+ctest --test-dir build/sanitize -LE plain --output-on-failure -j"$jobs"
