@@ -1,0 +1,151 @@
+// The exported AMI functions. No exception leaves them: each catches everything raised below
+// and returns its failure result.
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "ami/model/TAMIInterface.h"
+#include "ami/model/TInstanceFactory.h"
+#include "foundation/TException.h"
+#include "foundation/TLogger.h"
+
+#define ORV_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using ORV::TAMIInterface;
+
+// Logs the text of a caught exception unless the capture already holds it (FATAL lines are
+// written before they are raised). Never throws.
+void LogCaught(const char* where, const char* text) noexcept
+{
+    try {
+        const std::string captured = ORV::gCapturedText();
+        if (text && captured.find(text) != std::string::npos)
+            return;
+        ORV::TLogger::Instance().Log(ORV::LOG_ERROR, "%s failed: %s", where, text ? text : "");
+    } catch (ORV::TException* e) {
+        delete e;
+    } catch (...) {
+    }
+}
+
+// Runs body; on any exception logs it and returns false.
+template <class Body>
+bool Guarded(const char* where, Body body) noexcept
+{
+    try {
+        body();
+        return true;
+    } catch (ORV::TException* e) {
+        LogCaught(where, e ? e->what() : nullptr);
+        delete e;
+    } catch (const std::string& text) {
+        LogCaught(where, text.c_str());
+    } catch (const char* text) {
+        LogCaught(where, text);
+    } catch (const std::exception& e) {
+        LogCaught(where, e.what());
+    } catch (...) {
+        LogCaught(where, "unknown exception");
+    }
+    return false;
+}
+
+bool FitsInt(long value)
+{
+    return value >= long(INT_MIN) && value <= long(INT_MAX);
+}
+
+TAMIInterface* InstanceOf(void* handle)
+{
+    return static_cast<TAMIInterface*>(handle);
+}
+
+}  // namespace
+
+ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggressors,
+                         double sample_interval, double bit_time, char* AMI_parameters_in,
+                         char** AMI_parameters_out, void** AMI_memory_handle, char** msg)
+{
+    if (!AMI_memory_handle)
+        return 0;
+    TAMIInterface* instance = InstanceOf(*AMI_memory_handle);
+    if (!instance) {
+        if (!AMI_parameters_in)
+            return 0;
+        const bool created = Guarded("AMI_Init", [&] {
+            instance = ORV::gCreateInstance(AMI_parameters_in, sample_interval, bit_time);
+        });
+        if (!created) {
+            Guarded("AMI_Init", [&] {
+                const std::string text = ORV::gCapturedText();
+                ORV::gDetachCapture();
+                if (msg)
+                    *msg = ORV::gHoldFailureText(text);
+            });
+            return 0;
+        }
+        *AMI_memory_handle = static_cast<void*>(instance);
+    }
+
+    int result = 0;
+    const bool ok = Guarded("AMI_Init", [&] {
+        if (!FitsInt(number_of_rows) || !FitsInt(aggressors))
+            throw std::string("impulse matrix size out of range");
+        result = ORV::gInitInstance(*instance, impulse_matrix, int(number_of_rows),
+                                    int(aggressors), sample_interval, bit_time,
+                                    AMI_parameters_in, AMI_parameters_out, msg);
+    });
+    if (ok)
+        return result;
+    Guarded("AMI_Init", [&] {
+        if (ORV::TLogger::Instance().SecondStream())
+            instance->SetCapturedText(ORV::gCapturedText());
+        ORV::gDetachCapture();
+        if (msg)
+            *msg = instance->HoldText(TAMIInterface::SLOT_MSG, instance->CapturedText());
+    });
+    return 0;
+}
+
+ORV_EXPORT long AMI_GetWave(double* wave, long wave_size, double* clock_times,
+                            char** AMI_parameters_out, void* AMI_memory)
+{
+    TAMIInterface* instance = InstanceOf(AMI_memory);
+    if (!instance)
+        return 0;
+    int result = 0;
+    const bool ok = Guarded("AMI_GetWave", [&] {
+        if (!FitsInt(wave_size))
+            throw std::string("wave size out of range");
+        result = instance->GetWave(wave, int(wave_size), clock_times, AMI_parameters_out);
+    });
+    return ok ? result : 0;
+}
+
+ORV_EXPORT long AMI_Close(void* AMI_memory)
+{
+    TAMIInterface* instance = InstanceOf(AMI_memory);
+    if (!instance)
+        return 0;
+    const bool ok = Guarded("AMI_Close", [&] { ORV::gCloseInstance(instance); });
+    return ok ? 1 : 0;
+}
+
+ORV_EXPORT void AMI_Resolve(double bit_time, char* AMI_parameters_in, char** AMI_parameters_out)
+{
+    Guarded("AMI_Resolve", [&] {
+        if (TAMIInterface* instance = ORV::gCurrentInstance())
+            instance->Resolve(bit_time, AMI_parameters_in, AMI_parameters_out);
+    });
+}
+
+ORV_EXPORT void AMI_Resolve_Close(void* pointer)
+{
+    Guarded("AMI_Resolve_Close", [&] {
+        if (TAMIInterface* instance = ORV::gCurrentInstance())
+            instance->Resolve_Close(pointer);
+    });
+}

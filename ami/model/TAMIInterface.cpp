@@ -1,0 +1,21 @@
+#include "ami/model/TAMIInterface.h"
+
+namespace ORV {
+
+TAMIInterface::TAMIInterface(const std::string& name) : mName(name) {}
+
+TAMIInterface::~TAMIInterface() = default;
+
+char* TAMIInterface::HoldText(TextSlot slot, const std::string& text)
+{
+    if (slot < 0 || slot >= SLOT_COUNT)
+        return nullptr;
+    std::vector<char>& buffer = mTexts[slot];
+    if (slot == SLOT_GETWAVE_OUT)
+        mPreviousGetWaveText.swap(buffer);
+    buffer.assign(text.begin(), text.end());
+    buffer.push_back('\0');
+    return buffer.data();
+}
+
+}  // namespace ORV

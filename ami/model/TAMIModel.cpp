@@ -1,0 +1,232 @@
+#include "ami/model/TAMIModel.h"
+
+#include "ami/model/TStageRegistry.h"
+#include "ami/msg/MessageText.h"
+#include "ami/param/TAMIParam.h"
+#include "ami/preset/TPresetTable.h"
+#include "ami/records/TCallRecord.h"
+#include "ami/stage/TSubStage.h"
+#include "foundation/StrUtil.h"
+#include "foundation/TException.h"
+#include "foundation/TLogger.h"
+
+namespace ORV {
+
+namespace {
+
+const char* const LIBRARY_TEXT = "Orvane Built-in AMI library";
+const char* const MODULATIONS[] = {"MOD_TYPE_NRZ", "MOD_TYPE_DUO_BINARY", "MOD_TYPE_PAM4"};
+
+struct TEntryDef {
+    const char* key;
+    const char* description;
+};
+
+const TEntryDef ENTRIES[TAMIModel::ENTRY_COUNT] = {
+    {"MDL_SAMP_INT", "Sampling interval"},
+    {"MDL_BIT_TIME", "Bit time"},
+    {"MDL_MOD_TYPE", "Modulation type"},
+    {"MDL_SUB_MODS", "Sub stage modules"},
+    {"MDL_INP_SAVE", "save input data (for debugging purpose)"},
+};
+
+void LogStatus(const char* step, bool ok)
+{
+    TLogger::Instance().Log(LOG_INFO, MessageText(3), step, ok ? "OK" : "Failed");
+}
+
+}  // namespace
+
+TAMIModel* TAMIModel::BuildModel(TAMIParam& tree, const std::string& modelName,
+                                 double sampleInterval, double bitTime)
+{
+    TStageRegistry::RegisterPrototypes();
+    TAMIModel* model = nullptr;
+    try {
+        model = new TAMIModel(tree, modelName, sampleInterval, bitTime);
+    } catch (...) {
+        TStageRegistry::ReleasePrototypes();
+        throw;
+    }
+    model->SetLibraryText(LIBRARY_TEXT);
+    TStageRegistry::ReleasePrototypes();
+    return model;
+}
+
+TAMIModel::TAMIModel(TAMIParam& tree, const std::string& modelName, double sampleInterval,
+                     double bitTime)
+    : TLnkStage(ENTRY_COUNT, 0, nullptr), TAMIInterface(modelName)
+{
+    SetValueAt(ENTRY_SAMP_INT, toText(sampleInterval));
+    SetValueAt(ENTRY_BIT_TIME, toText(bitTime));
+    try {
+        DefineKeys(tree);
+    } catch (...) {
+        for (TSubStage* stage : mChain)
+            delete stage;
+        mChain.clear();
+        throw;
+    }
+}
+
+TAMIModel::~TAMIModel()
+{
+    try {
+        if (mKeepsState)
+            ResetAll();
+    } catch (TException* e) {
+        delete e;
+    } catch (...) {
+    }
+    for (TSubStage* stage : mChain) {
+        try {
+            delete stage;
+        } catch (TException* e) {
+            delete e;
+        } catch (...) {
+        }
+    }
+    mChain.clear();
+}
+
+bool TAMIModel::DefineKeys(TAMIParam& tree)
+{
+    for (int i = 0; i < ENTRY_COUNT; ++i) {
+        DefineEntry(i, ENTRIES[i].key, ENTRIES[i].description, Value(i));
+        std::string value;
+        if (tree.FindText(ENTRIES[i].key, value))
+            SetValueAt(i, value);
+    }
+    mKeepsState = false;
+
+    std::vector<std::string> names;
+    gSplitString(gReplaceAll(Value(ENTRY_SUB_MODS), ",", " "), names, " ", true);
+    for (const std::string& name : names) {
+        if (name.empty())
+            continue;
+        TSubStage* prototype = TStageRegistry::FindPrototype(name);
+        if (!prototype)
+            continue;
+        TSubStage* stage = prototype->Clone(tree, this);
+        if (!stage)
+            continue;
+        mChain.push_back(stage);
+        if (prototype->KeepsState())
+            mKeepsState = true;
+    }
+
+    std::string folder = Value(ENTRY_INP_SAVE);
+    if (!folder.empty()) {
+        folder = gReplaceAll(folder, "\\", "/");
+        if (folder.back() != '/')
+            folder += '/';
+        SetValueAt(ENTRY_INP_SAVE, folder);
+    }
+
+    const int index = FindName(Value(ENTRY_MOD_TYPE), MODULATIONS, 3);
+    mModulation = index < 0 ? MOD_OTHER : index;
+
+    TLogger::Instance().Log(LOG_INFO, MessageText(8), ModelName().c_str());
+    return true;
+}
+
+bool TAMIModel::SetupAll()
+{
+    bool ok = true;
+    for (TSubStage* stage : mChain)
+        ok = stage->Setup() && ok;
+    return ok;
+}
+
+bool TAMIModel::ResetAll()
+{
+    bool ok = true;
+    for (TSubStage* stage : mChain) {
+        ok = stage->Reset() && ok;
+        stage->ClearHistory();
+    }
+    return ok;
+}
+
+bool TAMIModel::ProcessAll(double* samples, int count, double* clockTimes)
+{
+    bool ok = true;
+    for (TSubStage* stage : mChain)
+        ok = stage->Process(samples, count, clockTimes) && ok;
+    return ok;
+}
+
+std::string TAMIModel::RecordName(const std::string& suffix) const
+{
+    return SaveFolder() + gSafeNameComponent(ModelName()) + suffix;
+}
+
+int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double sampleInterval,
+                    double bitTime, char* paramsIn, char** paramsOut, char** msg)
+{
+    const bool saving = !SaveFolder().empty();
+    const int recordRows = impulseMatrix ? rows : 0;
+    bool result = true;
+    if (saving)
+        result = SaveInitRecord(RecordName("_Init_Inp.txt"), impulseMatrix, recordRows, aggressors,
+                                sampleInterval, bitTime, paramsIn, paramsOut, msg);
+    if (mKeepsState) {
+        result = SetupAll() && result;
+    } else {
+        for (int c = 0; c <= aggressors; ++c) {
+            for (TSubStage* stage : mChain)
+                stage->ClearHistory();
+            double* column =
+                impulseMatrix ? impulseMatrix + std::size_t(c) * std::size_t(rows > 0 ? rows : 0)
+                              : nullptr;
+            result = SetupAll() && result;
+            LogStatus("Setup", result);
+            result = ProcessAll(column, rows, nullptr) && result;
+            LogStatus("CalTD", result);
+            result = ResetAll() && result;
+            LogStatus("Reset", result);
+        }
+    }
+    if (saving)
+        result = SaveInitRecord(RecordName("_Init_Out.txt"), impulseMatrix, recordRows, aggressors,
+                                sampleInterval, bitTime, paramsIn, paramsOut, msg) &&
+                 result;
+    if (paramsOut)
+        *paramsOut = HoldText(SLOT_INIT_OUT, ParamsOutText());
+    if (msg)
+        *msg = HoldText(SLOT_MSG, MsgText());
+    return result ? 1 : 0;
+}
+
+int TAMIModel::GetWave(double* wave, int size, double* clockTimes, char** paramsOut)
+{
+    const bool saving = !SaveFolder().empty();
+    const std::string number = toText(mCallCounter);
+    bool ok = true;
+    if (saving)
+        ok = SaveGetWaveRecord(RecordName("_GetWave_Inp" + number + ".txt"), wave,
+                               wave ? size : 0, clockTimes, paramsOut);
+    const bool setup = mKeepsState ? ok : SetupAll();
+    const bool processed = ProcessAll(wave, size, clockTimes);
+    if (processed && paramsOut)
+        *paramsOut = HoldText(SLOT_GETWAVE_OUT, ParamsOutText());
+    if (!saving)
+        return (setup && processed) ? 1 : 0;
+    ++mCallCounter;
+    const bool saved = SaveGetWaveRecord(RecordName("_GetWave_Out" + number + ".txt"), wave,
+                                         wave ? size : 0, clockTimes, paramsOut);
+    return (setup && processed && saved) ? 1 : 0;
+}
+
+void TAMIModel::Resolve(double bitTime, char* paramsIn, char** paramsOut)
+{
+    if (!SaveFolder().empty())
+        SaveResolveRecord(RecordName("_Resolve.txt"), bitTime, paramsIn, paramsOut);
+}
+
+int TAMIModel::Configure(const char* paramsIn, TAMIParam& tree)
+{
+    return gApplyPresetTable(*this, paramsIn, tree);
+}
+
+}  // namespace ORV

@@ -1,0 +1,77 @@
+// The built-in AMI model: a chain of stages cloned by the names of "MDL_SUB_MODS".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ami/model/TAMIInterface.h"
+#include "ami/stage/TLnkStage.h"
+
+namespace ORV {
+
+class TAMIParam;
+class TSubStage;
+
+class TAMIModel : public TLnkStage, public TAMIInterface {
+public:
+    enum Entry {
+        ENTRY_SAMP_INT = 0,
+        ENTRY_BIT_TIME,
+        ENTRY_MOD_TYPE,
+        ENTRY_SUB_MODS,
+        ENTRY_INP_SAVE,
+        ENTRY_COUNT,
+    };
+    enum Modulation { MOD_NRZ = 0, MOD_DUO_BINARY = 1, MOD_PAM4 = 2, MOD_OTHER = 3 };
+
+    // Reads the model keys from the tree and clones the chain from the registered prototypes
+    // (the registry must hold them: BuildModel does that).
+    TAMIModel(TAMIParam& tree, const std::string& modelName, double sampleInterval,
+              double bitTime);
+    ~TAMIModel() override;
+
+    // Registers this creation's prototypes, builds the model, releases the prototypes.
+    static TAMIModel* BuildModel(TAMIParam& tree, const std::string& modelName,
+                                 double sampleInterval, double bitTime);
+
+    // Stage side.
+    bool Setup() override { return SetupAll(); }
+    bool Reset() override { return ResetAll(); }
+    bool Process(double* samples, int count, double* clockTimes) override
+    {
+        return ProcessAll(samples, count, clockTimes);
+    }
+    bool SetupAll();
+    // Reset of every stage; also forgets every stage's convolution history.
+    bool ResetAll();
+    bool ProcessAll(double* samples, int count, double* clockTimes);
+    virtual const std::string& MsgText() const { return mMsgText; }
+    virtual const std::string& ParamsOutText() const { return mParamsOut; }
+    virtual bool DefineKeys(TAMIParam& tree);
+
+    // AMI side.
+    int Init(double* impulseMatrix, int rows, int aggressors, double sampleInterval,
+             double bitTime, char* paramsIn, char** paramsOut, char** msg) override;
+    int GetWave(double* wave, int size, double* clockTimes, char** paramsOut) override;
+    void Resolve(double bitTime, char* paramsIn, char** paramsOut) override;
+    void Resolve_Close(void* /*pointer*/) override {}
+    // Applies a preset-table row to the stage settings.
+    int Configure(const char* paramsIn, TAMIParam& tree) override;
+
+    int ModulationIndex() const { return mModulation; }
+    bool KeepsStateFlag() const { return mKeepsState; }
+    const std::vector<TSubStage*>& Chain() const { return mChain; }
+    // Folder prefix of the call records ("" when none are written).
+    const std::string& SaveFolder() const { return Value(ENTRY_INP_SAVE); }
+
+private:
+    std::string RecordName(const std::string& suffix) const;
+
+    bool mKeepsState = false;
+    std::string mParamsOut;
+    std::string mMsgText;
+    std::vector<TSubStage*> mChain;
+    int mModulation = MOD_NRZ;
+};
+
+}  // namespace ORV

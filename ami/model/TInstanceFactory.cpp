@@ -1,0 +1,198 @@
+#include "ami/model/TInstanceFactory.h"
+
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "ami/model/TAMIInterface.h"
+#include "ami/model/TAMIModel.h"
+#include "ami/model/TProxyFactory.h"
+#include "ami/param/TAMIParam.h"
+#include "foundation/TException.h"
+#include "foundation/TLogger.h"
+
+namespace ORV {
+
+namespace {
+
+const char* const KEY_PROXY_TYPE = "IBISAMI_PROXY_TYPE";
+const char* const VERSION_TEXT = "V1.20";
+const char* const OS_TYPE = "Linux64";
+
+TAMIInterface*& Current()
+{
+    static TAMIInterface* current = nullptr;
+    return current;
+}
+
+std::ostringstream& Capture()
+{
+    static std::ostringstream capture;
+    return capture;
+}
+
+std::vector<char>& FailureSlot()
+{
+    static std::vector<char> slot;
+    return slot;
+}
+
+std::string Dashes()
+{
+    return std::string(73, '-');
+}
+
+}  // namespace
+
+std::string gModelNameOf(const std::string& paramsIn)
+{
+    if (paramsIn.size() < 2)
+        return std::string();
+    const std::size_t open = paramsIn.find('(', 1);
+    std::string name = paramsIn.substr(1, open == std::string::npos ? std::string::npos : open - 1);
+    const char* const set = " \n\r\t";
+    const std::size_t end = name.find_last_not_of(set);
+    if (end == std::string::npos)
+        return std::string();
+    name.erase(end + 1);
+    name.erase(0, name.find_first_not_of(set));
+    return name;
+}
+
+void gAttachCapture(bool empty)
+{
+    std::ostringstream& capture = Capture();
+    if (empty) {
+        capture.str(std::string());
+        capture.clear();
+    }
+    TLogger::Instance().SetSecondStream(&capture);
+}
+
+void gDetachCapture()
+{
+    TLogger::Instance().SetSecondStream(nullptr);
+}
+
+std::string gCapturedText()
+{
+    return Capture().str();
+}
+
+TAMIInterface* gCurrentInstance()
+{
+    return Current();
+}
+
+char* gHoldFailureText(const std::string& text)
+{
+    std::vector<char>& slot = FailureSlot();
+    slot.assign(text.begin(), text.end());
+    slot.push_back('\0');
+    return slot.data();
+}
+
+void gPrintBanner(std::ostream& out, const TAMIInterface& instance, bool proxy)
+{
+    const std::string version =
+        std::string("Version: ") + VERSION_TEXT + " (Built " + __DATE__ + " " + __TIME__ + ")";
+    const std::string system = std::string("OS Type: ") + OS_TYPE;
+    std::vector<std::string> lines;
+    if (proxy)
+        lines = {" ",
+                 "------------------------------  OrvaneProxy ------------------------------",
+                 "Purpose: An IBIS AMI proxy model for delegating or script based AMI models",
+                 version,
+                 system,
+                 Dashes(),
+                 instance.LibraryText(),
+                 " "};
+    else
+        lines = {" ",
+                 "------------------------------  OrvaneModel ------------------------------",
+                 " ",
+                 "Purpose: A Orvane Spec. IBIS AMI model for channel analysis",
+                 version,
+                 system,
+                 Dashes(),
+                 instance.LibraryText(),
+                 " "};
+    for (const std::string& line : lines) {
+        if (line.empty())
+            break;
+        out << line << std::endl;
+    }
+}
+
+TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, double bitTime)
+{
+    TLogger& log = TLogger::Instance();
+    log.SetConsoleOutput(true);
+    gAttachCapture(true);
+
+    const std::string text = paramsIn ? paramsIn : "";
+    if (text.empty())
+        ORV_THROW("Empty AMI parameter string.");
+    const std::string name = gModelNameOf(text);
+
+    TAMIParam tree;
+    tree.Parse(text);
+    TAMIInterface* instance = nullptr;
+    bool proxy = false;
+    if (tree.FindParam(KEY_PROXY_TYPE, TAMIParam::TYPE_STRING)) {
+        if (TProxyCreator creator = gProxyCreator()) {
+            instance = creator(name);
+            proxy = instance != nullptr;
+        } else {
+            log.Log(LOG_WARNING, "No proxy model in this build; %s is built as the built-in model.",
+                    name.c_str());
+        }
+    }
+    if (!instance)
+        instance = TAMIModel::BuildModel(tree, name, sampleInterval, bitTime);
+
+    Current() = instance;
+    try {
+        instance->Configure(paramsIn, tree);
+        gPrintBanner(std::cout, *instance, proxy);
+    } catch (...) {
+        if (Current() == instance)
+            Current() = nullptr;
+        try {
+            delete instance;
+        } catch (TException* e) {
+            delete e;
+        } catch (...) {
+        }
+        throw;
+    }
+    return instance;
+}
+
+int gInitInstance(TAMIInterface& instance, double* impulseMatrix, int rows, int aggressors,
+                  double sampleInterval, double bitTime, char* paramsIn, char** paramsOut,
+                  char** msg)
+{
+    const int result = instance.Init(impulseMatrix, rows, aggressors, sampleInterval, bitTime,
+                                     paramsIn, paramsOut, msg);
+    // The text of this instance's creation and first initialisation.
+    if (TLogger::Instance().SecondStream() == &Capture())
+        instance.SetCapturedText(gCapturedText());
+    if (msg)
+        *msg = instance.HoldText(TAMIInterface::SLOT_MSG, instance.CapturedText());
+    gDetachCapture();
+    return result;
+}
+
+void gCloseInstance(TAMIInterface* instance)
+{
+    Current() = nullptr;
+    try {
+        delete instance;
+    } catch (TException* e) {
+        delete e;
+    } catch (...) {
+    }
+}
+
+}  // namespace ORV

@@ -1,0 +1,39 @@
+// Creation, initialisation and closing of AMI instances, the current instance, the log capture
+// into the message text, and the start banner.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace ORV {
+
+class TAMIInterface;
+
+// The model name of a parameter string: from its second character up to the next "(", trimmed.
+std::string gModelNameOf(const std::string& paramsIn);
+
+// Creates, configures and makes current an instance (proxy or built-in model) and prints its
+// banner; attaches the capture stream (emptied first). Throws on failure, leaving no instance.
+TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, double bitTime);
+// Runs Init, hands back the captured text in msg, detaches the capture stream.
+int gInitInstance(TAMIInterface& instance, double* impulseMatrix, int rows, int aggressors,
+                  double sampleInterval, double bitTime, char* paramsIn, char** paramsOut,
+                  char** msg);
+// Destroys the instance and clears the current instance.
+void gCloseInstance(TAMIInterface* instance);
+
+// The current instance (created last and not closed since), or null.
+TAMIInterface* gCurrentInstance();
+
+// The capture stream and its control.
+void gAttachCapture(bool empty);
+void gDetachCapture();
+std::string gCapturedText();
+
+// Writes the start banner of the instance's kind.
+void gPrintBanner(std::ostream& out, const TAMIInterface& instance, bool proxy);
+
+// A text in the process-wide slot of failed creations (replaced at each failure).
+char* gHoldFailureText(const std::string& text);
+
+}  // namespace ORV

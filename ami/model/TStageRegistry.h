@@ -1,0 +1,55 @@
+// The registry of stage classes that a model chain may name.
+//
+// Each stage .cpp registers its class with one line at namespace scope:
+//   ORV_REGISTER_STAGE(TCTLE);
+// The class needs a constructor without arguments (the prototype constructor). Nothing is
+// constructed at load time: BuildModel creates one prototype of every registered class for each
+// model creation, in the fixed order AFE, PTH, AGC, DSP, VCO, FFE, DFE, SPICE, CTLE, FFEOPT
+// (other names after these, in registration order), and destroys them afterwards.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ORV {
+
+class TSubStage;
+
+typedef TSubStage* (*TStageFactory)();
+
+class TStageRegistry {
+public:
+    // Adds a factory of prototypes (called by ORV_REGISTER_STAGE at load time).
+    static void AddFactory(TStageFactory factory);
+    // Creates one prototype per factory, sorted into the fixed order, and registers them.
+    static void RegisterPrototypes();
+    // Removes the registered prototypes and destroys them in reverse order.
+    static void ReleasePrototypes();
+    // Appends one prototype (not owned).
+    static void RegisterStage(TSubStage* prototype);
+    // The prototypes registered now, in order.
+    static const std::vector<TSubStage*>& Prototypes();
+    // First prototype whose stage name equals name exactly, or null.
+    static TSubStage* FindPrototype(const std::string& name);
+    // The fixed order of the known stage names.
+    static const std::vector<std::string>& KnownOrder();
+
+    template <class T>
+    static TSubStage* Make()
+    {
+        return new T();
+    }
+};
+
+// Registers a factory at load time.
+struct TStageRegistrar {
+    explicit TStageRegistrar(TStageFactory factory) { TStageRegistry::AddFactory(factory); }
+};
+
+}  // namespace ORV
+
+#define ORV_STAGE_CONCAT_(a, b) a##b
+#define ORV_STAGE_CONCAT(a, b) ORV_STAGE_CONCAT_(a, b)
+#define ORV_REGISTER_STAGE(StageClass)                                                          \
+    static const ::ORV::TStageRegistrar ORV_STAGE_CONCAT(orvStageRegistrar_, __LINE__)(         \
+        &::ORV::TStageRegistry::Make<StageClass>)

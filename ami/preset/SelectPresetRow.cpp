@@ -1,0 +1,286 @@
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <locale>
+#include <sstream>
+#include <vector>
+
+#include "ami/model/TAMIModel.h"
+#include "ami/param/TAMIParam.h"
+#include "ami/preset/TPresetTable.h"
+#include "foundation/StrUtil.h"
+#include "wfm/util/TWfmUtil.h"
+
+namespace ORV {
+
+namespace {
+
+struct TCriterion {
+    const TAMIParamNode* node;
+    std::string value;  // text value, unquoted (after the True/False replacement when used)
+    std::size_t column;
+    std::vector<std::size_t> rows;  // table rows (not data-row indices)
+    bool bracketed = false;
+    double target = 0.0;
+};
+
+std::string Upper(std::string text)
+{
+    return strToUpper(text);
+}
+
+std::string Unquoted(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
+    return text;
+}
+
+// The run-time library's atoi: blanks, sign, digits; no digits give 0 (clamped to 32 bits).
+int AtoiLike(const std::string& text)
+{
+    errno = 0;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return int(value);
+}
+
+double AtofLike(const std::string& text)
+{
+    return gStrtod(text.c_str(), nullptr);
+}
+
+// A formatted stream reading one double (what follows is ignored); failure throws the text.
+double StreamDouble(const std::string& text)
+{
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double value = 0.0;
+    if (!(in >> value))
+        throw text;
+    return value;
+}
+
+bool IsDataRow(const TTable& table, std::size_t r)
+{
+    return r >= 1 && r < table.size() && !table[r].empty();
+}
+
+const std::string& Cell(const TTable& table, std::size_t r, std::size_t c)
+{
+    static const std::string empty;
+    return c < table[r].size() ? table[r][c] : empty;
+}
+
+bool CellMatches(const TCriterion& k, const std::string& cell)
+{
+    switch (k.node->kind) {
+    case TAMIParamNode::KIND_FLOAT: {
+        const double d = AtofLike(cell) - k.node->realValue;
+        return d < 1e-12 && d > -1e-12;
+    }
+    case TAMIParamNode::KIND_INTEGER:
+        return AtoiLike(cell) == k.node->intValue;
+    case TAMIParamNode::KIND_BOOLEAN: {
+        const char c = cell.empty() ? '\0' : cell[0];
+        if (k.node->intValue)
+            return c == '1' || c == 'T' || c == 't' || c == 'Y' || c == 'y';
+        return c == '0' || c == 'F' || c == 'f' || c == 'N' || c == 'n';
+    }
+    default:
+        return cell == k.value;
+    }
+}
+
+std::string Interpolated(double x, double x0, const std::string& a, double x1, const std::string& b)
+{
+    double y0, y1;
+    if (!gParseDouble(a, y0) || !gParseDouble(b, y1))
+        return "NA";
+    return toText(TWfmUtil::LinearInterp(x, x0, y0, x1, y1));
+}
+
+// One row between rows a and b along criterion k (whose column gets its target text).
+bool PairRow(const TTable& table, std::size_t a, std::size_t b, const TCriterion& k, TRow& out)
+{
+    const double x0 = StreamDouble(Cell(table, a, k.column));
+    const double x1 = StreamDouble(Cell(table, b, k.column));
+    if (x0 == x1)
+        return false;
+    const std::size_t width = std::max(table[a].size(), table[b].size());
+    out.assign(width, std::string());
+    for (std::size_t c = 0; c < width; ++c) {
+        const std::string& ca = Cell(table, a, c);
+        const std::string& cb = Cell(table, b, c);
+        if (ca == cb)
+            out[c] = ca;
+        else if (c == k.column)
+            out[c] = k.value;
+        else
+            out[c] = Interpolated(k.target, x0, ca, x1, cb);
+    }
+    return true;
+}
+
+}  // namespace
+
+int SelectPresetRow(const TAMIModel& /*model*/, TAMIParam& tree, TTable& table)
+{
+    if (table.empty())
+        return -1;
+    const TRow& header = table[0];
+    std::vector<std::string> upperHeader;
+    for (const std::string& cell : header)
+        upperHeader.push_back(Upper(cell));
+
+    // Criteria: leaf parameters named by a header cell, in the index's (name) order.
+    std::vector<TCriterion> criteria;
+    for (const auto& entry : tree.NameIndex()) {
+        const TAMIParamNode* node = entry.second;
+        if (!node || node->IsGroup() || entry.first.empty())
+            continue;
+        auto it = std::find(upperHeader.begin(), upperHeader.end(), entry.first);
+        if (it == upperHeader.end())
+            continue;
+        TCriterion k;
+        k.node = node;
+        k.value = Unquoted(node->valueText);
+        k.column = std::size_t(it - upperHeader.begin());
+        criteria.push_back(k);
+    }
+
+    // Exact matches; text criteria without one are bracketed.
+    for (TCriterion& k : criteria) {
+        auto collect = [&table, &k]() {
+            k.rows.clear();
+            for (std::size_t r = 1; r < table.size(); ++r)
+                if (IsDataRow(table, r) && CellMatches(k, Cell(table, r, k.column)))
+                    k.rows.push_back(r);
+        };
+        collect();
+        if (!k.rows.empty() || k.node->kind != TAMIParamNode::KIND_TEXT)
+            continue;
+        const std::string upper = Upper(k.value);
+        if (upper == "TRUE" || upper == "FALSE") {
+            k.value = upper == "TRUE" ? "1" : "0";
+            collect();
+            if (!k.rows.empty())
+                continue;
+        }
+        k.bracketed = true;
+    }
+
+    // Bracketing rows: the nearest values below and at-or-above the target.
+    std::vector<const TCriterion*> bracketed;
+    for (TCriterion& k : criteria) {
+        if (!k.bracketed)
+            continue;
+        k.target = strToDouble(k.value);
+        bool haveBelow = false, haveAbove = false;
+        double below = 0.0, above = 0.0;
+        std::vector<std::pair<std::size_t, double>> values;
+        for (std::size_t r = 1; r < table.size(); ++r) {
+            if (!IsDataRow(table, r))
+                continue;
+            const double v = StreamDouble(Cell(table, r, k.column));
+            values.emplace_back(r, v);
+            if (v < k.target && (!haveBelow || v > below)) {
+                below = v;
+                haveBelow = true;
+            }
+            if (v >= k.target && (!haveAbove || v < above)) {
+                above = v;
+                haveAbove = true;
+            }
+        }
+        k.rows.clear();
+        for (const auto& rv : values)
+            if ((haveBelow && rv.second == below) || (haveAbove && rv.second == above))
+                k.rows.push_back(rv.first);
+        bracketed.push_back(&k);
+    }
+
+    // Intersection (no criterion: every data row remains).
+    std::vector<std::size_t> rows;
+    if (criteria.empty()) {
+        for (std::size_t r = 1; r < table.size(); ++r)
+            if (IsDataRow(table, r))
+                rows.push_back(r);
+    } else {
+        rows = criteria[0].rows;
+        for (std::size_t i = 1; i < criteria.size(); ++i) {
+            std::vector<std::size_t> kept;
+            for (std::size_t r : rows)
+                if (std::find(criteria[i].rows.begin(), criteria[i].rows.end(), r) !=
+                    criteria[i].rows.end())
+                    kept.push_back(r);
+            rows.swap(kept);
+        }
+    }
+
+    if (rows.size() == 2 && !bracketed.empty()) {
+        // Along the first bracketed criterion whose values differ in the two rows.
+        const TCriterion* along = nullptr;
+        for (const TCriterion* k : bracketed)
+            if (StreamDouble(Cell(table, rows[0], k->column)) !=
+                StreamDouble(Cell(table, rows[1], k->column))) {
+                along = k;
+                break;
+            }
+        TRow made;
+        if (!along || !PairRow(table, rows[0], rows[1], *along, made))
+            return -2;
+        table.push_back(made);
+        return int(table.size()) - 2;
+    }
+    if (rows.size() == 4 && bracketed.size() >= 2) {
+        const TCriterion& first = *bracketed[0];
+        const TCriterion& second = *bracketed[1];
+        // Corners ordered by (second criterion, first criterion).
+        std::vector<std::pair<std::pair<double, double>, std::size_t>> corners;
+        for (std::size_t r : rows)
+            corners.push_back({{StreamDouble(Cell(table, r, second.column)),
+                                StreamDouble(Cell(table, r, first.column))},
+                               r});
+        std::sort(corners.begin(), corners.end());
+        if (corners[0].first.first != corners[1].first.first ||
+            corners[2].first.first != corners[3].first.first)
+            return -2;
+        TRow low, high;
+        if (!PairRow(table, corners[0].second, corners[1].second, first, low) ||
+            !PairRow(table, corners[2].second, corners[3].second, first, high))
+            return -2;
+        const double x0 = corners[0].first.first, x1 = corners[2].first.first;
+        if (x0 == x1)
+            return -2;
+        const std::size_t width = std::max(low.size(), high.size());
+        low.resize(width);
+        high.resize(width);
+        TRow made(width);
+        for (std::size_t c = 0; c < width; ++c) {
+            if (low[c] == high[c])
+                made[c] = low[c];
+            else if (c == first.column)
+                made[c] = first.value;
+            else if (c == second.column)
+                made[c] = second.value;
+            else
+                made[c] = Interpolated(second.target, x0, low[c], x1, high[c]);
+        }
+        // The criterion columns hold the targets.
+        made[first.column] = first.value;
+        made[second.column] = second.value;
+        table.push_back(made);
+        return int(table.size()) - 2;
+    }
+    if (rows.empty())
+        return -1;
+    if (rows.size() == 1)
+        return int(rows[0]) - 1;
+    return -2;
+}
+
+}  // namespace ORV

@@ -1,0 +1,55 @@
+#include "ami/proxy/TUserAmiLibrary.h"
+
+#include "foundation/FileUtil.h"
+#include "foundation/os/OsDynLib.h"
+
+namespace ORV {
+
+namespace {
+
+template <class F>
+F Lookup(void* handle, const char* name)
+{
+    return reinterpret_cast<F>(os::DlSym(handle, name));
+}
+
+}  // namespace
+
+TUserAmiLibrary::~TUserAmiLibrary()
+{
+    Unload();
+}
+
+bool TUserAmiLibrary::Load(const std::string& path, std::string& error)
+{
+    Unload();
+    if (!gFileExists(path)) {
+        error = path + ": file not found";
+        return false;
+    }
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    mHandle = os::DlOpen(file, &error);
+    if (!mHandle)
+        return false;
+    init = Lookup<TInitFn>(mHandle, "AMI_Init");
+    getWave = Lookup<TGetWaveFn>(mHandle, "AMI_GetWave");
+    close = Lookup<TCloseFn>(mHandle, "AMI_Close");
+    resolve = Lookup<TResolveFn>(mHandle, "AMI_Resolve");
+    resolveClose = Lookup<TResolveCloseFn>(mHandle, "AMI_Resolve_Close");
+    return true;
+}
+
+void TUserAmiLibrary::Unload()
+{
+    init = nullptr;
+    getWave = nullptr;
+    close = nullptr;
+    resolve = nullptr;
+    resolveClose = nullptr;
+    if (mHandle) {
+        os::DlClose(mHandle);
+        mHandle = nullptr;
+    }
+}
+
+}  // namespace ORV

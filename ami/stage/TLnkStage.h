@@ -1,0 +1,52 @@
+// Base of every processing stage and of the built-in model: a configuration object with an
+// impulse response and a default block processing that convolves each block with it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "foundation/TCfgObject.h"
+
+namespace ORV {
+
+class TBlockConvolver;
+
+// Causal convolution of one block on its own: y[k] = sum_{i=0..min(k,m-1)} h[i] * x[k-i] for
+// k = 0..n-1 (samples before the block count as 0). False when a pointer is null, n <= 0 or
+// m <= 0 (y is then left unchanged).
+bool Convolve(const double* x, double* y, int n, const double* h, int m);
+
+class TLnkStage : public TCfgObject {
+public:
+    TLnkStage();
+    TLnkStage(int entryCount, int listCount, const int* listIdx);
+    ~TLnkStage() override;
+
+    bool Validate() override { return true; }
+
+    // Parses the settings and prepares the stage (a linear stage builds mImpulse).
+    virtual bool Setup() = 0;
+    // Clears what Process accumulated.
+    virtual bool Reset() = 0;
+    // Treats one block in place. The default convolves the block with mImpulse, carrying the
+    // input history over from the previous block so that the output does not depend on how a
+    // waveform is cut into blocks (ClearHistory starts afresh). Without an impulse response the
+    // block becomes zeros and the result is false. Clock times are not used here.
+    virtual bool Process(double* samples, int count, double* clockTimes);
+
+    // Forgets the input history of the default convolution. The model calls it together with
+    // Reset and before each impulse-response column of Init.
+    void ClearHistory();
+
+    std::vector<double>& ImpulseResponse() { return mImpulse; }
+    const std::vector<double>& ImpulseResponse() const { return mImpulse; }
+
+protected:
+    // The stage's impulse response, one value per sample interval; empty at construction.
+    std::vector<double> mImpulse;
+
+private:
+    std::unique_ptr<TBlockConvolver> mConvolver;
+};
+
+}  // namespace ORV

@@ -1,0 +1,82 @@
+#include "ami/stage/TSubStage.h"
+
+#include <climits>
+#include <cmath>
+
+#include "ami/model/TAMIModel.h"
+#include "foundation/StrUtil.h"
+#include "foundation/TException.h"
+
+namespace ORV {
+
+int FindName(const std::string& text, const char* const* names, int count)
+{
+    if (!names)
+        return -1;
+    std::string upper = text;
+    strToUpper(upper);
+    for (int i = 0; i < count; ++i)
+        if (names[i] && upper == names[i])
+            return i;
+    return -1;
+}
+
+// The model holds its sample interval and bit time as text with six significant digits, so each
+// carries a relative rounding error of up to 5e-6 and their ratio up to 1e-5.
+int gRatioToCount(double ratio)
+{
+    if (!std::isfinite(ratio))
+        return 0;
+    const double nearest = std::nearbyint(ratio);
+    const double value =
+        std::fabs(ratio - nearest) <= 1e-5 * std::fabs(ratio) ? nearest : std::trunc(ratio);
+    if (value > double(INT_MAX) || value < double(INT_MIN))
+        return 0;
+    return int(value);
+}
+
+TSubStage::TSubStage(const std::string& stageName, int entryCount, TAMIModel* owner,
+                     int listCount, const int* listIdx)
+    : TLnkStage(entryCount, listCount, listIdx), mOwner(owner), mStageName(stageName)
+{
+}
+
+TSubStage::~TSubStage() = default;
+
+namespace {
+
+const TAMIModel& OwnerOf(const TSubStage& stage)
+{
+    if (!stage.Owner())
+        ORV_THROW("Stage has no owner model.");
+    return *stage.Owner();
+}
+
+}  // namespace
+
+double TSubStage::SampleInterval() const
+{
+    return strToDouble(OwnerOf(*this).Value(TAMIModel::ENTRY_SAMP_INT));
+}
+
+double TSubStage::BitTime() const
+{
+    return strToDouble(OwnerOf(*this).Value(TAMIModel::ENTRY_BIT_TIME));
+}
+
+int TSubStage::SamplesPerUI() const
+{
+    return gRatioToCount(BitTime() / SampleInterval());
+}
+
+int TSubStage::SamplesToUIs(int count) const
+{
+    return gRatioToCount(SampleInterval() * double(count) / BitTime());
+}
+
+int TSubStage::ModulationType() const
+{
+    return OwnerOf(*this).ModulationIndex();
+}
+
+}  // namespace ORV

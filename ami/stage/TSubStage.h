@@ -1,0 +1,65 @@
+// A stage of the built-in model's chain: a TLnkStage with a stage name and an owner model whose
+// sample interval, bit time and modulation it reads.
+//
+// Pattern of a stage class (see the existing stages):
+//   - prototype constructor without arguments: TSubStage(name, entries, nullptr); reads nothing;
+//   - configured constructor (tree, owner): TSubStage(name, entries, owner), then DefineKeys(tree);
+//   - Clone(tree, owner) returns new T(tree, owner);
+//   - DefineKeys names the entries (DefineEntry) and takes each value present in the tree with
+//     tree.FindParam(key) (STRING lookup, double quotes removed);
+//   - one line in the .cpp registers the class: ORV_REGISTER_STAGE(TMyStage);
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ami/stage/FreqRespToImpulse.h"
+#include "ami/stage/TLnkStage.h"
+
+namespace ORV {
+
+class TAMIModel;
+class TAMIParam;
+
+// Index of the first of count names equal to the upper-cased text, or -1. Names are compared as
+// given (pass them upper-cased).
+int FindName(const std::string& text, const char* const* names, int count);
+
+class TSubStage : public TLnkStage {
+public:
+    TSubStage(const std::string& stageName, int entryCount, TAMIModel* owner, int listCount = 0,
+              const int* listIdx = nullptr);
+    ~TSubStage() override;
+
+    // True for a stage whose state must last from one GetWave block to the next.
+    virtual bool KeepsState() const = 0;
+    // A new configured stage of the same class, owned by the caller (the model).
+    virtual TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) = 0;
+    // Names the configuration entries and reads their values from the tree.
+    virtual bool DefineKeys(TAMIParam& tree) = 0;
+
+    // The owner's "MDL_SAMP_INT" / "MDL_BIT_TIME" read as numbers; a text that is no number is
+    // thrown as a std::string, a stage without owner throws a TException*.
+    double SampleInterval() const;
+    double BitTime() const;
+    // BitTime() / SampleInterval() as an integer: the nearest one when the ratio lies within
+    // 1e-5 (relative) of it (the rounding of six-digit texts), else truncated toward zero; 0
+    // when the ratio is not a finite number in the 32-bit range.
+    int SamplesPerUI() const;
+    // SampleInterval() * count / BitTime(), rounded the same way.
+    int SamplesToUIs(int count) const;
+    // The owner's modulation index: 0 NRZ, 1 duo-binary, 2 PAM4, 3 other.
+    int ModulationType() const;
+
+    const std::string& StageName() const { return mStageName; }
+    TAMIModel* Owner() const { return mOwner; }
+
+protected:
+    TAMIModel* mOwner = nullptr;
+    std::string mStageName;
+};
+
+// The ratio rule of SamplesPerUI: nearest integer within 1e-5 relative, else truncation.
+int gRatioToCount(double ratio);
+
+}  // namespace ORV

@@ -1,0 +1,95 @@
+#include "cmlib/core/cmReport.h"
+
+#include "cmlib/abi/cmNgspice.h"
+#include "cmlib/core/cmContext.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace ORV {
+
+namespace {
+
+constexpr int kMaxText = 239;
+constexpr int kMaxLine = 255;
+
+char gLastReport[kMaxLine + 64];
+char gFatalText[kMaxLine + 64];
+bool gFatal = false;
+bool gQuiet = false;
+char gNoContextText[80];
+
+const char* instanceName(cmContext* ctx)
+{
+    if (!ctx || !ctx->mif)
+        return "";
+    MIFinstance* inst = cmInstanceOf(reinterpret_cast<Mif_Private_t*>(ctx->mif));
+    return (inst && inst->MIFname) ? inst->MIFname : "";
+}
+
+} // namespace
+
+const char* cmMessage(cmContext* ctx, int code)
+{
+    char* out = ctx ? ctx->msg : gNoContextText;
+    std::memset(out, 0, 80);
+    const char* text = "";
+    switch (code) {
+    case 1: text = "Device status error."; break;
+    case 2: text = "Memory allocation error for %s"; break;
+    default: break;
+    }
+    std::snprintf(out, 80, "%s", text);
+    return out;
+}
+
+void cmReport(cmContext* ctx, int severity, int code, cmMessageLookup lookup, ...)
+{
+    static const char kLetters[] = {'F', 'E', 'W', 'I', 'D'};
+    char letter = (severity >= 0 && severity <= 4) ? kLetters[severity] : '?';
+    if (!ctx)
+        ctx = cmGetContext();
+
+    char text[kMaxText + 1];
+    va_list args;
+    va_start(args, lookup);
+    if (code == 0) {
+        const char* whole = va_arg(args, const char*);
+        std::snprintf(text, sizeof text, "%s", whole ? whole : "");
+    } else {
+        const char* format = lookup ? lookup(ctx, code) : cmMessage(ctx, code);
+        // Formats are the library's own message texts.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        std::vsnprintf(text, sizeof text, format ? format : "", args);
+#pragma GCC diagnostic pop
+    }
+    va_end(args);
+
+    char line[kMaxLine + 1];
+    std::snprintf(line, sizeof line, "[%c%04d] %s", letter, code, text);
+    std::snprintf(gLastReport, sizeof gLastReport, "%s: %s", instanceName(ctx), line);
+
+    // The simulator's output is the process's standard output (its stream slot is not usable).
+    if (!gQuiet) {
+        std::fprintf(stdout, "%s\n", gLastReport);
+        std::fflush(stdout);
+    }
+    if (severity == CM_FATAL && !gFatal) {
+        gFatal = true;
+        std::snprintf(gFatalText, sizeof gFatalText, "%s", gLastReport);
+    }
+}
+
+const char* cmLastReport() { return gLastReport; }
+bool cmFatalPending() { return gFatal; }
+const char* cmFatalText() { return gFatalText; }
+void cmClearFatal()
+{
+    gFatal = false;
+    gFatalText[0] = '\0';
+}
+void cmSetReportQuiet(bool quiet) { gQuiet = quiet; }
+
+} // namespace ORV

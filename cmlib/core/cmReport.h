@@ -1,0 +1,31 @@
+// Numbered device messages of the code-model library.
+#pragma once
+
+namespace ORV {
+
+struct cmContext;
+
+enum cmSeverity { CM_FATAL = 0, CM_ERROR = 1, CM_WARNING = 2, CM_INFO = 3, CM_DEBUG = 4 };
+
+// A device family's message lookup: copies the text of its code into the context's message text
+// and returns it; unknown codes go to cmMessage.
+typedef const char* (*cmMessageLookup)(cmContext* ctx, int code);
+
+// Reports "<instance>: [<S><code:04d>] <text>" through the simulator's output. Code 0 takes the
+// text as the first argument; other codes take their format from the lookup (cmMessage when
+// none). A fatal report stops the simulation run (see cmFatalPending).
+void cmReport(cmContext* ctx, int severity, int code, cmMessageLookup lookup, ...);
+// Text of a generic code, copied into the context's message text (or into a zeroed static
+// buffer of 80 characters when no context is given).
+const char* cmMessage(cmContext* ctx, int code);
+
+// The last report line as printed (without the trailing line feed).
+const char* cmLastReport();
+// A fatal report stops every device until cleared; the deck runner clears it between runs.
+bool cmFatalPending();
+const char* cmFatalText();
+void cmClearFatal();
+// When quiet, reports are not printed (the embedded simulator runs without an output channel).
+void cmSetReportQuiet(bool quiet);
+
+} // namespace ORV

@@ -1,0 +1,349 @@
+#include "cmlib/expand/cmCardExpand.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+
+namespace ORV {
+
+namespace {
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string join(const std::vector<std::string>& parts)
+{
+    std::string out;
+    for (const std::string& p : parts) {
+        if (!out.empty())
+            out += ' ';
+        out += p;
+    }
+    return out;
+}
+
+std::string ltrim(const std::string& s)
+{
+    size_t i = s.find_first_not_of(" \t\r\n");
+    return i == std::string::npos ? std::string() : s.substr(i);
+}
+
+std::string rtrim(const std::string& s)
+{
+    size_t i = s.find_last_not_of(" \t\r\n");
+    return i == std::string::npos ? std::string() : s.substr(0, i + 1);
+}
+
+// Kind of a short card from its first token, or 0.
+char cardKind(const std::string& first)
+{
+    if (first.size() < 3)
+        return 0;
+    std::string head = upper(first.substr(0, 3));
+    if (head == "ATX" || head == "AWX")
+        return 'T';
+    if (head == "ASX")
+        return 'S';
+    if (head == "ABX")
+        return 'B';
+    if (head == "APX")
+        return 'P';
+    return 0;
+}
+
+// True when the card is the dot command word (".end" matches ".end" and ".END  x", not ".ends").
+bool isDotWord(const std::string& card, const char* word)
+{
+    std::string t = upper(ltrim(card));
+    std::string w = upper(word);
+    if (t.compare(0, w.size(), w) != 0)
+        return false;
+    return t.size() == w.size() || std::isspace(static_cast<unsigned char>(t[w.size()]));
+}
+
+bool isAbsolute(const std::string& p) { return !p.empty() && p[0] == '/'; }
+
+std::string dirOf(const std::string& path)
+{
+    size_t i = path.find_last_of("/\\");
+    return i == std::string::npos ? std::string("./") : path.substr(0, i + 1);
+}
+
+// File name of an include card, without quotes; empty when the card is no include.
+std::string includeTarget(const std::string& card)
+{
+    std::string t = ltrim(card);
+    size_t word = t.find_first_of(" \t");
+    if (word == std::string::npos)
+        return std::string();
+    std::string head = upper(t.substr(0, word));
+    if (head != ".INC" && head != ".INCLUDE")
+        return std::string();
+    std::string name = rtrim(ltrim(t.substr(word)));
+    if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+        name = name.substr(1, name.size() - 2);
+    return name;
+}
+
+bool readInto(const std::string& path, const std::string& baseDir, int depth,
+              std::vector<std::string>& out, cmDeckExpandResult& result);
+
+void inlineIncludes(const std::vector<std::string>& in, const std::string& baseDir, int depth,
+                    std::vector<std::string>& out, cmDeckExpandResult& result)
+{
+    for (const std::string& line : in) {
+        std::string target = includeTarget(line);
+        if (target.empty()) {
+            out.push_back(line);
+            continue;
+        }
+        if (!readInto(target, baseDir, depth + 1, out, result))
+            return;
+    }
+}
+
+bool readInto(const std::string& name, const std::string& baseDir, int depth,
+              std::vector<std::string>& out, cmDeckExpandResult& result)
+{
+    if (depth > 16) {
+        result.ok = false;
+        result.error = "include files nested too deeply: " + name;
+        return false;
+    }
+    std::string path = isAbsolute(name) ? name : baseDir + name;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        result.ok = false;
+        result.error = "cannot read include file " + path;
+        return false;
+    }
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    inlineIncludes(lines, dirOf(path), depth, out, result);
+    return result.ok;
+}
+
+} // namespace
+
+std::vector<std::string> cmSplitCard(const std::string& card)
+{
+    std::vector<std::string> tokens;
+    size_t i = 0;
+    while (i < card.size()) {
+        while (i < card.size() && card[i] == ' ')
+            ++i;
+        size_t j = i;
+        while (j < card.size() && card[j] != ' ')
+            ++j;
+        if (j > i)
+            tokens.push_back(card.substr(i, j - i));
+        i = j;
+    }
+    return tokens;
+}
+
+std::string cmExpandLineCard(const std::vector<std::string>& t)
+{
+    size_t k = t.size();
+    if (k < 6 || (k % 2) != 0)
+        return std::string();
+    size_t n = (k - 4) / 2;
+    const std::string& nr = t[1 + n];
+    const std::string& fr = t[2 + 2 * n];
+    auto N = [&](size_t i) -> const std::string& { return t[1 + i]; };
+    auto F = [&](size_t i) -> const std::string& { return t[2 + n + i]; };
+    std::vector<std::string> r{t[0]};
+    auto pair = [&](const std::string& a, const std::string& b) {
+        r.push_back(a);
+        r.push_back(b);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        pair(N(i), nr);
+        for (size_t j = i + 1; j < n; ++j)
+            pair(N(i), N(j));
+    }
+    for (size_t i = 0; i < n; ++i) {
+        pair(F(i), fr);
+        for (size_t j = i + 1; j < n; ++j)
+            pair(F(i), F(j));
+    }
+    for (size_t i = 0; i < n; ++i) {
+        pair(N(i), F(i));
+        pair(N(i), fr);
+        pair(F(i), nr);
+        for (size_t j = i + 1; j < n; ++j) {
+            pair(N(i), F(j));
+            pair(N(j), F(i));
+        }
+    }
+    pair(nr, fr);
+    r.push_back(t[k - 1]);
+    return join(r);
+}
+
+std::string cmExpandSparamCard(const std::vector<std::string>& t)
+{
+    size_t k = t.size();
+    if (k < 4)
+        return std::string();
+    size_t n = k - 3;
+    const std::string& pr = t[k - 2];
+    std::vector<std::string> r{t[0]};
+    for (size_t i = 1; i <= n; ++i) {
+        r.push_back(t[i]);
+        r.push_back(pr);
+    }
+    for (size_t i = 1; i <= n; ++i)
+        for (size_t j = i + 1; j <= n; ++j) {
+            r.push_back(t[i]);
+            r.push_back(t[j]);
+        }
+    r.push_back(pr);
+    return join(r) + " 0  " + t[k - 1];
+}
+
+std::string cmExpandIbisCard(const std::vector<std::string>& t)
+{
+    size_t k = t.size();
+    if (k != 6 && k != 10)
+        return std::string();
+    std::string out;
+    for (size_t i = 0; i + 1 < k; ++i)
+        out += " " + t[i];
+    std::vector<std::string> refs;
+    if (k == 6) {
+        for (const char* s : {"PU", "PD", "PC", "GC"}) {
+            refs.push_back("N" + t[0] + s);
+            out += " " + refs.back();
+        }
+    } else {
+        refs.assign(t.begin() + 5, t.begin() + 9);
+    }
+    for (const std::string& ref : refs)
+        out += " " + t[2] + " " + ref;
+    return out + " " + t[k - 1];
+}
+
+std::string cmExpandPortCard(const std::vector<std::string>& t, int& acCopies)
+{
+    acCopies = 0;
+    size_t k = t.size();
+    if (k == 5) {
+        std::string internal = t[2] + "_ORV";
+        return t[0] + " " + t[1] + " " + internal + "  " + internal + " " + t[3] + " " + internal +
+               " " + t[2] + " " + t[4];
+    }
+    if (k < 2)
+        return std::string();
+    const std::string& count = t[1];
+    if (count.size() > 2) {
+        std::string digits = count.substr(1, count.size() - 2);
+        char* end = nullptr;
+        errno = 0;
+        long n = std::strtol(digits.c_str(), &end, 10);
+        if (end != digits.c_str() && errno == 0 && n > 1 && n <= 100000)
+            acCopies = int(n - 1);
+    }
+    return t[0] + " 0 0 0 0 0 0 " + t[k - 1];
+}
+
+bool cmExpandCard(const std::string& card, std::string& out, int& acCopies)
+{
+    acCopies = 0;
+    std::vector<std::string> tokens = cmSplitCard(card);
+    if (tokens.empty())
+        return false;
+    std::string r;
+    switch (cardKind(tokens[0])) {
+    case 'T': r = cmExpandLineCard(tokens); break;
+    case 'S': r = cmExpandSparamCard(tokens); break;
+    case 'B': r = cmExpandIbisCard(tokens); break;
+    case 'P': r = cmExpandPortCard(tokens, acCopies); break;
+    default: return false;
+    }
+    if (r.empty())
+        return false;
+    out = r;
+    return true;
+}
+
+cmDeckExpandResult cmExpandDeck(std::vector<std::string>& lines, const std::string& baseDir)
+{
+    cmDeckExpandResult result;
+    if (lines.empty())
+        return result;
+    std::string base = baseDir.empty() ? std::string("./") : baseDir;
+    if (base.back() != '/')
+        base += '/';
+
+    std::vector<std::string> flat{lines[0]};
+    std::vector<std::string> body(lines.begin() + 1, lines.end());
+    inlineIncludes(body, base, 0, flat, result);
+    if (!result.ok)
+        return result;
+
+    std::vector<std::string> out{flat[0]};
+    struct Pending {
+        size_t position;  // index in out of the control card
+        int copies;
+    };
+    std::vector<Pending> pending;
+    for (size_t i = 1; i < flat.size(); ++i) {
+        std::string card = ltrim(flat[i]);
+        std::vector<std::string> tokens = cmSplitCard(card);
+        if (tokens.empty() || !cardKind(tokens[0])) {
+            out.push_back(flat[i]);
+            continue;
+        }
+        // A short card may go on over continuation lines.
+        while (i + 1 < flat.size()) {
+            std::string next = ltrim(flat[i + 1]);
+            if (next.empty() || next[0] != '+')
+                break;
+            card = rtrim(card) + " " + ltrim(next.substr(1));
+            ++i;
+        }
+        card = rtrim(card);
+        std::string expanded;
+        int copies = 0;
+        if (cmExpandCard(card, expanded, copies)) {
+            out.push_back(ltrim(expanded));
+            ++result.expanded;
+            if (copies > 0)
+                pending.push_back({out.size() - 1, copies});
+        } else {
+            out.push_back(card);
+        }
+    }
+
+    // One AC analysis per port: copies of the last ".ac " card after the control card.
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        size_t endAt = out.size();
+        for (size_t j = it->position + 1; j < out.size(); ++j)
+            if (isDotWord(out[j], ".end")) {
+                endAt = j;
+                break;
+            }
+        std::string ac;
+        for (size_t j = it->position + 1; j < endAt; ++j)
+            if (isDotWord(out[j], ".ac"))
+                ac = out[j];
+        if (ac.empty())
+            continue;
+        out.insert(out.begin() + long(endAt), size_t(it->copies), ac);
+    }
+    lines.swap(out);
+    return result;
+}
+
+} // namespace ORV

@@ -1,0 +1,112 @@
+#include "cmlib/runner/RunSpiceDeck.h"
+
+#include "cmlib/expand/cmCardExpand.h"
+#include "cmlib/runner/cmEmbeddedSpice.h"
+#include "wfm/core/TWfmMemory.h"
+#include "wfm/raw/TRawWriter.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+
+extern char** environ;
+
+namespace ORV {
+
+namespace {
+
+bool readLines(const std::string& path, std::vector<std::string>& lines)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return true;
+}
+
+std::string dirOf(const std::string& path)
+{
+    size_t i = path.find_last_of("/\\");
+    return i == std::string::npos ? std::string("./") : path.substr(0, i + 1);
+}
+
+bool runEmbedded(const std::string& deckPath, const std::string& resultPath, std::string& error)
+{
+    std::vector<std::string> lines;
+    if (!readLines(deckPath, lines) || lines.empty()) {
+        error = "cannot read deck " + deckPath;
+        return false;
+    }
+    if (!std::getenv("NG_NO_CM_EXPAND_PORT")) {
+        cmDeckExpandResult r = cmExpandDeck(lines, dirOf(deckPath));
+        if (!r.ok) {
+            error = r.error;
+            return false;
+        }
+    }
+    std::vector<double> time, vout;
+    if (!cmEmbeddedSpice::Instance().RunDeck(lines, time, vout, error))
+        return false;
+    TWfmMemory wave;
+    wave.SetAxis(time.data(), int(time.size()));
+    wave.AddColumn(vout.data(), "vout");
+    TRawWriter writer;
+    bool ok = writer.Write(&wave, resultPath);
+    wave.SetAxis(nullptr, 0);
+    if (!ok)
+        error = "cannot write result " + resultPath;
+    return ok;
+}
+
+} // namespace
+
+int cmRunProgram(const std::string& program, const std::vector<std::string>& args)
+{
+    std::vector<std::string> copy(args);
+    std::vector<char*> argv;
+    for (std::string& a : copy)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool RunSpiceDeck(const std::string& simulator, const std::string& deckPath,
+                  const std::string& resultPath, bool hspice, std::string& error)
+{
+    if (simulator.empty())
+        return runEmbedded(deckPath, resultPath, error);
+    std::vector<std::string> args{simulator};
+    if (hspice) {
+        args.push_back(deckPath);
+    } else {
+        args.insert(args.end(), {"-b", "-n", "-r", resultPath, deckPath});
+    }
+    int status = cmRunProgram(simulator, args);
+    if (status < 0) {
+        error = "cannot start " + simulator;
+        return false;
+    }
+    if (status != 0) {
+        error = simulator + " exited with status " + std::to_string(status);
+        return false;
+    }
+    return true;
+}
+
+} // namespace ORV

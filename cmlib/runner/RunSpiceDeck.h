@@ -1,0 +1,22 @@
+// The deck runner: runs one SPICE deck written by the SPICE stage and leaves its result in a
+// file at a path the library made.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ORV {
+
+// With a simulator path, starts that program directly (no shell) with "-b -n -r <result> <deck>"
+// (or the deck alone in HSPICE mode) and waits for it; otherwise runs the deck in the embedded
+// simulator and writes the time scale and the differential output "vout" as a raw file at
+// resultPath. True when the run succeeded: the program started and exited with status 0, or the
+// embedded run completed without a fatal device report; error tells why not.
+bool RunSpiceDeck(const std::string& simulator, const std::string& deckPath,
+                  const std::string& resultPath, bool hspice, std::string& error);
+
+// Starts program with the arguments (argv[0] = program) and waits; the exit status, or -1 when it
+// could not be started or did not end normally.
+int cmRunProgram(const std::string& program, const std::vector<std::string>& args);
+
+} // namespace ORV

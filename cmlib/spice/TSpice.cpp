@@ -1,0 +1,368 @@
+#include "cmlib/spice/TSpice.h"
+
+#include "ami/model/TStageRegistry.h"
+#include "ami/msg/MessageText.h"
+#include "ami/param/TAMIParam.h"
+#include "cmlib/runner/RunSpiceDeck.h"
+#include "foundation/FileUtil.h"
+#include "foundation/StrUtil.h"
+#include "foundation/TLogger.h"
+#include "wfm/raw/TRawReader.h"
+#include "wfm/tr0/TTr0Reader.h"
+
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_interp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+namespace ORV {
+
+ORV_REGISTER_STAGE(TSpice);
+
+const char* const TSpice::kTemplate =
+    "Quandor Spice AMI deck\n"
+    "\n"
+    ".tran $SIMSTEP $SIMTIME\n"
+    "\n"
+    ".probe VOUT=par('V(OUTP)-V(OUTN)')\n"
+    ".probe VINP=par('V(INPP)-V(INPN)')\n"
+    ".option noinit acct\n"
+    ".option rshunt=1E12\n"
+    ".option method=gear\n"
+    ".option RELTOL=0.01\n"
+    ".option ABSTOL=1N VNTOL=1M\n"
+    ".option ITL4=500\n"
+    "\n"
+    "* The following two lines are for HSpice compatibility\n"
+    ".OPTION POST_VERSION=9601\n"
+    ".OPTION PROBE POST\n"
+    "\n"
+    "* INPUT\n"
+    "VINP INPP INPN PWL(\n"
+    "$INPDATA)\n"
+    "\n"
+    "* AMI Subckt\n"
+    ".INC $CKTFILE\n"
+    "XAMI INPP INPN OUTP OUTN $MDLNAME $PARMVAL\n"
+    "\n"
+    "* High Z Load\n"
+    "RHIZ OUTP OUTN 1E6\n"
+    "\n"
+    ".end\n";
+
+namespace {
+
+TLogger& logger() { return TLogger::Instance(); }
+
+bool hasControl(const std::string& s)
+{
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7f)
+            return true;
+    return false;
+}
+
+bool hasBlank(const std::string& s) { return s.find_first_of(" \t") != std::string::npos; }
+
+// A regular file that opens for reading (directories are not accepted).
+bool isReadableFile(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), R_OK) == 0;
+}
+
+std::string upper(std::string s) { return strToUpper(s); }
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return s;
+}
+
+int findColumn(const std::vector<std::string>& names, const std::vector<const char*>& wanted)
+{
+    for (const char* w : wanted)
+        for (size_t i = 0; i < names.size(); ++i)
+            if (lower(names[i]) == w)
+                return int(i);
+    return -1;
+}
+
+} // namespace
+
+TSpice::TSpice() : TSubStage("SPICE", NUM_KEYS, nullptr) { DefineNames(); }
+
+TSpice::TSpice(TAMIParam& tree, TAMIModel* owner) : TSubStage("SPICE", NUM_KEYS, owner)
+{
+    DefineKeys(tree);
+}
+
+TSpice::~TSpice()
+{
+    if (std::getenv("ORVANE_SPICEAMI_KEEPSPC"))
+        return;
+    if (mWroteDeck)
+        std::remove(DeckPath().c_str());
+    if (mWroteResult)
+        std::remove(ResultPath().c_str());
+}
+
+std::string TSpice::DeckPath() const { return mWorkDir + mBaseName + ".sp"; }
+
+std::string TSpice::ResultPath() const { return mWorkDir + mBaseName + (mHspice ? ".tr0" : ".raw"); }
+
+void TSpice::DefineNames()
+{
+    DefineEntry(SPC_PARM_VAL, "SPC_PARM_VAL", "List of user provided spice param and values");
+    DefineEntry(SPC_CKT_FILE, "SPC_CKT_FILE", "Path to the spice subckt file");
+    DefineEntry(SPC_SUB_NAME, "SPC_SUB_NAME", "AMI sub circuit name");
+    DefineEntry(SPC_EXE_FILE, "SPC_EXE_FILE", "Path to the ngspice/quandor executable");
+}
+
+bool TSpice::DefineKeys(TAMIParam& tree)
+{
+    DefineNames();
+    for (int i = 0; i < NUM_KEYS; ++i) {
+        std::string value;
+        if (tree.FindText(Name(i), value))
+            SetValueAt(i, value);
+    }
+
+    const std::string& parms = Value(SPC_PARM_VAL);
+    if (!parms.empty()) {
+        std::vector<std::string> pieces;
+        gSplitString(parms, pieces, ",", true);
+        mParamText.clear();
+        for (const std::string& p : pieces)
+            mParamText += " " + p;
+    }
+
+    if (Value(SPC_SUB_NAME).empty())
+        logger().Log(TLogger::ERROR, MessageText(21), "SPC_SUB_NAME");
+
+    const std::string& exe = Value(SPC_EXE_FILE);
+    if (!exe.empty() && isReadableFile(exe) && ::access(exe.c_str(), X_OK) == 0) {
+        mSimulator = exe;
+        mHspice = upper(exe).find("HSPICE") != std::string::npos;
+    }
+
+    const std::string& ckt = Value(SPC_CKT_FILE);
+    if (ckt.empty())
+        logger().Log(TLogger::ERROR, MessageText(21), "SPC_CKT_FILE");
+    else if (!isReadableFile(ckt))
+        logger().Log(TLogger::ERROR, MessageText(22), ckt.c_str());
+    else
+        mWorkDir = gFileDirName(ckt);
+    return true;
+}
+
+TSubStage* TSpice::Clone(TAMIParam& tree, TAMIModel* owner) { return new TSpice(tree, owner); }
+
+bool TSpice::BuildDeck(const double* x, int n, double dt, std::vector<std::string>& lines,
+                       std::string& error) const
+{
+    lines.clear();
+    const std::string& ckt = Value(SPC_CKT_FILE);
+    const std::string& sub = Value(SPC_SUB_NAME);
+    for (int i = 0; i < NUM_KEYS; ++i)
+        if (hasControl(Value(i))) {
+            error = "setting " + Name(i) + " holds a control character";
+            return false;
+        }
+    if (ckt.find(';') != std::string::npos) {
+        error = "setting SPC_CKT_FILE holds ';'";
+        return false;
+    }
+    if (sub.empty() || hasBlank(sub)) {
+        error = "setting SPC_SUB_NAME must be one name";
+        return false;
+    }
+    std::vector<std::string> items;
+    gSplitString(mParamText, items, " ", true);
+    for (const std::string& item : items) {
+        if (item.empty())
+            continue;
+        if (item.find('=') == std::string::npos || item.front() == '=' || item.back() == '=' ||
+            item.find_first_of(";$") != std::string::npos) {
+            error = "setting SPC_PARM_VAL item '" + item + "' is not name=value";
+            return false;
+        }
+    }
+    std::vector<std::string> rawItems;
+    gSplitString(Value(SPC_PARM_VAL), rawItems, ",", true);
+    for (const std::string& item : rawItems)
+        if (hasBlank(item)) {
+            error = "setting SPC_PARM_VAL item '" + item + "' holds a blank";
+            return false;
+        }
+    if (n < 1 || !(dt > 0.0) || !std::isfinite(dt)) {
+        error = "no samples or no sample interval";
+        return false;
+    }
+
+    std::string input;
+    for (int i = 0; i < n; ++i)
+        input += "+ " + gFormat("%.15g", double(i) * dt) + " " + gFormat("%.15g", x[i]) + "\n";
+    input += "+ " + gFormat("%.15g", double(n) * dt) + " " + gFormat("%.15g", x[n - 1]);
+
+    const std::pair<const char*, std::string> repl[] = {
+        {"$SIMSTEP", toText(dt)}, {"$SIMTIME", toText(double(n + 1) * dt)},
+        {"$CKTFILE", ckt},        {"$MDLNAME", sub},
+        {"$PARMVAL", mParamText}, {"$INPDATA", input}};
+
+    std::vector<std::string> tmpl;
+    gSplitString(kTemplate, tmpl, "\n", true);
+    std::string text;
+    for (std::string line : tmpl) {
+        for (const auto& r : repl)
+            line = gReplaceAll(line, r.first, r.second);
+        text += line + "\n";
+    }
+    gSplitString(text, lines, "\n", true);
+    return true;
+}
+
+bool TSpice::GenSpice(const double* samples, int count, std::string& deckPath)
+{
+    deckPath = DeckPath();
+    std::vector<std::string> lines;
+    std::string error;
+    double dt = 0.0;
+    try {
+        dt = SampleInterval();
+    } catch (...) {
+        dt = 0.0;
+    }
+    if (!BuildDeck(samples, count, dt, lines, error)) {
+        logger().Log(TLogger::ERROR, "SPICE stage: %s", error.c_str());
+        return false;
+    }
+    std::ofstream out(deckPath, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        logger().Log(TLogger::ERROR, "SPICE stage: cannot write deck %s", deckPath.c_str());
+        return false;
+    }
+    mWroteDeck = true;
+    for (const std::string& l : lines)
+        out << l << '\n';
+    out.close();
+    if (!out) {
+        logger().Log(TLogger::ERROR, "SPICE stage: cannot write deck %s", deckPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool TSpice::Simulate(const std::string& deckPath, std::string& resultPath)
+{
+    resultPath = ResultPath();
+    // Never read an older result.
+    std::remove(resultPath.c_str());
+    logger().Log(TLogger::INFO, MessageText(17), deckPath.c_str());
+    std::string error;
+    bool ok = RunSpiceDeck(mSimulator, deckPath, resultPath, mHspice, error);
+    mWroteResult = true;
+    if (ok && !isReadableFile(resultPath)) {
+        ok = false;
+        error = "no result file " + resultPath;
+    }
+    if (!ok)
+        logger().Log(TLogger::ERROR, "SPICE stage: %s", error.c_str());
+    logger().Log(TLogger::INFO, MessageText(18), deckPath.c_str());
+    return ok;
+}
+
+bool TSpice::ReadWvfm(double* x, int n, const std::string& resultPath)
+{
+    if (n < 1 || !isReadableFile(resultPath))
+        return false;
+    std::unique_ptr<TWfmReader<double*>> reader;
+    if (mHspice)
+        reader.reset(new TTr0Reader(nullptr));
+    else
+        reader.reset(new TRawReader(nullptr));
+    if (!reader->Read(resultPath))
+        return false;
+
+    const int points = reader->PointCount();
+    const double* t = reader->XData();
+    const std::vector<std::string>& names = reader->ColumnNames();
+    std::vector<double> y;
+    int col = findColumn(names, {"vout", "v(vout)"});
+    if (col >= 0 && reader->Data(col)) {
+        y.assign(reader->Data(col), reader->Data(col) + points);
+    } else {
+        int p = findColumn(names, {"v(outp)", "outp"});
+        int m = findColumn(names, {"v(outn)", "outn"});
+        if (p < 0 || m < 0 || !reader->Data(p) || !reader->Data(m)) {
+            logger().Log(TLogger::ERROR, "SPICE stage: result %s holds no output", resultPath.c_str());
+            return false;
+        }
+        y.resize(size_t(points));
+        for (int i = 0; i < points; ++i)
+            y[size_t(i)] = reader->Data(p)[i] - reader->Data(m)[i];
+    }
+
+    double dt = 0.0;
+    try {
+        dt = SampleInterval();
+    } catch (...) {
+        return false;
+    }
+    if (!(dt > 0.0) || !std::isfinite(dt))
+        return false;
+    double tEnd = double(n - 1) * dt;
+    bool usable = points >= 2 && t;
+    for (int i = 1; usable && i < points; ++i)
+        usable = t[i] > t[i - 1];
+    const double tol = 1e-9 * dt;
+    if (usable)
+        usable = t[0] <= tol && t[points - 1] >= tEnd - tol;
+    if (!usable) {
+        logger().Log(TLogger::ERROR, "SPICE stage: result %s does not cover the block",
+                     resultPath.c_str());
+        return false;
+    }
+
+    gsl_interp* interp = gsl_interp_alloc(gsl_interp_linear, size_t(points));
+    gsl_interp_accel* acc = gsl_interp_accel_alloc();
+    if (!interp || !acc || gsl_interp_init(interp, t, y.data(), size_t(points)) != GSL_SUCCESS) {
+        if (interp)
+            gsl_interp_free(interp);
+        if (acc)
+            gsl_interp_accel_free(acc);
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        double ti = std::min(std::max(double(i) * dt, t[0]), t[points - 1]);
+        x[i] = gsl_interp_eval(interp, t, y.data(), ti, acc);
+    }
+    gsl_interp_accel_free(acc);
+    gsl_interp_free(interp);
+    if (n >= 2)
+        x[0] = x[1];
+    return true;
+}
+
+bool TSpice::Process(double* samples, int count, double* clockTimes)
+{
+    std::string deck, result;
+    bool ok = samples && count > 0 && GenSpice(samples, count, deck);
+    logger().Log(TLogger::INFO, MessageText(3), "GenSpice", ok ? "OK" : "Failed");
+    ok = ok && Simulate(deck, result);
+    logger().Log(TLogger::INFO, MessageText(3), "Simulate", ok ? "OK" : "Failed");
+    ok = ok && ReadWvfm(samples, count, result);
+    logger().Log(TLogger::INFO, MessageText(3), "ReadWvfm", ok ? "OK" : "Failed");
+    return ok;
+}
+
+} // namespace ORV

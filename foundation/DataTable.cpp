@@ -1,0 +1,549 @@
+#include "foundation/DataTable.h"
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include <boost/regex.hpp>
+
+#include "foundation/FileUtil.h"
+#include "foundation/StrUtil.h"
+#include "foundation/TLogger.h"
+#include "foundation/os/OsFile.h"
+
+namespace ORV {
+
+namespace {
+
+std::string gUtilMessage;
+
+bool IEquals(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    TToUpperChar up;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (up(a[i]) != up(b[i]))
+            return false;
+    return true;
+}
+
+bool AllCellsEmpty(const TRow& row)
+{
+    return std::all_of(row.begin(), row.end(), [](const std::string& c) { return c.empty(); });
+}
+
+bool CompileAll(const std::vector<std::string>& patterns, std::vector<boost::regex>& out,
+                boost::regex::flag_type flags)
+{
+    out.clear();
+    try {
+        for (const std::string& p : patterns)
+            out.emplace_back(p, flags);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int gReadLines(const std::string& path, std::vector<std::string>& lines, bool trim)
+{
+    lines.clear();
+    if (!os::OpensForReading(path))
+        return 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open())
+        return 0;
+    std::string line;
+    while (!in.eof()) {
+        std::getline(in, line);
+        if (!in.eof() && !line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (in.bad())
+            break;
+        if (trim)
+            strTrim(line);
+        lines.push_back(line);
+    }
+    return static_cast<int>(lines.size());
+}
+
+namespace {
+
+void LinesToTable(std::vector<std::string>& lines, TTable& table, const std::string& delims, bool skip)
+{
+    std::vector<std::string> fields;
+    for (std::string& line : lines) {
+        strTrim(line);
+        if (line.empty()) {
+            if (!skip)
+                table.push_back(TRow());
+            continue;
+        }
+        if (gSplitString(line, fields, delims, skip) == 0)
+            continue;
+        table.push_back(fields);
+    }
+}
+
+// Lines of a text held in memory, split as gReadLines splits a file.
+void TextToLines(const std::string& text, std::vector<std::string>& lines)
+{
+    lines.clear();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t lf = text.find('\n', start);
+        if (lf == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        std::string line = text.substr(start, lf - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = lf + 1;
+    }
+}
+
+bool FinishDataTable(TTable& table, int columnCount, const std::vector<std::string>* names,
+                     int missingLevel, const std::string& source);
+
+}  // namespace
+
+int gReadTable(const std::string& path, TTable& table, const std::string& delims, bool skip)
+{
+    table.clear();
+    std::vector<std::string> lines;
+    if (gReadLines(path, lines, false) == 0)
+        return 0;
+    LinesToTable(lines, table, delims, skip);
+    return static_cast<int>(table.size());
+}
+
+bool gReadDataTable(const std::string& path, int columnCount, const std::vector<std::string>* names,
+                    TTable& table, int missingLevel)
+{
+    if (!gFileExists(path)) {
+        TLogger::Instance().Log(TLogger::FATAL, gUtilMessageText(8005), path.c_str());
+        return false;
+    }
+    table.clear();
+    gReadTable(path, table, ",", true);
+    return FinishDataTable(table, columnCount, names, missingLevel, path);
+}
+
+bool gParseDataTable(const std::string& text, int columnCount, const std::vector<std::string>* names,
+                     TTable& table, int missingLevel, const std::string& sourceName)
+{
+    table.clear();
+    std::vector<std::string> lines;
+    TextToLines(text, lines);
+    LinesToTable(lines, table, ",", true);
+    return FinishDataTable(table, columnCount, names, missingLevel, sourceName);
+}
+
+namespace {
+
+bool FinishDataTable(TTable& table, int columnCount, const std::vector<std::string>* names,
+                     int missingLevel, const std::string& path)
+{
+    // A line of commas and blanks only is no row.
+    table.erase(std::remove_if(table.begin(), table.end(), AllCellsEmpty), table.end());
+
+    std::size_t width = 0;
+    if (columnCount >= 1)
+        width = static_cast<std::size_t>(columnCount);
+    else if (!table.empty())
+        width = table[0].size();
+
+    int header = -1;
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        TRow& row = table[r];
+        if (!row.empty() && !row[0].empty() && row[0][0] == '#') {
+            row.clear();
+            continue;
+        }
+        row.resize(width);
+        if (header < 0)
+            header = static_cast<int>(r);
+    }
+
+    // Ditto cells repeat the cell above, from the third row on. Without a full-width row above,
+    // a "$" stays as it is.
+    if (table.size() > 2) {
+        std::size_t prev = (table[1].size() == width) ? 1 : table.size();
+        for (std::size_t r = 2; r < table.size(); ++r) {
+            TRow& row = table[r];
+            if (row.size() != width)
+                continue;
+            if (prev < table.size())
+                for (std::size_t c = 0; c < width; ++c)
+                    if (row[c] == "$")
+                        row[c] = table[prev][c];
+            prev = r;
+        }
+    }
+
+    if (!names || width < 1)
+        return true;
+
+    bool ok = true;
+    const std::size_t count = std::min(width, names->size());
+    for (std::size_t e = 0; e < count; ++e) {
+        const std::string& name = (*names)[e];
+        if (header >= 0 && IEquals(table[static_cast<std::size_t>(header)][e], name))
+            continue;
+        std::size_t j = width;
+        if (header >= 0) {
+            const TRow& head = table[static_cast<std::size_t>(header)];
+            for (std::size_t k = 0; k < width; ++k)
+                if (k != e && IEquals(head[k], name)) {
+                    j = k;
+                    break;
+                }
+        }
+        if (j < width) {
+            for (std::size_t r = static_cast<std::size_t>(header); r < table.size(); ++r)
+                if (table[r].size() == width)
+                    std::swap(table[r][e], table[r][j]);
+        } else {
+            TLogger::Instance().Log(missingLevel, gUtilMessageText(8006), name.c_str(), path.c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+}  // namespace
+
+const char* gUtilMessageText(int number)
+{
+    const char* text = "";
+    switch (number) {
+    case 8001: text = "%s"; break;
+    case 8002: text = "Config. settings %s not set. Use %s for default value"; break;
+    case 8003: text = "error in processing config settings %s"; break;
+    case 8004: text = "number of arguments is incorrect. Please check usage"; break;
+    case 8005: text = "can not find specified file %s"; break;
+    case 8006: text = "column %s is not defined in %s"; break;
+    default: break;
+    }
+    gUtilMessage = "[" + toText(number) + "]: " + text;
+    return gUtilMessage.c_str();
+}
+
+int gReadNamedColumns(const std::string& path, const std::vector<std::string>& names,
+                      const std::string& delims, TTable& table)
+{
+    table.clear();
+    TTable raw;
+    if (gReadTable(path, raw, delims, false) == 0)
+        return 0;
+    std::vector<std::size_t> selected;
+    for (std::size_t c = 0; c < raw[0].size(); ++c)
+        if (std::find(names.begin(), names.end(), raw[0][c]) != names.end())
+            selected.push_back(c);
+    for (const TRow& row : raw) {
+        TRow out(names.size());
+        for (std::size_t k = 0; k < selected.size() && k < out.size(); ++k)
+            if (selected[k] < row.size())
+                out[k] = row[selected[k]];
+        table.push_back(out);
+    }
+    return static_cast<int>(table.size());
+}
+
+int gReadMatchingColumns(const std::string& path, const std::vector<std::string>& patterns,
+                         TTable& table, const std::string& delims)
+{
+    table.clear();
+    std::vector<std::string> lines;
+    if (gReadLines(path, lines, false) == 0)
+        return -1;
+    std::vector<std::string> head;
+    if (gSplitString(lines[0], head, delims, true) == 0)
+        return -1;
+    std::vector<boost::regex> res;
+    if (!CompileAll(patterns, res, boost::regex::perl | boost::regex::icase))
+        return -1;
+    std::vector<std::size_t> selected;
+    for (std::size_t c = 0; c < head.size(); ++c)
+        for (const boost::regex& re : res)
+            if (boost::regex_search(head[c], re)) {
+                selected.push_back(c);
+                break;
+            }
+    std::vector<std::string> fields;
+    for (std::size_t l = 1; l < lines.size(); ++l) {
+        if (gSplitString(lines[l], fields, delims, true) == 0)
+            continue;
+        TRow row;
+        for (std::size_t c : selected)
+            row.push_back(c < fields.size() ? fields[c] : std::string());
+        table.push_back(row);
+    }
+    return static_cast<int>(table.size());
+}
+
+int gReadXYTable(const std::string& path, std::vector<std::vector<double>>& table, bool columnForm)
+{
+    table.clear();
+    std::vector<std::string> lines;
+    if (gReadLines(path, lines, true) == 0)
+        return -1;
+    if (columnForm)
+        table.assign(2, std::vector<double>());
+    for (std::string line : lines) {
+        if (line.empty())
+            continue;
+        if (line[0] == '+')
+            line.erase(0, 1);
+        for (char& c : line)
+            if (c == ',' || c == '\t')
+                c = ' ';
+        strTrim(line);
+        if (line.empty())
+            continue;
+        const std::size_t sp = line.find(' ');
+        std::string xs = line.substr(0, sp);
+        std::string ys = (sp == std::string::npos) ? xs : line.substr(sp + 1);
+        strTrim(xs);
+        strTrim(ys);
+        try {
+            const double x = strToDouble(xs);
+            if (columnForm) {
+                table[0].push_back(x);
+                table[1].push_back(strToDouble(ys));
+            } else {
+                const double y = strToDouble(ys);
+                table.push_back({x, y});
+            }
+        } catch (const std::string&) {
+            // a line that does not convert is skipped
+        }
+    }
+    return static_cast<int>(columnForm ? table[0].size() : table.size());
+}
+
+namespace {
+
+bool SplitTemplate(const std::string& nameTemplate, const std::string& placeholder,
+                   std::string& before, std::string& after)
+{
+    if (placeholder.empty())
+        return false;
+    const std::size_t first = nameTemplate.find(placeholder);
+    if (first == std::string::npos)
+        return false;
+    const std::size_t last = nameTemplate.rfind(placeholder);
+    before = nameTemplate.substr(0, first);
+    after = nameTemplate.substr(last + placeholder.size());
+    return true;
+}
+
+}  // namespace
+
+int gFindNamesInFile(const std::string& path, const std::vector<std::string>& names,
+                     std::vector<std::string>& found, const std::string& nameTemplate,
+                     const std::string& placeholder)
+{
+    found.clear();
+    std::string before, after;
+    if (!SplitTemplate(nameTemplate, placeholder, before, after))
+        return 0;
+    std::vector<std::string> lines;
+    gReadLines(path, lines, false);
+    for (const std::string& name : names) {
+        const std::string probe = before + name + after;
+        for (const std::string& line : lines)
+            if (line.find(probe) != std::string::npos) {
+                found.push_back(name);
+                break;
+            }
+    }
+    return static_cast<int>(found.size());
+}
+
+bool gSubstituteNames(const std::string& source, const std::string& destination,
+                      const std::vector<std::string>& oldNames, const std::vector<std::string>& newNames,
+                      const std::string& nameTemplate, const std::string& placeholder)
+{
+    std::string before, after;
+    if (oldNames.size() != newNames.size() || !SplitTemplate(nameTemplate, placeholder, before, after))
+        return false;
+    std::vector<std::string> lines;
+    if (gReadLines(source, lines, false) == 0)
+        return false;
+    int replaced = 0;
+    for (std::string& line : lines)
+        for (std::size_t k = 0; k < oldNames.size(); ++k) {
+            const std::string probe = before + oldNames[k] + after;
+            std::size_t pos = line.find(probe);
+            while (pos != std::string::npos) {
+                line.replace(pos, probe.size(), newNames[k]);
+                ++replaced;
+                pos = line.find(probe, pos + newNames[k].size());
+            }
+        }
+    if (replaced == 0)
+        return false;
+    std::ofstream out(destination, std::ios::binary | std::ios::trunc);
+    if (!out.is_open())
+        return false;
+    for (const std::string& line : lines)
+        out << line << '\n';
+    return !out.fail();
+}
+
+bool gRewriteFileByPatterns(const std::string& source, const std::string& destination,
+                            const std::vector<std::string>& patterns,
+                            const std::vector<std::string>& replacements, bool firstOnly)
+{
+    if (patterns.size() != replacements.size() || !os::OpensForReading(source))
+        return false;
+    std::map<std::string, std::string> pairs;
+    for (std::size_t i = 0; i < patterns.size(); ++i)
+        pairs.insert({patterns[i], replacements[i]});
+    std::vector<std::pair<boost::regex, std::string>> compiled;
+    try {
+        for (const auto& p : pairs)
+            compiled.emplace_back(boost::regex(p.first, boost::regex::perl | boost::regex::icase), p.second);
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::ifstream in(source, std::ios::binary);
+    if (!in.is_open())
+        return false;
+    std::ofstream out(destination, std::ios::binary | std::ios::trunc);
+    if (!out.is_open())
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        for (const auto& pr : compiled) {
+            boost::smatch m;
+            if (!boost::regex_search(line, m, pr.first))
+                continue;
+            std::string format = pr.second;
+            const std::size_t at = format.find('@');
+            if (at != std::string::npos)
+                format = format.substr(0, at) + m.str(0) + format.substr(at + 1);
+            line = boost::regex_replace(line, pr.first, format);
+            if (firstOnly)
+                break;
+        }
+        out << line << '\n';
+    }
+    return !out.fail();
+}
+
+namespace {
+
+// Scans lines from position; onLine(line, matchedIndex, match) is called for every line read.
+int ScanCore(std::istream& in, int64_t& position, const std::vector<std::string>& regexes, int mode,
+             const std::function<void(const std::string&, int, const boost::smatch&)>& onLine)
+{
+    std::vector<boost::regex> res;
+    if (!CompileAll(regexes, res, boost::regex::perl))
+        return -1;
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(position < 0 ? 0 : position));
+    if (in.fail())
+        return -1;
+    int64_t lineStart = position < 0 ? 0 : position;
+    std::string line;
+    while (std::getline(in, line)) {
+        const bool hadLineFeed = !in.eof();
+        const int64_t next = lineStart + static_cast<int64_t>(line.size()) + (hadLineFeed ? 1 : 0);
+        boost::smatch m;
+        int hit = -1;
+        for (std::size_t k = 0; k < res.size(); ++k)
+            if (boost::regex_search(line, m, res[k])) {
+                hit = static_cast<int>(k);
+                break;
+            }
+        onLine(line, hit, m);
+        if (hit >= 0) {
+            if (mode == -1) {
+                position = lineStart;
+                in.clear();
+                in.seekg(static_cast<std::streamoff>(lineStart));
+            } else {
+                position = next;
+            }
+            return hit;
+        }
+        lineStart = next;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int gScanStream(std::istream& in, int64_t& position, const std::vector<std::string>& regexes,
+                std::ostream* echo, int mode)
+{
+    return ScanCore(in, position, regexes, mode, [&](const std::string& line, int hit, const boost::smatch&) {
+        if (echo && (hit < 0 || mode == 1))
+            *echo << line << '\n';
+    });
+}
+
+int gScanStream(std::istream& in, int64_t& position, const std::vector<std::string>& regexes,
+                std::string& matched, std::ostream* echo, int mode)
+{
+    return ScanCore(in, position, regexes, mode, [&](const std::string& line, int hit, const boost::smatch& m) {
+        if (hit >= 0)
+            matched = m.str(0);
+        if (echo && (hit < 0 || mode == 1))
+            *echo << line << '\n';
+    });
+}
+
+int gScanStream(std::istream& in, int64_t& position, const std::vector<std::string>& regexes,
+                std::vector<std::string>& lines, int mode)
+{
+    return ScanCore(in, position, regexes, mode, [&](const std::string& line, int hit, const boost::smatch&) {
+        if (hit < 0 || mode == 1)
+            lines.push_back(line + "\n");
+    });
+}
+
+bool gWriteColumns(const std::vector<std::string>& headers,
+                   const std::vector<std::vector<std::string>>& columns, const std::string& path,
+                   const std::string& delimiter)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out.is_open())
+        return false;
+    for (std::size_t c = 0; c < headers.size(); ++c)
+        out << (c ? delimiter : std::string()) << headers[c];
+    out << '\n';
+    const std::size_t rows = columns.empty() ? 0 : columns[0].size();
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < headers.size(); ++c) {
+            const bool has = c < columns.size() && r < columns[c].size();
+            out << (c ? delimiter : std::string()) << (has ? columns[c][r] : std::string("NA"));
+        }
+        out << '\n';
+    }
+    return true;
+}
+
+bool gWriteRows(const TTable& table, const std::string& path, const std::string& delimiter)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out.is_open())
+        return false;
+    const std::size_t width = table.empty() ? 0 : table[0].size();
+    for (const TRow& row : table) {
+        for (std::size_t c = 0; c < width; ++c)
+            out << (c ? delimiter : std::string()) << (c < row.size() ? row[c] : std::string());
+        out << '\n';
+    }
+    return true;
+}
+
+}  // namespace ORV

@@ -1,0 +1,78 @@
+// Line and table readers of small text data files, comma data tables, and the utility messages
+// 8001 to 8006.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ORV {
+
+typedef std::vector<std::string> TRow;
+typedef std::vector<TRow> TTable;
+
+// Lines of a text file without their line breaks (a CR before LF is dropped); a final line break
+// gives one empty last line. Trimmed when trim. 0 when the file does not open.
+int gReadLines(const std::string& path, std::vector<std::string>& lines, bool trim = false);
+// Trimmed lines split with gSplitString(delims, skip); empty lines skipped when skip, else empty
+// rows; lines giving no field are skipped. 0 when the file does not open.
+int gReadTable(const std::string& path, TTable& table, const std::string& delims, bool skip);
+// Reads a comma data table: comment rows ("#...") emptied, cells trimmed, width from columnCount
+// (when >= 1) or the first row, "$" ditto cells from the third row on, columns reordered to names
+// (null: none). A missing file logs FATAL 8005 (which throws); a missing column logs 8006 at
+// missingLevel and gives false.
+bool gReadDataTable(const std::string& path, int columnCount, const std::vector<std::string>* names,
+                    TTable& table, int missingLevel);
+// gReadDataTable on a text held in memory (a decrypted table, for one); sourceName stands for the
+// path in message 8006.
+bool gParseDataTable(const std::string& text, int columnCount, const std::vector<std::string>* names,
+                     TTable& table, int missingLevel, const std::string& sourceName = std::string());
+// "[<number>]: <text>" of utility message number; valid until the next call.
+const char* gUtilMessageText(int number);
+
+// Row 0 is the header; every row gives one cell per name from the columns whose header equals a
+// name exactly, in file order. Returns the number of rows.
+int gReadNamedColumns(const std::string& path, const std::vector<std::string>& names,
+                      const std::string& delims, TTable& table);
+// Columns whose header cell matches any pattern (case-insensitive); -1 when the file has no lines
+// or its first line no field.
+int gReadMatchingColumns(const std::string& path, const std::vector<std::string>& patterns,
+                         TTable& table, const std::string& delims);
+// Pairs of numbers per line (',' and tab count as blanks, a leading '+' is dropped). Pair form:
+// one row (x, y) per line; column form: two columns x and y. -1 when the file has no lines.
+int gReadXYTable(const std::string& path, std::vector<std::vector<double>>& table, bool columnForm);
+// A name is found when some line contains the template with the placeholder replaced by it.
+int gFindNamesInFile(const std::string& path, const std::vector<std::string>& names,
+                     std::vector<std::string>& found, const std::string& nameTemplate,
+                     const std::string& placeholder);
+// Replaces each old name's probe by the new name in every line; writes destination only when a
+// replacement was made.
+bool gSubstituteNames(const std::string& source, const std::string& destination,
+                      const std::vector<std::string>& oldNames, const std::vector<std::string>& newNames,
+                      const std::string& nameTemplate, const std::string& placeholder);
+// Rewrites each line with case-insensitive regex/format pairs ('@' in a format stands for the
+// first match). False when a file does not open or the lists differ in length.
+bool gRewriteFileByPatterns(const std::string& source, const std::string& destination,
+                            const std::vector<std::string>& patterns,
+                            const std::vector<std::string>& replacements, bool firstOnly);
+// Reads lines from position until one contains a match of an expression; returns its index or -1
+// at the end of the stream. mode -1: position (and stream) set to the start of that line; other
+// modes: position after it. Lines read are echoed (the matching one only when mode is 1).
+int gScanStream(std::istream& in, int64_t& position, const std::vector<std::string>& regexes,
+                std::ostream* echo, int mode);
+// The same, handing back the matched text.
+int gScanStream(std::istream& in, int64_t& position, const std::vector<std::string>& regexes,
+                std::string& matched, std::ostream* echo, int mode);
+// The same, collecting the lines read (each with a line break) into lines.
+int gScanStream(std::istream& in, int64_t& position, const std::vector<std::string>& regexes,
+                std::vector<std::string>& lines, int mode);
+// Header line, then one line per entry of the first column ("NA" for shorter columns).
+bool gWriteColumns(const std::vector<std::string>& headers,
+                   const std::vector<std::vector<std::string>>& columns, const std::string& path,
+                   const std::string& delimiter);
+// Every row joined by the delimiter, written with the first row's cell count.
+bool gWriteRows(const TTable& table, const std::string& path, const std::string& delimiter);
+
+}  // namespace ORV

@@ -1,0 +1,20 @@
+// Convenience header: every public header of the foundation services.
+#pragma once
+
+#include "foundation/BitPattern.h"
+#include "foundation/Crypt.h"
+#include "foundation/DataTable.h"
+#include "foundation/Digest.h"
+#include "foundation/FileUtil.h"
+#include "foundation/Guard.h"
+#include "foundation/Settings.h"
+#include "foundation/StrUtil.h"
+#include "foundation/TCfgObject.h"
+#include "foundation/TException.h"
+#include "foundation/TLogger.h"
+#include "foundation/TMD5.h"
+#include "foundation/TMemMgr.h"
+#include "foundation/TObject.h"
+#include "foundation/TimeUtil.h"
+#include "foundation/os/OsDynLib.h"
+#include "foundation/os/OsFile.h"

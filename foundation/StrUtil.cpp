@@ -1,0 +1,279 @@
+#include "foundation/StrUtil.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+namespace ORV {
+
+const char* const TRIM_SET = " \n\r\t";
+
+namespace {
+
+// The "C" locale object used by the formatting and parsing helpers (created once, kept).
+locale_t ClassicLocale()
+{
+    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+// Switches the calling thread to the "C" locale for its lifetime.
+class TClassicScope {
+public:
+    TClassicScope() : mOld(ClassicLocale() ? uselocale(ClassicLocale()) : nullptr) {}
+    ~TClassicScope()
+    {
+        if (mOld)
+            uselocale(mOld);
+    }
+    TClassicScope(const TClassicScope&) = delete;
+    TClassicScope& operator=(const TClassicScope&) = delete;
+
+private:
+    locale_t mOld;
+};
+
+bool IsVisibleSet(const std::string& delims)
+{
+    return delims.find_first_not_of(TRIM_SET) != std::string::npos;
+}
+
+}  // namespace
+
+std::string& strToUpper(std::string& text)
+{
+    TToUpperChar up;
+    for (char& c : text)
+        c = up(c);
+    return text;
+}
+
+std::string& strTrim(std::string& text, bool keepLeft)
+{
+    const std::size_t last = text.find_last_not_of(TRIM_SET);
+    if (last == std::string::npos) {
+        // Nothing but trim-set characters: both trims leave nothing.
+        text.clear();
+        return text;
+    }
+    text.erase(last + 1);
+    if (!keepLeft)
+        text.erase(0, text.find_first_not_of(TRIM_SET));
+    return text;
+}
+
+std::string strCollapseBlanks(std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ' && !out.empty() && out.back() == ' ' && i > 0 && text[i - 1] == ' ')
+            continue;
+        out.push_back(text[i]);
+    }
+    text = out;
+    return out;
+}
+
+std::string gReplaceAll(const std::string& text, const std::string& search,
+                        const std::string& replacement)
+{
+    std::string result = text;
+    if (search.empty())
+        return result;
+    std::size_t pos = result.find(search, 0);
+    while (pos != std::string::npos) {
+        result.replace(pos, search.size(), replacement);
+        pos = result.find(search, pos + replacement.size());
+    }
+    return result;
+}
+
+int gSplitString(const std::string& text, std::vector<std::string>& fields,
+                 const std::string& delims, bool trim)
+{
+    fields.clear();
+    if (text.find_first_not_of(delims) == std::string::npos)
+        return 0;
+    const bool visible = IsVisibleSet(delims);
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t d = text.find_first_of(delims, start);
+        std::string field = text.substr(start, d == std::string::npos ? std::string::npos : d - start);
+        if (trim)
+            strTrim(field);
+        fields.push_back(field);
+        if (d == std::string::npos)
+            break;
+        std::size_t next = text.find_first_not_of(delims, d);
+        if (visible) {
+            const std::size_t nextDelim = text.find_first_of(delims, d + 1);
+            if (nextDelim < next)
+                next = nextDelim;
+        }
+        if (next == std::string::npos)
+            break;
+        start = next;
+    }
+    return static_cast<int>(fields.size());
+}
+
+int gSplitParenthesized(std::string& text, std::vector<std::string>& fields,
+                        const std::string& delims, bool trim)
+{
+    const std::size_t open = text.find('(');
+    if (open != std::string::npos)
+        text.erase(open, 1);
+    const std::size_t close = text.rfind(')');
+    if (close != std::string::npos)
+        text.erase(close, 1);
+    return gSplitString(text, fields, delims, trim);
+}
+
+int gSplitParenthesizedCopy(const std::string& text, std::vector<std::string>& fields,
+                            const std::string& delims, bool trim)
+{
+    std::string copy = text;
+    return gSplitParenthesized(copy, fields, delims, trim);
+}
+
+int gSplitGroups(const std::string& text, std::vector<std::vector<std::string>>& rows,
+                 const std::string& delims, bool trim)
+{
+    rows.clear();
+    std::size_t pos = 0;
+    for (;;) {
+        pos = text.find_first_not_of(TRIM_SET, pos);
+        if (pos == std::string::npos)
+            break;
+        const std::size_t open = text.find('(', pos);
+        if (open == std::string::npos)
+            break;
+        const std::size_t close = text.find(')', open + 1);
+        if (close == std::string::npos)
+            break;
+        std::vector<std::string> row;
+        row.push_back(text.substr(pos, open - pos));
+        std::vector<std::string> fields;
+        gSplitString(text.substr(open + 1, close - open - 1), fields, delims, trim);
+        row.insert(row.end(), fields.begin(), fields.end());
+        rows.push_back(row);
+        pos = close + 1;
+    }
+    return static_cast<int>(rows.size());
+}
+
+uint32_t gStringHash(const std::string& text)
+{
+    uint32_t hash = 0;
+    for (char c : text)
+        hash = hash * 31u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    return hash;
+}
+
+uint32_t gCStringHash(const char* text)
+{
+    if (!text)
+        return 0;
+    const std::size_t n = std::strlen(text);
+    uint32_t hash = 0;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        hash = hash * 31u +
+               static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(text[i])));
+    return hash;
+}
+
+bool gIsBase64Char(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/';
+}
+
+int strToInt(const std::string& text)
+{
+    std::istringstream is(text);
+    is.imbue(std::locale::classic());
+    int value = 0;
+    is >> value;
+    if (is.fail())
+        throw text;
+    return value;
+}
+
+double strToDouble(const std::string& text)
+{
+    std::istringstream is(text);
+    is.imbue(std::locale::classic());
+    double value = 0.0;
+    is >> value;
+    if (is.fail())
+        throw text;
+    return value;
+}
+
+std::string gVFormat(const char* format, va_list args)
+{
+    if (!format)
+        return std::string();
+    TClassicScope scope;
+    char small[256];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n < 0)
+        return std::string();
+    if (static_cast<std::size_t>(n) < sizeof small)
+        return std::string(small, static_cast<std::size_t>(n));
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    va_copy(copy, args);
+    std::vsnprintf(&out[0], out.size(), format, copy);
+    va_end(copy);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+std::string gFormat(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string out;
+    try {
+        out = gVFormat(format, args);
+    } catch (...) {
+        va_end(args);
+        throw;
+    }
+    va_end(args);
+    return out;
+}
+
+double gStrtod(const char* text, char** end)
+{
+    if (locale_t loc = ClassicLocale())
+        return strtod_l(text, end, loc);
+    TClassicScope scope;
+    return std::strtod(text, end);
+}
+
+bool gParseDouble(const std::string& text, double& value)
+{
+    std::string t = text;
+    strTrim(t);
+    if (t.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = gStrtod(t.c_str(), &end);
+    if (end != t.c_str() + t.size())
+        return false;
+    if (errno == ERANGE && std::isinf(v))
+        return false;
+    value = v;
+    return true;
+}
+
+}  // namespace ORV

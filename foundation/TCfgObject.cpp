@@ -1,0 +1,337 @@
+#include "foundation/TCfgObject.h"
+
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <istream>
+#include <locale>
+#include <ostream>
+#include <unordered_set>
+
+#include "foundation/StrUtil.h"
+#include "foundation/os/OsFile.h"
+
+namespace ORV {
+
+namespace {
+
+// Largest "NUM_" count accepted for a list.
+const int MAX_LIST_ITEMS = 1000000;
+
+const int BANNER_WIDTH = 77;
+
+std::string Pad(const std::string& text)
+{
+    std::string line = text;
+    if (line.size() < static_cast<std::size_t>(BANNER_WIDTH))
+        line.append(static_cast<std::size_t>(BANNER_WIDTH) - line.size(), ' ');
+    return line;
+}
+
+// A line break inside a written value or description would start a new setting on reading.
+std::string OneLine(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return out;
+}
+
+void ParseLine(std::string phys, std::string& logical, bool& continued, int& count,
+               TCfgObject::TValueMap& values, TCfgObject::TPositionMap& positions)
+{
+    const std::size_t hash = phys.find('#', 1);
+    if (hash != std::string::npos)
+        phys.erase(hash);
+    strTrim(phys);
+    if (continued)
+        logical += phys;
+    else
+        logical = phys;
+    if (logical.empty())
+        return;
+    if (logical[0] == '#' || logical[0] == '$') {
+        continued = false;
+        logical.clear();
+        return;
+    }
+    if (logical.back() == '\\') {
+        logical.pop_back();
+        continued = true;
+        return;
+    }
+    continued = false;
+    const std::size_t eq = logical.find('=');
+    if (eq != std::string::npos) {
+        std::string key = logical.substr(0, eq);
+        std::string value = logical.substr(eq + 1);
+        strToUpper(strTrim(key));
+        strTrim(value);
+        if (values.find(key) == values.end()) {
+            values[key] = value;
+            positions[key] = count;
+        }
+        ++count;
+    }
+    logical.clear();
+}
+
+}  // namespace
+
+TCfgObject::TCfgObject() = default;
+
+TCfgObject::TCfgObject(int entryCount, int listCount, const int* listIdx)
+    : mEntryCount(entryCount > 0 ? entryCount : 0),
+      mListCount((listCount > 0 && listIdx) ? listCount : 0),
+      mListIdx(listIdx)
+{
+    ResetEntries();
+}
+
+TCfgObject::~TCfgObject()
+{
+    mListIdx = nullptr;
+}
+
+int TCfgObject::ClassId() const { return CLASS_ID; }
+
+bool TCfgObject::IsA(int id) const { return id == CLASS_ID || TObject::IsA(id); }
+
+int TCfgObject::GetChildren(std::vector<TCfgObject*>&) { return 0; }
+
+void TCfgObject::ResetEntries()
+{
+    const std::size_t n = static_cast<std::size_t>(mEntryCount);
+    mDescriptions.resize(n);
+    mNames.resize(n);
+    mValues.resize(n);
+    mKeyOrder.resize(n, 0);
+    mLists.assign(static_cast<std::size_t>(mListCount), TList());
+}
+
+void TCfgObject::DefineEntry(int i, const std::string& name, const std::string& description,
+                             const std::string& value)
+{
+    std::string upper = name;
+    mNames.at(i) = strToUpper(upper);
+    mDescriptions.at(i) = description;
+    mValues.at(i) = value;
+}
+
+int TCfgObject::FindEntry(const std::string& name) const
+{
+    std::string wanted = name;
+    strToUpper(wanted);
+    for (int i = 0; i < mEntryCount && i < static_cast<int>(mNames.size()); ++i) {
+        std::string have = mNames[i];
+        if (strToUpper(have) == wanted)
+            return i;
+    }
+    return -1;
+}
+
+std::string TCfgObject::GetValue(const std::string& name) const
+{
+    const int i = FindEntry(name);
+    return i < 0 ? std::string() : mValues[i];
+}
+
+bool TCfgObject::IsListEntry(int i) const
+{
+    for (int l = 0; l < mListCount; ++l)
+        if (mListIdx[l] == i)
+            return true;
+    return false;
+}
+
+bool TCfgObject::SetValue(const std::string& name, const std::string& value)
+{
+    const int i = FindEntry(name);
+    if (i < 0)
+        return false;
+    mValues[i] = value;
+    return true;
+}
+
+TCfgObject::TList* TCfgObject::FindList(int entryIndex)
+{
+    for (int l = 0; l < mListCount && l < static_cast<int>(mLists.size()); ++l)
+        if (mListIdx[l] == entryIndex)
+            return &mLists[l];
+    return nullptr;
+}
+
+const TCfgObject::TList* TCfgObject::FindList(int entryIndex) const
+{
+    return const_cast<TCfgObject*>(this)->FindList(entryIndex);
+}
+
+bool TCfgObject::SetList(int entryIndex, const TList& items)
+{
+    TList* list = FindList(entryIndex);
+    if (!list)
+        return false;
+    *list = items;
+    return true;
+}
+
+void TCfgObject::ParseStream(std::istream& in, TValueMap& values, TPositionMap& positions)
+{
+    std::string logical;
+    bool continued = false;
+    int count = 0;
+    std::string phys;
+    // As many physical lines as the line reader gives: a final line feed adds an empty line.
+    bool lastEndedWithLineFeed = true;
+    while (std::getline(in, phys)) {
+        lastEndedWithLineFeed = !in.eof();
+        ParseLine(phys, logical, continued, count, values, positions);
+    }
+    if (lastEndedWithLineFeed)
+        ParseLine(std::string(), logical, continued, count, values, positions);
+    // A logical line still continued when the stream ends is dropped.
+}
+
+bool TCfgObject::ApplySettings(const TValueMap& values, const TPositionMap& positions)
+{
+    for (int i = 0; i < mEntryCount; ++i) {
+        const auto v = values.find(mNames[i]);
+        mValues[i] = (v != values.end() && !v->second.empty()) ? v->second : std::string();
+        const auto p = positions.find(mNames[i]);
+        mKeyOrder[i] = (p != positions.end()) ? p->second : -1;
+    }
+    try {
+        for (int l = 0; l < mListCount; ++l) {
+            const std::string& name = mNames.at(static_cast<std::size_t>(mListIdx[l]));
+            int count = 0;
+            const auto c = values.find("NUM_" + name);
+            if (c != values.end()) {
+                count = strToInt(c->second);
+                if (count < 0 || count > MAX_LIST_ITEMS)
+                    throw c->second;
+            }
+            TList& list = mLists.at(static_cast<std::size_t>(l));
+            list.assign(static_cast<std::size_t>(count), std::string());
+            for (int i = 0; i < count; ++i) {
+                const auto item = values.find(name + "_" + toText(i));
+                if (item != values.end())
+                    list[static_cast<std::size_t>(i)] = item->second;
+            }
+        }
+    } catch (const std::string& text) {
+        std::cerr << text;
+        return false;
+    } catch (const std::exception& e) {
+        std::cerr << e.what();
+        return false;
+    }
+    return true;
+}
+
+bool TCfgObject::WriteSettings(std::ostream& out, std::set<std::string>& written)
+{
+    try {
+        for (int i = 0; i < mEntryCount; ++i) {
+            if (IsListEntry(i) || written.count(mNames[i]))
+                continue;
+            out << "# " << OneLine(mNames[i]) << " : " << OneLine(mDescriptions[i]) << '\n'
+                << OneLine(mNames[i]) << " = " << OneLine(mValues[i]) << '\n'
+                << '\n';
+            written.insert(mNames[i]);
+        }
+        for (int l = 0; l < mListCount; ++l) {
+            const std::size_t idx = static_cast<std::size_t>(mListIdx[l]);
+            const std::string name = OneLine(mNames.at(idx));
+            const TList& list = mLists.at(static_cast<std::size_t>(l));
+            out << "# " << OneLine(mDescriptions.at(idx)) << '\n'
+                << "NUM_" << name << " = " << toText(list.size()) << '\n';
+            for (std::size_t i = 0; i < list.size(); ++i)
+                out << name << "_" << toText(i) << " = " << OneLine(list[i]) << '\n';
+            out << '\n';
+            written.insert("NUM_" + mNames.at(idx));
+        }
+    } catch (const std::exception& e) {
+        std::cerr << e.what();
+        return false;
+    }
+    return true;
+}
+
+std::string TCfgObject::Banner()
+{
+    const std::string rule(74, '#');
+    return Pad(rule) + "\n" + Pad("# Orvane's Config file") + "\n" +
+           Pad("# Lines started with '#' or '!' are comment lines;") + "\n" +
+           Pad("# '#' started comments can also be put at the end of the line;") + "\n" +
+           Pad(rule) + "\n";
+}
+
+void TCfgObject::VisitBreadthFirst(std::vector<TCfgObject*>& order)
+{
+    order.clear();
+    std::unordered_set<TCfgObject*> seen;
+    std::deque<TCfgObject*> queue{this};
+    seen.insert(this);
+    while (!queue.empty()) {
+        TCfgObject* obj = queue.front();
+        queue.pop_front();
+        order.push_back(obj);
+        std::vector<TCfgObject*> children;
+        obj->GetChildren(children);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (*it && seen.insert(*it).second)
+                queue.push_back(*it);
+    }
+}
+
+bool TCfgObject::Load(const std::string& path)
+{
+    mFileName = path;
+    if (!os::OpensForReading(path))
+        return false;
+    std::ifstream in(path);
+    if (!in.is_open())
+        return false;
+    TValueMap values;
+    TPositionMap positions;
+    ParseStream(in, values, positions);
+
+    bool result = true;
+    std::unordered_set<TCfgObject*> seen;
+    std::deque<TCfgObject*> queue{this};
+    seen.insert(this);
+    while (!queue.empty()) {
+        TCfgObject* obj = queue.front();
+        queue.pop_front();
+        obj->mFileName = path;
+        obj->ApplySettings(values, positions);
+        result = obj->Validate() && result;
+        std::vector<TCfgObject*> children;
+        obj->GetChildren(children);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (*it && seen.insert(*it).second)
+                queue.push_back(*it);
+    }
+    return result;
+}
+
+bool TCfgObject::Save(const std::string& path)
+{
+    mFileName = path;
+    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    if (!out.is_open())
+        return false;
+    out.imbue(std::locale::classic());
+    std::vector<TCfgObject*> order;
+    VisitBreadthFirst(order);
+    out << Banner() << '\n';
+    std::set<std::string> written;
+    bool result = true;
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        result = (*it)->WriteSettings(out, written) && result;
+    out.close();
+    return result && !out.fail();
+}
+
+}  // namespace ORV

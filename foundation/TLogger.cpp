@@ -1,0 +1,306 @@
+#include "foundation/TLogger.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#include "foundation/FileUtil.h"
+#include "foundation/StrUtil.h"
+#include "foundation/TException.h"
+#include "foundation/TObject.h"
+
+namespace ORV {
+
+namespace {
+
+TLogger* gLogger = nullptr;
+
+const char TAGS[] = {' ', 'F', 'E', 'W', 'I', 'C', 'M', 'D'};
+const char* const NAMES[] = {"", "FATAL", "ERROR", "WARNING", "INFO", "COMMAND", "COMMUNICATION", "DEBUG"};
+
+// Message ranges: a number n belongs to range r when START[r] < n < END[r].
+const int RANGE_COUNT = 8;
+const int RANGE_START[RANGE_COUNT] = {0, 1000, 2000, 4000, 6000, 7000, 8000, 9000};
+const int RANGE_END[RANGE_COUNT] = {0, 1001, 2002, 4001, 6003, 7001, 8001, 9001};
+
+const char* const TEXT_2001 = "error when operating file IO.";
+const char* const TEXT_6001 = "%s";
+const char* const TEXT_6002 = "OK.";
+
+[[noreturn]] void Raise(const std::string& message, int line)
+{
+    TException* e = new TException(message.c_str(), "N/A", -1);
+    e->SetLocation("TLogger", line);
+    throw e;
+}
+
+std::string Cut(std::string text)
+{
+    if (text.size() > static_cast<std::size_t>(TLogger::MAX_TEXT))
+        text.resize(static_cast<std::size_t>(TLogger::MAX_TEXT));
+    return text;
+}
+
+}  // namespace
+
+std::string gFormatLogText(const char* format, va_list args)
+{
+    return Cut(gVFormat(format, args));
+}
+
+TLogger& TLogger::Instance()
+{
+    if (!gLogger)
+        gLogger = new TLogger();
+    return *gLogger;
+}
+
+TLogger::TLogger()
+{
+    RebuildTables();
+}
+
+TLogger::~TLogger()
+{
+    if (mLogFile) {
+        mLogFile->close();
+        delete mLogFile;
+        mLogFile = nullptr;
+    }
+}
+
+void TLogger::RebuildTables()
+{
+    mRangeStart.assign(RANGE_START, RANGE_START + RANGE_COUNT);
+    mTables.assign(RANGE_COUNT, std::vector<std::string>());
+    for (int r = 0; r < RANGE_COUNT; ++r) {
+        const int count = RANGE_END[r] - RANGE_START[r] - 1;
+        if (count > 0)
+            mTables[r].resize(static_cast<std::size_t>(count));
+    }
+    mTables[2][0] = TEXT_2001;
+    mTables[4][0] = TEXT_6001;
+    mTables[4][1] = TEXT_6002;
+}
+
+char TLogger::TagLetter(int level)
+{
+    return (level >= 0 && level <= 7) ? TAGS[level] : ' ';
+}
+
+const char* TLogger::LevelName(int level)
+{
+    return (level >= 0 && level <= 7) ? NAMES[level] : "";
+}
+
+void TLogger::Log(int level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    try {
+        VLog(level, format, args);
+    } catch (...) {
+        va_end(args);
+        throw;
+    }
+    va_end(args);
+}
+
+void TLogger::VLog(int level, const char* format, va_list args)
+{
+    if (level >= mThreshold)
+        return;
+    std::string text(1, TagLetter(level));
+    text += gVFormat(format, args);
+    text = Cut(text);
+    WriteLine(level, text, true);
+    if (level == FATAL)
+        Raise(text, 348);
+}
+
+void TLogger::WriteLine(int level, const std::string& line, bool fatalToStderr)
+{
+    if (mLogFile) {
+        *mLogFile << line << '\n';
+        mLogFile->flush();
+    } else if (level == FATAL && fatalToStderr) {
+        std::cerr << line << '\n';
+        std::cerr.flush();
+    } else if (mConsole) {
+        std::cout << line << '\n';
+        std::cout.flush();
+    }
+    if (mSecond) {
+        *mSecond << line << '\n';
+        mSecond->flush();
+    }
+}
+
+void TLogger::WriteMessageLine(int level, const std::string& line)
+{
+    if (mLogFile) {
+        *mLogFile << line << '\n';
+        mLogFile->flush();
+    }
+    if (mConsole) {
+        std::cout << line << '\n';
+        std::cout.flush();
+    } else if (level == FATAL || level == ERROR) {
+        std::cerr << line << '\n';
+        std::cerr.flush();
+    }
+    if (mSecond) {
+        *mSecond << line << '\n';
+        mSecond->flush();
+    }
+}
+
+void TLogger::LogMessage(int level, int number, ...)
+{
+    if (level >= mThreshold)
+        return;
+    const char* format = (number == 0 || number == 6001) ? "%s" : FindMessage(number);
+    if (!format)
+        Raise("Message descriptions not found.", 495);
+    va_list args;
+    va_start(args, number);
+    std::string message;
+    try {
+        message = gFormatLogText(format, args);
+    } catch (...) {
+        va_end(args);
+        throw;
+    }
+    va_end(args);
+    if (number == 6001) {
+        mTables[4][0] = message;
+        return;
+    }
+    const std::string line = Cut(gFormat("[%c%04d] %s", TagLetter(level), number, message.c_str()));
+    if (level != COMMUNICATION)
+        WriteMessageLine(level, line);
+    if (level == FATAL)
+        Raise(message, 298);
+}
+
+void TLogger::LogText(const char* text)
+{
+    LogMessage(INFO, 0, text ? text : "");
+}
+
+int TLogger::OpenLogFile(const std::string& path)
+{
+    if (mLogFile) {
+        mLogFile->close();
+        delete mLogFile;
+        mLogFile = nullptr;
+    }
+    mLogFileName = path;
+    std::ofstream* file = new std::ofstream(path, std::ios::out | std::ios::trunc);
+    if (!file->is_open()) {
+        delete file;
+        return 2001;
+    }
+    file->imbue(std::locale::classic());
+    mLogFile = file;
+    return 6002;
+}
+
+int TLogger::SetLogFile(std::ofstream* stream)
+{
+    if (mLogFile && mLogFile != stream) {
+        mLogFile->close();
+        delete mLogFile;
+    }
+    mLogFile = stream;
+    return stream ? 6002 : 2001;
+}
+
+const char* TLogger::FindMessage(int number) const
+{
+    int r = -1;
+    for (int i = 0; i < static_cast<int>(mRangeStart.size()); ++i)
+        if (mRangeStart[i] <= number)
+            r = i;
+    if (r < 0)
+        return nullptr;
+    const int index = number - mRangeStart[r] - 1;
+    if (index < 0 || index >= static_cast<int>(mTables[r].size()))
+        return nullptr;
+    return mTables[r][index].c_str();
+}
+
+const char* TLogger::BuiltinMessage(int number)
+{
+    switch (number) {
+    case 2001: return TEXT_2001;
+    case 6001: return TEXT_6001;
+    case 6002: return TEXT_6002;
+    default: Raise("Message descriptions not found.", 495);
+    }
+}
+
+const char* TLogger::TagMessage(const char* tag) const
+{
+    if (!tag || !tag[0])
+        return nullptr;
+    char* end = nullptr;
+    const long n = std::strtol(tag + 1, &end, 10);
+    if (end == tag + 1)
+        return nullptr;
+    return FindMessage(static_cast<int>(n));
+}
+
+#define ORV_LOG_BY_NUMBER(NAME, LEVEL)                                                            \
+    void TLogger::NAME(const char* format, ...)                                                 \
+    {                                                                                           \
+        va_list args;                                                                           \
+        va_start(args, format);                                                                 \
+        std::string text;                                                                       \
+        try {                                                                                   \
+            text = gFormatLogText(format, args);                                                \
+        } catch (...) {                                                                         \
+            va_end(args);                                                                       \
+            throw;                                                                              \
+        }                                                                                       \
+        va_end(args);                                                                           \
+        if ((LEVEL) < mThreshold)                                                               \
+            LogMessage((LEVEL), 0, text.c_str());                                               \
+    }
+
+ORV_LOG_BY_NUMBER(LogInfo, INFO)
+ORV_LOG_BY_NUMBER(LogCommand, COMMAND)
+ORV_LOG_BY_NUMBER(LogCommunication, COMMUNICATION)
+ORV_LOG_BY_NUMBER(LogDebug, DEBUG)
+#undef ORV_LOG_BY_NUMBER
+
+void TLogger::LogObject(const TObject& obj)
+{
+    if (!mLogFile)
+        return;
+    obj.Print(*mLogFile);
+    *mLogFile << '\n';
+    mLogFile->flush();
+}
+
+void TLogger::Shutdown()
+{
+    if (!gLogger)
+        return;
+    TLogger* logger = gLogger;
+    gLogger = nullptr;
+    if (logger->mLogFile) {
+        logger->mLogFile->close();
+        delete logger->mLogFile;
+        logger->mLogFile = nullptr;
+        if (!logger->mLogFileName.empty() && gFileSize(logger->mLogFileName) == 0)
+            gRemoveFile(logger->mLogFileName);
+    }
+    if (auto* oss = dynamic_cast<std::ostringstream*>(logger->mSecond))
+        oss->str(std::string());
+    else if (auto* ss = dynamic_cast<std::stringstream*>(logger->mSecond))
+        ss->str(std::string());
+    delete logger;
+}
+
+}  // namespace ORV

@@ -1,0 +1,36 @@
+// POSIX file, time, process and environment services.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace ORV {
+namespace os {
+
+// Whether path names an existing directory / regular or other non-directory file.
+bool IsDirectory(const std::string& path);
+bool IsNonDirectory(const std::string& path);
+// Whether path names a non-directory that opens for reading (never blocks on a FIFO).
+bool OpensForReading(const std::string& path);
+// Whether path names a directory the process may enter (search permission).
+bool CanEnterDirectory(const std::string& path);
+// Modification time in nanoseconds since the epoch; false when stat fails.
+bool ModTimeNs(const std::string& path, int64_t& ns);
+// Bare entry names of a directory (no "." or ".."); complete is false when reading stopped on an
+// error. False when the directory cannot be opened.
+bool ListDirectory(const std::string& dir, std::vector<std::string>& names, bool& complete);
+// mkstemp on templ (ending in "XXXXXX"), closing the descriptor; false on failure.
+bool MakeTempFile(std::string& templ);
+// User plus system CPU seconds of the process; false on failure.
+bool CpuSeconds(double& seconds);
+// Local broken-down time of t; false on failure.
+bool LocalTime(std::time_t t, std::tm& out);
+// Environment value, or null when unset.
+const char* GetEnv(const char* name);
+bool Unlink(const std::string& path);
+bool MakeDirectory(const std::string& path);
+
+}  // namespace os
+}  // namespace ORV

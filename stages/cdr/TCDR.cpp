@@ -1,0 +1,74 @@
+#include "stages/cdr/TCDR.h"
+
+#include "ami/param/TAMIParam.h"
+#include "foundation/StrUtil.h"
+
+namespace ORV {
+
+namespace {
+
+struct TKey {
+    const char* name;
+    const char* description;
+};
+
+const TKey kKeys[TCDR::ENTRY_COUNT] = {
+    {"CDR_PARM_DELTA", "The phase detector correction step (ps)"},
+    {"CDR_PARM_ALPHA", "The scalar for correction step"},
+    {"CDR_PARM_LOCK", "Number of unit intervals to use for determine lock"},
+    {"CDR_PARM_LOCTOL", "Lock tolerance, relative to 'delta_t'."},
+    {"CDR_PARM_LOCLEN", "Length of lock sustain vector used to provide histerysis."},
+};
+
+}  // namespace
+
+TCDR::TCDR() : TSubStage("CDR", ENTRY_COUNT, nullptr) {}
+
+TCDR::TCDR(TAMIParam& tree, TAMIModel* owner) : TSubStage("CDR", ENTRY_COUNT, owner)
+{
+    DefineKeys(tree);
+}
+
+TCDR::~TCDR() = default;
+
+TSubStage* TCDR::Clone(TAMIParam& tree, TAMIModel* owner)
+{
+    return new TCDR(tree, owner);
+}
+
+bool TCDR::DefineKeys(TAMIParam& tree)
+{
+    for (int i = 0; i < ENTRY_COUNT; ++i) {
+        const std::string kept = Value(i);
+        DefineEntry(i, kKeys[i].name, kKeys[i].description, kept);
+        std::string text;
+        if (tree.FindText(kKeys[i].name, text))
+            SetValueAt(i, text);
+    }
+    return true;
+}
+
+bool TCDR::Setup()
+{
+    const int lock = strToInt(Value(ENTRY_LOCK));
+    const int loclen = strToInt(Value(ENTRY_LOCLEN));
+    return mLoop.Setup(lock, loclen, BitTime());
+}
+
+bool TCDR::Reset()
+{
+    mImpulse.clear();
+    return true;
+}
+
+void TCDR::LoadUpdateSettings()
+{
+    TCDRLoop::TUpdateSettings s;
+    s.delta = strToDouble(Value(ENTRY_DELTA));
+    s.alpha = strToDouble(Value(ENTRY_ALPHA));
+    s.loctol = strToDouble(Value(ENTRY_LOCTOL));
+    s.loclen = strToInt(Value(ENTRY_LOCLEN));
+    mLoop.SetUpdateSettings(s);
+}
+
+}  // namespace ORV

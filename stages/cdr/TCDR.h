@@ -1,0 +1,49 @@
+// Clock-and-data recovery of the decision-feedback equaliser ("CDR"). It takes its settings
+// from the AMI parameters like a stage, but only the equaliser makes one; it is never in the
+// stage registry or a chain, and its Process does nothing.
+#pragma once
+
+#include "ami/stage/TSubStage.h"
+#include "stages/cdr/TCDRLoop.h"
+
+namespace ORV {
+
+class TCDR : public TSubStage {
+public:
+    enum Entry {
+        ENTRY_DELTA = 0,
+        ENTRY_ALPHA,
+        ENTRY_LOCK,
+        ENTRY_LOCTOL,
+        ENTRY_LOCLEN,
+        ENTRY_COUNT,
+    };
+
+    TCDR();
+    TCDR(TAMIParam& tree, TAMIModel* owner);
+    ~TCDR() override;
+
+    // Reads LOCK and LOCLEN and sizes the histories; false when LOCK < 1 or LOCLEN < 0.
+    // A setting that is no number is thrown as its text.
+    bool Setup() override;
+    bool Reset() override;
+    bool Process(double* samples, int count, double* clockTimes) override { return true; }
+    bool KeepsState() const override { return true; }
+    TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
+    bool DefineKeys(TAMIParam& tree) override;
+
+    // Reads DELTA, ALPHA, LOCTOL and LOCLEN for the updates that follow (the equaliser calls it
+    // once per block, before the block's first update).
+    void LoadUpdateSettings();
+    // One data instant (previous decision sample, boundary sample, current decision sample):
+    // the period to the next data instant and the lock state.
+    TCDRLoop::TResult Update(double s0, double s1, double s2) { return mLoop.Update(s0, s1, s2); }
+
+    TCDRLoop& Loop() { return mLoop; }
+    const TCDRLoop& Loop() const { return mLoop; }
+
+private:
+    TCDRLoop mLoop;
+};
+
+}  // namespace ORV

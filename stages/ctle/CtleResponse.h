@@ -1,0 +1,53 @@
+// Frequency-response builders of the continuous-time linear equaliser.
+//
+// Every builder fills a response array of 3N doubles: N frequencies in Hz (increasing), then N
+// complex values as real, imaginary pairs. A builder that cannot build leaves the array empty.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/DataTable.h"
+
+namespace ORV {
+
+// Normalisation of the peaking curve.
+enum ECtleMode {
+    CTLE_MODE_NONE = -1,
+    CTLE_MODE_DISABLED = 0,
+    CTLE_MODE_PASSIVE = 1,
+    CTLE_MODE_AGC = 2,
+    CTLE_MODE_MANUAL = 3,
+};
+
+// Two-pole peaking curve (peak and bandwidth in GHz, boost and offset in dB) on a 1 MHz grid up
+// to the sampling rate 1/dt. The offset applies in MANUAL mode only. False (array empty) when dt
+// is not a positive number giving a grid of at least one point.
+bool gCtlePeakingResponse(double peakGHz, double bandwidthGHz, double boostDb, double offsetDb,
+                          int mode, double dt, std::vector<double>& response);
+
+// Number of points of the peaking grid for a sample interval; 0 when there is none.
+long gCtlePeakingPoints(double dt);
+
+// Pole-zero response g * prod(jf + z) / prod(jf + p) * prod(p) / prod(z) over 400 points of
+// 50 MHz (f in Hz). Poles and zeros are in Hz; only those given (non-zero) form factors, so the
+// gain at 0 Hz is g.
+void gCtlePoleZeroResponse(double gain, const std::vector<double>& polesHz,
+                           const std::vector<double>& zerosHz, std::vector<double>& response);
+
+// Response from a comma table (row 0 the header, then frequency rows): columns c and c + 1 hold
+// the value pair, read as the header cell of column c says ("MA...": magnitude and degrees,
+// "DB...": dB and degrees, "RE...": real and imaginary, else magnitude and radians). Rows without
+// cells (comments) are skipped. False with a reason when the table cannot give a response
+// (c < 0, a row shorter than c + 2 cells, fewer than two rows, frequencies not increasing). A
+// cell that is no number throws its text as a std::string.
+bool gCtleTableResponse(const TTable& table, int column, std::vector<double>& response,
+                        std::string& reason);
+
+// Phase unwrapping step: the unwrapped phase of r after the unwrapped phase q.
+double gCtleUnwrapPhase(double q, double r);
+
+// True when every value of the array is finite.
+bool gAllFinite(const std::vector<double>& values);
+
+}  // namespace ORV

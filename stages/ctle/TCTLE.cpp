@@ -1,0 +1,275 @@
+#include "stages/ctle/TCTLE.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "ami/model/TStageRegistry.h"
+#include "ami/param/TAMIParam.h"
+#include "foundation/DataTable.h"
+#include "foundation/FileUtil.h"
+#include "foundation/StrUtil.h"
+#include "foundation/TLogger.h"
+#include "foundation/os/OsFile.h"
+#include "stages/ctle/CtleResponse.h"
+#include "wfm/core/TWfmMemory.h"
+#include "wfm/csv/TCsvWriter.h"
+
+namespace ORV {
+
+ORV_REGISTER_STAGE(TCTLE);
+
+namespace {
+const char* const kKeys[TCTLE::KEY_COUNT] = {
+    "CTLE_PARM_MODE", "CTLE_PARM_TYPE", "CTLE_PARM_FILE", "CTLE_PARM_INDX",
+    "CTLE_PARM_PEAK", "CTLE_PARM_BW",   "CTLE_PARM_BOOST", "CTLE_PARM_OFST",
+    "CTLE_PARM_POLE", "CTLE_PARM_ZERO", "CTLE_OUPT_FILE"};
+const char* const kDescriptions[TCTLE::KEY_COUNT] = {
+    "CTLE mode",
+    "Data type",
+    "FD response file",
+    "FD response file beginning id",
+    "The location of the desired peak in the frequency response.",
+    "The natural (or, unequalized) signal path bandwidth.",
+    "The desired relative magnitude of the peak (dB). (mag(H(0)) = 1)",
+    "The d.c. offset of the CTLE gain curve (dB) (manual mode)",
+    "List of up to 3 poles in GHz (like p of matlab's zp2tf)",
+    "List of up to 2 zeros in GHz (like z of matlab's zp2tf)",
+    "Output generated FD array for checking purpose"};
+const char* const kDataTypes[] = {"CTLE_DATA_FILE", "CTLE_DATA_PZDT", "CTLE_DATA_PARM"};
+const char* const kModes[] = {"CTLE_MODE_DISABLED", "CTLE_MODE_PASSIVE", "CTLE_MODE_AGC",
+                              "CTLE_MODE_MANUAL"};
+const double kThreshold = 0.001;
+
+int MatchUpper(std::string text, const char* const* names, int count)
+{
+    strToUpper(text);
+    return FindName(text, names, count);
+}
+
+// Up to maxCount magnitudes in Hz of a GHz list separated by commas or blanks; none when the list
+// holds more items. An item that is no number throws its text.
+std::vector<double> ReadGHzList(const std::string& text, size_t maxCount)
+{
+    std::vector<std::string> items;
+    gSplitString(gReplaceAll(text, ",", " "), items, " ", true);
+    std::vector<double> values;
+    if (items.size() > maxCount)
+        return values;
+    for (const std::string& item : items)
+        values.push_back(std::fabs(strToDouble(item)) * 1e9);
+    return values;
+}
+
+uint64_t Digest(const std::vector<double>& values)
+{
+    uint64_t h = 1469598103934665603ull;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(values.data());
+    for (size_t i = 0, n = values.size() * sizeof(double); i < n; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+    return h ^ values.size();
+}
+
+std::string Bits(double value)
+{
+    uint64_t b;
+    std::memcpy(&b, &value, sizeof b);
+    return gFormat("%016llx", static_cast<unsigned long long>(b));
+}
+}  // namespace
+
+bool wfmWriteByPattern(TWfmMemory& wave, const std::string& path,
+                       const std::vector<TWfmWriter<double*>*>& writers)
+{
+    for (TWfmWriter<double*>* writer : writers)
+        if (writer && writer->Fits(path))
+            return writer->Write(&wave, path);
+    return false;
+}
+
+TCTLE::TCTLE() : TSubStage("CTLE", KEY_COUNT, nullptr) {}
+
+TCTLE::TCTLE(TAMIParam& tree, TAMIModel* owner) : TSubStage("CTLE", KEY_COUNT, owner)
+{
+    DefineKeys(tree);
+}
+
+TCTLE::~TCTLE() = default;
+
+TSubStage* TCTLE::Clone(TAMIParam& tree, TAMIModel* owner)
+{
+    return new TCTLE(tree, owner);
+}
+
+bool TCTLE::DefineKeys(TAMIParam& tree)
+{
+    for (int i = 0; i < KEY_COUNT; ++i) {
+        std::string value;
+        DefineEntry(i, kKeys[i], kDescriptions[i],
+                    tree.FindText(kKeys[i], value) ? value : std::string());
+    }
+    return true;
+}
+
+std::string TCTLE::ResolveTablePath() const
+{
+    const std::string& given = Value(KEY_FILE);
+    if (os::IsNonDirectory(given) && gFileExists(given))
+        return given;
+    const char* dir = os::GetEnv("AMI_LIB_PATH");
+    if (!dir)
+        return std::string();
+    std::string name = gFileBaseName(given, true);
+    if (name.empty())
+        return std::string();
+    std::string path = std::string(dir) + "/" + name;
+    return (os::IsNonDirectory(path) && gFileExists(path)) ? path : std::string();
+}
+
+std::string TCTLE::CacheKey(int type, double dt)
+{
+    std::string key = std::to_string(type) + "|" + Bits(dt);
+    for (int i = 0; i < KEY_COUNT; ++i)
+        if (i != KEY_OUPT)
+            key += "|" + Value(i);
+    if (type == DATA_FILE) {
+        std::string path = ResolveTablePath();
+        int64_t mtime = 0;
+        if (path.empty() || !os::ModTimeNs(path, mtime))
+            return std::string();
+        key += "|" + path + "|" + std::to_string(gFileSize(path)) + "|" + std::to_string(mtime);
+    }
+    return key;
+}
+
+bool TCTLE::BuildResponse(std::vector<double>& response)
+{
+    response.clear();
+    switch (MatchUpper(Value(KEY_TYPE), kDataTypes, 3)) {
+    case DATA_FILE: {
+        std::string path = ResolveTablePath();
+        if (path.empty()) {
+            TLogger::Instance().Log(LOG_ERROR, "CTLE response file %s not found",
+                                    Value(KEY_FILE).c_str());
+            return false;
+        }
+        const int column = strToInt(Value(KEY_INDX));
+        TTable table;
+        if (!gReadDataTable(path, 0, nullptr, table, LOG_ERROR))
+            return false;
+        std::string reason;
+        if (!gCtleTableResponse(table, column, response, reason)) {
+            TLogger::Instance().Log(LOG_ERROR, "CTLE response file %s: %s", path.c_str(),
+                                    reason.c_str());
+            return false;
+        }
+        return true;
+    }
+    case DATA_PZDT: {
+        const double gain = std::pow(10.0, strToDouble(Value(KEY_OFST)) / 20.0);
+        std::vector<double> poles = ReadGHzList(Value(KEY_POLE), 3);
+        std::vector<double> zeros = ReadGHzList(Value(KEY_ZERO), 2);
+        gCtlePoleZeroResponse(gain, poles, zeros, response);
+        return true;
+    }
+    case DATA_PARM: {
+        const int mode = MatchUpper(Value(KEY_MODE), kModes, 4);
+        const double bw = strToDouble(Value(KEY_BW));
+        const double peak = strToDouble(Value(KEY_PEAK));
+        const double boost = strToDouble(Value(KEY_BOOST));
+        const double offset = (mode == CTLE_MODE_MANUAL) ? strToDouble(Value(KEY_OFST)) : 0.0;
+        return gCtlePeakingResponse(peak, bw, boost, offset, mode, SampleInterval(), response);
+    }
+    default:
+        return false;
+    }
+}
+
+bool TCTLE::WriteDump(const std::vector<double>& response, const std::string& path)
+{
+    const size_t n = response.size() / 3;
+    std::vector<double> freq(response.begin(), response.begin() + n);
+    std::vector<double> mag(n), re(n), im(n);
+    for (size_t k = 0; k < n; ++k) {
+        re[k] = response[n + 2 * k];
+        im[k] = response[n + 2 * k + 1];
+        mag[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
+    }
+    TWfmMemory wave;
+    wave.SetAxis(freq.data(), int(n));
+    wave.AddColumn(mag.data(), "MEG");
+    wave.AddColumn(re.data(), "REAL");
+    wave.AddColumn(im.data(), "IMAG");
+    TCsvWriter writer;
+    return wfmWriteByPattern(wave, path, {&writer});
+}
+
+void TCTLE::DumpIfChanged(const std::vector<double>& response, const std::string& path)
+{
+    const uint64_t digest = Digest(response);
+    if (path == mDumpPath && digest == mDumpDigest)
+        return;
+    ++mDumpCount;
+    WriteDump(response, path);
+    mDumpPath = path;
+    mDumpDigest = digest;
+}
+
+bool TCTLE::Setup()
+{
+    const int type = MatchUpper(Value(KEY_TYPE), kDataTypes, 3);
+    if (type < 0) {
+        mCacheKey.clear();
+        mImpulse.clear();
+        return false;
+    }
+    const double dt = SampleInterval();
+    const std::string dumpPath = Value(KEY_OUPT);
+    const std::string key = CacheKey(type, dt);
+
+    if (!key.empty() && key == mCacheKey) {
+        if (mImpulse != mCachedImpulse)
+            mImpulse = mCachedImpulse;
+        // Same response: the dump is due only under a new name.
+        if (!dumpPath.empty() && dumpPath != mDumpPath) {
+            std::vector<double> response;
+            if (BuildResponse(response) && !response.empty())
+                DumpIfChanged(response, dumpPath);
+        }
+        return true;
+    }
+
+    mCacheKey.clear();
+    mCachedImpulse.clear();
+    std::vector<double> response;
+    const bool built = BuildResponse(response);
+    ++mBuildCount;
+    if (!built || response.empty()) {
+        mImpulse.clear();
+        return false;
+    }
+    if (!dumpPath.empty())
+        DumpIfChanged(response, dumpPath);
+    if (!gAllFinite(response)) {
+        TLogger::Instance().Log(LOG_ERROR, "CTLE frequency response holds a value that is not finite");
+        mImpulse.clear();
+        return false;
+    }
+    if (!FreqRespToImpulse(response, mImpulse, dt, kThreshold) || mImpulse.empty() ||
+        !gAllFinite(mImpulse)) {
+        mImpulse.clear();
+        return false;
+    }
+    mCacheKey = key;
+    mCachedImpulse = mImpulse;
+    return true;
+}
+
+bool TCTLE::Reset()
+{
+    mImpulse.clear();
+    return true;
+}
+
+}  // namespace ORV

@@ -1,0 +1,73 @@
+// Continuous-time linear equaliser: a frequency response (from a table file, from poles and zeros,
+// or a two-pole peaking curve) turned into an impulse response at the model's sample interval.
+//
+// Setup runs before every block of a stateless chain, so the stage keeps the last impulse response
+// with the settings, sample interval and (for a table file) path, size and modification time it
+// came from, and rebuilds only when one of them changed. The response dump is rewritten only when
+// its content changed or its path is new.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ami/stage/TSubStage.h"
+
+namespace ORV {
+
+class TWfmMemory;
+template <class T>
+class TWfmWriter;
+
+// Writes the waveform with the first writer one of whose file-name patterns is found in path;
+// false when none fits.
+bool wfmWriteByPattern(TWfmMemory& wave, const std::string& path,
+                       const std::vector<TWfmWriter<double*>*>& writers);
+
+class TCTLE : public TSubStage {
+public:
+    enum EKey {
+        KEY_MODE, KEY_TYPE, KEY_FILE, KEY_INDX, KEY_PEAK, KEY_BW, KEY_BOOST, KEY_OFST, KEY_POLE,
+        KEY_ZERO, KEY_OUPT, KEY_COUNT
+    };
+    enum EDataType { DATA_FILE = 0, DATA_PZDT = 1, DATA_PARM = 2 };
+
+    TCTLE();
+    TCTLE(TAMIParam& tree, TAMIModel* owner);
+    ~TCTLE() override;
+
+    bool Setup() override;
+    bool Reset() override;
+    bool KeepsState() const override { return false; }
+    TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
+    bool DefineKeys(TAMIParam& tree) override;
+
+    // Builds the frequency response of the current settings (empty on failure). A setting that
+    // must be a number and is not throws its text.
+    bool BuildResponse(std::vector<double>& response);
+    // Writes the response dump to path ("MEG", "REAL", "IMAG" columns over frequency).
+    static bool WriteDump(const std::vector<double>& response, const std::string& path);
+
+    // How many times Setup built a response (cache misses); for tests and benchmarks.
+    long BuildCount() const { return mBuildCount; }
+    long DumpCount() const { return mDumpCount; }
+
+private:
+    // The table file to read: the given path, else AMI_LIB_PATH and its file name; empty when
+    // neither exists.
+    std::string ResolveTablePath() const;
+    // Writes the dump unless the same content went to the same path last time. A failed write is
+    // not retried (the dump does not change the result of Setup).
+    void DumpIfChanged(const std::vector<double>& response, const std::string& path);
+    // Text identifying everything the impulse response depends on.
+    std::string CacheKey(int type, double dt);
+
+    std::string mCacheKey;       // key of mCachedImpulse; empty when none
+    std::vector<double> mCachedImpulse;
+    std::string mDumpPath;       // path and content digest of the last dump written
+    uint64_t mDumpDigest = 0;
+    long mBuildCount = 0;
+    long mDumpCount = 0;
+};
+
+}  // namespace ORV

@@ -1,0 +1,122 @@
+#include "stages/dfe/TDFE.h"
+
+#include "ami/model/TStageRegistry.h"
+#include "ami/param/TAMIParam.h"
+#include "foundation/StrUtil.h"
+#include "stages/cdr/TCDR.h"
+
+namespace ORV {
+
+ORV_REGISTER_STAGE(TDFE);
+
+namespace {
+
+struct TKey {
+    const char* name;
+    const char* description;
+};
+
+const TKey kKeys[TDFE::ENTRY_COUNT] = {
+    {"DFE_PARM_GAIN", "Adaptive filter tap weight correction gain"},
+    {"DFE_PARM_NTAP", "Number of taps in adaptive filter"},
+    {"DFE_PARM_LEVEL", "Decision scaler multiplicative constant for sign function"},
+    {"DFE_PARM_NAVE", "The number of averages to take, before adapting."},
+    {"DFE_PARM_BAND", "Band width in GHz at the summing node"},
+    {"DFE_PARM_BOPT", "Use bit pattern output for next stage"},
+};
+
+bool isYes(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    const char c = text[0];
+    return c == 't' || c == 'T' || c == 'y' || c == 'Y';
+}
+
+}  // namespace
+
+TDFE::TDFE() : TSubStage("DFE", ENTRY_COUNT, nullptr) {}
+
+TDFE::TDFE(TAMIParam& tree, TAMIModel* owner) : TSubStage("DFE", ENTRY_COUNT, owner)
+{
+    DefineKeys(tree);
+}
+
+TDFE::~TDFE()
+{
+    // The engine refers to the recovery's loop: release it first.
+    mEngine.reset();
+    mCdr.reset();
+}
+
+TSubStage* TDFE::Clone(TAMIParam& tree, TAMIModel* owner)
+{
+    return new TDFE(tree, owner);
+}
+
+bool TDFE::DefineKeys(TAMIParam& tree)
+{
+    for (int i = 0; i < ENTRY_COUNT; ++i) {
+        const std::string kept = Value(i);
+        DefineEntry(i, kKeys[i].name, kKeys[i].description, kept);
+        std::string text;
+        if (tree.FindText(kKeys[i].name, text))
+            SetValueAt(i, text);
+    }
+    mEngine.reset();
+    mCdr.reset(new TCDR(tree, mOwner));
+    mEngine.reset(new TDFEEngine(mCdr->Loop()));
+    return true;
+}
+
+bool TDFE::Setup()
+{
+    if (!mEngine)
+        return false;
+    const int ntap = strToInt(Value(ENTRY_NTAP));
+    const double level = strToDouble(Value(ENTRY_LEVEL));
+    const bool tapsOk = mEngine->Setup(ntap, level, ModulationType(), BitTime());
+    const bool cdrOk = mCdr->Setup();
+    return tapsOk && cdrOk;
+}
+
+bool TDFE::Reset()
+{
+    bool ok = true;
+    if (mCdr)
+        ok = mCdr->Reset();
+    if (mEngine)
+        mEngine->Reset();
+    mImpulse.clear();
+    return ok;
+}
+
+TDFEEngine::TSlice TDFE::Slice(double x) const
+{
+    return mEngine ? mEngine->Slice(x) : TDFEEngine::TSlice();
+}
+
+bool TDFE::Process(double* samples, int count, double* clockTimes)
+{
+    if (!mEngine)
+        return true;
+    if (!samples)
+        count = 0;
+    TDFEEngine::TBlockSettings block;
+    block.level = strToDouble(Value(ENTRY_LEVEL));
+    block.nave = strToInt(Value(ENTRY_NAVE));
+    block.sampleInterval = SampleInterval();
+    block.samplesPerUI = SamplesPerUI();
+    block.bitPatternOut = isYes(Value(ENTRY_BOPT));
+    TCDR& cdr = *mCdr;
+    const std::string& gainText = Value(ENTRY_GAIN);
+    mEngine->Process(samples, count, clockTimes, block,
+                     [&](TDFEEngine::TDecisionSettings& d) {
+                         d.gain = strToDouble(gainText);
+                         cdr.LoadUpdateSettings();
+                     });
+    mImpulse = mEngine->ImpulseResponse(block.samplesPerUI);
+    return true;
+}
+
+}  // namespace ORV

@@ -1,0 +1,53 @@
+// Adaptive decision-feedback equaliser ("DFE") with its own clock-and-data recovery. Works
+// sample by sample on the GetWave blocks and keeps its state from block to block.
+#pragma once
+
+#include <memory>
+
+#include "ami/stage/TSubStage.h"
+#include "stages/dfe/TDFEEngine.h"
+
+namespace ORV {
+
+class TCDR;
+
+class TDFE : public TSubStage {
+public:
+    enum Entry {
+        ENTRY_GAIN = 0,
+        ENTRY_NTAP,
+        ENTRY_LEVEL,
+        ENTRY_NAVE,
+        ENTRY_BAND,
+        ENTRY_BOPT,
+        ENTRY_COUNT,
+    };
+
+    TDFE();
+    TDFE(TAMIParam& tree, TAMIModel* owner);
+    ~TDFE() override;
+
+    // Zeroes the taps, sets the slicer and the clock, and sets up the clock recovery. False when
+    // NTAP < 0 (the stage then runs without taps) or the clock recovery's Setup fails.
+    bool Setup() override;
+    // Resets the clock recovery, restarts the decision timing, empties the impulse response.
+    bool Reset() override;
+    // Equalises the block in place and writes one clock time per decision, then -1 (never more
+    // than count entries; none when clockTimes is null).
+    bool Process(double* samples, int count, double* clockTimes) override;
+    bool KeepsState() const override { return true; }
+    TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
+    // Reads the six keys and makes the clock recovery on the same tree.
+    bool DefineKeys(TAMIParam& tree) override;
+
+    TDFEEngine::TSlice Slice(double x) const;
+    // Null in a prototype.
+    TDFEEngine* Engine() { return mEngine.get(); }
+    TCDR* ClockRecovery() { return mCdr.get(); }
+
+private:
+    std::unique_ptr<TCDR> mCdr;
+    std::unique_ptr<TDFEEngine> mEngine;
+};
+
+}  // namespace ORV

@@ -1,0 +1,216 @@
+#include "stages/dfe/TDFEEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "stages/cdr/TCDRLoop.h"
+
+namespace ORV {
+
+namespace {
+
+double signOf(double x)
+{
+    return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0);
+}
+
+void zeroBuffer(boost::circular_buffer<double>& buf, std::size_t n)
+{
+    buf.clear();
+    buf.set_capacity(n);
+    for (std::size_t i = 0; i < n; ++i)
+        buf.push_back(0.0);
+}
+
+}  // namespace
+
+bool TDFEEngine::Setup(int ntap, double level, int modulation, double bitTime)
+{
+    const bool ok = ntap >= 0;
+    const auto n = static_cast<std::size_t>(ok ? ntap : 0);
+    zeroBuffer(mWeights, n);
+    zeroBuffer(mDecisions, n);
+    zeroBuffer(mAccum, n);
+    mModulation = modulation;
+    mThresholds.clear();
+    if (modulation == MOD_DUO_BINARY) {
+        mThresholds = {-level / 2.0, level / 2.0};
+    } else if (modulation == MOD_PAM4) {
+        mThresholds = {(-2.0 * level) / 3.0, 0.0, (2.0 * level) / 3.0};
+    }
+    mClockPeriod = bitTime;
+    Reset();
+    return ok;
+}
+
+void TDFEEngine::Reset()
+{
+    mSample = 0;
+    mDecision = 0;
+    mFeedback = mPending = mLastData = mBoundary = 0.0;
+    mNextBoundary = 0.0;
+    mNextData = mClockPeriod / 2.0;
+}
+
+TDFEEngine::TSlice TDFEEngine::Slice(double x) const
+{
+    TSlice s;
+    switch (mModulation) {
+    case MOD_NRZ:
+        s.decision = signOf(x);
+        s.bitCount = 1;
+        s.bits[0] = s.decision > 0.0 ? 1 : 0;
+        break;
+    case MOD_DUO_BINARY:
+        if (mThresholds.size() == 2 && mThresholds[0] < x && x < mThresholds[1]) {
+            s.decision = 0.0;
+            s.bitCount = 1;
+            s.bits[0] = 0;
+        } else {
+            s.decision = signOf(x);
+        }
+        break;
+    case MOD_PAM4: {
+        const double top = mThresholds.size() == 3 ? mThresholds[2] : 0.0;
+        const double bottom = mThresholds.size() == 3 ? mThresholds[0] : 0.0;
+        s.bitCount = 2;
+        if (x > top) {
+            s.decision = 1.0;
+            s.bits[0] = 1, s.bits[1] = 1;
+        } else if (x > 0.0) {
+            s.decision = 1.0 / 3.0;
+            s.bits[0] = 1, s.bits[1] = 0;
+        } else if (x > bottom) {
+            s.decision = -1.0 / 3.0;
+            s.bits[0] = 0, s.bits[1] = 1;
+        } else {
+            s.decision = -1.0;
+            s.bits[0] = 0, s.bits[1] = 0;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return s;
+}
+
+double TDFEEngine::Adapt(double v, double error, bool adapt, double gain, int nave)
+{
+    const std::size_t taps = std::min({mWeights.size(), mDecisions.size(), mAccum.size()});
+    if (std::fabs(error) > 1e-14) {
+        for (std::size_t i = 0; i < taps; ++i)
+            mAccum[i] += gain * error * mDecisions[i];
+    }
+    if (adapt && nave >= 1) {
+        for (std::size_t i = 0; i < taps; ++i)
+            mWeights[i] += mAccum[i] / nave;
+        for (std::size_t i = 0; i < taps; ++i)
+            mAccum[i] = 0.0;
+    }
+    mDecisions.push_back(v);
+    double fb = 0.0;
+    for (std::size_t i = 0; i < taps; ++i)
+        fb += mDecisions[i] * mWeights[i];
+    return fb;
+}
+
+int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettings& block,
+                        const TDecisionReader& readDecision)
+{
+    mBits.clear();
+    if (n < 0)
+        n = 0;
+    const double dt = block.sampleInterval;
+    const double level = block.level;
+    const bool duo = mModulation == MOD_DUO_BINARY && mThresholds.size() == 2;
+    TDecisionSettings decision;
+    bool haveDecision = false;
+
+    // Entries beyond n are never written; the -1 always fits in the last one.
+    auto writeClock = [&](int i, double v) {
+        if (clockTimes && i < n)
+            clockTimes[i] = v;
+    };
+    double clock = mNextClockTime;
+    writeClock(0, clock);
+
+    int k = 0;
+    for (int j = 0; j < n; ++j) {
+        const double t = static_cast<double>(mSample + j) * dt;
+        const double y = x[j] - mFeedback;
+        // The bit pattern replaces the block afterwards; samples it does not reach keep their
+        // input values.
+        if (!block.bitPatternOut)
+            x[j] = y;
+        if (t >= mNextBoundary) {
+            mBoundary = y;
+            mFeedback = mPending;
+            mNextBoundary += mClockPeriod;
+        }
+        if (t >= mNextData) {
+            ++mDecision;
+            ++k;
+            double s0 = mLastData, s1 = mBoundary, s2 = y;
+            if (duo) {
+                const double shift = (s0 + s1 + s2 < 0.0) ? mThresholds[0] : mThresholds[1];
+                s0 -= shift, s1 -= shift, s2 -= shift;
+            }
+            if (!haveDecision) {
+                if (readDecision)
+                    readDecision(decision);
+                haveDecision = true;
+            }
+            const TCDRLoop::TResult r = mCdr.Update(s0, s1, s2);
+            mClockPeriod = r.period;
+            const TSlice s = Slice(y);
+            for (int b = 0; b < s.bitCount; ++b)
+                mBits.push_back(s.bits[b]);
+            const double v = s.decision * level;
+            if (r.locked) {
+                const bool adapt = block.nave >= 1 && mDecision % block.nave == 0;
+                mPending = Adapt(v, y - v, adapt, decision.gain, block.nave);
+            } else {
+                mPending = Adapt(v, 0.0, false, decision.gain, block.nave);
+            }
+            clock += mClockPeriod;
+            writeClock(k, clock);
+            mNextBoundary = mNextData + mClockPeriod / 2.0;
+            mNextData += mClockPeriod;
+            mLastData = y;
+        }
+    }
+    mSample += n;
+    mNextClockTime = clock;
+    if (n > 0)
+        writeClock(std::min(k, n - 1), -1.0);
+
+    if (block.bitPatternOut)
+        BitPatternOut(x, n, block.samplesPerUI);
+    return k;
+}
+
+void TDFEEngine::BitPatternOut(double* x, int n, int samplesPerUI) const
+{
+    int pos = 0;
+    for (int bit : mBits) {
+        for (int s = 0; s < samplesPerUI && pos < n; ++s)
+            x[pos++] = bit ? 1.0 : -1.0;
+        if (pos >= n)
+            break;
+    }
+}
+
+std::vector<double> TDFEEngine::ImpulseResponse(int samplesPerUI) const
+{
+    if (samplesPerUI < 1)
+        return {1.0};
+    const std::size_t taps = mWeights.size();
+    std::vector<double> ir((taps + 1) * static_cast<std::size_t>(samplesPerUI), 0.0);
+    ir[0] = 1.0;
+    for (std::size_t i = 0; i < taps; ++i)
+        ir[(i + 1) * static_cast<std::size_t>(samplesPerUI)] -= mWeights[i];
+    return ir;
+}
+
+}  // namespace ORV

@@ -1,0 +1,92 @@
+// The numeric core of the adaptive decision-feedback equaliser: feedback, slicing, LMS
+// adaptation and the clock of its decisions, free of any settings text.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <boost/circular_buffer.hpp>
+
+namespace ORV {
+
+class TCDRLoop;
+
+class TDFEEngine {
+public:
+    // Modulation index as the model gives it.
+    enum { MOD_NRZ = 0, MOD_DUO_BINARY = 1, MOD_PAM4 = 2, MOD_OTHER = 3 };
+
+    struct TSlice {
+        double decision = 0.0;
+        int bitCount = 0;
+        int bits[2] = {0, 0};
+    };
+    // Settings read at the start of a block.
+    struct TBlockSettings {
+        double level = 1.0;         // L
+        int nave = 1;               // adaptation period in decisions; < 1: no weight update
+        double sampleInterval = 0;  // seconds
+        int samplesPerUI = 0;
+        bool bitPatternOut = false;
+    };
+    // Settings read before the first decision of a block.
+    struct TDecisionSettings {
+        double gain = 0.0;  // mu
+    };
+    using TDecisionReader = std::function<void(TDecisionSettings&)>;
+
+    explicit TDFEEngine(TCDRLoop& cdr) : mCdr(cdr) {}
+
+    // Zeroes weights, decisions and accumulators (ntap of each), sets the slicer thresholds for
+    // the modulation and level, the clock period to the bit time, and restarts the timing.
+    // False (no taps) when ntap < 0. The next clock time is kept.
+    bool Setup(int ntap, double level, int modulation, double bitTime);
+    // Restarts the timing (sample clock, feedback, boundary and data instants, decision count).
+    void Reset();
+
+    // Equalises a block in place and writes the clock time of every decision, then -1, into
+    // clockTimes (at most n entries; none when clockTimes is null). readDecision is called once,
+    // before the block's first decision. Returns the number of decisions of the block.
+    int Process(double* x, int n, double* clockTimes, const TBlockSettings& block,
+                const TDecisionReader& readDecision);
+
+    TSlice Slice(double x) const;
+    // Accumulates the correction, adapts when asked, appends v to the decisions and returns the
+    // feedback value.
+    double Adapt(double v, double error, bool adapt, double gain, int nave);
+    // The bit list of the last block as a +1/-1 square wave, samplesPerUI samples per bit.
+    void BitPatternOut(double* x, int n, int samplesPerUI) const;
+    // 1 at sample 0, minus weight i at (i + 1) * samplesPerUI.
+    std::vector<double> ImpulseResponse(int samplesPerUI) const;
+
+    const boost::circular_buffer<double>& Weights() const { return mWeights; }
+    const boost::circular_buffer<double>& Decisions() const { return mDecisions; }
+    const std::vector<int>& Bits() const { return mBits; }
+    const std::vector<double>& Thresholds() const { return mThresholds; }
+    double ClockPeriod() const { return mClockPeriod; }
+    double NextClockTime() const { return mNextClockTime; }
+
+private:
+    TCDRLoop& mCdr;
+    boost::circular_buffer<double> mWeights;
+    boost::circular_buffer<double> mDecisions;
+    boost::circular_buffer<double> mAccum;
+    std::vector<double> mThresholds;
+    std::vector<int> mBits;
+    int mModulation = MOD_NRZ;
+    double mClockPeriod = 0.0;
+    double mNextClockTime = 0.0;
+
+    // Timing that runs on from block to block.
+    int64_t mSample = 0;      // samples seen since the timing restarted
+    int64_t mDecision = 0;    // decisions made since the timing restarted
+    double mFeedback = 0.0;   // feedback in force
+    double mPending = 0.0;    // feedback taking effect at the next boundary
+    double mLastData = 0.0;   // previous decision sample
+    double mBoundary = 0.0;   // boundary sample
+    double mNextBoundary = 0.0;
+    double mNextData = 0.0;
+};
+
+}  // namespace ORV

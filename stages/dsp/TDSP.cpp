@@ -1,0 +1,179 @@
+#include "stages/dsp/TDSP.h"
+
+#include <new>
+
+#include "ami/model/TStageRegistry.h"
+#include "ami/param/TAMIParam.h"
+#include "foundation/StrUtil.h"
+#include "foundation/TLogger.h"
+#include "stages/dsp/kit/Filter.h"
+
+namespace ORV {
+
+ORV_REGISTER_STAGE(TDSP);
+
+namespace {
+
+const char* const kKeys[TDSP::KEY_COUNT] = {
+    "AMI_DSP_FTNAME", "AMI_DSP_FTTYPE", "AMI_DSP_FTFORM", "AMI_DSP_FTCUST", "AMI_DSP_SMOOTH",
+    "AMI_DSP_FILE",   "",               "AMI_DSP_ORDER",  "AMI_DSP_FC",     "AMI_DSP_Q",
+    "AMI_DSP_BW",     "AMI_DSP_GAIN",   "AMI_DSP_SLOPE",  "AMI_DSP_RIPPLE", "AMI_DSP_STOP",
+    "AMI_DSP_W",      "AMI_DSP_PD",     "AMI_DSP_PA",     "AMI_DSP_ZD",     "AMI_DSP_ZA",
+    "AMI_DSP_A1",     "AMI_DSP_B1"};
+
+const char* const kDescriptions[TDSP::KEY_COUNT] = {
+    "Digital filter name",
+    "Digital filter type",
+    "Digital filter form",
+    "Digital filter customizaed type",
+    "Perform data smoothing",
+    "Output file for constructed filter info.",
+    "",
+    "Filter order",
+    "CutoffFrequency, CenterFrequency",
+    "Q",
+    "Bandwidth,BandwidthHz",
+    "Gain",
+    "Slope",
+    "RippleDb",
+    "stopDb",
+    "Rolloff",
+    "PoleRho, ZeroRho",
+    "PoleTheta, ZeroTheta",
+    "ZeroRho",
+    "ZeroTheta",
+    "PoleReal",
+    "ZeroReal"};
+
+const char* const kFamilies[TDSP::FAM_COUNT] = {
+    "FLT_NAME_BIQUAD", "FLT_NAME_BUTTER", "FLT_NAME_CHEBY1", "FLT_NAME_CHEBY2",
+    "FLT_NAME_ELLIPT", "FLT_NAME_BESSEL", "FLT_NAME_LEGEND", "FLT_NAME_CUSTOM"};
+const char* const kTypes[TDSP::TYP_COUNT] = {"FLT_TYPE_LP", "FLT_TYPE_HP", "FLT_TYPE_BP",
+                                             "FLT_TYPE_BG", "FLT_TYPE_LS", "FLT_TYPE_HS",
+                                             "FLT_TYPE_BS"};
+const char* const kForms[TDSP::FORM_COUNT] = {"FLT_FORM_DIRECT1", "FLT_FORM_DIRECT2",
+                                              "FLT_FORM_TRANSP1", "FLT_FORM_TRANSP2"};
+const char* const kCustoms[TDSP::CUST_COUNT] = {"FLT_CUST_2POLE", "FLT_CUST_1POLE"};
+
+// Position of the name equal to text (exactly), 0 when none is.
+double NamePosition(const std::string& text, const char* const* names, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (text == names[i])
+            return i;
+    return 0;
+}
+
+}  // namespace
+
+TDSP::TDSP() : TSubStage("DSP", KEY_COUNT, nullptr), mSettings(KEY_COUNT, 0.0) {}
+
+TDSP::TDSP(TAMIParam& tree, TAMIModel* owner)
+    : TSubStage("DSP", KEY_COUNT, owner), mSettings(KEY_COUNT, 0.0)
+{
+    DefineKeys(tree);
+}
+
+TDSP::~TDSP() = default;
+
+TSubStage* TDSP::Clone(TAMIParam& tree, TAMIModel* owner)
+{
+    return new TDSP(tree, owner);
+}
+
+bool TDSP::DefineKeys(TAMIParam& tree)
+{
+    for (int i = 0; i < KEY_COUNT; ++i) {
+        if (i == KEY_SRATE) {
+            DefineEntry(i, "", "", Value(i));
+            continue;
+        }
+        std::string value = Value(i);
+        std::string text;
+        if (tree.FindText(kKeys[i], text)) {
+            std::vector<std::string> fields;
+            gSplitString(text, fields, ",", true);
+            value = fields.empty() ? std::string() : fields.back();
+            // The report name is a path: its case matters on case-sensitive file systems.
+            if (i != KEY_FILE)
+                strToUpper(value);
+        }
+        DefineEntry(i, kKeys[i], kDescriptions[i], value);
+    }
+    return true;
+}
+
+bool TDSP::Setup()
+{
+    // Parse everything before the design is touched: a value that is no number throws.
+    std::vector<double> settings(KEY_COUNT, 0.0);
+    settings[KEY_FTNAME] = NamePosition(Value(KEY_FTNAME), kFamilies, FAM_COUNT);
+    settings[KEY_FTTYPE] = NamePosition(Value(KEY_FTTYPE), kTypes, TYP_COUNT);
+    settings[KEY_FTFORM] = NamePosition(Value(KEY_FTFORM), kForms, FORM_COUNT);
+    settings[KEY_FTCUST] = NamePosition(Value(KEY_FTCUST), kCustoms, CUST_COUNT);
+    settings[KEY_SMOOTH] = (!Value(KEY_SMOOTH).empty() && Value(KEY_SMOOTH)[0] == 'T') ? 1.0 : 0.0;
+    for (int i = KEY_ORDER; i < KEY_COUNT; ++i)
+        if (!Value(i).empty())
+            settings[i] = strToDouble(Value(i));
+    settings[KEY_SRATE] = 1.0 / SampleInterval();
+    mSettings = settings;
+
+    CreateDesign();
+    if (mDesign && !mDesign->IsUsable()) {
+        TLogger::Instance().Log(LOG_ERROR,
+                                "DSP filter %s cannot be realised with these settings (order 1 to 50, "
+                                "edges between 0 and half the sample rate, finite stable sections)",
+                                mDesign->Name());
+        mDesign.reset();
+    }
+    if (!mDesign) {
+        mReported.clear();
+        return false;
+    }
+    // The report describes the settings: written again only when they change.
+    std::vector<std::string> signature = ReportSignature();
+    if (signature != mReported) {
+        WriteFilterInfo();
+        mReported = signature;
+    }
+    return true;
+}
+
+std::vector<std::string> TDSP::ReportSignature() const
+{
+    std::vector<std::string> s;
+    for (int i = 0; i < KEY_COUNT; ++i)
+        s.push_back(Value(i));
+    s.push_back(gFormat("%.17g", mSettings[KEY_SRATE]));
+    return s;
+}
+
+bool TDSP::Reset()
+{
+    mImpulse.clear();
+    return true;
+}
+
+bool TDSP::Process(double* samples, int count, double* clockTimes)
+{
+    (void)clockTimes;
+    if (!mDesign)
+        return false;
+    if (count <= 0)
+        return true;
+    if (!samples)
+        return false;
+    try {
+        mWork.assign(size_t(count), 0.0f);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i)
+        mWork[i] = float(samples[i]);
+    mDesign->Process(count, mWork.data());
+    for (int i = 0; i < count; ++i)
+        samples[i] = double(mWork[i]);
+    return true;
+}
+
+}  // namespace ORV

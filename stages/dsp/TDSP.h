@@ -1,0 +1,81 @@
+// Digital IIR filter stage: runs the samples through one design of the filter-design kit
+// (cookbook biquad, prototype-based design of a chosen order, or custom section), in one of
+// four state forms, plain or smoothed. Optionally writes a text report of the design and a raw
+// file with its magnitude response.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ami/stage/TSubStage.h"
+
+namespace ORV {
+
+namespace Dsp {
+class Filter;
+}
+
+class TDSP : public TSubStage {
+public:
+    // Positions of the configuration entries and of the settings.
+    enum EKey {
+        KEY_FTNAME, KEY_FTTYPE, KEY_FTFORM, KEY_FTCUST, KEY_SMOOTH, KEY_FILE, KEY_SRATE,
+        KEY_ORDER, KEY_FC, KEY_Q, KEY_BW, KEY_GAIN, KEY_SLOPE, KEY_RIPPLE, KEY_STOP, KEY_W,
+        KEY_PD, KEY_PA, KEY_ZD, KEY_ZA, KEY_A1, KEY_B1, KEY_COUNT
+    };
+    enum EFamily { FAM_BIQUAD, FAM_BUTTER, FAM_CHEBY1, FAM_CHEBY2, FAM_ELLIPT, FAM_BESSEL,
+                   FAM_LEGEND, FAM_CUSTOM, FAM_COUNT };
+    enum EType { TYP_LP, TYP_HP, TYP_BP, TYP_BG, TYP_LS, TYP_HS, TYP_BS, TYP_COUNT };
+    enum ECust { CUST_2POLE, CUST_1POLE, CUST_COUNT };
+    enum { FORM_COUNT = 4 };
+
+    // Slot that a design creator fills.
+    typedef std::unique_ptr<Dsp::Filter> TDesignSlot;
+
+    TDSP();
+    TDSP(TAMIParam& tree, TAMIModel* owner);
+    ~TDSP() override;
+
+    // Parses the values, replaces the design and, when the settings changed since the last
+    // report, writes the report. True when the stage holds a usable design afterwards.
+    bool Setup() override;
+    bool Reset() override;
+    // Filters count samples in place through single precision; false (samples unchanged)
+    // without a design.
+    bool Process(double* samples, int count, double* clockTimes) override;
+    bool KeepsState() const override { return false; }
+    TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
+    bool DefineKeys(TAMIParam& tree) override;
+
+    // Writes the report and the magnitude-response raw file of the current design.
+    void WriteFilterInfo();
+
+    // The design's response file for a report name: the extension of the last path component
+    // replaced by ".raw" (appended when it has none); case kept.
+    static std::string ResponseFileName(const std::string& reportName);
+
+    // Creators of one design: by form index, and per state form (plain or smoothed).
+    template <class D>
+    static void NewDesignByForm(TDSP& stage, TDesignSlot& slot);
+    template <class D, class StateT>
+    static void NewDesign(TDSP& stage, TDesignSlot& slot);
+
+    // Accessors.
+    const std::vector<double>& Settings() const { return mSettings; }
+    const Dsp::Filter* Design() const { return mDesign.get(); }
+
+private:
+    // Makes the design of the settings' family and type in mDesign (null for none) and hands
+    // it its parameter set.
+    void CreateDesign();
+    std::vector<std::string> ReportSignature() const;
+
+    std::vector<double> mSettings;
+    TDesignSlot mDesign;
+    std::vector<float> mWork;
+    // Values of the settings the last report was written for.
+    std::vector<std::string> mReported;
+};
+
+}  // namespace ORV

@@ -1,0 +1,96 @@
+#include "stages/ffe/TFFE.h"
+
+#include <cmath>
+
+#include "ami/model/TStageRegistry.h"
+#include "ami/msg/MessageText.h"
+#include "ami/param/TAMIParam.h"
+#include "foundation/StrUtil.h"
+#include "foundation/TLogger.h"
+
+namespace ORV {
+
+ORV_REGISTER_STAGE(TFFE);
+
+namespace {
+const char* const kKeys[TFFE::TAP_COUNT] = {"FFE_PARM_PRE1", "FFE_PARM_MAIN", "FFE_PARM_POS1",
+                                            "FFE_PARM_POS2", "FFE_PARM_POS3"};
+const char* const kDescriptions[TFFE::TAP_COUNT] = {
+    "Tap weight for the pre-cursor", "Tap weight for the signal cursor",
+    "Tap weight for the post-cursor 1", "Tap weight for the post-cursor 2",
+    "Tap weight for the post-cursor 3"};
+
+// The last comma-separated item of a value, trimmed; empty when there is none.
+std::string LastItem(const std::string& text)
+{
+    std::vector<std::string> items;
+    gSplitString(text, items, ",", true);
+    return items.empty() ? std::string() : items.back();
+}
+}  // namespace
+
+std::vector<double> gSpacedTaps(const std::vector<double>& taps, int samplesPerUI)
+{
+    std::vector<double> impulse;
+    if (samplesPerUI < 1)
+        return impulse;
+    impulse.assign(taps.size() * size_t(samplesPerUI), 0.0);
+    for (size_t k = 0; k < taps.size(); ++k)
+        impulse[k * size_t(samplesPerUI)] = taps[k];
+    return impulse;
+}
+
+TFFE::TFFE() : TSubStage("FFE", TAP_COUNT, nullptr) {}
+
+TFFE::TFFE(TAMIParam& tree, TAMIModel* owner)
+    : TSubStage("FFE", TAP_COUNT, owner), mTapCount(TAP_COUNT)
+{
+    DefineKeys(tree);
+}
+
+TFFE::~TFFE() = default;
+
+TSubStage* TFFE::Clone(TAMIParam& tree, TAMIModel* owner)
+{
+    return new TFFE(tree, owner);
+}
+
+bool TFFE::DefineKeys(TAMIParam& tree)
+{
+    mTaps.assign(size_t(mTapCount), 0.0);
+    for (int i = 0; i < TAP_COUNT; ++i) {
+        std::string value;
+        DefineEntry(i, kKeys[i], kDescriptions[i],
+                    tree.FindText(kKeys[i], value) ? LastItem(value) : std::string("0.0"));
+    }
+    return true;
+}
+
+bool TFFE::Setup()
+{
+    double sum = 0.0;
+    for (int i = 0; i < mTapCount; ++i) {
+        if (i == MAIN_TAP)
+            continue;
+        double w = 0.0;
+        try {
+            w = strToDouble(Value(i));
+        } catch (const std::string&) {
+            TLogger::Instance().Log(LOG_WARNING, MessageText(20), kKeys[i], "0.0");
+        }
+        mTaps[i] = w;
+        sum += std::fabs(w);
+    }
+    if (mTapCount > MAIN_TAP)
+        mTaps[MAIN_TAP] = 1.0 - sum;
+    mImpulse = gSpacedTaps(mTaps, SamplesPerUI());
+    return true;
+}
+
+bool TFFE::Reset()
+{
+    mImpulse.clear();
+    return true;
+}
+
+}  // namespace ORV

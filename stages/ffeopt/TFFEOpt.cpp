@@ -1,0 +1,134 @@
+#include "stages/ffeopt/TFFEOpt.h"
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+
+#include "ami/model/TStageRegistry.h"
+#include "ami/param/TAMIParam.h"
+#include "foundation/DataTable.h"
+#include "foundation/FileUtil.h"
+#include "foundation/StrUtil.h"
+#include "foundation/TLogger.h"
+#include "foundation/os/OsFile.h"
+#include "stages/ffe/TFFE.h"
+#include "stages/ffeopt/TapSolver.h"
+
+namespace ORV {
+
+ORV_REGISTER_STAGE(TFFEOpt);
+
+namespace {
+const char* const kKeys[TFFEOpt::KEY_COUNT] = {"AMI_FFEO_CHAN", "AMI_FFEO_NPRE", "AMI_FFEO_NPOS",
+                                               "AMI_FFEO_NORM", "AMI_FFEO_FILE"};
+const char* const kDescriptions[TFFEOpt::KEY_COUNT] = {
+    "Channel pulse response file", "Number of pre-cursor taps", "Number of post-cursor taps",
+    "Normalize to have unit sum", "File to record the optimized result"};
+
+std::string LastItem(const std::string& text)
+{
+    std::vector<std::string> items;
+    gSplitString(text, items, ",", true);
+    return items.empty() ? std::string() : items.back();
+}
+
+const int64_t kMaxTaps = 100000;
+
+void LogFailure(const std::string& path, const std::string& reason)
+{
+    TLogger::Instance().Log(LOG_ERROR, "FFE tap optimiser, %s: %s", path.c_str(), reason.c_str());
+}
+}  // namespace
+
+TFFEOpt::TFFEOpt() : TSubStage("FFEOPT", KEY_COUNT, nullptr) {}
+
+TFFEOpt::TFFEOpt(TAMIParam& tree, TAMIModel* owner) : TSubStage("FFEOPT", KEY_COUNT, owner)
+{
+    DefineKeys(tree);
+}
+
+TFFEOpt::~TFFEOpt() = default;
+
+TSubStage* TFFEOpt::Clone(TAMIParam& tree, TAMIModel* owner)
+{
+    return new TFFEOpt(tree, owner);
+}
+
+bool TFFEOpt::DefineKeys(TAMIParam& tree)
+{
+    for (int i = 0; i < KEY_COUNT; ++i) {
+        std::string value;
+        DefineEntry(i, kKeys[i], kDescriptions[i],
+                    tree.FindText(kKeys[i], value) ? LastItem(value) : std::string());
+    }
+    return true;
+}
+
+bool TFFEOpt::Optimise()
+{
+    const int npre = strToInt(Value(KEY_NPRE));
+    const int npos = strToInt(Value(KEY_NPOS));
+    if (npre < 0 || npos < 0 || int64_t(npre) + npos + 1 > kMaxTaps) {
+        LogFailure(Value(KEY_CHAN), "tap counts out of range");
+        return false;
+    }
+    mTapCount = npre + npos + 1;
+    mTaps.assign(size_t(mTapCount), 0.0);
+
+    const std::string& path = Value(KEY_CHAN);
+    if (!os::IsNonDirectory(path) || !gFileExists(path))
+        return false;
+    TTable table;
+    if (!gReadDataTable(path, 0, nullptr, table, LOG_ERROR))
+        return false;
+    std::string reason;
+    TPulseTable pulse;
+    std::vector<double> cursors;
+    int peak = 0;
+    std::vector<double> taps;
+    if (!gReadPulseTable(table, pulse, reason) || !gSamplePulse(pulse, BitTime(), cursors, peak, reason) ||
+        !gSolveTaps(cursors, peak, npre, npos, taps, reason)) {
+        LogFailure(path, reason);
+        return false;
+    }
+    mTaps = taps;
+
+    const std::string& resultPath = Value(KEY_FILE);
+    if (!resultPath.empty())
+        WriteResult(resultPath, npre);
+    return true;
+}
+
+bool TFFEOpt::WriteResult(const std::string& path, int npre)
+{
+    std::ofstream out(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out)
+        return false;
+    double sum = 0.0;
+    for (double w : mTaps)
+        sum += std::fabs(w);
+    out << "**** Calculated optimized weights:\n";
+    for (int i = 0; i < mTapCount; ++i) {
+        if (sum > 0.0)
+            mTaps[i] /= sum;
+        const char* label = i < npre ? "PreTap  " : (i == npre ? "Signal  " : "PostTap ");
+        out << gFormat("[%d] %s = %g\n", i, label, mTaps[i]);
+    }
+    return bool(out);
+}
+
+bool TFFEOpt::Setup()
+{
+    if (!Optimise())
+        return false;
+    mImpulse = gSpacedTaps(mTaps, SamplesPerUI());
+    return true;
+}
+
+bool TFFEOpt::Reset()
+{
+    mImpulse.clear();
+    return true;
+}
+
+}  // namespace ORV

@@ -1,0 +1,40 @@
+// Feed-forward equaliser whose taps are solved by least squares from a channel pulse table, so
+// that the equalised pulse comes closest to a single unit cursor.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ami/stage/TSubStage.h"
+
+namespace ORV {
+
+class TFFEOpt : public TSubStage {
+public:
+    enum EKey { KEY_CHAN, KEY_NPRE, KEY_NPOS, KEY_NORM, KEY_FILE, KEY_COUNT };
+
+    TFFEOpt();
+    TFFEOpt(TAMIParam& tree, TAMIModel* owner);
+    ~TFFEOpt() override;
+
+    bool Setup() override;
+    bool Reset() override;
+    bool KeepsState() const override { return false; }
+    TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
+    bool DefineKeys(TAMIParam& tree) override;
+
+    // Solves the taps from the pulse table; false when the table or the problem gives none.
+    virtual bool Optimise();
+
+    int TapCount() const { return mTapCount; }
+    const std::vector<double>& Taps() const { return mTaps; }
+
+private:
+    // Writes the result file with the taps normalised to unit magnitude sum, and normalises them.
+    bool WriteResult(const std::string& path, int npre);
+
+    int mTapCount = 0;
+    std::vector<double> mTaps;
+};
+
+}  // namespace ORV

@@ -1,0 +1,43 @@
+// Least-squares FFE taps for a sampled channel pulse.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "foundation/DataTable.h"
+
+namespace ORV {
+
+// A pulse response: times in seconds (strictly increasing) and values.
+struct TPulseTable {
+    std::vector<double> time;
+    std::vector<double> value;
+};
+
+// Reads a pulse table (row 0 the header; column 0 time, column 1 value). False with a reason when
+// the table holds comment rows (rows without cells), has fewer than two columns or fewer than two
+// data rows, or times that do not increase. A cell that is no number throws its text.
+bool gReadPulseTable(const TTable& table, TPulseTable& pulse, std::string& reason);
+
+// The cursor samples of a pulse: values taken relative to the first one, sampled once per bit
+// time from an origin a whole number of bit times before the peak. index of the largest sample in
+// peakIndex. False with a reason when no cursor sample results or bitTime is not positive.
+bool gSamplePulse(const TPulseTable& pulse, double bitTime, std::vector<double>& cursors,
+                  int& peakIndex, std::string& reason);
+
+// Taps w (npre pre-cursor taps, the main cursor, npos post-cursor taps) minimising |H w - y|,
+// where column j of H is the cursor samples delayed by j and y is the unit cursor at
+// peakIndex + npre. Solved through the normal equations with an LU inverse. False with a reason
+// when npre or npos is negative, there are no cursor samples, or the normal matrix is singular.
+bool gSolveTaps(const std::vector<double>& cursors, int peakIndex, int npre, int npos,
+                std::vector<double>& taps, std::string& reason);
+
+// Diagnostic prints of intermediate results: "**** Matrix <name>:" then one "[v\tv...]" line per
+// row ("%8.3E" values) and an empty line; "**** Vector <name>:" then one such line. Nothing is
+// written without a stream.
+void gDumpMatrix(std::ostream* out, const std::string& name,
+                 const std::vector<std::vector<double>>& rows);
+void gDumpVector(std::ostream* out, const std::string& name, const std::vector<double>& values);
+
+}  // namespace ORV

@@ -1,0 +1,59 @@
+#include "stages/pth/TPTH.h"
+
+#include "ami/model/TStageRegistry.h"
+#include "ami/param/TAMIParam.h"
+#include "foundation/StrUtil.h"
+
+namespace ORV {
+
+ORV_REGISTER_STAGE(TPTH);
+
+namespace {
+const char* const kKeys[TPTH::KEY_COUNT] = {"PTH_PARM_OFST", "PTH_PARM_GAIN"};
+const char* const kDescriptions[TPTH::KEY_COUNT] = {"DC offset before applying gain",
+                                                    "Gain scalar, i.e. output / input"};
+
+std::string LastItem(const std::string& text)
+{
+    std::vector<std::string> items;
+    gSplitString(text, items, ",", true);
+    return items.empty() ? std::string() : items.back();
+}
+}  // namespace
+
+TPTH::TPTH() : TSubStage("PTH", KEY_COUNT, nullptr) {}
+
+TPTH::TPTH(TAMIParam& tree, TAMIModel* owner) : TSubStage("PTH", KEY_COUNT, owner)
+{
+    DefineKeys(tree);
+}
+
+TPTH::~TPTH() = default;
+
+TSubStage* TPTH::Clone(TAMIParam& tree, TAMIModel* owner)
+{
+    return new TPTH(tree, owner);
+}
+
+bool TPTH::DefineKeys(TAMIParam& tree)
+{
+    for (int i = 0; i < KEY_COUNT; ++i) {
+        std::string value;
+        DefineEntry(i, kKeys[i], kDescriptions[i],
+                    tree.FindText(kKeys[i], value) ? LastItem(value) : std::string());
+    }
+    return true;
+}
+
+bool TPTH::Process(double* samples, int count, double* clockTimes)
+{
+    if (Value(KEY_GAIN).empty())
+        return true;
+    const double offset = Value(KEY_OFST).empty() ? 0.0 : strToDouble(Value(KEY_OFST));
+    const double gain = strToDouble(Value(KEY_GAIN));
+    for (int k = 0; samples && k < count; ++k)
+        samples[k] = (samples[k] - offset) * gain;
+    return true;
+}
+
+}  // namespace ORV

@@ -1,0 +1,99 @@
+#include "stages/vco/TVCO.h"
+
+#include <cmath>
+
+#include "ami/model/TStageRegistry.h"
+#include "ami/param/TAMIParam.h"
+#include "foundation/StrUtil.h"
+
+namespace ORV {
+
+ORV_REGISTER_STAGE(TVCO);
+
+namespace {
+const char* const kKeys[TVCO::KEY_COUNT] = {"VCO_PARM_KVAL", "VCO_PARM_WAVE", "VCO_PARM_FREQ",
+                                            "VCO_PARM_INIP"};
+const char* const kDescriptions[TVCO::KEY_COUNT] = {
+    "A constant parm of Hz/Volt to translate Volt to Freq.", "Sampling wave function type",
+    "Fundamental frequency", "Initial phase in radian"};
+const char* const kWaves[] = {"VCO_WAVE_SIN", "VCO_WAVE_SQR", "VCO_WAVE_TRI", "VCO_WAVE_SAW"};
+const double kPi = 3.14159265358979;
+const double kTwoPi = 6.28318530717958;
+
+std::string LastItem(const std::string& text)
+{
+    std::vector<std::string> items;
+    gSplitString(text, items, ",", true);
+    return items.empty() ? std::string() : items.back();
+}
+}  // namespace
+
+TVCO::TVCO() : TSubStage("VCO", KEY_COUNT, nullptr) {}
+
+TVCO::TVCO(TAMIParam& tree, TAMIModel* owner) : TSubStage("VCO", KEY_COUNT, owner)
+{
+    DefineKeys(tree);
+}
+
+TVCO::~TVCO() = default;
+
+TSubStage* TVCO::Clone(TAMIParam& tree, TAMIModel* owner)
+{
+    return new TVCO(tree, owner);
+}
+
+bool TVCO::DefineKeys(TAMIParam& tree)
+{
+    for (int i = 0; i < KEY_COUNT; ++i) {
+        std::string value;
+        DefineEntry(i, kKeys[i], kDescriptions[i],
+                    tree.FindText(kKeys[i], value) ? LastItem(value) : std::string());
+    }
+    return true;
+}
+
+bool TVCO::Setup()
+{
+    if (!Value(KEY_KVAL).empty())
+        strToDouble(Value(KEY_KVAL));
+    if (!Value(KEY_FREQ).empty())
+        strToDouble(Value(KEY_FREQ));
+    if (!Value(KEY_INIP).empty())
+        mInitialPhase = strToDouble(Value(KEY_INIP));
+    if (!Value(KEY_WAVE).empty()) {
+        std::string wave = Value(KEY_WAVE);
+        const int index = FindName(wave, kWaves, 4);
+        if (index >= 0)
+            mWave = index;
+    }
+    mAccumulator = mInitialPhase;
+    return true;
+}
+
+double TVCO::WaveShape(double p) const
+{
+    const double a = p / kPi;
+    switch (mWave) {
+    case WAVE_SQR: return p < kPi ? -1.0 : 1.0;
+    case WAVE_TRI: return p <= kPi ? 2.0 * a - 1.0 : (1.0 - a + 1.0) * 2.0 - 1.0;
+    case WAVE_SAW: return a - 1.0;
+    default: return std::sin(p);
+    }
+}
+
+bool TVCO::Process(double* samples, int count, double* clockTimes)
+{
+    const double dt = SampleInterval();
+    const double f = strToDouble(Value(KEY_FREQ));
+    const double k = strToDouble(Value(KEY_KVAL));
+    for (int i = 0; samples && i < count; ++i) {
+        mAccumulator += kTwoPi * k * dt * samples[i];
+        const double theta = kTwoPi * f * mCounter * dt + mAccumulator + kTwoPi;
+        const double phase = theta - std::floor(theta / kTwoPi) * kTwoPi;
+        samples[i] = WaveShape(phase);
+        mCounter += 1.0;
+    }
+    return true;
+}
+
+}  // namespace ORV

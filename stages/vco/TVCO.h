@@ -1,0 +1,37 @@
+// Voltage-controlled oscillator: every sample becomes a sine, square, triangle or saw-tooth wave
+// whose phase advances with a fixed frequency plus the input voltage times a gain.
+#pragma once
+
+#include "ami/stage/TSubStage.h"
+
+namespace ORV {
+
+class TVCO : public TSubStage {
+public:
+    enum EKey { KEY_KVAL, KEY_WAVE, KEY_FREQ, KEY_INIP, KEY_COUNT };
+    enum EWave { WAVE_SIN = 0, WAVE_SQR = 1, WAVE_TRI = 2, WAVE_SAW = 3 };
+
+    TVCO();
+    TVCO(TAMIParam& tree, TAMIModel* owner);
+    ~TVCO() override;
+
+    // Parses the settings and restarts the phase accumulator at the initial phase.
+    bool Setup() override;
+    bool Reset() override { return true; }
+    bool Process(double* samples, int count, double* clockTimes) override;
+    bool KeepsState() const override { return true; }
+    TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
+    bool DefineKeys(TAMIParam& tree) override;
+
+    // Wave value at a phase in [0, 2 pi).
+    double WaveShape(double phase) const;
+    int Wave() const { return mWave; }
+
+private:
+    int mWave = WAVE_SIN;
+    double mInitialPhase = 0.0;
+    double mCounter = 0.0;
+    double mAccumulator = 0.0;
+};
+
+}  // namespace ORV

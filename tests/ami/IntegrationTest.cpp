@@ -1,0 +1,328 @@
+// The real OrvaneAMI.so driven through the example host's code, each scenario in a child process
+// of its own, in a fresh temporary directory.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+#include "tools/orvhost/AmiLibrary.h"
+#include "tools/orvhost/OrvHost.h"
+
+namespace {
+
+using orvtest::RunChild;
+using orvtest::TChildResult;
+using orvtest::TTempDir;
+
+std::string LibraryPath()
+{
+    // A different build of the library can be named for a manual run.
+    if (const char* other = std::getenv("ORV_AMI_TEST_LIBRARY"))
+        return other;
+    return ORV_LIBRARY_PATH;
+}
+
+void Report(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::app) << text;
+}
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+const char* const MODEL_BANNER_RX =
+    " \n"
+    "------------------------------  OrvaneModel ------------------------------\n"
+    " \n"
+    "Purpose: A Orvane Spec\\. IBIS AMI model for channel analysis\n"
+    "Version: V1\\.20 \\(Built [A-Z][a-z]{2} [ 0-9]\\d \\d{4} \\d\\d:\\d\\d:\\d\\d\\)\n"
+    "OS Type: Linux64\n"
+    "-{73}\n"
+    "Orvane Built-in AMI library\n"
+    " \n";
+
+TEST(AmiLibrary, EmptyChainPassesThroughWithGoldenTexts)
+{
+    TTempDir dir;
+    const TChildResult r = RunChild(dir, [&](const std::string& report) {
+        orvhost::THostOptions options;
+        options.library = LibraryPath();
+        options.impulse = std::string(ORV_SOURCE_DIR) + "/examples/channel_ir.csv";
+        options.parameters = std::string(ORV_SOURCE_DIR) + "/examples/empty_chain.ami";
+        options.bits = 512;
+        options.blockSize = 3000;
+        orvhost::THostResult result;
+        std::string error;
+        const int status = orvhost::RunHost(options, result, error);
+        Report(report, result.initMessage);
+        if (status != 0)
+            return 10 + status;
+        if (result.impulseOut != result.impulseIn || result.waveOut != result.waveIn)
+            return 20;
+        if (!result.initParamsOut.empty() || result.getWaveResults.size() != 6)
+            return 21;
+        if (!orvhost::WriteHostResults(dir.Path(), result, error))
+            return 22;
+        return 0;
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal << (r.timedOut ? " (timed out)" : "");
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string status = "I[003]: Status after Setup: OK\nI[003]: Status after CalTD: OK\n"
+                               "I[003]: Status after Reset: OK\n";
+    EXPECT_EQ(r.report, "I[008]: <<<<[ orvane_rx ]>>>>\n" + status + status);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(MODEL_BANNER_RX))) << r.out;
+    EXPECT_EQ(CountOf(r.out, "OrvaneModel"), 1);
+    for (const char* file : {"impulse_response.csv", "waveform.csv", "clock_times.csv"})
+        EXPECT_TRUE(std::filesystem::exists(dir.File(file))) << file;
+}
+
+// Init on a fresh handle with a parameter string; hands back result, handle and message.
+struct TInitCall {
+    long result = -1;
+    void* handle = nullptr;
+    std::string msg;
+    bool msgSet = false;
+};
+
+TInitCall Init(orvhost::TAmiLibrary& lib, const char* params, std::vector<double>& ir,
+               void* handle = nullptr)
+{
+    TInitCall c;
+    c.handle = handle;
+    char* out = nullptr;
+    char* msg = nullptr;
+    std::vector<char> text;
+    char* p = nullptr;
+    if (params) {
+        text.assign(params, params + std::strlen(params) + 1);
+        p = text.data();
+    }
+    c.result = lib.Init(ir.data(), long(ir.size()), 0, 1e-12, 32e-12, p, &out, &c.handle, &msg);
+    if (msg) {
+        c.msgSet = true;
+        c.msg = msg;
+    }
+    return c;
+}
+
+TEST(AmiLibrary, MissingPresetTableFailsWithItsMessage)
+{
+    TTempDir dir;
+    const std::string missing = dir.File("no_such_table.csv");
+    const TChildResult r = RunChild(dir, [&](const std::string& report) {
+        orvhost::TAmiLibrary lib;
+        std::string error;
+        if (!lib.Open(LibraryPath(), error))
+            return 2;
+        std::vector<double> ir(8, 0.0);
+        const std::string params =
+            "(rx (MDL_IDX_FILE \"" + missing + "\")(MDL_IDX_VALU 0))";
+        const TInitCall c = Init(lib, params.c_str(), ir);
+        Report(report, c.msg);
+        if (c.result != 0 || c.handle != nullptr || !c.msgSet)
+            return 3;
+        // The library still works afterwards, and its message holds only its own creation.
+        const TInitCall next = Init(lib, "(rx2)", ir);
+        if (next.result != 1 || !next.handle || next.msg.find("8005") != std::string::npos)
+            return 4;
+        return lib.CloseModel(next.handle) == 1 ? 0 : 5;
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.report.find("I[012]: Loading data from " + missing + "..."), std::string::npos)
+        << r.report;
+    EXPECT_NE(r.report.find("F[8005]: can not find specified file " + missing), std::string::npos)
+        << r.report;
+}
+
+TEST(AmiLibrary, ReInitOnOneHandle)
+{
+    TTempDir dir;
+    const TChildResult r = RunChild(dir, [&](const std::string& report) {
+        orvhost::TAmiLibrary lib;
+        std::string error;
+        if (!lib.Open(LibraryPath(), error))
+            return 2;
+        std::vector<double> ir = {1, 0, 0, 0};
+        const TInitCall first = Init(lib, "(rx (MDL_SUB_MODS \"\"))", ir);
+        const TInitCall again = Init(lib, "(rx (MDL_SUB_MODS \"\"))", ir, first.handle);
+        Report(report, first.msg + "|" + again.msg);
+        if (first.result != 1 || again.result != 1 || again.handle != first.handle)
+            return 3;
+        if (first.msg != again.msg || first.msg.empty())
+            return 4;
+        return lib.CloseModel(first.handle) == 1 ? 0 : 5;
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.status, 0) << r.report;
+    EXPECT_EQ(CountOf(r.out, "OrvaneModel"), 1) << r.out;
+}
+
+TEST(AmiLibrary, ResolveReachesTheInstanceCreatedLast)
+{
+    TTempDir dir;
+    std::filesystem::create_directory(dir.File("a"));
+    std::filesystem::create_directory(dir.File("b"));
+    const std::string resolveA = dir.File("a/first_Resolve.txt");
+    const std::string resolveB = dir.File("b/second_Resolve.txt");
+    const TChildResult r = RunChild(dir, [&](const std::string&) {
+        orvhost::TAmiLibrary lib;
+        std::string error;
+        if (!lib.Open(LibraryPath(), error) || !lib.Resolve || !lib.ResolveClose)
+            return 2;
+        std::vector<double> ir = {1, 0};
+        const std::string pa = "(first (MDL_INP_SAVE \"" + dir.File("a") + "\"))";
+        const std::string pb = "(second (MDL_INP_SAVE \"" + dir.File("b") + "\"))";
+        const TInitCall a = Init(lib, pa.c_str(), ir);
+        const TInitCall b = Init(lib, pb.c_str(), ir);
+        if (a.result != 1 || b.result != 1)
+            return 3;
+        char in[] = "(second)";
+        char* out = nullptr;
+        lib.Resolve(32e-12, in, &out);
+        lib.ResolveClose(nullptr);
+        if (std::filesystem::exists(resolveA) || !std::filesystem::exists(resolveB))
+            return 4;
+        // Closing the first instance clears the current one: Resolve then does nothing.
+        std::filesystem::remove(resolveB);
+        if (lib.CloseModel(a.handle) != 1)
+            return 5;
+        lib.Resolve(32e-12, in, nullptr);
+        lib.ResolveClose(nullptr);
+        if (std::filesystem::exists(resolveB))
+            return 6;
+        return lib.CloseModel(b.handle) == 1 ? 0 : 7;
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST(AmiLibrary, NullPointersFromTheHost)
+{
+    TTempDir dir;
+    const TChildResult r = RunChild(dir, [&](const std::string&) {
+        orvhost::TAmiLibrary lib;
+        std::string error;
+        if (!lib.Open(LibraryPath(), error))
+            return 2;
+        std::vector<double> ir = {1, 0};
+        char params[] = "(rx)";
+        if (lib.Init(ir.data(), 2, 0, 1e-12, 32e-12, params, nullptr, nullptr, nullptr) != 0)
+            return 3;  // no handle address
+        void* handle = nullptr;
+        if (lib.Init(ir.data(), 2, 0, 1e-12, 32e-12, params, nullptr, &handle, nullptr) != 1)
+            return 4;
+        std::vector<double> wave = {1, 2, 3};
+        if (lib.GetWave(wave.data(), 3, nullptr, nullptr, handle) != 1)
+            return 5;
+        if (lib.GetWave(wave.data(), 3, nullptr, nullptr, nullptr) != 0)
+            return 6;
+        if (lib.CloseModel(nullptr) != 0)
+            return 7;
+        char* msg = reinterpret_cast<char*>(0x1);
+        void* none = nullptr;
+        if (lib.Init(ir.data(), 2, 0, 1e-12, 32e-12, nullptr, nullptr, &none, &msg) != 0 ||
+            msg != reinterpret_cast<char*>(0x1) || none != nullptr)
+            return 8;  // a null parameter string creates nothing and leaves msg alone
+        return lib.CloseModel(handle) == 1 ? 0 : 9;
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST(AmiLibrary, BadParameterStringsEndInTimeWithoutACrash)
+{
+    struct TCase {
+        const char* label;
+        std::string text;
+        bool isNull;
+    };
+    const std::vector<TCase> cases = {
+        {"null", "", true},
+        {"empty", "", false},
+        {"one parenthesis", "(", false},
+        {"only openings", std::string(100000, '('), false},
+        {"only closings", std::string(100000, ')'), false},
+        {"unclosed quote", "(rx (MDL_SUB_MODS \"CTLE DFE)(a 1)", false},
+        {"unbalanced parentheses", "(rx (a 1)(b (c 2)(MDL_SUB_MODS (x", false},
+        {"deep nesting", std::string(20000, '(') + "rx" + std::string(19999, ')'), false},
+        {"bad numbers", "(rx (MDL_SUB_MODS CTLE)(MDL_SAMP_INT abc)(CTLE_PARM_TYPE CTLE_DATA_PARM))",
+         false},
+        {"control bytes", std::string("(r\x01x (\x7f\xff \"\t\n))"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TTempDir dir;
+        const TChildResult r = RunChild(
+            dir,
+            [&](const std::string&) {
+                orvhost::TAmiLibrary lib;
+                std::string error;
+                if (!lib.Open(LibraryPath(), error))
+                    return 2;
+                std::vector<double> ir = {1, 0.5, 0.25, 0};
+                const TInitCall init = Init(lib, c.isNull ? nullptr : c.text.c_str(), ir);
+                if (init.result == 0)
+                    return init.handle ? lib.CloseModel(init.handle) == 1 ? 10 : 3 : 10;
+                std::vector<double> wave(64, 0.25);
+                lib.GetWave(wave.data(), long(wave.size()), nullptr, nullptr, init.handle);
+                return lib.CloseModel(init.handle) == 1 ? 11 : 4;
+            },
+            120);
+        ASSERT_FALSE(r.timedOut);
+        ASSERT_TRUE(r.exited) << "signal " << r.signal;
+        EXPECT_TRUE(r.status == 10 || r.status == 11) << r.status << "\n" << r.out;
+    }
+}
+
+TEST(AmiLibrary, ExportsAreExactlyThoseOfTheMap)
+{
+    std::ifstream map(std::string(ORV_SOURCE_DIR) + "/cmake/exports-full.map");
+    ASSERT_TRUE(map.good());
+    std::string text((std::istreambuf_iterator<char>(map)), std::istreambuf_iterator<char>());
+    const std::size_t global = text.find("global:");
+    const std::size_t local = text.find("local:");
+    ASSERT_NE(global, std::string::npos);
+    ASSERT_NE(local, std::string::npos);
+    std::set<std::string> expected;
+    const std::string names = text.substr(global + 7, local - global - 7);
+    const std::regex word("[A-Za-z_][A-Za-z0-9_]*");
+    for (auto it = std::sregex_iterator(names.begin(), names.end(), word);
+         it != std::sregex_iterator(); ++it)
+        expected.insert(it->str());
+    ASSERT_FALSE(expected.empty());
+
+    const std::string command = "nm -D --defined-only '" + std::string(ORV_LIBRARY_PATH) + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::set<std::string> exported;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::istringstream in(line);
+        std::string address, type, name;
+        if (!(in >> address >> type >> name))
+            continue;
+        // Version nodes and the linker's own markers are not symbols of the library.
+        if (type == "A" || name.find('@') != std::string::npos)
+            continue;
+        exported.insert(name);
+    }
+    ASSERT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(exported, expected);
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// The built-in model: chain building, Init over impulse columns, GetWave over blocks, records.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FakeStages.h"
+#include "TempDir.h"
+#include "ami/model/TAMIModel.h"
+#include "ami/model/TStageRegistry.h"
+#include "ami/param/TAMIParam.h"
+#include "foundation/TException.h"
+#include "foundation/TLogger.h"
+
+namespace ORV {
+namespace {
+
+std::unique_ptr<TAMIModel> Build(const std::string& params, double dt = 1e-12,
+                                 double bitTime = 32e-12)
+{
+    TAMIParam tree;
+    tree.Parse(params);
+    return std::unique_ptr<TAMIModel>(TAMIModel::BuildModel(tree, "m", dt, bitTime));
+}
+
+std::vector<std::string> ChainNames(const TAMIModel& model)
+{
+    std::vector<std::string> names;
+    for (const TSubStage* s : model.Chain())
+        names.push_back(s->StageName());
+    return names;
+}
+
+TEST(Model, ChainFromStageNames)
+{
+    struct TCase {
+        const char* subMods;
+        std::vector<std::string> chain;
+        bool keepsState;
+    };
+    const std::vector<TCase> cases = {
+        {"XLIN,XSTATE", {"XLIN", "XSTATE"}, true},
+        {"XLIN XSTATE", {"XLIN", "XSTATE"}, true},
+        {"  XLIN \t XLIN ", {"XLIN", "XLIN"}, false},
+        {"xlin", {}, false},
+        {"NOSUCH XLIN", {"XLIN"}, false},
+        {"", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subMods);
+        auto model = Build(std::string("(m (MDL_SUB_MODS \"") + c.subMods + "\"))");
+        EXPECT_EQ(ChainNames(*model), c.chain);
+        EXPECT_EQ(model->KeepsStateFlag(), c.keepsState);
+        EXPECT_EQ(model->LibraryText(), "Orvane Built-in AMI library");
+    }
+    // The registry is empty between creations.
+    EXPECT_TRUE(TStageRegistry::Prototypes().empty());
+}
+
+TEST(Model, RegistryOrderPutsKnownStagesFirst)
+{
+    TStageRegistry::RegisterPrototypes();
+    std::vector<std::string> names;
+    for (const TSubStage* s : TStageRegistry::Prototypes())
+        names.push_back(s->StageName());
+    TStageRegistry::ReleasePrototypes();
+    const auto& known = TStageRegistry::KnownOrder();
+    std::size_t lastKnown = 0;
+    bool seenUnknown = false;
+    for (const std::string& n : names) {
+        auto it = std::find(known.begin(), known.end(), n);
+        if (it == known.end()) {
+            seenUnknown = true;
+            continue;
+        }
+        EXPECT_FALSE(seenUnknown) << n << " after a stage of no fixed place";
+        EXPECT_GE(std::size_t(it - known.begin()), lastKnown);
+        lastKnown = std::size_t(it - known.begin());
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), "XLIN"), names.end());
+}
+
+TEST(Model, ModulationIndex)
+{
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"MOD_TYPE_NRZ", 0}, {"mod_type_duo_binary", 1}, {"mod_type_pam4", 2},
+        {"PAM4", 3},        {"", 3},
+    };
+    for (const auto& c : cases) {
+        auto model = Build("(m (MDL_MOD_TYPE " + c.first + "))");
+        EXPECT_EQ(model->ModulationIndex(), c.second) << c.first;
+    }
+}
+
+TEST(Model, InitEqualisesEachColumnOnItsOwn)
+{
+    auto model = Build("(m (MDL_SUB_MODS XLIN)(XLIN_TAPS \"1 0.5\"))");
+    std::vector<double> matrix = {1, 0, 0, 0, 2, 0, 0, 0};
+    std::ostringstream capture;
+    TLogger::Instance().SetSecondStream(&capture);
+    char* out = nullptr;
+    char* msg = nullptr;
+    char params[] = "(m)";
+    EXPECT_EQ(model->Init(matrix.data(), 4, 1, 1e-12, 32e-12, params, &out, &msg), 1);
+    TLogger::Instance().SetSecondStream(nullptr);
+    EXPECT_EQ(matrix, (std::vector<double>{1, 0.5, 0, 0, 2, 1, 0, 0}));
+    ASSERT_NE(out, nullptr);
+    EXPECT_STREQ(out, "");
+    const std::string expected = "I[003]: Status after Setup: OK\nI[003]: Status after CalTD: OK\n"
+                                 "I[003]: Status after Reset: OK\n";
+    EXPECT_EQ(capture.str(), expected + expected);
+    // Null out-pointers are fine.
+    EXPECT_EQ(model->Init(matrix.data(), 4, 0, 1e-12, 32e-12, params, nullptr, nullptr), 1);
+}
+
+TEST(Model, GetWaveOutputDoesNotDependOnBlockCuts)
+{
+    const std::string params = "(m (MDL_SUB_MODS XLIN)(XLIN_TAPS \"0.5 0.25 0.125 0.0625\"))";
+    std::vector<double> wave(64);
+    for (std::size_t i = 0; i < wave.size(); ++i)
+        wave[i] = (i % 7) - 3.0;
+    auto whole = Build(params);
+    std::vector<double> one = wave;
+    ASSERT_EQ(whole->GetWave(one.data(), int(one.size()), nullptr, nullptr), 1);
+
+    auto cut = Build(params);
+    std::vector<double> parts = wave;
+    const int cuts[] = {0, 1, 3, 40, 64};
+    for (int i = 0; i + 1 < 5; ++i) {
+        char* out = nullptr;
+        ASSERT_EQ(cut->GetWave(parts.data() + cuts[i], cuts[i + 1] - cuts[i], nullptr, &out), 1);
+        EXPECT_STREQ(out, "");
+    }
+    EXPECT_EQ(one, parts);
+}
+
+TEST(Model, StatefulChainSetsUpOnceAndLeavesTheImpulse)
+{
+    auto model = Build("(m (MDL_SUB_MODS \"XSTATE\"))");
+    std::vector<double> matrix = {1, 2, 3};
+    char params[] = "(m)";
+    EXPECT_EQ(model->Init(matrix.data(), 3, 0, 1e-12, 32e-12, params, nullptr, nullptr), 1);
+    EXPECT_EQ(matrix, (std::vector<double>{1, 2, 3}));
+    std::vector<double> wave(4, 0.0);
+    model->GetWave(wave.data(), 4, nullptr, nullptr);
+    model->GetWave(wave.data(), 4, nullptr, nullptr);
+    auto* stage = dynamic_cast<orvtest::TFakeState*>(model->Chain()[0]);
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(stage->setups, 1);
+    EXPECT_EQ(wave, (std::vector<double>{4, 6, 8, 10}));  // 0..3, then 4..7 added
+}
+
+TEST(Model, FailingStageFailsTheCallButOthersRun)
+{
+    // Without taps both stages fail Setup and zero the block; every stage is still called.
+    std::vector<double> wave = {5, 5, 5};
+    auto linear = Build("(m (MDL_SUB_MODS \"XLIN XLIN\")(XLIN_TAPS \"\"))");
+    EXPECT_EQ(linear->GetWave(wave.data(), 3, nullptr, nullptr), 0);
+    EXPECT_EQ(wave, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(dynamic_cast<orvtest::TFakeLinear*>(linear->Chain()[1])->setups, 1);
+}
+
+TEST(Model, OwnerAccessorsReadTheModelEntries)
+{
+    auto model = Build("(m (MDL_SUB_MODS XLIN))", 6.25e-11 / 32, 6.25e-11);
+    EXPECT_EQ(model->Value(TAMIModel::ENTRY_SAMP_INT), "1.95313e-12");
+    EXPECT_EQ(model->Chain()[0]->SamplesPerUI(), 32);
+    EXPECT_EQ(model->Chain()[0]->SamplesToUIs(64), 2);
+    auto bad = Build("(m (MDL_SUB_MODS XLIN)(MDL_SAMP_INT fast))");
+    EXPECT_THROW(bad->Chain()[0]->SampleInterval(), std::string);
+    orvtest::TFakeLinear prototype;
+    bool raised = false;
+    try {
+        prototype.BitTime();
+    } catch (TException* e) {
+        raised = true;
+        delete e;
+    }
+    EXPECT_TRUE(raised);
+}
+
+TEST(Model, CallRecordsNamedAfterFolderAndModel)
+{
+    orvtest::TTempDir dir;
+    ASSERT_FALSE(dir.Path().empty());
+    // Backslashes become slashes and one "/" is added.
+    std::string folder = dir.Path() + "\\rec";
+    std::filesystem::create_directory(dir.Path() + "/rec");
+    TAMIParam tree;
+    tree.Parse("(m (MDL_SUB_MODS XLIN)(XLIN_TAPS 1)(MDL_INP_SAVE \"" + folder + "\"))");
+    std::unique_ptr<TAMIModel> model(TAMIModel::BuildModel(tree, "rx/../x", 1e-12, 32e-12));
+    EXPECT_EQ(model->SaveFolder(), dir.Path() + "/rec/");
+    std::vector<double> matrix = {1, 0};
+    char params[] = "(rx)";
+    EXPECT_EQ(model->Init(matrix.data(), 2, 0, 1e-12, 32e-12, params, nullptr, nullptr), 1);
+    std::vector<double> wave = {1, 2};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(model->GetWave(wave.data(), 2, nullptr, nullptr), 1);
+    model->Resolve(32e-12, params, nullptr);
+    const std::string base = dir.Path() + "/rec/rx_.._x";
+    for (const char* suffix : {"_Init_Inp.txt", "_Init_Out.txt", "_GetWave_Inp0.txt",
+                               "_GetWave_Inp2.txt", "_GetWave_Out2.txt", "_Resolve.txt"})
+        EXPECT_TRUE(std::filesystem::exists(base + suffix)) << suffix;
+    EXPECT_FALSE(std::filesystem::exists(base + "_GetWave_Inp3.txt"));
+    EXPECT_EQ(model->CallCounter(), 3);
+}
+
+}  // namespace
+}  // namespace ORV

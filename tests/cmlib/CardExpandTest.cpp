@@ -1,0 +1,154 @@
+// Short instance cards and deck expansion.
+
+#include "cmlib/expand/cmCardExpand.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace ORV;
+
+TEST(CardExpand, Cards)
+{
+    struct Case {
+        const char* card;
+        const char* expanded;  // nullptr: left unchanged
+        int acCopies;
+    };
+    const std::vector<Case> cases = {
+        {"ATX1 a b c d M", "ATX1 a b c d a c a d c b b d M", 0},
+        {"atx1 a b c d M", "atx1 a b c d a c a d c b b d M", 0},  // any case, name kept
+        {"Awx7  a   b c d M", "Awx7 a b c d a c a d c b b d M", 0},
+        // Two lines: near n1 n2 ref nr, far f1 f2 ref fr.
+        {"ATX2 n1 n2 nr f1 f2 fr L2",
+         "ATX2 n1 nr n1 n2 n2 nr f1 fr f1 f2 f2 fr n1 f1 n1 fr f1 nr n1 f2 n2 f1 n2 f2 n2 fr f2 nr "
+         "nr fr L2",
+         0},
+        {"ASX1 a b r M", "ASX1 a r b r a b r 0  M", 0},
+        {"ASXY1 a b c r M", "ASXY1 a r b r c r a b a c b c r 0  M", 0},
+        {"ASX1 a r M", "ASX1 a r r 0  M", 0},
+        {"ABX1 i o e c M",
+         " ABX1 i o e c NABX1PU NABX1PD NABX1PC NABX1GC o NABX1PU o NABX1PD o NABX1PC o NABX1GC M", 0},
+        {"ABX2 i o e c pu pd pc gc M", " ABX2 i o e c pu pd pc gc o pu o pd o pc o gc M", 0},
+        {"APX1 s p r M", "APX1 s p_ORV  p_ORV r p_ORV p M", 0},
+        {"APXC [2] PM", "APXC 0 0 0 0 0 0 PM", 1},
+        {"APXC [4] PM", "APXC 0 0 0 0 0 0 PM", 3},
+        {"APXC [3] a b c d PM", "APXC 0 0 0 0 0 0 PM", 2},
+        {"APXC [1] PM", "APXC 0 0 0 0 0 0 PM", 0},
+        {"APXC [x] PM", "APXC 0 0 0 0 0 0 PM", 0},
+        // Forms without a meaning stay as written.
+        {"ATX1 a b c d e M", nullptr, 0},  // odd token count
+        {"ATX1 a M", nullptr, 0},
+        {"ABX1 i o e M", nullptr, 0},
+        {"ASX1 r M", nullptr, 0},
+        {"APX1", nullptr, 0},
+        {"R1 a b 50", nullptr, 0},
+        {"A1 a b gain", nullptr, 0},
+        {"AT", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        std::string out = "untouched";
+        int copies = -1;
+        bool rewritten = cmExpandCard(c.card, out, copies);
+        if (c.expanded) {
+            EXPECT_TRUE(rewritten) << c.card;
+            EXPECT_EQ(out, c.expanded) << c.card;
+        } else {
+            EXPECT_FALSE(rewritten) << c.card;
+            EXPECT_EQ(out, "untouched") << c.card;
+        }
+        EXPECT_EQ(copies, c.acCopies) << c.card;
+    }
+}
+
+TEST(CardExpand, LineCardConnectionCount)
+{
+    // n lines: n(n+1)/2 pairs per end, n(n+2) crossing pairs, one reference pair.
+    for (int n = 1; n <= 10; ++n) {
+        std::vector<std::string> t{"ATX"};
+        for (int i = 0; i < 2 * n + 2; ++i)
+            t.push_back("n" + std::to_string(i));
+        t.push_back("M");
+        std::vector<std::string> out = cmSplitCard(cmExpandLineCard(t));
+        size_t pairs = size_t((2 * n + 1) * (n + 1));  // 231 for ten lines
+        EXPECT_EQ(out.size(), pairs * 2 + 2) << n;
+    }
+}
+
+namespace {
+
+struct TDeckFixture : public ::testing::Test {
+    std::string dir;
+    void SetUp() override
+    {
+        char templ[] = "/tmp/orv_cmexpand_XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = std::string(templ) + "/";
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(dir + name) << text;
+    }
+};
+
+} // namespace
+
+TEST_F(TDeckFixture, ShortCardsInsideSubcircuitsAndIncludes)
+{
+    write("lines.inc",
+          "* lines\n.subckt PAIR a b c d\nATX1 a b\n+ c d M1\n.ends PAIR\n");
+    std::vector<std::string> deck = {
+        "ASX1 x y z M",  // the title line is never a card
+        ".include lines.inc",
+        "X1 1 2 3 4 PAIR",
+        "ASX2 p q r SM",
+        ".end",
+    };
+    cmDeckExpandResult r = cmExpandDeck(deck, dir);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.expanded, 2);
+    const std::vector<std::string> expect = {
+        "ASX1 x y z M", "* lines", ".subckt PAIR a b c d", "ATX1 a b c d a c a d c b b d M1",
+        ".ends PAIR",   "X1 1 2 3 4 PAIR", "ASX2 p r q r p q r 0  SM", ".end"};
+    EXPECT_EQ(deck, expect);
+}
+
+TEST_F(TDeckFixture, ControlPortCardRepeatsTheAcAnalysis)
+{
+    std::vector<std::string> deck = {
+        "title", "APX1 s1 p1 0 PM", "APX2 s2 p2 0 PM", "APXC [3] PM", ".ac dec 10 1 1e9",
+        ".ends",  // not the end of the deck
+        ".END",
+    };
+    cmDeckExpandResult r = cmExpandDeck(deck, dir);
+    ASSERT_TRUE(r.ok);
+    const std::vector<std::string> expect = {
+        "title", "APX1 s1 p1_ORV  p1_ORV 0 p1_ORV p1 PM", "APX2 s2 p2_ORV  p2_ORV 0 p2_ORV p2 PM",
+        "APXC 0 0 0 0 0 0 PM", ".ac dec 10 1 1e9", ".ends", ".ac dec 10 1 1e9",
+        ".ac dec 10 1 1e9", ".END"};
+    EXPECT_EQ(deck, expect);
+
+    // Without an .ac card nothing is added.
+    std::vector<std::string> none = {"t", "APXC [4] PM", ".tran 1n 1u", ".end"};
+    ASSERT_TRUE(cmExpandDeck(none, dir).ok);
+    EXPECT_EQ(none.size(), 4u);
+}
+
+TEST_F(TDeckFixture, MissingOrRecursiveIncludeFails)
+{
+    std::vector<std::string> deck = {"t", ".inc nothere.sp", ".end"};
+    cmDeckExpandResult r = cmExpandDeck(deck, dir);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("nothere.sp"), std::string::npos);
+
+    write("self.inc", ".include self.inc\n");
+    std::vector<std::string> loop = {"t", ".include \"self.inc\"", ".end"};
+    r = cmExpandDeck(loop, dir);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("nested"), std::string::npos);
+}

@@ -1,0 +1,312 @@
+// The SPICE stage's settings, deck text and result reading (no simulator needed).
+
+#include "ami/model/TAMIModel.h"
+#include "ami/param/TAMIParam.h"
+#include "cmlib/spice/TSpice.h"
+#include "wfm/core/TWfmMemory.h"
+#include "wfm/raw/TRawWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ORV;
+
+namespace {
+
+bool exists(const std::string& p)
+{
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+class TSpiceFixture : public ::testing::Test {
+protected:
+    std::string dir;
+    std::string ckt;
+    TAMIParam modelTree;
+    std::unique_ptr<TAMIModel> model;
+
+    void SetUp() override
+    {
+        char templ[] = "/tmp/orv_cmspice_XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = std::string(templ) + "/";
+        ckt = dir + "ctle.sp";
+        std::ofstream(ckt) << ".subckt CTLE a b c d\nE1 c d a b 2\n.ends\n";
+        modelTree.Parse("(m)");
+        model.reset(new TAMIModel(modelTree, "m", 1e-11, 1e-10));
+        unsetenv("ORVANE_SPICEAMI_KEEPSPC");
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    // A stage built from the given parameter items, e.g. "(SPC_SUB_NAME CTLE)".
+    std::unique_ptr<TSpice> stage(const std::string& items, bool withCkt = true)
+    {
+        TAMIParam tree;
+        std::string text = "(m " + items;
+        if (withCkt)
+            text += "(SPC_CKT_FILE \"" + ckt + "\")";
+        tree.Parse(text + ")");
+        return std::unique_ptr<TSpice>(new TSpice(tree, model.get()));
+    }
+};
+
+} // namespace
+
+TEST_F(TSpiceFixture, DeckOfAThreeSampleBlock)
+{
+    auto s = stage("(SPC_SUB_NAME CTLE)(SPC_PARM_VAL GAIN=2)");
+    EXPECT_EQ(s->WorkDir(), dir);
+    const double x[] = {0.0, 0.5, 1.0};
+    std::vector<std::string> lines;
+    std::string error;
+    ASSERT_TRUE(s->BuildDeck(x, 3, 1e-11, lines, error)) << error;
+    const std::vector<std::string> expect = {
+        "Quandor Spice AMI deck",
+        ".tran 1e-11 4e-11",
+        ".probe VOUT=par('V(OUTP)-V(OUTN)')",
+        ".probe VINP=par('V(INPP)-V(INPN)')",
+        ".option noinit acct",
+        ".option rshunt=1E12",
+        ".option method=gear",
+        ".option RELTOL=0.01",
+        ".option ABSTOL=1N VNTOL=1M",
+        ".option ITL4=500",
+        "* The following two lines are for HSpice compatibility",
+        ".OPTION POST_VERSION=9601",
+        ".OPTION PROBE POST",
+        "* INPUT",
+        "VINP INPP INPN PWL(",
+        "+ 0 0",
+        "+ 1e-11 0.5",
+        "+ 2e-11 1",
+        "+ 3e-11 1)",
+        "* AMI Subckt",
+        ".INC " + ckt,
+        "XAMI INPP INPN OUTP OUTN CTLE  GAIN=2",
+        "* High Z Load",
+        "RHIZ OUTP OUTN 1E6",
+        ".end",
+    };
+    EXPECT_EQ(lines, expect);
+}
+
+TEST_F(TSpiceFixture, PwlKeepsFifteenDigits)
+{
+    auto s = stage("(SPC_SUB_NAME CTLE)");
+    const double x[] = {0.123456789012345678, -2.5e-7};
+    std::vector<std::string> lines;
+    std::string error;
+    ASSERT_TRUE(s->BuildDeck(x, 2, 1.23456789012345e-12, lines, error));
+    ASSERT_GE(lines.size(), 18u);
+    EXPECT_EQ(lines[15], "+ 0 0.123456789012346");
+    EXPECT_EQ(lines[16], "+ 1.23456789012345e-12 -2.5e-07");
+    EXPECT_EQ(lines[17], "+ 2.4691357802469e-12 -2.5e-07)");
+    EXPECT_EQ(lines[1], ".tran 1.23457e-12 3.7037e-12");
+}
+
+TEST_F(TSpiceFixture, ParameterText)
+{
+    struct Case {
+        const char* value;
+        const char* paramText;
+        const char* instance;
+    };
+    const std::vector<Case> cases = {
+        {"A=1,B=2", " A=1 B=2", "XAMI INPP INPN OUTP OUTN CTLE  A=1 B=2"},
+        {" R1=50 , C1=1p ", " R1=50 C1=1p", "XAMI INPP INPN OUTP OUTN CTLE  R1=50 C1=1p"},
+        {"", "", "XAMI INPP INPN OUTP OUTN CTLE"},
+        {",,,", "", "XAMI INPP INPN OUTP OUTN CTLE"},
+    };
+    for (const Case& c : cases) {
+        auto s = stage(std::string("(SPC_SUB_NAME CTLE)(SPC_PARM_VAL \"") + c.value + "\")");
+        EXPECT_EQ(s->ParamText(), c.paramText) << c.value;
+        const double x[] = {1.0};
+        std::vector<std::string> lines;
+        std::string error;
+        ASSERT_TRUE(s->BuildDeck(x, 1, 1e-12, lines, error)) << c.value << error;
+        EXPECT_EQ(lines[lines.size() - 4], c.instance) << c.value;
+        for (const std::string& l : lines) {
+            EXPECT_FALSE(l.empty());
+            EXPECT_NE(l.front(), ' ');
+            EXPECT_NE(l.back(), ' ');
+        }
+    }
+}
+
+TEST_F(TSpiceFixture, SettingsThatWouldInjectDeckLinesAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::string sub, parms, cktOverride;
+    };
+    const std::vector<Case> cases = {
+        {"newline in a parameter", "CTLE", "GAIN=2\n.control\nshell rm x\n.endc", ""},
+        {"carriage return in the name", "CTLE\r.include /etc/passwd", "", ""},
+        {"blank in the name", "CTLE X", "", ""},
+        {"blank inside an item", "CTLE", "GAIN = 2", ""},
+        {"item without value", "CTLE", "GAIN", ""},
+        {"comment in an item", "CTLE", "GAIN=2;x", ""},
+        {"path with ;", "CTLE", "", "x;y.sp"},
+        {"no name", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string path = ckt;
+        if (!c.cktOverride.empty()) {
+            path = dir + c.cktOverride;
+            std::ofstream(path) << "* x\n";
+        }
+        TAMIParam tree;
+        tree.Parse("(m (SPC_SUB_NAME \"" + c.sub + "\")(SPC_PARM_VAL \"" + c.parms +
+                   "\")(SPC_CKT_FILE \"" + path + "\"))");
+        TSpice s(tree, model.get());
+        // Values as the host gave them (a preset row may also set them later).
+        s.SetValueAt(TSpice::SPC_SUB_NAME, c.sub);
+        s.SetValueAt(TSpice::SPC_PARM_VAL, c.parms);
+        const double x[] = {0.0, 1.0};
+        std::vector<std::string> lines;
+        std::string error;
+        EXPECT_FALSE(s.BuildDeck(x, 2, 1e-12, lines, error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+        // Process runs nothing and writes no deck.
+        double block[] = {0.0, 1.0};
+        EXPECT_FALSE(s.Process(block, 2, nullptr)) << c.name;
+        EXPECT_FALSE(exists(s.DeckPath())) << c.name;
+        EXPECT_EQ(block[1], 1.0) << c.name;
+    }
+}
+
+TEST_F(TSpiceFixture, SimulatorSettingSelectsMode)
+{
+    std::string hspice = dir + "bin_HSpice64";
+    std::ofstream(hspice) << "#!/bin/sh\nexit 0\n";
+    ::chmod(hspice.c_str(), 0755);
+    std::string plain = dir + "notexec";
+    std::ofstream(plain) << "x";
+    ::mkdir((dir + "adir").c_str(), 0755);
+    struct Case {
+        std::string exe;
+        std::string simulator;
+        bool hspice;
+    };
+    const std::vector<Case> cases = {
+        {hspice, hspice, true},
+        {dir + "missing", "", false},
+        {plain, "", false},          // not executable
+        {dir + "adir", "", false},   // a directory is no program
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        auto s = stage("(SPC_SUB_NAME CTLE)(SPC_EXE_FILE \"" + c.exe + "\")");
+        EXPECT_EQ(s->SimulatorPath(), c.simulator) << c.exe;
+        EXPECT_EQ(s->HspiceMode(), c.hspice) << c.exe;
+        EXPECT_EQ(s->ResultPath(), dir + (c.hspice ? "ORVAMISPC.tr0" : "ORVAMISPC.raw"));
+        char after[4096];
+        ASSERT_NE(getcwd(after, sizeof after), nullptr);
+        EXPECT_STREQ(cwd, after) << "settings must not change the current directory";
+    }
+    // A missing sub-circuit file leaves the work directory empty.
+    auto s = stage("(SPC_SUB_NAME CTLE)(SPC_CKT_FILE \"" + dir + "none.sp\")", false);
+    EXPECT_EQ(s->WorkDir(), "");
+}
+
+namespace {
+
+void writeRaw(const std::string& path, std::vector<double> t,
+              std::vector<std::pair<std::string, std::vector<double>>> cols)
+{
+    TWfmMemory w;
+    w.SetAxis(t.data(), int(t.size()));
+    for (auto& c : cols)
+        w.AddColumn(c.second.data(), c.first);
+    TRawWriter writer;
+    ASSERT_TRUE(writer.Write(&w, path));
+    w.SetAxis(nullptr, 0);
+}
+
+} // namespace
+
+TEST_F(TSpiceFixture, ResultReadBack)
+{
+    auto s = stage("(SPC_SUB_NAME CTLE)");
+    const double dt = 1e-11;
+    const std::vector<double> t = {0, 0.5e-11, 1e-11, 2.5e-11, 3e-11, 4e-11};
+    const std::vector<double> y = {9, 1, 2, 5, 6, 8};  // linear between points
+    struct Case {
+        const char* name;
+        std::vector<double> time;
+        std::vector<std::pair<std::string, std::vector<double>>> cols;
+        bool ok;
+        std::vector<double> expect;
+    };
+    std::vector<double> twice(y.size()), zero(y.size(), 0.0), half(y.size());
+    for (size_t i = 0; i < y.size(); ++i) {
+        twice[i] = 2 * y[i];
+        half[i] = y[i] / 2;
+    }
+    const std::vector<Case> cases = {
+        {"vout column", t, {{"v(inpp)", zero}, {"vout", y}}, true, {2, 2, 4, 6}},
+        {"named v(vout)", t, {{"v(vout)", y}}, true, {2, 2, 4, 6}},
+        {"difference of the outputs", t, {{"v(inpp)", zero}, {"v(outp)", twice}, {"v(outn)", y}},
+         true, {2, 2, 4, 6}},
+        {"input only", t, {{"v(inpp)", y}}, false, {}},
+        {"too short", {0, 2e-11}, {{"vout", {1, 2}}}, false, {}},
+        {"times not increasing", {0, 1e-11, 1e-11, 4e-11}, {{"vout", {1, 2, 3, 4}}}, false, {}},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir + "r.raw";
+        writeRaw(path, c.time, c.cols);
+        double block[4] = {-1, -1, -1, -1};
+        EXPECT_EQ(s->ReadWvfm(block, 4, path), c.ok) << c.name;
+        if (c.ok) {
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(block[i], c.expect[size_t(i)], 1e-12) << c.name << " " << i;
+        } else {
+            for (double v : block)
+                EXPECT_EQ(v, -1) << c.name;
+        }
+    }
+    (void)dt;
+    (void)half;
+    double block[2] = {0, 0};
+    EXPECT_FALSE(s->ReadWvfm(block, 2, dir + "missing.raw"));
+}
+
+TEST_F(TSpiceFixture, DestructorRemovesOnlyItsOwnFiles)
+{
+    // Files of the same names that the stage did not write stay.
+    std::ofstream(dir + "ORVAMISPC.sp") << "older deck\n";
+    std::ofstream(dir + "ORVAMISPC.raw") << "older result\n";
+    { auto s = stage("(SPC_SUB_NAME CTLE)"); }
+    EXPECT_TRUE(exists(dir + "ORVAMISPC.sp"));
+    EXPECT_TRUE(exists(dir + "ORVAMISPC.raw"));
+
+    // A deck it wrote goes, unless the keep variable is set.
+    {
+        auto s = stage("(SPC_SUB_NAME CTLE)");
+        std::string deck;
+        const double x[] = {0.0, 1.0};
+        ASSERT_TRUE(s->GenSpice(x, 2, deck));
+        EXPECT_EQ(deck, dir + "ORVAMISPC.sp");
+    }
+    EXPECT_FALSE(exists(dir + "ORVAMISPC.sp"));
+    setenv("ORVANE_SPICEAMI_KEEPSPC", "", 1);
+    {
+        auto s = stage("(SPC_SUB_NAME CTLE)");
+        std::string deck;
+        const double x[] = {0.0, 1.0};
+        ASSERT_TRUE(s->GenSpice(x, 2, deck));
+    }
+    unsetenv("ORVANE_SPICEAMI_KEEPSPC");
+    EXPECT_TRUE(exists(dir + "ORVAMISPC.sp"));
+}

@@ -1,0 +1,456 @@
+// The proxy model driven through the real OrvaneAMI.so, delegating to a fake user AMI library
+// and to small shell scripts. ctest runs each case in a process of its own, in a fresh directory.
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "proxy/TempDir.h"
+
+using ORVTest::ReadFile;
+using ORVTest::TTempDir;
+using ORVTest::WriteFile;
+
+namespace {
+
+typedef long (*InitFn)(double*, long, long, double, double, char*, char**, void**, char**);
+typedef long (*GetWaveFn)(double*, long, double*, char**, void*);
+typedef long (*CloseFn)(void*);
+typedef void (*ResolveFn)(double, char*, char**);
+typedef void (*ResolveCloseFn)(void*);
+
+const char* const PROXY_KEYS[] = {
+    "ORVANE_PROXY_LIBID", "ORVANE_PROXY_CONFG", "ORVPROXY_FILE_LOGS", "ORVPROXY_LOAD_LIBS",
+    "ORVPROXY_INIT_SAVE", "ORVPROXY_INIT_CALL", "ORVPROXY_INIT_LOAD", "ORVPROXY_GWAV_SAVE",
+    "ORVPROXY_GWAV_CALL", "ORVPROXY_GWAV_LOAD", "ORVPROXY_FINI_CALL", "ORVPROXY_RSOV_SAVE",
+    "ORVPROXY_RSOV_CALL", "ORVPROXY_RSOV_LOAD", "ORVPROXY_RCOL_CALL",
+};
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+bool HasLine(const std::string& text, const std::string& line)
+{
+    for (const std::string& l : Lines(text))
+        if (l == line)
+            return true;
+    return false;
+}
+
+struct InitResult {
+    long rc = -1;
+    void* handle = nullptr;
+    std::string msg;
+    std::string out;
+    bool outNull = true;
+};
+
+class ProxyScenario : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* key : PROXY_KEYS)
+            ::unsetenv(key);
+        char cwd[4096];
+        ASSERT_NE(nullptr, ::getcwd(cwd, sizeof cwd));
+        mOldCwd = cwd;
+        mWork = mDir.File("work");
+        ASSERT_EQ(0, ::mkdir(mWork.c_str(), 0700));
+        ASSERT_EQ(0, ::chdir(mWork.c_str()));
+        mTrace = mWork + "/trace.txt";
+        ::setenv("FAKE_AMI_TRACE", mTrace.c_str(), 1);
+
+        mLib = ::dlopen(ORV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(nullptr, mLib) << ::dlerror();
+        mInit = reinterpret_cast<InitFn>(::dlsym(mLib, "AMI_Init"));
+        mGetWave = reinterpret_cast<GetWaveFn>(::dlsym(mLib, "AMI_GetWave"));
+        mClose = reinterpret_cast<CloseFn>(::dlsym(mLib, "AMI_Close"));
+        mResolve = reinterpret_cast<ResolveFn>(::dlsym(mLib, "AMI_Resolve"));
+        mResolveClose = reinterpret_cast<ResolveCloseFn>(::dlsym(mLib, "AMI_Resolve_Close"));
+        ASSERT_TRUE(mInit && mGetWave && mClose && mResolve && mResolveClose);
+    }
+    void TearDown() override
+    {
+        if (!mOldCwd.empty() && ::chdir(mOldCwd.c_str()) != 0) {
+        }
+        // The library stays loaded: it holds process-wide state until the process ends.
+    }
+
+    InitResult Init(const std::string& params, std::vector<double>& impulse, long rows,
+                    long aggressors = 0, void* handle = nullptr)
+    {
+        InitResult r;
+        std::vector<char> buffer(params.begin(), params.end());
+        buffer.push_back('\0');
+        char* out = nullptr;
+        char* msg = nullptr;
+        r.handle = handle;
+        r.rc = mInit(impulse.data(), rows, aggressors, 1e-12, 1e-10, buffer.data(), &out,
+                     &r.handle, &msg);
+        EXPECT_EQ(params, std::string(buffer.data())) << "host parameters were changed";
+        if (msg)
+            r.msg = msg;
+        r.outNull = out == nullptr;
+        if (out)
+            r.out = out;
+        return r;
+    }
+
+    long GetWave(void* handle, std::vector<double>& wave, double* clocks, std::string* outText)
+    {
+        char* out = nullptr;
+        const long rc = mGetWave(wave.data(), long(wave.size()), clocks, &out, handle);
+        if (outText)
+            *outText = out ? out : "(null)";
+        return rc;
+    }
+
+    std::string Trace() const { return ReadFile(mTrace); }
+    std::string Work(const std::string& name) const { return mWork + "/" + name; }
+
+    TTempDir mDir;
+    std::string mWork;
+    std::string mOldCwd;
+    std::string mTrace;
+    void* mLib = nullptr;
+    InitFn mInit = nullptr;
+    GetWaveFn mGetWave = nullptr;
+    CloseFn mClose = nullptr;
+    ResolveFn mResolve = nullptr;
+    ResolveCloseFn mResolveClose = nullptr;
+};
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+}  // namespace
+
+TEST_F(ProxyScenario, DelegatesToUserLibraryWithRecordsAroundEachCall)
+{
+    const std::string params = "(prox (IBISAMI_PROXY_TYPE x) (ORVPROXY_LOAD_LIBS " +
+                               Quoted(FAKE_USER_AMI) +
+                               ") (ORVPROXY_INIT_SAVE in.txt) (ORVPROXY_INIT_LOAD back.txt)"
+                               " (ORVPROXY_GWAV_SAVE gw.txt) (ORVPROXY_GWAV_LOAD gwb.txt) (A 1))";
+    std::vector<double> impulse = {1.0, 0.5, 0.25, 0.125};
+    const InitResult init = Init(params, impulse, 4);
+    ASSERT_EQ(1, init.rc) << init.msg;
+    ASSERT_NE(nullptr, init.handle);
+
+    // The user library saw the parameters without the proxy's entries.
+    const std::vector<std::string> trace = Lines(Trace());
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ("init rows=4 aggressors=0 in=(prox (A 1)) prior=no", trace[0]);
+
+    // Record before the call: the host's impulse response and the stripped parameters.
+    const std::string before = ReadFile(Work("in_0.txt"));
+    EXPECT_NE(std::string::npos, before.find("# impulse_matrix\n1.000000e+00\n5.000000e-01\n"));
+    EXPECT_NE(std::string::npos, before.find("# AMI_parameters_in\n(prox (A 1))\n"));
+
+    // back_0.txt does not exist: the record of the user's results is read instead.
+    EXPECT_TRUE(HasLine(init.msg, "E[022]: File back_0.txt does not exist and can't be loaded."))
+        << init.msg;
+    EXPECT_TRUE(HasLine(init.msg, "I[013]: Re-using data from back_0.txtAPI...")) << init.msg;
+    EXPECT_EQ((std::vector<double>{2.0, 1.0, 0.5, 0.25}), impulse);
+    EXPECT_EQ("(fake (init_out 1))", init.out);
+    for (const char* fn : {"AMI_Init", "AMI_GetWave", "AMI_Fini", "AMI_Resolve",
+                           "AMI_Resolve_Close"})
+        EXPECT_TRUE(HasLine(init.msg, std::string("I[005]: AMI-API function ") + fn +
+                                          " identified? Yes"))
+            << fn;
+    EXPECT_TRUE(HasLine(init.msg, "W[019]: No functions call are specified for AMI_Init and "
+                                  "AMI_GetWave"));
+
+    // Two GetWave calls take call numbers 1 and 2.
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        std::vector<double> wave = {0.1, 0.2, 0.3};
+        std::vector<double> clocks(3, -1.0);
+        std::string out;
+        ASSERT_EQ(1, GetWave(init.handle, wave, clocks.data(), &out));
+        const std::string n = std::to_string(call);
+        EXPECT_TRUE(Exists(Work("gw_" + n + ".txt")));
+        EXPECT_TRUE(Exists(Work("gwb_" + n + ".txtAPI")));
+        EXPECT_EQ((std::vector<double>{1.1, 1.2, 1.3}), wave);
+        EXPECT_EQ((std::vector<double>{0.0, 1e-10, 2e-10}), clocks);
+        EXPECT_EQ("(fake (getwave " + n + "))", out);
+    }
+    EXPECT_NE(std::string::npos, ReadFile(Work("gw_1.txt")).find("# wave\n1.000000e-01\n"));
+
+    EXPECT_EQ(1, mClose(init.handle));
+    EXPECT_EQ("close handle=ok", Lines(Trace()).back());
+    // No settings file named: one was written under the model name.
+    EXPECT_TRUE(Exists(Work("prox.cfg")));
+}
+
+TEST_F(ProxyScenario, ScriptsRunBetweenSaveAndLoad)
+{
+    WriteFile(Work("init.sh"),
+              "grep -q '^# impulse_matrix$' rec_0.txt || exit 9\n"
+              "printf '# impulse_matrix\\n7\\n8\\n# AMI_parameters_out\\n(from script)\\n' "
+              "> out_0.txt\n");
+    WriteFile(Work("gw.sh"), "sed 's/^2.000000e+00$/9.000000e+00/' gw_1.txt > gwo_1.txt\n");
+    WriteFile(Work("fini.sh"), "echo done > fini.flag\n");
+    const std::string params =
+        "(scr (IBISAMI_PROXY_TYPE x) (ORVPROXY_FILE_LOGS proxy.log)"
+        " (ORVPROXY_INIT_SAVE rec.txt) (ORVPROXY_INIT_CALL \"sh init.sh\")"
+        " (ORVPROXY_INIT_LOAD out.txt) (ORVPROXY_GWAV_SAVE gw.txt)"
+        " (ORVPROXY_GWAV_CALL \"sh gw.sh\") (ORVPROXY_GWAV_LOAD gwo.txt)"
+        " (ORVPROXY_FINI_CALL \"sh fini.sh\"))";
+    std::vector<double> impulse = {1.0, 2.0};
+    const InitResult init = Init(params, impulse, 2);
+    ASSERT_EQ(1, init.rc) << init.msg;
+    EXPECT_TRUE(HasLine(init.msg, "I[010]: Calling command sh init.sh ...")) << init.msg;
+    EXPECT_EQ(std::string::npos, init.msg.find("W[019]"));
+    EXPECT_EQ((std::vector<double>{7.0, 8.0}), impulse);
+    EXPECT_EQ("(from script)", init.out);
+    EXPECT_TRUE(HasLine(ReadFile(Work("proxy.log")), "I[010]: Calling command sh init.sh ..."));
+
+    std::vector<double> wave = {1.0, 2.0, 3.0};
+    std::string out;
+    ASSERT_EQ(1, GetWave(init.handle, wave, nullptr, &out));
+    EXPECT_EQ((std::vector<double>{1.0, 9.0, 3.0}), wave);
+    EXPECT_NE(std::string::npos, ReadFile(Work("gw_1.txt")).find("# clock_time\nNULL\n"));
+
+    EXPECT_FALSE(Exists(Work("fini.flag")));
+    EXPECT_EQ(1, mClose(init.handle));
+    EXPECT_TRUE(Exists(Work("fini.flag")));
+}
+
+TEST_F(ProxyScenario, FailingScriptIsLoggedAsError)
+{
+    WriteFile(Work("fail.sh"), "exit 3\n");
+    const std::string params =
+        "(scr (IBISAMI_PROXY_TYPE x) (ORVPROXY_INIT_CALL \"sh fail.sh\"))";
+    std::vector<double> impulse = {1.0};
+    const InitResult init = Init(params, impulse, 1);
+    EXPECT_TRUE(HasLine(init.msg,
+                        "E[000]: Command sh fail.sh (ORVPROXY_INIT_CALL) ended with exit status 3"))
+        << init.msg;
+    EXPECT_EQ(1, mClose(init.handle));
+}
+
+TEST_F(ProxyScenario, LibraryRecordOnlyUnderASetName)
+{
+    // No CALL and no LOAD key: the record of the user's results has no name and is not written.
+    const std::string params = "(lib (IBISAMI_PROXY_TYPE x) (ORVPROXY_LOAD_LIBS " +
+                               Quoted(FAKE_USER_AMI) + ") (ORVPROXY_INIT_SAVE s.txt))";
+    std::vector<double> impulse = {1.0};
+    const InitResult init = Init(params, impulse, 1);
+    ASSERT_EQ(1, init.rc) << init.msg;
+    EXPECT_TRUE(Exists(Work("s_0.txt")));
+    EXPECT_FALSE(Exists(Work("API")));
+    EXPECT_FALSE(Exists(Work("s_0.txtAPI")));
+    EXPECT_EQ((std::vector<double>{2.0}), impulse);  // the user's result reaches the host
+    EXPECT_EQ(1, mClose(init.handle));
+}
+
+TEST_F(ProxyScenario, SettingsFileWrittenAndReadBack)
+{
+    std::vector<double> impulse = {1.0};
+    // First instance: keys from the parameters, written to <model>.cfg.
+    InitResult first = Init("(mymodel (IBISAMI_PROXY_TYPE x) (ORVPROXY_INIT_SAVE first.txt))",
+                            impulse, 1);
+    ASSERT_EQ(1, first.rc) << first.msg;
+    EXPECT_EQ(1, mClose(first.handle));
+    const std::string cfg = ReadFile(Work("mymodel.cfg"));
+    EXPECT_NE(std::string::npos, cfg.find("ORVPROXY_INIT_SAVE")) << cfg;
+    EXPECT_NE(std::string::npos, cfg.find("first.txt")) << cfg;
+    ASSERT_EQ(0, std::remove(Work("first_0.txt").c_str()));
+
+    // Second instance names that file: its keys replace those of the parameters.
+    InitResult second = Init("(other (IBISAMI_PROXY_TYPE x) (ORVANE_PROXY_CONFG mymodel.cfg) "
+                             "(ORVPROXY_INIT_SAVE ignored.txt))",
+                             impulse, 1);
+    ASSERT_EQ(1, second.rc) << second.msg;
+    EXPECT_TRUE(Exists(Work("first_0.txt")));
+    EXPECT_FALSE(Exists(Work("ignored_0.txt")));
+    EXPECT_FALSE(Exists(Work("other.cfg")));
+    EXPECT_EQ(1, mClose(second.handle));
+
+    // A named settings file that does not open is an error; nothing else is written.
+    InitResult third = Init("(third (IBISAMI_PROXY_TYPE x) (ORVANE_PROXY_CONFG missing.cfg))",
+                            impulse, 1);
+    EXPECT_TRUE(HasLine(third.msg, "E[022]: File missing.cfg does not exist and can't be loaded."))
+        << third.msg;
+    EXPECT_FALSE(Exists(Work("missing.cfg")));
+    EXPECT_EQ(1, mClose(third.handle));
+}
+
+TEST_F(ProxyScenario, SettingsFileNameFromModelNameStaysInCurrentDirectory)
+{
+    std::vector<double> impulse = {1.0};
+    InitResult r = Init("(../evil:x (IBISAMI_PROXY_TYPE x))", impulse, 1);
+    EXPECT_EQ(1, mClose(r.handle));
+    EXPECT_TRUE(Exists(Work("___evil_x.cfg")));
+    EXPECT_FALSE(Exists(mDir.File("evil:x.cfg")));
+}
+
+TEST_F(ProxyScenario, KeysFromEnvironmentYieldToParameters)
+{
+    ::setenv("ORVPROXY_INIT_SAVE", "env.txt", 1);
+    ::setenv("ORVPROXY_GWAV_SAVE", "envgw.txt", 1);
+    ::setenv("ORVPROXY_INIT_LOAD", "envload.txt", 1);
+    std::vector<double> impulse = {1.0};
+    // A parameter wins, also with an empty value.
+    InitResult r = Init("(m (IBISAMI_PROXY_TYPE x) (ORVPROXY_INIT_SAVE param.txt) "
+                        "(ORVPROXY_INIT_LOAD \"\"))",
+                        impulse, 1);
+    ASSERT_EQ(1, r.rc) << r.msg;
+    EXPECT_TRUE(Exists(Work("param_0.txt")));
+    EXPECT_FALSE(Exists(Work("env_0.txt")));
+    EXPECT_EQ(std::string::npos, r.msg.find("envload")) << r.msg;
+    std::vector<double> wave = {1.0};
+    EXPECT_EQ(1, GetWave(r.handle, wave, nullptr, nullptr));
+    EXPECT_TRUE(Exists(Work("envgw_1.txt")));
+    EXPECT_EQ(1, mClose(r.handle));
+}
+
+TEST_F(ProxyScenario, LibraryThatDoesNotLoadFailsWithLoaderText)
+{
+    WriteFile(Work("bad.so"), "not a shared library\n");
+    struct Case {
+        std::string library;
+        std::string errorPart;  // expected in the loader line
+    };
+    const std::vector<Case> cases = {
+        {Work("none.so"), Work("none.so") + ": file not found"},
+        {"bad.so", "./bad.so"},  // a bare name is loaded from the current directory
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        std::remove(Work("s_0.txt").c_str());
+        std::vector<double> impulse = {1.0};
+        InitResult r = Init("(m (IBISAMI_PROXY_TYPE x) (ORVPROXY_LOAD_LIBS " +
+                                Quoted(c.library) + ") (ORVPROXY_INIT_SAVE s.txt))",
+                            impulse, 1);
+        EXPECT_EQ(0, r.rc);
+        EXPECT_TRUE(HasLine(r.msg, "E[004]: Loading AMI library file FAILED...")) << r.msg;
+        bool loaderLine = false;
+        for (const std::string& line : Lines(r.msg))
+            loaderLine = loaderLine || (line.rfind("E[000]: ", 0) == 0 &&
+                                        line.find(c.errorPart) != std::string::npos);
+        EXPECT_TRUE(loaderLine) << r.msg;
+        EXPECT_TRUE(HasLine(r.msg, "I[005]: AMI-API function AMI_Init identified? No"));
+        EXPECT_TRUE(Exists(Work("s_0.txt")));  // records still run
+        ASSERT_NE(nullptr, r.handle);
+        std::vector<double> wave = {1.0};
+        EXPECT_EQ(0, GetWave(r.handle, wave, nullptr, nullptr));
+        EXPECT_EQ((std::vector<double>{1.0}), wave);
+        EXPECT_EQ(1, mClose(r.handle));
+    }
+}
+
+TEST_F(ProxyScenario, UserCloseNotCalledWithoutUserInit)
+{
+    std::vector<double> impulse = {1.0};
+    InitResult r = Init("(m (IBISAMI_PROXY_TYPE x) (ORVPROXY_LOAD_LIBS " +
+                            Quoted(FAKE_USER_AMI_NOINIT) + "))",
+                        impulse, 1);
+    EXPECT_TRUE(HasLine(r.msg, "I[005]: AMI-API function AMI_Init identified? No")) << r.msg;
+    EXPECT_TRUE(HasLine(r.msg, "I[005]: AMI-API function AMI_Fini identified? Yes")) << r.msg;
+    EXPECT_EQ(1, mClose(r.handle));
+    EXPECT_EQ(std::string::npos, Trace().find("close")) << Trace();
+}
+
+TEST_F(ProxyScenario, ResolveCloseHandsUserItsOwnText)
+{
+    const std::string params = "(res (IBISAMI_PROXY_TYPE x) (ORVPROXY_LOAD_LIBS " +
+                               Quoted(FAKE_USER_AMI) +
+                               ") (ORVPROXY_RSOV_SAVE rs.txt) (ORVPROXY_RSOV_LOAD rsl.txt))";
+    std::vector<double> impulse = {1.0};
+    InitResult r = Init(params, impulse, 1);
+    ASSERT_EQ(1, r.rc) << r.msg;
+
+    char in[] = "(res (Q 1))";
+    char* out = nullptr;
+    mResolve(1e-10, in, &out);
+    ASSERT_NE(nullptr, out);
+    EXPECT_STREQ("(fake (resolved 1))", out);
+    // Without a Resolve command the user's results are written to the LOAD file itself.
+    EXPECT_NE(std::string::npos, ReadFile(Work("rsl.txt")).find("(fake (resolved 1))"));
+    EXPECT_NE(std::string::npos, ReadFile(Work("rs.txt")).find("# bit_time\n1e-10\n"));
+    EXPECT_TRUE(HasLine(Trace(), "resolve bit=1e-10 in=(res (Q 1))"));
+
+    mResolveClose(out);
+    EXPECT_EQ("resolve_close own=yes", Lines(Trace()).back());
+    EXPECT_EQ(1, mClose(r.handle));
+}
+
+TEST_F(ProxyScenario, LowerCaseKeyIsUsedButStaysInParameters)
+{
+    std::vector<double> impulse = {1.0};
+    InitResult r =
+        Init("(m (IBISAMI_PROXY_TYPE x) (orvproxy_init_save low.txt) (B 2))", impulse, 1);
+    ASSERT_EQ(1, r.rc) << r.msg;
+    EXPECT_NE(std::string::npos, ReadFile(Work("low_0.txt"))
+                                     .find("# AMI_parameters_in\n"
+                                           "(m (orvproxy_init_save low.txt) (B 2))\n"));
+    EXPECT_EQ(std::string::npos, r.msg.find("Stripping")) << r.msg;
+    EXPECT_EQ(1, mClose(r.handle));
+}
+
+TEST_F(ProxyScenario, ReInitAndUserFailure)
+{
+    const std::string params = "(m (IBISAMI_PROXY_TYPE x) (ORVPROXY_LOAD_LIBS " +
+                               Quoted(FAKE_USER_AMI) +
+                               ") (ORVPROXY_INIT_SAVE in.txt) (fake_fail 1))";
+    std::vector<double> impulse = {1.0};
+    InitResult first = Init(params, impulse, 1);
+    EXPECT_EQ(0, first.rc);  // the user's AMI_Init answered 0
+    ASSERT_NE(nullptr, first.handle);
+    // Init again on the same handle: the next call number, the user sees its own instance.
+    InitResult second = Init(params, impulse, 1, 0, first.handle);
+    EXPECT_EQ(first.handle, second.handle);
+    EXPECT_TRUE(Exists(Work("in_0.txt")));
+    EXPECT_TRUE(Exists(Work("in_1.txt")));
+    const std::vector<std::string> trace = Lines(Trace());
+    ASSERT_EQ(2u, trace.size());
+    EXPECT_NE(std::string::npos, trace[1].find("prior=yes"));
+    EXPECT_EQ(1, mClose(first.handle));
+    EXPECT_EQ("close handle=ok", Lines(Trace()).back());
+}
+
+TEST_F(ProxyScenario, ResolveScriptsWorkOnTheLibraryRecord)
+{
+    WriteFile(Work("rsov.sh"), "sed 's/resolved 1/resolved 2/' rs.txtAPI > rsl.txt\n");
+    WriteFile(Work("rcol.sh"), "echo closed > rcol.flag\n");
+    const std::string params = "(res (IBISAMI_PROXY_TYPE x) (ORVPROXY_LOAD_LIBS " +
+                               Quoted(FAKE_USER_AMI) +
+                               ") (ORVPROXY_RSOV_SAVE rs.txt) (ORVPROXY_RSOV_CALL \"sh rsov.sh\")"
+                               " (ORVPROXY_RSOV_LOAD rsl.txt) (ORVPROXY_RCOL_CALL \"sh rcol.sh\"))";
+    std::vector<double> impulse = {1.0};
+    InitResult r = Init(params, impulse, 1);
+    ASSERT_EQ(1, r.rc) << r.msg;
+
+    char in[] = "(res (Q 1))";
+    char* out = nullptr;
+    mResolve(2.5e-11, in, &out);
+    ASSERT_NE(nullptr, out);
+    EXPECT_STREQ("(fake (resolved 2))", out);
+    mResolveClose(out);
+    EXPECT_EQ("resolve_close own=yes", Lines(Trace()).back());
+    EXPECT_TRUE(Exists(Work("rcol.flag")));
+    EXPECT_EQ(1, mClose(r.handle));
+}

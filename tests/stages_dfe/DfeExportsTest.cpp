@@ -1,0 +1,161 @@
+// The equaliser through the library's exports, loaded with dlopen: clock times reach the host
+// from AMI_GetWave and AMI_Init leaves the impulse response as it came. Each test is one
+// scenario and runs in its own process under ctest.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "stages_dfe/PrbsChannel.h"
+
+namespace {
+
+typedef long (*InitFn)(double*, long, long, double, double, char*, char**, void**, char**);
+typedef long (*GetWaveFn)(double*, long, double*, char**, void*);
+typedef long (*CloseFn)(void*);
+
+const double kUI = 1e-10;
+const double kDt = 2e-11;
+const double kCanary = 4242.0;
+
+class DfeExports : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/orv_dfe_exports_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        oldCwd = cwd;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        lib = dlopen(ORV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(lib, nullptr) << dlerror();
+        init = reinterpret_cast<InitFn>(dlsym(lib, "AMI_Init"));
+        getWave = reinterpret_cast<GetWaveFn>(dlsym(lib, "AMI_GetWave"));
+        close = reinterpret_cast<CloseFn>(dlsym(lib, "AMI_Close"));
+        ASSERT_TRUE(init && getWave && close);
+    }
+    void TearDown() override
+    {
+        if (handle && close)
+            close(handle);
+        if (!oldCwd.empty())
+            (void)chdir(oldCwd.c_str());
+        if (!dir.empty())
+            (void)system(("rm -rf '" + dir + "'").c_str());
+    }
+
+    // Init on a three-column impulse matrix; it must come back bit for bit.
+    void InitModel(const std::string& stages)
+    {
+        std::string params = "(dfe_host (MDL_SUB_MODS \"" + stages +
+                             "\") (MDL_MOD_TYPE MOD_TYPE_NRZ)"
+                             " (DFE_PARM_GAIN 0.01) (DFE_PARM_NTAP 2) (DFE_PARM_LEVEL 1)"
+                             " (DFE_PARM_NAVE 1) (CDR_PARM_DELTA 1e-6) (CDR_PARM_ALPHA 0)"
+                             " (CDR_PARM_LOCK 8) (CDR_PARM_LOCTOL 1) (CDR_PARM_LOCLEN 10)"
+                             " (CTLE_PARM_TYPE CTLE_DATA_PARM) (CTLE_PARM_MODE CTLE_MODE_AGC)"
+                             " (CTLE_PARM_BW 20) (CTLE_PARM_PEAK 5) (CTLE_PARM_BOOST 3))";
+        std::vector<double> impulse(3 * 64);
+        for (std::size_t i = 0; i < impulse.size(); ++i)
+            impulse[i] = std::exp(-0.1 * static_cast<double>(i % 64)) * (1.0 + i / 64);
+        const std::vector<double> original = impulse;
+        char* out = nullptr;
+        char* msg = nullptr;
+        ASSERT_EQ(init(impulse.data(), 64, 2, kDt, kUI, &params[0], &out, &handle, &msg), 1)
+            << (msg ? msg : "");
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(impulse, original);
+    }
+
+    struct Blocks {
+        std::vector<double> wave;
+        std::vector<double> clock;  // every block's times, without the -1
+        bool terminated = true;     // each block ended its list with -1 within its size
+        bool canaryKept = true;     // nothing written behind wave_size entries
+    };
+    Blocks Run(const std::vector<double>& input, int blockSize)
+    {
+        Blocks b;
+        b.wave = input;
+        for (std::size_t off = 0; off < input.size(); off += blockSize) {
+            const int n = static_cast<int>(std::min<std::size_t>(blockSize, input.size() - off));
+            std::vector<double> clock(n + 4, kCanary);
+            char* out = nullptr;
+            EXPECT_EQ(getWave(b.wave.data() + off, n, clock.data(), &out, handle), 1);
+            int k = 0;
+            while (k < n && clock[k] != -1.0)
+                b.clock.push_back(clock[k++]);
+            b.terminated = b.terminated && k < n;
+            for (int i = n; i < n + 4; ++i)
+                b.canaryKept = b.canaryKept && clock[i] == kCanary;
+        }
+        return b;
+    }
+
+    std::string dir, oldCwd;
+    void* lib = nullptr;
+    InitFn init = nullptr;
+    GetWaveFn getWave = nullptr;
+    CloseFn close = nullptr;
+    void* handle = nullptr;
+};
+
+TEST_F(DfeExports, DfeChainReturnsClockTimesAndEqualises)
+{
+    InitModel("DFE");
+    const std::vector<int> bits = ORV::test::prbs7Bits(2000);
+    const std::vector<double> wave = ORV::test::isiChannel(bits, 5);
+    const Blocks b = Run(wave, 1024);
+    EXPECT_TRUE(b.terminated);
+    EXPECT_TRUE(b.canaryKept);
+    ASSERT_EQ(b.clock.size(), 2000u);
+    EXPECT_EQ(b.clock[0], 0.0);
+    for (std::size_t i = 1; i < b.clock.size(); ++i)
+        ASSERT_NEAR(b.clock[i] - b.clock[i - 1], kUI, 1.5e-18) << i;
+    for (std::size_t k = 0; k < bits.size(); ++k)
+        ASSERT_EQ(b.wave[5 * k + 3] > 0, bits[k] == 1) << k;
+    // Converged: the last decision samples are the clean symbols.
+    EXPECT_NEAR(std::fabs(b.wave[5 * 1999 + 3]), 1.0, 1e-6);
+
+    // A further block goes on from the last clock time.
+    std::vector<double> more(wave.begin(), wave.begin() + 500), clock(500, kCanary);
+    ASSERT_EQ(getWave(more.data(), 500, clock.data(), nullptr, handle), 1);
+    EXPECT_NEAR(clock[0], b.clock.back() + kUI, 1e-17);
+    EXPECT_EQ(clock[100], -1.0);
+    // Without a clock array the block is still processed.
+    ASSERT_EQ(getWave(more.data(), 500, nullptr, nullptr, handle), 1);
+}
+
+TEST_F(DfeExports, CtleAndDfeChainReturnsClockTimes)
+{
+    InitModel("CTLE DFE");
+    const std::vector<int> bits = ORV::test::prbs7Bits(2000);
+    const std::vector<double> wave = ORV::test::isiChannel(bits, 5);
+    const Blocks b = Run(wave, 1024);
+    EXPECT_TRUE(b.terminated);
+    EXPECT_TRUE(b.canaryKept);
+    ASSERT_GE(b.clock.size(), 1990u);
+    ASSERT_LE(b.clock.size(), 2010u);
+    EXPECT_EQ(b.clock[0], 0.0);
+    for (std::size_t i = 1; i < b.clock.size(); ++i)
+        ASSERT_GT(b.clock[i], b.clock[i - 1]) << i;
+    EXPECT_NE(b.wave, wave);
+}
+
+TEST_F(DfeExports, ShortBlocksNeverOverrunTheClockArray)
+{
+    InitModel("DFE");
+    // One sample per block: a block with a decision has room only for the -1.
+    const std::vector<double> wave = ORV::test::isiChannel(ORV::test::prbs7Bits(40), 5);
+    const Blocks b = Run(wave, 1);
+    EXPECT_TRUE(b.canaryKept);
+    EXPECT_TRUE(b.clock.empty());
+}
+
+}  // namespace

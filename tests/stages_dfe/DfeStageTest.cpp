@@ -1,0 +1,245 @@
+// The equaliser stage inside a built-in model: keys, Setup results, clock times through the
+// chain, block-size independence and the bit-pattern output.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ami/model/TAMIModel.h"
+#include "ami/param/TAMIParam.h"
+#include "stages/cdr/TCDR.h"
+#include "stages/dfe/TDFE.h"
+#include "stages_dfe/PrbsChannel.h"
+
+namespace ORV {
+namespace {
+
+const double kUI = 1e-10;
+const double kDt = 2e-11;
+
+std::string params(const std::string& extra = std::string())
+{
+    std::string s =
+        "(dfe_model (MDL_SUB_MODS DFE) (MDL_MOD_TYPE MOD_TYPE_NRZ) (DFE_PARM_GAIN 0.01)"
+        " (DFE_PARM_NTAP 2)"
+        " (DFE_PARM_LEVEL 1) (DFE_PARM_NAVE 1) (CDR_PARM_DELTA 1e-6) (CDR_PARM_ALPHA 0)"
+        " (CDR_PARM_LOCK 8) (CDR_PARM_LOCTOL 1) (CDR_PARM_LOCLEN 10)";
+    return s + extra + ")";
+}
+
+// Later items of the same name are not found, so overrides go in front.
+std::string paramsWith(const std::string& front)
+{
+    std::string s = params();
+    return "(dfe_model " + front + s.substr(std::string("(dfe_model").size());
+}
+
+struct Model {
+    TAMIParam tree;
+    std::unique_ptr<TAMIModel> model;
+    TDFE* dfe = nullptr;
+
+    explicit Model(const std::string& text)
+    {
+        tree.Parse(text);
+        model.reset(TAMIModel::BuildModel(tree, "dfe_model", kDt, kUI));
+        if (model && !model->Chain().empty())
+            dfe = dynamic_cast<TDFE*>(model->Chain().back());
+    }
+    int Init()
+    {
+        std::vector<double> impulse = {0.5, 0.25, 0.125, 0.0};
+        char* out = nullptr;
+        char* msg = nullptr;
+        std::string in = "x";
+        return model->Init(impulse.data(), static_cast<int>(impulse.size()), 0, kDt, kUI,
+                           &in[0], &out, &msg);
+    }
+};
+
+TEST(DfeStage, KeysReachTheStageAndItsClockRecovery)
+{
+    Model m(params(" (DFE_PARM_BOPT \"yes\") (DFE_PARM_BAND 12)"));
+    ASSERT_NE(m.dfe, nullptr);
+    EXPECT_TRUE(m.model->KeepsStateFlag());
+    EXPECT_EQ(m.dfe->StageName(), "DFE");
+    EXPECT_EQ(m.dfe->GetValue("DFE_PARM_GAIN"), "0.01");
+    EXPECT_EQ(m.dfe->GetValue("DFE_PARM_BOPT"), "yes");  // quotes removed
+    ASSERT_NE(m.dfe->ClockRecovery(), nullptr);
+    EXPECT_EQ(m.dfe->ClockRecovery()->StageName(), "CDR");
+    EXPECT_EQ(m.dfe->ClockRecovery()->GetValue("CDR_PARM_LOCLEN"), "10");
+    // The clock recovery is not a stage a chain may name.
+    Model cdrOnly("(m (MDL_SUB_MODS CDR))");
+    EXPECT_TRUE(cdrOnly.model->Chain().empty());
+}
+
+TEST(DfeStage, SetupResultBySettings)
+{
+    struct Case {
+        const char* front;
+        int initResult;
+    };
+    const std::vector<Case> cases = {
+        {"", 1},
+        {"(DFE_PARM_NTAP 0)", 1},
+        {"(DFE_PARM_NTAP -1)", 0},
+        {"(CDR_PARM_LOCK 0)", 0},
+        {"(CDR_PARM_LOCK -4)", 0},
+        {"(DFE_PARM_NTAP 2x)", 1},  // one number read, the rest ignored
+    };
+    for (const Case& c : cases) {
+        Model m(paramsWith(c.front));
+        ASSERT_NE(m.dfe, nullptr) << c.front;
+        EXPECT_EQ(m.Init(), c.initResult) << c.front;
+        // Whatever Setup said, a block runs safely and ends its clock list.
+        std::vector<double> wave(100, 1.0), clock(100, 5.0);
+        EXPECT_EQ(m.model->GetWave(wave.data(), 100, clock.data(), nullptr), 1) << c.front;
+        EXPECT_EQ(clock[20], -1.0) << c.front;
+    }
+}
+
+TEST(DfeStage, SettingThatIsNoNumberIsThrownAsItsText)
+{
+    struct Case {
+        const char* front;
+        bool inSetup;  // else at the first decision
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"(DFE_PARM_NTAP many)", true, "many"},
+        {"(CDR_PARM_LOCK none)", true, "none"},
+        {"(DFE_PARM_GAIN fast)", false, "fast"},
+        {"(CDR_PARM_DELTA tiny)", false, "tiny"},
+    };
+    for (const Case& c : cases) {
+        Model m(paramsWith(c.front));
+        std::vector<double> wave(10, 1.0), clock(10);
+        try {
+            m.Init();
+            m.model->GetWave(wave.data(), 10, clock.data(), nullptr);
+            ADD_FAILURE() << c.front << ": nothing thrown";
+        } catch (const std::string& text) {
+            EXPECT_EQ(text, c.text) << c.front;
+        }
+    }
+    // Without the gain a block with no decision runs: the gain is read at the first one.
+    Model m(paramsWith("(DFE_PARM_GAIN \"\")"));
+    ASSERT_EQ(m.Init(), 1);
+    std::vector<double> wave(2, 1.0), clock(2);
+    EXPECT_EQ(m.model->GetWave(wave.data(), 2, clock.data(), nullptr), 1);
+    EXPECT_EQ(clock[0], -1.0);
+}
+
+struct Result {
+    std::vector<double> wave;
+    std::vector<double> clock;
+    std::vector<double> weights;
+    std::vector<double> impulse;
+};
+
+Result runModel(const std::string& text, const std::vector<double>& input, int blockSize)
+{
+    Model m(text);
+    EXPECT_EQ(m.Init(), 1);
+    Result r;
+    r.wave = input;
+    for (std::size_t off = 0; off < input.size(); off += blockSize) {
+        const int n = static_cast<int>(std::min<std::size_t>(blockSize, input.size() - off));
+        std::vector<double> clock(n, 0.0);
+        EXPECT_EQ(m.model->GetWave(r.wave.data() + off, n, clock.data(), nullptr), 1);
+        for (int i = 0; i < n && clock[i] != -1.0; ++i)
+            r.clock.push_back(clock[i]);
+    }
+    r.weights.assign(m.dfe->Engine()->Weights().begin(), m.dfe->Engine()->Weights().end());
+    r.impulse = m.dfe->ImpulseResponse();
+    return r;
+}
+
+TEST(DfeStage, PrbsChannelThroughTheModel)
+{
+    const std::vector<int> bits = test::prbs7Bits(2000);
+    const std::vector<double> wave = test::isiChannel(bits, 5);
+    const Result whole = runModel(params(), wave, 10000);
+    ASSERT_EQ(whole.clock.size(), 2000u);
+    ASSERT_EQ(whole.weights.size(), 2u);
+    EXPECT_NEAR(whole.weights[0], 0.1, 1e-6);
+    EXPECT_NEAR(whole.weights[1], 0.3, 1e-6);
+    // Impulse response: 1, then minus each weight at its UI (5 samples per UI).
+    ASSERT_EQ(whole.impulse.size(), 15u);
+    EXPECT_EQ(whole.impulse[0], 1.0);
+    EXPECT_EQ(whole.impulse[5], -whole.weights[0]);
+    EXPECT_EQ(whole.impulse[10], -whole.weights[1]);
+    for (std::size_t k = 0; k < bits.size(); ++k)
+        ASSERT_EQ(whole.wave[5 * k + 3] > 0, bits[k] == 1) << k;  // the decision samples
+
+    const Result cut = runModel(params(), wave, 1024);
+    EXPECT_EQ(cut.wave, whole.wave);
+    ASSERT_EQ(cut.clock.size(), whole.clock.size());
+    for (std::size_t i = 0; i < cut.clock.size(); ++i)
+        ASSERT_NEAR(cut.clock[i], whole.clock[i], 1e-20) << i;
+
+    const Result pattern = runModel(params(" (DFE_PARM_BOPT True)"), wave, 10000);
+    ASSERT_EQ(pattern.wave.size(), wave.size());
+    for (std::size_t k = 0; k < bits.size(); ++k)
+        for (int s = 0; s < 5; ++s)
+            ASSERT_EQ(pattern.wave[5 * k + s], bits[k] ? 1.0 : -1.0) << k;
+}
+
+TEST(DfeStage, NewInitRestartsTimingAndTapsButNotTheClock)
+{
+    const std::vector<double> wave = test::isiChannel(test::prbs7Bits(600), 5);
+    const std::vector<double> first(wave.begin(), wave.begin() + 503);  // ends inside a UI
+    const std::vector<double> second(wave.begin() + 1000, wave.end());
+
+    // Taps: zeroed by the new Init; the clock recovery keeps its lock.
+    {
+        Model m(params());
+        ASSERT_EQ(m.Init(), 1);
+        std::vector<double> block = first;
+        ASSERT_EQ(m.model->GetWave(block.data(), 503, nullptr, nullptr), 1);
+        ASSERT_NE(m.dfe->Engine()->Weights()[1], 0.0);
+        ASSERT_EQ(m.Init(), 1);
+        EXPECT_EQ(m.dfe->Engine()->Weights()[0], 0.0);
+        EXPECT_EQ(m.dfe->Engine()->Weights()[1], 0.0);
+        EXPECT_TRUE(m.dfe->ClockRecovery()->Loop().Locked());
+    }
+    // Timing: after the new Init a block is sampled like a first block (gain 0 keeps the taps
+    // out of it), while the reported clock runs on.
+    const std::string noGain = paramsWith("(DFE_PARM_GAIN 0)");
+    Model again(noGain);
+    ASSERT_EQ(again.Init(), 1);
+    std::vector<double> block = first, clock(first.size());
+    ASSERT_EQ(again.model->GetWave(block.data(), 503, clock.data(), nullptr), 1);
+    const double next = again.dfe->Engine()->NextClockTime();
+    ASSERT_GT(next, 0.0);
+    ASSERT_EQ(again.Init(), 1);
+    std::vector<double> outAgain = second, clockAgain(second.size());
+    ASSERT_EQ(again.model->GetWave(outAgain.data(), int(second.size()), clockAgain.data(),
+                                   nullptr), 1);
+    const std::vector<int> bitsAgain = again.dfe->Engine()->Bits();
+
+    Model fresh(noGain);
+    ASSERT_EQ(fresh.Init(), 1);
+    std::vector<double> outFresh = second, clockFresh(second.size());
+    ASSERT_EQ(fresh.model->GetWave(outFresh.data(), int(second.size()), clockFresh.data(),
+                                   nullptr), 1);
+
+    EXPECT_EQ(bitsAgain, fresh.dfe->Engine()->Bits());
+    EXPECT_EQ(bitsAgain.size(), second.size() / 5);
+    EXPECT_EQ(clockAgain[0], next);
+    for (std::size_t i = 0; i < clockFresh.size() && clockFresh[i] != -1.0; ++i)
+        ASSERT_NEAR(clockAgain[i] - next, clockFresh[i], 1e-18) << i;
+}
+
+TEST(DfeStage, BandSettingChangesNothing)
+{
+    const std::vector<double> wave = test::isiChannel(test::prbs7Bits(400), 5);
+    const Result plain = runModel(params(), wave, 512);
+    const Result band = runModel(params(" (DFE_PARM_BAND 3.5)"), wave, 512);
+    EXPECT_EQ(plain.wave, band.wave);
+    EXPECT_EQ(plain.clock, band.clock);
+}
+
+}  // namespace
+}  // namespace ORV

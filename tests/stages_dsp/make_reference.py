@@ -1,0 +1,160 @@
+#!/usr/bin/python3
+"""Writes DspReferenceTables.h: magnitude responses of digital IIR designs computed by
+Debian's python3-scipy (butter, cheby1, cheby2, ellip, bessel with norm='mag') and, for the
+optimum-L (Legendre) family, by exact rational arithmetic with numpy's polynomial roots.
+
+Run once: /usr/bin/python3 make_reference.py > DspReferenceTables.h
+The C++ tests read the frozen tables, so CI needs no Python.
+"""
+import sys
+from fractions import Fraction
+
+import numpy as np
+from scipy import optimize, signal, special
+
+FS = 1e12
+FC = 5e10            # low/high pass edge
+CENTER = 1e11        # band designs: edges at CENTER -/+ BW/2
+BW = 4e10
+RIPPLE = 1.0         # Chebyshev I ripple, dB
+STOP = 40.0          # Chebyshev II stop-band attenuation, dB
+ELL_RIPPLE = 0.5     # elliptic ripple, dB
+ELL_WIDTH = -0.5     # elliptic transition width: stop edge at (1 + exp(w)) x pass edge
+ORDERS = range(1, 13)
+NPTS = 64
+FREQS = [(i + 0.5) / NPTS * 0.5 * FS for i in range(NPTS)]
+
+
+def elliptic_stop_db(n, rp, width):
+    """Attenuation that the degree equation gives for order n, ripple rp and the stop edge."""
+    ratio = 1.0 + np.exp(width)
+    m = 1.0 / ratio ** 2
+    target = n * special.ellipk(1.0 - m) / special.ellipk(m)   # K1'/K1 = n K'/K
+    # Solve for m1 = k1^2 in log space: K(1 - m1) / K(m1) = target.
+    f = lambda x: special.ellipkm1(np.exp(x)) / special.ellipk(np.exp(x)) - target
+    x = optimize.brentq(f, -700.0, -1e-12, xtol=1e-15, rtol=1e-15, maxiter=500)
+    m1 = np.exp(x)
+    eps2 = 10 ** (0.1 * rp) - 1.0
+    return 10 * np.log10(1.0 + eps2 / m1)
+
+
+def legendre_zpk(n):
+    """Analog optimum-L prototype (edge 1 rad/s) from exact rational coefficients."""
+    def mul(a, b):
+        r = [Fraction(0)] * (len(a) + len(b) - 1)
+        for i, x in enumerate(a):
+            for j, y in enumerate(b):
+                r[i + j] += x * y
+        return r
+    P = [[Fraction(1)], [Fraction(0), Fraction(1)]]
+    for i in range(1, n):
+        nxt = [Fraction(0)] * (i + 2)
+        for j, c in enumerate(P[i]):
+            nxt[j + 1] += Fraction(2 * i + 1, i + 1) * c
+        for j, c in enumerate(P[i - 1]):
+            nxt[j] -= Fraction(i, i + 1) * c
+        P.append(nxt)
+    v = [Fraction(0)]
+    def add(acc, p, s):
+        acc += [Fraction(0)] * (len(p) - len(acc))
+        for i, c in enumerate(p):
+            acc[i] += s * c
+    if n % 2:
+        k = (n - 1) // 2
+        for i in range(k + 1):
+            add(v, P[i], 2 * i + 1)
+        integ = mul(v, v)
+        scale = Fraction(1, 2 * (k + 1) ** 2)
+    else:
+        k = (n - 2) // 2
+        for i in range(k, -1, -2):
+            add(v, P[i], 2 * i + 1)
+        integ = mul(mul(v, v), [Fraction(1), Fraction(1)])
+        scale = Fraction(1, (k + 1) * (k + 2))
+    Q = [Fraction(0)] + [c / (i + 1) for i, c in enumerate(integ)]
+    # L(x) = scale (Q(2x - 1) - Q(-1))
+    L = [Fraction(0)]
+    for c in reversed(Q):
+        L = mul(L, [Fraction(-1), Fraction(2)])
+        L[0] += c
+    L[0] -= sum(c * (-1) ** i for i, c in enumerate(Q))
+    L = [c * scale for c in L]
+    assert sum(L) == 1
+    # 1 + L(-t) = 0 in t = s^2; numpy wants descending powers.
+    e = [(-c if i % 2 else c) for i, c in enumerate(L)]
+    e[0] += 1
+    t = np.roots([float(c) for c in reversed(e)])
+    p = -np.sqrt(t.astype(complex))
+    return np.array([]), p, float(np.real(np.prod(-p)))
+
+
+def legendre(n, wn, btype):
+    z, p, k = legendre_zpk(n)
+    w = 2 * FS * np.tan(np.pi * np.asarray(wn) / FS)
+    if btype == 'lowpass':
+        z, p, k = signal.lp2lp_zpk(z, p, k, wo=w)
+    elif btype == 'highpass':
+        z, p, k = signal.lp2hp_zpk(z, p, k, wo=w)
+    else:
+        wo = np.sqrt(w[0] * w[1])
+        bw = w[1] - w[0]
+        f = signal.lp2bp_zpk if btype == 'bandpass' else signal.lp2bs_zpk
+        z, p, k = f(z, p, k, wo=wo, bw=bw)
+    return signal.bilinear_zpk(z, p, k, fs=FS)
+
+
+def design(family, n, btype):
+    wn = FC if btype in ('lowpass', 'highpass') else [CENTER - BW / 2, CENTER + BW / 2]
+    if family == 'butter':
+        return signal.butter(n, wn, btype, fs=FS, output='zpk')
+    if family == 'cheby1':
+        return signal.cheby1(n, RIPPLE, wn, btype, fs=FS, output='zpk')
+    if family == 'cheby2':
+        return signal.cheby2(n, STOP, wn, btype, fs=FS, output='zpk')
+    if family == 'ellip':
+        rs = elliptic_stop_db(n, ELL_RIPPLE, ELL_WIDTH)
+        return signal.ellip(n, ELL_RIPPLE, rs, wn, btype, fs=FS, output='zpk')
+    if family == 'bessel':
+        return signal.bessel(n, wn, btype, fs=FS, output='zpk', norm='mag')
+    if family == 'legendre':
+        return legendre(n, wn, btype)
+    raise ValueError(family)
+
+
+FAMILIES = [('butter', 'Butterworth'), ('cheby1', 'Chebyshev I'), ('cheby2', 'Chebyshev II'),
+            ('ellip', 'Elliptic'), ('bessel', 'Bessel'), ('legendre', 'Legendre')]
+TYPES = [('lowpass', 'Low Pass'), ('highpass', 'High Pass'), ('bandpass', 'Band Pass'),
+         ('bandstop', 'Band Stop')]
+
+
+def main():
+    out = sys.stdout
+    out.write('// Generated by make_reference.py (python3-scipy %s); do not edit.\n'
+              % __import__('scipy').__version__)
+    out.write('#pragma once\n\nnamespace DspReference {\n\n')
+    for name, val in [('kSampleRate', FS), ('kCutoff', FC), ('kCenter', CENTER), ('kBandwidth', BW),
+                      ('kRipple', RIPPLE), ('kStop', STOP), ('kEllipticRipple', ELL_RIPPLE),
+                      ('kEllipticWidth', ELL_WIDTH)]:
+        out.write('constexpr double %s = %r;\n' % (name, val))
+    out.write('constexpr int kOrders = %d;\nconstexpr int kPoints = %d;\n\n' % (len(ORDERS), NPTS))
+    out.write('constexpr double kFrequencies[kPoints] = {\n')
+    out.write(',\n'.join('    %.17g' % f for f in FREQS))
+    out.write('};\n\n')
+    out.write('// Elliptic stop-band attenuation (dB) by order, from the degree equation.\n')
+    out.write('constexpr double kEllipticStopDb[kOrders] = {\n')
+    out.write(',\n'.join('    %.17g' % elliptic_stop_db(n, ELL_RIPPLE, ELL_WIDTH) for n in ORDERS))
+    out.write('};\n\n')
+    out.write('struct Curve {\n    const char* design;\n    int order;\n    double magnitude[kPoints];\n};\n\n')
+    out.write('const Curve kCurves[] = {\n')
+    for fam, fname in FAMILIES:
+        for bt, tname in TYPES:
+            for n in ORDERS:
+                z, p, k = design(fam, n, bt)
+                _, h = signal.freqz_zpk(z, p, k, worN=FREQS, fs=FS)
+                mags = ', '.join('%.17g' % abs(x) for x in h)
+                out.write('    {"%s %s", %d, {%s}},\n' % (fname, tname, n, mags))
+    out.write('};\n\n}  // namespace DspReference\n')
+
+
+if __name__ == '__main__':
+    main()

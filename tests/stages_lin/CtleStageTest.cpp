@@ -1,0 +1,221 @@
+// The CTLE stage in a model: impulse responses, table files, the cache and the response dump.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+
+#include "LinTestUtil.h"
+#include "stages/ctle/CtleResponse.h"
+#include "stages/ctle/TCTLE.h"
+
+namespace ORV {
+namespace {
+
+using lintest::TModelFixture;
+using lintest::TTempDir;
+
+const char* kAgc =
+    "(MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_AGC)"
+    "(CTLE_PARM_PEAK 5)(CTLE_PARM_BW 20)(CTLE_PARM_BOOST 10)";
+
+double Sum(const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); }
+
+TEST(CtleStage, AgcPeakingImpulseSumsToDcGain)
+{
+    TModelFixture f(kAgc, 1e-12, 1e-10);
+    TCTLE* ctle = f.As<TCTLE>();
+    ASSERT_NE(ctle, nullptr);
+    ASSERT_TRUE(ctle->Setup());
+    const std::vector<double>& h = ctle->ImpulseResponse();
+    ASSERT_GT(h.size(), 10u);
+    // numpy: Hermitian spectrum on the 1 MHz grid, inverse FFT, causal half, tail cut at 0.001:
+    // 153 taps summing to 1.0470978 (the whole period sums to 1; the cut tail and the dropped
+    // non-causal half are both negative).
+    EXPECT_EQ(h.size(), 153u);
+    EXPECT_NEAR(Sum(h), 1.0470978260307566, 1e-6);
+    EXPECT_TRUE(gAllFinite(h));
+    // Causal: the response rises from the first samples, no energy at the end of the tail.
+    size_t peak = std::max_element(h.begin(), h.end()) - h.begin();
+    EXPECT_LT(peak, 100u);
+}
+
+TEST(CtleStage, DataTypeSelection)
+{
+    struct Case {
+        const char* type;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"ctle_data_parm", true}, {"CTLE_DATA_PARM", true}, {"CTLE_DATA_XXX", false}, {"", false}};
+    for (const Case& c : cases) {
+        TModelFixture f(std::string("(MDL_SUB_MODS CTLE)(CTLE_PARM_MODE CTLE_MODE_AGC)"
+                                    "(CTLE_PARM_PEAK 5)(CTLE_PARM_BW 20)(CTLE_PARM_BOOST 10)"
+                                    "(CTLE_PARM_TYPE \"") + c.type + "\")",
+                        1e-11, 1e-10);
+        ASSERT_NE(f.As<TCTLE>(), nullptr);
+        EXPECT_EQ(f.As<TCTLE>()->Setup(), c.ok) << c.type;
+        EXPECT_EQ(f.As<TCTLE>()->ImpulseResponse().empty(), !c.ok) << c.type;
+    }
+}
+
+TEST(CtleStage, BadSettings)
+{
+    struct Case {
+        const char* items;
+        bool throws;
+    };
+    const std::vector<Case> cases = {
+        {"(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_PEAK 5)(CTLE_PARM_BW abc)(CTLE_PARM_BOOST 1)", true},
+        {"(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_PEAK 5)(CTLE_PARM_BW 20)", true},
+        {"(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_POLE 1)", true},  // empty offset
+        {"(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST 0)(CTLE_PARM_POLE \"1 x\")", true},
+        // A zero peak makes H(0) undefined: Setup fails instead of sending NaN on.
+        {"(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_AGC)(CTLE_PARM_PEAK 0)"
+         "(CTLE_PARM_BW 20)(CTLE_PARM_BOOST 10)", false},
+    };
+    for (const Case& c : cases) {
+        TModelFixture f(std::string("(MDL_SUB_MODS CTLE)") + c.items, 1e-11, 1e-10);
+        TCTLE* ctle = f.As<TCTLE>();
+        ASSERT_NE(ctle, nullptr);
+        if (c.throws) {
+            EXPECT_THROW(ctle->Setup(), std::string) << c.items;
+        } else {
+            EXPECT_FALSE(ctle->Setup()) << c.items;
+            EXPECT_TRUE(ctle->ImpulseResponse().empty());
+        }
+    }
+}
+
+TEST(CtleStage, PoleZeroImpulseIsCausalWithDcGain)
+{
+    // One pole at 1 GHz (factor jf + p): h(t) = g 2 pi p exp(-2 pi p t), decaying from t = 0.
+    TModelFixture f("(MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST -6)"
+                    "(CTLE_PARM_POLE -1)",
+                    1e-11, 1e-10);
+    TCTLE* ctle = f.As<TCTLE>();
+    ASSERT_NE(ctle, nullptr);
+    ASSERT_TRUE(ctle->Setup());
+    const std::vector<double>& h = ctle->ImpulseResponse();
+    // numpy: the 400 points as bins of a 2000-sample period, Hermitian, inverse FFT, cut at 0.001.
+    ASSERT_EQ(h.size(), 55u);
+    EXPECT_NEAR(Sum(h), 0.4836094220336741, 1e-9);
+    const std::vector<std::pair<size_t, double>> ref = {
+        {0, 0.015243865668191072}, {5, 0.021452890979690532}, {10, 0.01600699285665637},
+        {20, 0.00856384253698381}, {40, 0.0023512934628292913}};
+    for (const auto& r : ref)
+        EXPECT_NEAR(h[r.first], r.second, 1e-12) << r.first;
+    // Within 10 % of the continuous response once past the band-limited start.
+    const double g = std::pow(10.0, -6.0 / 20.0), a = 2 * 3.14159265358979 * 1e9 * 1e-11;
+    for (size_t k : {5, 10, 20, 40})
+        EXPECT_NEAR(h[k] / (g * a * std::exp(-a * k)), 1.0, 0.1) << k;
+}
+
+TEST(CtleStage, CacheRebuildsOnlyWhenSettingsChange)
+{
+    TModelFixture f(kAgc, 1e-11, 1e-10);
+    TCTLE* ctle = f.As<TCTLE>();
+    ASSERT_NE(ctle, nullptr);
+    ASSERT_TRUE(ctle->Setup());
+    const std::vector<double> first = ctle->ImpulseResponse();
+    ASSERT_TRUE(ctle->Reset());
+    EXPECT_TRUE(ctle->ImpulseResponse().empty());
+    ASSERT_TRUE(ctle->Setup());
+    ASSERT_TRUE(ctle->Setup());
+    EXPECT_EQ(ctle->BuildCount(), 1);
+    EXPECT_EQ(ctle->ImpulseResponse(), first);
+
+    ASSERT_TRUE(ctle->SetValue("CTLE_PARM_BOOST", "6"));
+    ASSERT_TRUE(ctle->Setup());
+    EXPECT_EQ(ctle->BuildCount(), 2);
+    EXPECT_NE(ctle->ImpulseResponse(), first);
+
+    ASSERT_TRUE(f.model->SetValue("MDL_SAMP_INT", "5e-12"));
+    ASSERT_TRUE(ctle->Setup());
+    EXPECT_EQ(ctle->BuildCount(), 3);
+}
+
+const char* kTableA = "FREQ,MAG,PHASE\n0,1,0\n5e9,1.5,-40\n1e10,2,-80\n2e10,1,-160\n";
+const char* kTableB = "FREQ,MAG,PHASE\n0,1,0\n5e9,1.5,-40\n1e10,3,-80\n2e10,1,-160\n";
+
+TEST(CtleStage, TableFileIsReadAgainWhenItChanges)
+{
+    TTempDir dir;
+    const std::string table = dir.File("Resp.csv");
+    lintest::WriteText(table, kTableA);
+    TModelFixture f("(MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_FILE)(CTLE_PARM_INDX 1)"
+                    "(CTLE_PARM_FILE \"" + table + "\")",
+                    1e-11, 1e-10);
+    TCTLE* ctle = f.As<TCTLE>();
+    ASSERT_NE(ctle, nullptr);
+    ASSERT_TRUE(ctle->Setup());
+    const std::vector<double> a = ctle->ImpulseResponse();
+    EXPECT_FALSE(a.empty());
+    ASSERT_TRUE(ctle->Setup());
+    EXPECT_EQ(ctle->BuildCount(), 1);
+
+    lintest::WriteText(table, kTableB);  // same size, new content and time
+    ASSERT_TRUE(ctle->Setup());
+    EXPECT_EQ(ctle->BuildCount(), 2);
+    EXPECT_NE(ctle->ImpulseResponse(), a);
+
+    ASSERT_TRUE(ctle->SetValue("CTLE_PARM_INDX", "2"));  // header of column 2 lacks column 3
+    EXPECT_FALSE(ctle->Setup());
+    ASSERT_TRUE(ctle->SetValue("CTLE_PARM_INDX", "x"));
+    EXPECT_THROW(ctle->Setup(), std::string);
+}
+
+TEST(CtleStage, TableFileFoundThroughLibraryPath)
+{
+    TTempDir dir;
+    lintest::WriteText(dir.File("Resp.csv"), kTableA);
+    TModelFixture f("(MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_FILE)(CTLE_PARM_INDX 1)"
+                    "(CTLE_PARM_FILE \"no/such/dir/Resp.csv\")",
+                    1e-11, 1e-10);
+    TCTLE* ctle = f.As<TCTLE>();
+    ASSERT_NE(ctle, nullptr);
+    unsetenv("AMI_LIB_PATH");
+    EXPECT_FALSE(ctle->Setup());
+    setenv("AMI_LIB_PATH", dir.Path().c_str(), 1);
+    EXPECT_TRUE(ctle->Setup());
+    ASSERT_TRUE(ctle->SetValue("CTLE_PARM_FILE", "no/such/dir/resp.csv"));  // case counts
+    EXPECT_FALSE(ctle->Setup());
+    unsetenv("AMI_LIB_PATH");
+}
+
+TEST(CtleStage, DumpWrittenWhenContentOrNameChanges)
+{
+    TTempDir dir;
+    const std::string dump = dir.File("Dump.CSV");
+    TModelFixture f(std::string(kAgc) + "(CTLE_OUPT_FILE \"" + dump + "\")", 1e-10, 1e-9);
+    TCTLE* ctle = f.As<TCTLE>();
+    ASSERT_NE(ctle, nullptr);
+    ASSERT_TRUE(ctle->Setup());
+    ASSERT_TRUE(lintest::Exists(dump));
+    const std::string text = lintest::ReadText(dump);
+    EXPECT_NE(text.find("MEG"), std::string::npos);
+    EXPECT_NE(text.find("REAL"), std::string::npos);
+    EXPECT_NE(text.find("IMAG"), std::string::npos);
+    EXPECT_EQ(ctle->DumpCount(), 1);
+
+    ASSERT_TRUE(ctle->Setup());
+    EXPECT_EQ(ctle->DumpCount(), 1);  // same content, same name: left alone
+
+    const std::string other = dir.File("other.txt");
+    ASSERT_TRUE(ctle->SetValue("CTLE_OUPT_FILE", other));
+    ASSERT_TRUE(ctle->Setup());
+    EXPECT_EQ(ctle->DumpCount(), 2);
+    EXPECT_TRUE(lintest::Exists(other));
+
+    ASSERT_TRUE(ctle->SetValue("CTLE_PARM_BOOST", "3"));
+    ASSERT_TRUE(ctle->Setup());
+    EXPECT_EQ(ctle->DumpCount(), 3);
+
+    const std::string ignored = dir.File("dump.dat");
+    ASSERT_TRUE(ctle->SetValue("CTLE_OUPT_FILE", ignored));
+    EXPECT_TRUE(ctle->Setup());
+    EXPECT_FALSE(lintest::Exists(ignored));
+}
+
+}  // namespace
+}  // namespace ORV

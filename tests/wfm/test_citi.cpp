@@ -1,0 +1,104 @@
+// CITIfile network data: entries by their indexes, value forms, impedances and damaged files.
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "WfmTestUtil.h"
+#include "wfm/citi/TCTReader.h"
+
+using namespace ORV;
+
+namespace {
+
+std::string Citi(const std::string& decls, const std::string& list, const std::string& blocks)
+{
+    return "CITIFILE A.01.00\nNAME AMP\nVAR FREQ MAG 2\n" + decls + "VAR_LIST_BEGIN\n" + list +
+           "VAR_LIST_END\n" + blocks;
+}
+
+const std::string kDecls2 = "DATA S[1,1] RI\nDATA S[2,1] RI\nDATA S[1,2] RI\nDATA S[2,2] RI\n";
+const std::string kList = "1E9\n2E9\n";
+
+}  // namespace
+
+TEST(CTReader, ReadsEntriesByIndex)
+{
+    const std::string blocks = "BEGIN\n0.1,0.2\n0.3,0.4\nEND\nBEGIN\n1 2\n3 4\nEND\n"
+                               "BEGIN\n5,6\n7,8\nEND\nBEGIN\n-1, -2\n-3 ,-4\nEND\n";
+    wfmtest::TempDir dir;
+    TCTReader r(nullptr);
+    ASSERT_TRUE(r.Read(dir.Write("a.cti", Citi(kDecls2, kList, blocks))));
+    EXPECT_EQ("AMP", r.ModelName());
+    ASSERT_EQ(2, r.PortCount());
+    ASSERT_EQ(2, r.PointCount());
+    EXPECT_EQ(2e9, r.XData()[1]);
+    EXPECT_EQ(TCplx(0.3, 0.4), r.Items()[1][0][0]);
+    EXPECT_EQ(TCplx(1, 2), r.Items()[0][1][0]);  // S[2,1]
+    EXPECT_EQ(TCplx(7, 8), r.Items()[1][0][1]);  // S[1,2]
+    EXPECT_EQ(TCplx(-3, -4), r.Items()[1][1][1]);
+}
+
+TEST(CTReader, MagnitudeAngleAndPortImpedances)
+{
+    const std::string decls = "DATA PORTZ[1] RI\nDATA S[1,1] MAGANGLE\n";
+    const std::string blocks = "BEGIN\n75,0\n75,0\nEND\nBEGIN\n2 90\n1 180\nEND\n";
+    wfmtest::TempDir dir;
+    TCTReader r(nullptr);
+    ASSERT_TRUE(r.Read(dir.Write("b.citi", Citi(decls, kList, blocks))));
+    ASSERT_EQ(1, r.PortCount());
+    EXPECT_EQ(TSpReader::FMT_MA, r.DataFormat());
+    ASSERT_NE(nullptr, r.RefImpedances());
+    EXPECT_EQ(75.0, r.RefImpedances()[0]);
+    EXPECT_NEAR(0.0, r.Items()[0][0][0].real(), 1e-12);
+    EXPECT_NEAR(2.0, r.Items()[0][0][0].imag(), 1e-12);
+    EXPECT_NEAR(-1.0, r.Items()[1][0][0].real(), 1e-12);
+}
+
+TEST(CTReader, DamagedFilesFail)
+{
+    const std::string blocks4 = "BEGIN\n1,0\n1,0\nEND\nBEGIN\n1,0\n1,0\nEND\n"
+                                "BEGIN\n1,0\n1,0\nEND\nBEGIN\n1,0\n1,0\nEND\n";
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"frequency list longer than VAR", Citi(kDecls2, "1\n2\n3\n", blocks4)},
+        {"frequency list shorter than VAR", Citi(kDecls2, "1\n", blocks4)},
+        {"block longer than the list",
+         Citi(kDecls2, kList, "BEGIN\n1,0\n1,0\n1,0\nEND\n")},
+        {"block shorter than the list", Citi(kDecls2, kList, "BEGIN\n1,0\nEND\n")},
+        {"more blocks than declarations", Citi("DATA S[1,1] RI\n", kList,
+                                               "BEGIN\n1,0\n1,0\nEND\nBEGIN\n1,0\n1,0\nEND\n")},
+        {"entry beyond the port count",
+         Citi("DATA PORTZ[1] RI\nDATA S[2,2] RI\n", kList, "BEGIN\n50\n50\nEND\nBEGIN\n1,0\n1,0\nEND\n")},
+        {"no frequency list", "CITIFILE A.01.00\nNAME X\nVAR FREQ MAG 2\n" + kDecls2},
+        {"block without END", Citi("DATA S[1,1] RI\n", kList, "BEGIN\n1,0\n1,0\n")},
+        {"port count far beyond its entries",
+         Citi("DATA PORTZ[1000] RI\nDATA S[1,1] RI\n", kList, "BEGIN\n50\nEND\nBEGIN\n1,0\n1,0\nEND\n")},
+        {"empty", ""},
+    };
+    wfmtest::TempDir dir;
+    for (const Case& c : cases) {
+        TCTReader r(nullptr);
+        EXPECT_FALSE(r.Read(dir.Write("d.cti", c.text))) << c.what;
+        EXPECT_EQ(0, r.PointCount()) << c.what;
+        EXPECT_EQ(0, r.ItemCount()) << c.what;
+    }
+}
+
+TEST(CTReader, FromColumns)
+{
+    TCTColumns t{"cols", {1e9, 2e9}, {{1, 2}, {3, 4}, {5, 6}}};
+    std::unique_ptr<TCTReader> r(TCTReader::FromColumns(t));
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ("cols", r->FileName());
+    EXPECT_EQ(3, r->PortCount());
+    ASSERT_EQ(2, r->PointCount());
+    EXPECT_EQ(TCplx(4, 0), r->Items()[1][0][1]);
+    TCTColumns bad{"bad", {1e9, 2e9}, {{1, 2}, {3}}};
+    EXPECT_EQ(nullptr, TCTReader::FromColumns(bad));
+}

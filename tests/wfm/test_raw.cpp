@@ -1,0 +1,382 @@
+// Raw files: the writer's exact bytes, files written by the real ngspice, several plots,
+// damaged headers and bodies, and the C-callable column access.
+#include <cmath>
+#include <complex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "WfmTestUtil.h"
+#include "wfm/core/TWfmMemory.h"
+#include "wfm/raw/TRawReader.h"
+#include "wfm/raw/TRawWriter.h"
+#include "wfm/wfm.h"
+
+using namespace ORV;
+using wfmtest::TempDir;
+
+namespace {
+
+std::string HeaderOf(const std::string& file)
+{
+    return file.substr(0, file.find("Binary:\n") + 8);
+}
+
+// The file's header with its Date line's stamp replaced by a fixed text.
+std::string WithFixedDate(std::string header)
+{
+    const std::size_t at = header.find("Date: ");
+    const std::size_t eol = header.find('\n', at);
+    return header.replace(at + 6, eol - at - 6, "STAMP");
+}
+
+std::complex<double> LowPass(double f, double r1, double r2, double c)
+{
+    const std::complex<double> zc(0.0, -1.0 / (2 * M_PI * f * c));
+    const std::complex<double> zp = (r2 * zc) / (r2 + zc);
+    return zp / (r1 + zp);
+}
+
+void ExpectNear(std::complex<double> expected, double re, double im, const char* what)
+{
+    const double tol = 1e-9 * std::max(1.0, std::abs(expected));
+    EXPECT_NEAR(expected.real(), re, tol) << what;
+    EXPECT_NEAR(expected.imag(), im, tol) << what;
+}
+
+}  // namespace
+
+TEST(RawWriter, HeaderBytesByAxisAndNames)
+{
+    struct Case {
+        std::vector<double> x;
+        std::vector<std::string> names;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{0.0, 5e8, 1e9},
+         {"Mag_dB", "v(out)", "V2"},
+         "Title: Raw waveform by Ombrix\nDate: STAMP\nPlotname: Ombrix analysis\nFlags: real\n"
+         "No. Variables: 4\nNo. Points: 3\nVariables:\n\t0\tfreq\tfreq\n"
+         "\t1\tMag_dB\tcurrent\n\t2\tv(out)\tvoltage\n\t3\tV2\tvoltage\nBinary:\n"},
+        {{0.0, 50.0, 100.0},
+         {"x"},
+         "Title: Raw waveform by Ombrix\nDate: STAMP\nPlotname: Ombrix analysis\nFlags: real\n"
+         "No. Variables: 2\nNo. Points: 3\nVariables:\n\t0\ttime\ttime\n\t1\tx\tcurrent\n"
+         "Binary:\n"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::vector<double> x = c.x;
+        std::vector<std::vector<double>> cols(c.names.size(), std::vector<double>(x.size()));
+        TWfmMemory mem(nullptr);
+        mem.SetAxis(x.data(), int(x.size()));
+        for (std::size_t k = 0; k < cols.size(); ++k) {
+            for (std::size_t i = 0; i < x.size(); ++i)
+                cols[k][i] = double(k + 1) * 10 + double(i);
+            mem.AddColumn(cols[k].data(), c.names[k]);
+        }
+        const std::string path = dir.File("w.raw");
+        ASSERT_TRUE(TRawWriter().Write(&mem, path));
+        const std::string file = wfmtest::ReadFile(path);
+        const std::string header = HeaderOf(file);
+        EXPECT_EQ(c.expected, WithFixedDate(header));
+        // Date: 20 followed by twelve digits
+        const std::size_t at = header.find("Date: ") + 6;
+        EXPECT_EQ("20", header.substr(at, 2));
+        EXPECT_EQ('\n', header[at + 14]);
+        // body: records of x then each column, little-endian doubles
+        std::string body;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            body += wfmtest::Doubles({x[i]});
+            for (auto& col : cols)
+                body += wfmtest::Doubles({col[i]});
+        }
+        EXPECT_EQ(body, file.substr(header.size()));
+    }
+}
+
+TEST(RawWriter, ReportsFilesThatCannotBeWritten)
+{
+    double x[2] = {0, 1}, y[2] = {2, 3};
+    TWfmMemory mem(nullptr);
+    mem.SetAxis(x, 2);
+    mem.AddColumn(y, "v");
+    TRawWriter w;
+    EXPECT_FALSE(w.Write(nullptr, "/tmp/never.raw"));
+    EXPECT_FALSE(w.Write(&mem, "/nonexistent-dir/x.raw"));
+    if (access("/dev/full", W_OK) == 0)
+        EXPECT_FALSE(w.Write(&mem, "/dev/full"));
+    TWfmMemory broken(nullptr);
+    broken.SetAxis(x, 2);
+    broken.AddColumn(nullptr, "v");
+    TempDir dir;
+    EXPECT_FALSE(w.Write(&broken, dir.File("b.raw")));
+}
+
+TEST(RawReader, RoundTripOfWrittenFile)
+{
+    std::vector<double> x = {0, 1e-9, 2e-9, 3e-9};
+    std::vector<double> a = {1, -2, 3.5, 1e-300}, b = {0.25, 0.5, -0.75, 1e300};
+    TWfmMemory mem(nullptr);
+    mem.SetAxis(x.data(), 4);
+    EXPECT_EQ(1, mem.AddColumn(a.data(), "v(a)"));
+    EXPECT_EQ(2, mem.AddColumn(b.data(), "i(b)"));
+    TempDir dir;
+    const std::string path = dir.File("rt.raw");
+    ASSERT_TRUE(TRawWriter().Write(&mem, path));
+    TRawReader r(nullptr);
+    ASSERT_TRUE(r.Read(path));
+    EXPECT_TRUE(r.IsLastPlot());
+    ASSERT_EQ(4, r.PointCount());
+    EXPECT_EQ("time", r.XName());
+    EXPECT_EQ("Val", r.YName());
+    ASSERT_EQ((std::vector<std::string>{"v(a)", "i(b)"}), r.ColumnNames());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(x[i], r.XData()[i]);
+        EXPECT_EQ(a[i], r.Data(0)[i]);
+        EXPECT_EQ(b[i], r.Data(1)[i]);
+    }
+}
+
+TEST(RawReader, NgspiceTransientFile)
+{
+    TRawReader r(nullptr);
+    ASSERT_TRUE(r.Read(wfmtest::DataDir() + "tran.raw"));
+    EXPECT_FALSE(r.IsComplex());
+    ASSERT_EQ(68, r.PointCount());
+    EXPECT_EQ("time", r.XName());
+    ASSERT_EQ((std::vector<std::string>{"v(in)", "v(out)", "i(v1)"}), r.ColumnNames());
+    // values printed by ngspice from its own vectors
+    EXPECT_DOUBLE_EQ(9.12000000000000159e-10, r.XData()[10]);
+    EXPECT_DOUBLE_EQ(3.10888522163190295e-01, r.Data(1)[10]);
+    EXPECT_DOUBLE_EQ(-6.0111147783680993e-04, r.Data(2)[10]);
+    EXPECT_DOUBLE_EQ(4.56772430665594864e-02, r.Data(1)[40]);
+    EXPECT_DOUBLE_EQ(2.00000000000000004e-08, r.XData()[67]);
+    EXPECT_DOUBLE_EQ(3.13469725327742421e-02, r.Data(1)[67]);
+    // the source current closes the loop: i(v1) = -(v(in) - v(out)) / 1k at every point
+    for (int i = 0; i < 68; ++i)
+        EXPECT_NEAR(-(r.Data(0)[i] - r.Data(1)[i]) / 1000.0, r.Data(2)[i], 1e-12);
+}
+
+TEST(RawReader, NgspiceAppendedPlotsWithDifferentHeaders)
+{
+    TRawReader r(nullptr);
+    const std::string path = wfmtest::DataDir() + "ac2.raw";
+    ASSERT_TRUE(r.Read(path));
+    EXPECT_TRUE(r.IsComplex());
+    EXPECT_FALSE(r.IsLastPlot());
+    ASSERT_EQ(21, r.PointCount());
+    EXPECT_EQ("frequency", r.XName());
+    ASSERT_EQ((std::vector<std::string>{"v(in)_REAL", "v(in)_IMAG", "v(out)_REAL", "v(out)_IMAG"}),
+              r.ColumnNames());
+    for (int k = 0; k < 21; ++k) {
+        const double f = 1e6 * std::pow(10.0, k / 5.0);
+        EXPECT_NEAR(f, r.XData()[k], f * 1e-12);
+        ExpectNear(1.0, r.Data(0)[k], r.Data(1)[k], "v(in)");
+        ExpectNear(LowPass(r.XData()[k], 1e3, 1e4, 1e-12), r.Data(2)[k], r.Data(3)[k], "plot 1");
+    }
+    // the second plot's header is shorter than the first one's
+    ASSERT_TRUE(r.ReadNext());
+    EXPECT_TRUE(r.IsLastPlot());
+    ASSERT_EQ(7, r.PointCount());
+    for (int k = 0; k < 7; ++k) {
+        const double f = 1e6 + k * (1e9 - 1e6) / 6;
+        EXPECT_NEAR(f, r.XData()[k], f * 1e-12);
+        ExpectNear(LowPass(f, 2e3, 1e4, 1e-12), r.Data(2)[k], r.Data(3)[k], "plot 2");
+    }
+    EXPECT_FALSE(r.ReadNext());
+    EXPECT_EQ(7, r.PointCount());
+}
+
+TEST(RawReader, NgspiceComplexUnpaddedFile)
+{
+    TRawReader r(nullptr);
+    ASSERT_TRUE(r.Read(wfmtest::DataDir() + "acunpad.raw"));
+    EXPECT_TRUE(r.IsComplex());
+    ASSERT_EQ(13, r.PointCount());
+    ASSERT_EQ(6, r.ItemCount());
+    EXPECT_EQ((std::vector<bool>{true, true, true}), r.ComplexFlags());
+    for (int k = 0; k < 13; ++k) {
+        const double w = 2 * M_PI * r.XData()[k];
+        const std::complex<double> j(0, 1);
+        const std::complex<double> zl = 1e4 / (1.0 + j * w * 1e-12 * 1e4);
+        const std::complex<double> zt = 1.0 / (j * w * 10e-12) + 1e3 + zl;
+        ExpectNear((1e3 + zl) / zt, r.Data(2)[k], r.Data(3)[k], "v(mid)");
+        ExpectNear(zl / zt, r.Data(4)[k], r.Data(5)[k], "v(out)");
+    }
+}
+
+TEST(RawReader, FlagsWordsDecideComplex)
+{
+    struct Case {
+        const char* flags;
+        bool complex;
+    };
+    const std::vector<Case> cases = {
+        {"real", false}, {"Complex", true}, {"complex unpadded", true},
+        {"real padded", false}, {"unpadded COMPLEX", true}, {"complexity", false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::string text = std::string("Title: t\nFlags: ") + c.flags +
+                           "\nNo. Variables: 2\nNo. Points: 1\nVariables:\n\t0\tf\tf\n\t1\tv\tv\n"
+                           "Binary:\n";
+        text += c.complex ? wfmtest::Doubles({5, 0, 1, 2}) : wfmtest::Doubles({5, 1});
+        TRawReader r(nullptr);
+        ASSERT_TRUE(r.Read(dir.Write("f.raw", text))) << c.flags;
+        EXPECT_EQ(c.complex, r.IsComplex()) << c.flags;
+        ASSERT_EQ(c.complex ? 2 : 1, r.ItemCount()) << c.flags;
+        EXPECT_EQ(5.0, r.XData()[0]);
+        EXPECT_EQ(1.0, r.Data(0)[0]);
+    }
+}
+
+TEST(RawReader, HeaderLinesEndingInCarriageReturns)
+{
+    const std::string text =
+        "Title: t\r\nFlags: real\r\nNo. Variables: 2\r\nNo. Points: 2\r\nVariables:\r\n"
+        "\t0\ttime\ttime\r\n\t1\tv(a)\tvoltage\r\nBinary:\r\n" +
+        wfmtest::Doubles({0, 1.5, 1e-9, -2.5});
+    TempDir dir;
+    TRawReader r(nullptr);
+    ASSERT_TRUE(r.Read(dir.Write("crlf.raw", text)));
+    ASSERT_EQ(2, r.PointCount());
+    EXPECT_EQ("time", r.XName());
+    EXPECT_EQ(std::vector<std::string>{"v(a)"}, r.ColumnNames());
+    EXPECT_EQ(1e-9, r.XData()[1]);
+    EXPECT_EQ(-2.5, r.Data(0)[1]);
+}
+
+TEST(RawReader, DamagedFilesFailWithoutData)
+{
+    const std::string vars2 = "Variables:\n\t0\ttime\ttime\n\t1\tv(a)\tvoltage\n";
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"body shorter than its points",
+         "Flags: real\nNo. Variables: 2\nNo. Points: 3\n" + vars2 + "Binary:\n" +
+             wfmtest::Doubles({0, 1, 1, 2, 2})},
+        {"huge point count",
+         "Flags: real\nNo. Variables: 2\nNo. Points: 999999999999\n" + vars2 + "Binary:\n" +
+             wfmtest::Doubles({0, 1})},
+        {"huge variable count",
+         "Flags: real\nNo. Variables: 2000000000\nNo. Points: 1\n" + vars2 + "Binary:\n" +
+             wfmtest::Doubles({0, 1})},
+        {"variable line without a name",
+         "Flags: real\nNo. Variables: 2\nNo. Points: 1\nVariables:\n\t0\ttime\ttime\n1\n"
+         "Binary:\n" + wfmtest::Doubles({0, 1})},
+        {"variable list cut short",
+         "Flags: real\nNo. Variables: 3\nNo. Points: 1\n" + vars2},
+        {"no Binary line (text values)",
+         "Flags: real\nNo. Variables: 2\nNo. Points: 1\n" + vars2 + "Values:\n 0\t0.0\n\t1.0\n"},
+        {"variable list before its count",
+         "Flags: real\n" + vars2 + "No. Variables: 2\nNo. Points: 1\nBinary:\n" +
+             wfmtest::Doubles({0, 1})},
+        {"complex body of real size",
+         "Flags: complex\nNo. Variables: 2\nNo. Points: 2\n" + vars2 + "Binary:\n" +
+             wfmtest::Doubles({0, 1, 2, 3})},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.Write("d.raw", c.text);
+        TRawReader r(nullptr);
+        EXPECT_FALSE(r.Read(path)) << c.what;
+        EXPECT_EQ(0, r.PointCount()) << c.what;
+        EXPECT_EQ(0, r.ItemCount()) << c.what;
+        EXPECT_EQ(nullptr, r.XData()) << c.what;
+        EXPECT_EQ(nullptr, wfmRawOpen(path.c_str())) << c.what;
+    }
+    EXPECT_FALSE(TRawReader(nullptr).Read(wfmtest::DataDir() + "ascii.raw"));
+    EXPECT_FALSE(TRawReader(nullptr).Read(dir.File("missing.raw")));
+    // an empty file holds nothing but is no error
+    TRawReader empty(nullptr);
+    EXPECT_TRUE(empty.Read(dir.Write("e.raw", "")));
+    EXPECT_EQ(0, empty.PointCount());
+}
+
+TEST(RawReader, CountThatDoesNotReadIsThrownAndCaughtByTheSlot)
+{
+    TempDir dir;
+    const std::string path =
+        dir.Write("n.raw", "Flags: real\nNo. Variables: 99999999999999999999999\nBinary:\n");
+    TRawReader r(nullptr);
+    EXPECT_THROW(r.Read(path), std::string);
+    EXPECT_EQ(nullptr, wfmRawOpen(path.c_str()));
+}
+
+TEST(RawReader, ReusedOnAnotherPathStartsAfresh)
+{
+    TempDir dir;
+    double x[2] = {0, 1}, y[2] = {4, 5};
+    TWfmMemory mem(nullptr);
+    mem.SetAxis(x, 2);
+    mem.AddColumn(y, "v(z)");
+    const std::string other = dir.File("o.raw");
+    ASSERT_TRUE(TRawWriter().Write(&mem, other));
+    TRawReader r(nullptr);
+    ASSERT_TRUE(r.Read(wfmtest::DataDir() + "ac2.raw"));
+    ASSERT_FALSE(r.IsLastPlot());
+    ASSERT_TRUE(r.Read(other));
+    ASSERT_EQ(2, r.PointCount());
+    EXPECT_EQ(5.0, r.Data(0)[1]);
+    EXPECT_TRUE(r.IsLastPlot());
+}
+
+TEST(RawApi, ColumnsByNamePrefix)
+{
+    double* arrays[16] = {};
+    int n = -7;
+    char* none[] = {const_cast<char*>("v(in)")};
+    wfmRawClose();
+    EXPECT_EQ(-1, wfmRawGetColumns(arrays, &n, 1, 1, none, 0));
+
+    ASSERT_NE(nullptr, wfmRawOpen((wfmtest::DataDir() + "ac2.raw").c_str()));
+    struct Case {
+        std::vector<const char*> names;
+        int withImag;
+        int expected;
+        std::vector<int> columns;  // reader columns behind arrays[1..]
+    };
+    const std::vector<Case> cases = {
+        {{"v(in)", "v(out)"}, 1, 5, {0, 1, 2, 3}},
+        {{"v(9)", "v(out)"}, 1, 3, {2, 3}},
+        {{"v(out)", "v(in)"}, 0, 3, {2, 0}},
+        {{"v(", "v("}, 0, 3, {0, 1}},  // each name takes the first column not yet used
+    };
+    TRawReader probe(nullptr);
+    ASSERT_TRUE(probe.Read(wfmtest::DataDir() + "ac2.raw"));
+    for (const Case& c : cases) {
+        std::vector<char*> names;
+        for (const char* s : c.names)
+            names.push_back(const_cast<char*>(s));
+        ASSERT_EQ(c.expected, wfmRawGetColumns(arrays, &n, c.withImag, int(names.size()),
+                                               names.data(), 0));
+        EXPECT_EQ(21, n);
+        EXPECT_DOUBLE_EQ(probe.XData()[3], arrays[0][3]);
+        for (std::size_t i = 0; i < c.columns.size(); ++i)
+            EXPECT_DOUBLE_EQ(probe.Data(c.columns[i])[5], arrays[i + 1][5]);
+    }
+    char* both[] = {const_cast<char*>("v(in)"), const_cast<char*>("v(out)")};
+    EXPECT_EQ(5, wfmRawGetColumns(arrays, &n, 1, 2, both, 1));
+    EXPECT_EQ(7, n);
+    EXPECT_EQ(-1, wfmRawGetColumns(arrays, &n, 1, 2, both, 1));
+    wfmRawClose();
+    EXPECT_EQ(-1, wfmRawGetColumns(arrays, &n, 1, 2, both, 0));
+}
+
+TEST(RawApi, RealFileGetsNoImaginaryPartner)
+{
+    double* arrays[8] = {};
+    int n = 0;
+    char* names[] = {const_cast<char*>("v(in)"), const_cast<char*>("v(out)")};
+    ASSERT_NE(nullptr, wfmRawOpen((wfmtest::DataDir() + "tran.raw").c_str()));
+    EXPECT_EQ(3, wfmRawGetColumns(arrays, &n, 1, 2, names, 0));
+    EXPECT_EQ(68, n);
+    wfmRawClose();
+    EXPECT_EQ(nullptr, wfmRawOpen("/nonexistent/x.raw"));
+    EXPECT_EQ(-1, wfmRawGetColumns(arrays, &n, 0, 2, names, 0));
+}

@@ -1,0 +1,177 @@
+#include "tools/orvhost/OrvHost.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/orvhost/AmiLibrary.h"
+#include "tools/orvhost/HostFiles.h"
+#include "tools/orvhost/Prbs.h"
+
+namespace orvhost {
+
+namespace {
+
+// The channel's output for a bit stream: levels of +-0.5 held for a bit each, convolved with
+// the impulse response (in 1/s, so each tap is weighted by the sample interval).
+std::vector<double> ChannelWave(const std::vector<int>& bits, int samplesPerBit,
+                                const std::vector<double>& impulse, double dt)
+{
+    const std::size_t n = bits.size() * std::size_t(samplesPerBit);
+    std::vector<double> stimulus(n);
+    for (std::size_t i = 0; i < n; ++i)
+        stimulus[i] = bits[i / std::size_t(samplesPerBit)] ? 0.5 : -0.5;
+    std::vector<double> wave(n, 0.0);
+    for (std::size_t j = 0; j < impulse.size(); ++j) {
+        const double tap = impulse[j] * dt;
+        if (tap == 0.0)
+            continue;
+        for (std::size_t k = j; k < n; ++k)
+            wave[k] += tap * stimulus[k - j];
+    }
+    return wave;
+}
+
+}  // namespace
+
+int RunHost(const THostOptions& options, THostResult& result, std::string& error)
+{
+    result = THostResult();
+    TImpulseTable table;
+    if (!ReadImpulseFile(options.impulse, table, error))
+        return 1;
+    std::string params = options.parameterText;
+    if (!options.parameters.empty() && !ReadParameterFile(options.parameters, params, error))
+        return 1;
+    const double dt = table.sampleInterval > 0.0 ? table.sampleInterval : options.sampleInterval;
+    if (!(dt > 0.0)) {
+        error = "no sample interval: the impulse file has no time column and none was given";
+        return 1;
+    }
+    const double bitTime = options.bitTime > 0.0 ? options.bitTime : dt * options.samplesPerBit;
+    const int samplesPerBit = int(std::lround(bitTime / dt));
+    if (samplesPerBit < 1 || options.blockSize < 1) {
+        error = "bit time shorter than the sample interval, or an empty block size";
+        return 1;
+    }
+    result.sampleInterval = dt;
+    result.bitTime = bitTime;
+    result.rows = table.columns[0].size();
+    result.aggressors = int(table.columns.size()) - 1;
+    for (const auto& column : table.columns)
+        result.impulseIn.insert(result.impulseIn.end(), column.begin(), column.end());
+
+    TAmiLibrary library;
+    if (!library.Open(options.library, error))
+        return 2;
+
+    result.impulseOut = result.impulseIn;
+    std::vector<char> paramText(params.begin(), params.end());
+    paramText.push_back('\0');
+    char* paramsOut = nullptr;
+    char* msg = nullptr;
+    void* handle = nullptr;
+    result.initResult = library.Init(result.impulseOut.data(), long(result.rows),
+                                     long(result.aggressors), dt, bitTime, paramText.data(),
+                                     &paramsOut, &handle, &msg);
+    if (msg)
+        result.initMessage = msg;
+    if (paramsOut)
+        result.initParamsOut = paramsOut;
+    if (!result.initResult || !handle) {
+        if (handle)
+            library.CloseModel(handle);
+        error = "AMI_Init failed";
+        return 3;
+    }
+
+    const std::vector<int> bits = GeneratePrbs(options.prbsOrder, options.bits);
+    result.waveIn = ChannelWave(bits, samplesPerBit, table.columns[0], dt);
+    result.waveOut = result.waveIn;
+    std::vector<double> clocks(options.blockSize + 1);
+    bool waveOk = true;
+    for (std::size_t start = 0; start < result.waveOut.size(); start += options.blockSize) {
+        const std::size_t size = std::min(options.blockSize, result.waveOut.size() - start);
+        std::fill(clocks.begin(), clocks.end(), -1.0);
+        char* waveParams = nullptr;
+        const long r = library.GetWave(result.waveOut.data() + start, long(size), clocks.data(),
+                                       &waveParams, handle);
+        result.getWaveResults.push_back(r);
+        waveOk = waveOk && r;
+        if (waveParams)
+            result.lastGetWaveParamsOut = waveParams;
+        for (double t : clocks) {
+            if (t < 0.0)
+                break;
+            result.clockTimes.push_back(t);
+        }
+    }
+    result.closeResult = library.CloseModel(handle);
+    if (!waveOk || !result.closeResult) {
+        error = "AMI_GetWave or AMI_Close failed";
+        return 4;
+    }
+    return 0;
+}
+
+bool WriteHostResults(const std::string& dir, const THostResult& result, std::string& error)
+{
+    const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+    const std::size_t rows = result.rows;
+    std::vector<std::string> headers = {"time"};
+    std::vector<std::vector<double>> columns(1);
+    for (std::size_t i = 0; i < rows; ++i)
+        columns[0].push_back(double(i) * result.sampleInterval);
+    for (int c = 0; c <= result.aggressors; ++c) {
+        const std::string name = c == 0 ? "channel" : "aggressor" + std::to_string(c);
+        headers.push_back(name + "_in");
+        headers.push_back(name + "_out");
+        const auto from = std::size_t(c) * rows;
+        columns.emplace_back(result.impulseIn.begin() + long(from),
+                             result.impulseIn.begin() + long(from + rows));
+        if (result.impulseOut.size() >= from + rows)
+            columns.emplace_back(result.impulseOut.begin() + long(from),
+                                 result.impulseOut.begin() + long(from + rows));
+        else
+            columns.emplace_back();
+    }
+    if (!WriteCsv(base + "impulse_response.csv", headers, columns)) {
+        error = "cannot write " + base + "impulse_response.csv";
+        return false;
+    }
+    std::vector<double> times;
+    for (std::size_t i = 0; i < result.waveIn.size(); ++i)
+        times.push_back(double(i) * result.sampleInterval);
+    if (!WriteCsv(base + "waveform.csv", {"time", "input", "output"},
+                  {times, result.waveIn, result.waveOut})) {
+        error = "cannot write " + base + "waveform.csv";
+        return false;
+    }
+    if (!WriteCsv(base + "clock_times.csv", {"clock_time"}, {result.clockTimes})) {
+        error = "cannot write " + base + "clock_times.csv";
+        return false;
+    }
+    return true;
+}
+
+void PrintSummary(std::ostream& out, const THostResult& result)
+{
+    out << "AMI_Init: " << result.initResult << "\n";
+    out << "  impulse response: " << result.rows << " samples x " << (result.aggressors + 1)
+        << " column(s), sample interval " << result.sampleInterval << " s, bit time "
+        << result.bitTime << " s\n";
+    if (!result.initParamsOut.empty())
+        out << "  parameters out: " << result.initParamsOut << "\n";
+    std::size_t failed = 0;
+    for (long r : result.getWaveResults)
+        failed += r ? 0 : 1;
+    out << "AMI_GetWave: " << result.getWaveResults.size() << " block(s), " << failed
+        << " failed, " << result.waveOut.size() << " samples\n";
+    out << "  clock times: " << result.clockTimes.size() << "\n";
+    if (!result.waveOut.empty()) {
+        const auto mm = std::minmax_element(result.waveOut.begin(), result.waveOut.end());
+        out << "  output range: " << *mm.first << " .. " << *mm.second << "\n";
+    }
+    out << "AMI_Close: " << result.closeResult << "\n";
+}
+
+}  // namespace orvhost

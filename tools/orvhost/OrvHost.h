@@ -1,0 +1,53 @@
+// The example host's run: load the library, initialise a model with an impulse response and a
+// parameter string, run GetWave over a PRBS waveform in blocks, close, and write the results.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace orvhost {
+
+struct THostOptions {
+    std::string library;     // OrvaneAMI.so (or another AMI library)
+    std::string impulse;     // impulse-response csv
+    std::string parameters;  // .ami-style parameter file
+    std::string parameterText;  // used instead of the file when parameters is empty
+    std::string outDir;      // where the csv files go ("" writes none)
+    double sampleInterval = 0.0;  // when the impulse file has no time column
+    int samplesPerBit = 32;
+    double bitTime = 0.0;    // 0: samplesPerBit x sample interval
+    std::size_t bits = 4096;
+    std::size_t blockSize = 8192;  // samples per GetWave call
+    int prbsOrder = 7;
+};
+
+struct THostResult {
+    long initResult = 0;
+    std::string initMessage;
+    std::string initParamsOut;
+    std::vector<long> getWaveResults;
+    std::string lastGetWaveParamsOut;
+    long closeResult = 0;
+    double sampleInterval = 0.0;
+    double bitTime = 0.0;
+    std::size_t rows = 0;
+    int aggressors = 0;
+    std::vector<double> impulseIn;   // rows x (aggressors + 1), column after column
+    std::vector<double> impulseOut;
+    std::vector<double> waveIn;
+    std::vector<double> waveOut;
+    std::vector<double> clockTimes;  // every non-negative clock time GetWave reported
+};
+
+// 0: every call succeeded; 1: bad options or files; 2: the library does not load;
+// 3: AMI_Init failed; 4: an AMI_GetWave or AMI_Close failed. error tells why.
+int RunHost(const THostOptions& options, THostResult& result, std::string& error);
+
+// Writes impulse_response.csv, waveform.csv and clock_times.csv into dir.
+bool WriteHostResults(const std::string& dir, const THostResult& result, std::string& error);
+
+// A few lines about the run.
+void PrintSummary(std::ostream& out, const THostResult& result);
+
+}  // namespace orvhost

@@ -1,0 +1,83 @@
+// C-callable access to the process-wide raw-file reader.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "wfm/raw/TRawReader.h"
+#include "wfm/wfm.h"
+
+namespace {
+
+std::unique_ptr<ORV::TRawReader>& rawSlot()
+{
+    static std::unique_ptr<ORV::TRawReader> slot;
+    return slot;
+}
+
+}  // namespace
+
+extern "C" void* wfmRawOpen(const char* path)
+{
+    try {
+        rawSlot().reset();
+        if (!path)
+            return nullptr;
+        std::unique_ptr<ORV::TRawReader> reader(new ORV::TRawReader(nullptr));
+        if (!reader->Read(path))
+            return nullptr;
+        rawSlot() = std::move(reader);
+        return rawSlot().get();
+    } catch (...) {
+        rawSlot().reset();
+        return nullptr;
+    }
+}
+
+extern "C" int wfmRawGetColumns(double** arrays, int* npoints, int withImag, int nnames,
+                                char** names, int readNext)
+{
+    try {
+        ORV::TRawReader* reader = rawSlot().get();
+        if (!reader || !arrays)
+            return -1;
+        if (readNext) {
+            if (reader->IsLastPlot() || !reader->ReadNext())
+                return -1;
+        }
+        if (npoints)
+            *npoints = reader->PointCount();
+        const std::vector<std::string>& columns = reader->ColumnNames();
+        std::vector<bool> used(columns.size(), false);
+        std::vector<int> noted;
+        for (int k = 0; k < nnames && names; ++k) {
+            if (!names[k])
+                continue;
+            const std::size_t len = std::strlen(names[k]);
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                if (used[c] || columns[c].compare(0, len, names[k]) != 0)
+                    continue;
+                used[c] = true;
+                noted.push_back(int(c));
+                if (withImag && reader->HasImagPartner(int(c))) {
+                    used[c + 1] = true;
+                    noted.push_back(int(c) + 1);
+                }
+                break;
+            }
+        }
+        arrays[0] = reader->XData();
+        for (std::size_t i = 0; i < noted.size(); ++i)
+            arrays[i + 1] = reader->Data(noted[i]);
+        return 1 + int(noted.size());
+    } catch (...) {
+        return -1;
+    }
+}
+
+extern "C" void wfmRawClose(void)
+{
+    try {
+        rawSlot().reset();
+    } catch (...) {
+    }
+}

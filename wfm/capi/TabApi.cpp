@@ -1,0 +1,72 @@
+// C-callable access to W-element table models: one process-wide reader.
+#include <memory>
+
+#include "wfm/tab/TTabReader.h"
+#include "wfm/wfm.h"
+
+namespace {
+
+std::unique_ptr<ORV::TTabReader>& tabSlot()
+{
+    static std::unique_ptr<ORV::TTabReader> slot;
+    return slot;
+}
+
+}  // namespace
+
+extern "C" void* wfmTabOpen(const char* text, char** modelName, int* nlines, int* nfreq,
+                            double** freqs, double***** sets, int isFile)
+{
+    try {
+        tabSlot().reset();
+        if (modelName)
+            *modelName = nullptr;
+        if (nlines)
+            *nlines = 0;
+        if (nfreq)
+            *nfreq = 0;
+        if (freqs)
+            *freqs = nullptr;
+        if (sets)
+            *sets = nullptr;
+        if (!text)
+            return nullptr;
+        std::unique_ptr<ORV::TTabReader> reader(new ORV::TTabReader(nullptr));
+        if (!reader->Parse(text, isFile != 0))
+            return nullptr;
+        tabSlot() = std::move(reader);
+        ORV::TTabReader* r = tabSlot().get();
+        if (modelName)
+            *modelName = const_cast<char*>(r->ModelName().c_str());
+        if (nlines)
+            *nlines = r->LineCount();
+        if (nfreq)
+            *nfreq = r->PointCount();
+        if (freqs)
+            *freqs = r->XData();
+        if (sets)
+            *sets = const_cast<double****>(r->Items().data());
+        return r;
+    } catch (...) {
+        tabSlot().reset();
+        if (modelName)
+            *modelName = nullptr;
+        if (nlines)
+            *nlines = 0;
+        if (nfreq)
+            *nfreq = 0;
+        if (freqs)
+            *freqs = nullptr;
+        if (sets)
+            *sets = nullptr;
+        return nullptr;
+    }
+}
+
+extern "C" void wfmTabClose(void)
+{
+    try {
+        tabSlot().reset();
+    } catch (...) {
+    }
+}

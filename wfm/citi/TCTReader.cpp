@@ -1,0 +1,265 @@
+#include "wfm/citi/TCTReader.h"
+
+#include <cmath>
+
+#include <boost/regex.hpp>
+
+#include "foundation/DataTable.h"
+#include "foundation/StrUtil.h"
+#include "wfm/core/WfmText.h"
+
+namespace ORV {
+
+namespace {
+
+TPatternList& ctPatterns()
+{
+    static TPatternList list;
+    return list;
+}
+
+const double DEG = 3.14159265358979 / 180.0;
+
+// One DATA declaration: a reference-impedance array (port >= 1) or a matrix entry.
+struct TDecl {
+    int port = 0;
+    int row = -1;
+    int col = -1;
+};
+
+// Two numbers of a value line, separated by a comma or blanks.
+void valuePair(const std::string& line, double& a, double& b)
+{
+    static const boost::regex rePair("^[\\s]*([^\\s,]+)[\\s,]+([^\\s,]+)");
+    boost::smatch m;
+    if (!boost::regex_search(line, m, rePair))
+        throw line;
+    a = wfmTokenToDouble(m[1].str());
+    b = wfmTokenToDouble(m[2].str());
+}
+
+}  // namespace
+
+TCTReader::TCTReader(TMemMgr* mgr) : TSpReader(mgr)
+{
+    TPatternList& list = ctPatterns();
+    if (list.empty()) {
+        list.push_back("\\.[Cc][Tt]$");
+        list.push_back("\\.[Cc][Ii][Tt][Ii]$");
+    }
+    mModelName = "NOT_SET";
+}
+
+TCTReader::TCTReader(TMemMgr* mgr, const std::string& path) : TCTReader(mgr)
+{
+    Read(path);
+}
+
+TWfmReader<TCplxMatrix>* TCTReader::Create(TMemMgr* mgr)
+{
+    return new (mgr) TCTReader(mgr);
+}
+
+const TPatternList& TCTReader::FilePatterns()
+{
+    return ctPatterns();
+}
+
+bool TCTReader::Read(const std::string& path)
+{
+    FreeData();
+    mPortCount = 0;
+    mModelName = "NOT_SET";
+    mDataFormat = FMT_RI;
+    mFileName = path;
+    std::vector<std::string> lines;
+    if (gReadLines(path, lines, true) <= 0)
+        return false;
+
+    static const boost::regex reName("^NAME[\\s]+([\\S]+)", boost::regex::icase);
+    static const boost::regex reVar("^VAR.*[\\s]+(\\d+)", boost::regex::icase);
+    static const boost::regex reData("^DATA[\\s]+.*", boost::regex::icase);
+    static const boost::regex rePortZ("PORTZ\\[(\\d+)\\]", boost::regex::icase);
+    static const boost::regex reEntry("\\[\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\]");
+    static const boost::regex reListBegin("^VAR_LIST_BEGIN", boost::regex::icase);
+    static const boost::regex reListEnd("^VAR_LIST_END", boost::regex::icase);
+    static const boost::regex reBegin("^BEGIN", boost::regex::icase);
+    static const boost::regex reEnd("^END", boost::regex::icase);
+
+    enum { NAME, VAR, DECL, LIST, BLOCKS } stage = NAME;
+    long long points = -1;
+    std::vector<TDecl> decls;
+    std::vector<double> freqs;
+    int entries = 0;
+    std::size_t i = 0;
+    boost::smatch m;
+    auto fail = [this]() {
+        FreeData();
+        mPortCount = 0;
+        return false;
+    };
+
+    // Header: name, point count, declarations, up to the frequency list.
+    for (; i < lines.size() && stage != LIST; ++i) {
+        const std::string& l = lines[i];
+        if (l.empty())
+            continue;
+        if (stage == NAME && boost::regex_search(l, m, reName)) {
+            mModelName = m[1].str();
+            stage = VAR;
+        } else if (stage == VAR && boost::regex_search(l, m, reVar)) {
+            long long v = 0;
+            if (!wfmReadInt(m[1].str(), v) || v < 1 || v > MAX_POINTS)
+                return fail();
+            points = v;
+            stage = DECL;
+        } else if (stage == DECL && boost::regex_search(l, reData)) {
+            std::string u = l;
+            strToUpper(u);
+            TDecl d;
+            if (u.find("MAGANGLE") != std::string::npos)
+                mDataFormat = FMT_MA;
+            if (boost::regex_search(u, m, rePortZ)) {
+                long long k = 0;
+                if (!wfmReadInt(m[1].str(), k) || k < 1 || k > MAX_PORTS)
+                    return fail();
+                d.port = int(k);
+                mPortCount = std::max(mPortCount, int(k));
+            } else {
+                if (boost::regex_search(u, m, reEntry)) {
+                    long long r = 0, c = 0;
+                    if (!wfmReadInt(m[1].str(), r) || !wfmReadInt(m[2].str(), c) || r < 1 ||
+                        c < 1 || r > MAX_PORTS || c > MAX_PORTS)
+                        return fail();
+                    d.row = int(r) - 1;
+                    d.col = int(c) - 1;
+                }
+                ++entries;
+            }
+            decls.push_back(d);
+        } else if (stage == DECL && boost::regex_search(l, reListBegin)) {
+            stage = LIST;
+        }
+    }
+    if (stage != LIST || points < 1)
+        return fail();
+    if (mPortCount == 0)
+        mPortCount = int(std::sqrt(double(entries)));
+    const int n = mPortCount;
+    if (n < 1 || entries > n * n)
+        return fail();
+    // every matrix entry is read from a block of value lines: a port count far beyond the
+    // declared entries would allocate more than the file can fill
+    std::size_t textBytes = 0;
+    for (const std::string& l : lines)
+        textBytes += l.size() + 1;
+    if ((long long)n * n > 4LL * std::max(entries, 1) ||
+        (long long)n * n * points > 4LL * (long long)textBytes + 1024)
+        return fail();
+
+    // Frequency list.
+    bool closed = false;
+    for (; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (boost::regex_search(l, reListEnd)) {
+            closed = true;
+            ++i;
+            break;
+        }
+        if (l.empty())
+            continue;
+        if ((long long)freqs.size() >= points)
+            return fail();  // longer than its VAR count
+        freqs.push_back(strToDouble(l));
+    }
+    if (!closed || (long long)freqs.size() != points)
+        return fail();
+    for (double f : freqs) {
+        (void)f;
+        mItems.push_back(wfmNewCMatrix(mMemMgr, n, n));
+    }
+
+    // Data blocks, in declaration order; entries without indexes fill row by row.
+    std::size_t decl = 0;
+    int sequential = 0;
+    while (i < lines.size()) {
+        const std::string& l = lines[i++];
+        if (!boost::regex_search(l, reBegin))
+            continue;
+        if (decl >= decls.size())
+            return fail();
+        const TDecl d = decls[decl++];
+        int row = d.row, col = d.col;
+        if (d.port == 0 && row < 0) {
+            row = sequential / n;
+            col = sequential % n;
+        }
+        ++sequential;
+        if (d.port == 0 && (row >= n || col >= n))
+            return fail();
+        std::size_t k = 0;
+        bool ended = false;
+        for (; i < lines.size(); ++i) {
+            const std::string& v = lines[i];
+            if (boost::regex_search(v, reEnd)) {
+                ended = true;
+                ++i;
+                break;
+            }
+            if (v.empty())
+                continue;
+            if (d.port > 0) {
+                if (!mRefZ) {
+                    mRefZ = new double[std::size_t(n)];
+                    for (int p = 0; p < n; ++p)
+                        mRefZ[p] = 50.0;
+                }
+                if (k == 0 && d.port <= n)
+                    mRefZ[d.port - 1] = strToDouble(v);
+                ++k;
+                continue;
+            }
+            if (k >= freqs.size())
+                return fail();  // more values than frequencies
+            double a = 0, b = 0;
+            valuePair(v, a, b);
+            TCplx c(a, b);
+            if (mDataFormat == FMT_MA)
+                c = TCplx(a * std::cos(b * DEG), a * std::sin(b * DEG));
+            mItems[k++][row][col] = c;
+        }
+        if (!ended || (d.port == 0 && k != freqs.size()))
+            return fail();
+    }
+    mX = wfmNewArray<double>(mMemMgr, freqs.size());
+    for (std::size_t p = 0; p < freqs.size(); ++p)
+        mX[p] = freqs[p];
+    mPointCount = int(freqs.size());
+    return true;
+}
+
+TCTReader* TCTReader::FromColumns(const TCTColumns& table)
+{
+    const int n = int(table.ports.size());
+    if (n < 1 || n > MAX_PORTS)
+        return nullptr;
+    for (const std::vector<double>& p : table.ports)
+        if (p.size() != table.freqs.size())
+            return nullptr;
+    TCTReader* r = new TCTReader(nullptr);
+    r->mFileName = table.name;
+    r->mPortCount = n;
+    const std::size_t count = table.freqs.size();
+    r->mX = wfmNewArray<double>(nullptr, count);
+    for (std::size_t k = 0; k < count; ++k) {
+        r->mX[k] = table.freqs[k];
+        TCplxMatrix m = wfmNewCMatrix(nullptr, n, n);
+        for (int p = 0; p < n; ++p)
+            m[0][p] = TCplx(table.ports[std::size_t(p)][k], 0.0);
+        r->mItems.push_back(m);
+    }
+    r->mPointCount = int(count);
+    return r;
+}
+
+}  // namespace ORV

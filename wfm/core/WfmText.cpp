@@ -1,0 +1,102 @@
+#include "wfm/core/WfmText.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+namespace ORV {
+
+namespace {
+
+void appendChars(std::string& out, double value, std::chars_format fmt, int precision)
+{
+    char buf[64];
+    std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, fmt, precision);
+    if (r.ec == std::errc())
+        out.append(buf, r.ptr);
+    else
+        out.append("nan");
+}
+
+}  // namespace
+
+void wfmAppendG(std::string& out, double value)
+{
+    appendChars(out, value, std::chars_format::general, 6);
+}
+
+void wfmAppendE(std::string& out, double value)
+{
+    appendChars(out, value, std::chars_format::scientific, 6);
+}
+
+void wfmAppendE(std::string& out, double value, int digits, int width)
+{
+    std::string t;
+    appendChars(t, value, std::chars_format::scientific, digits);
+    if (int(t.size()) < width)
+        out.append(std::size_t(width) - t.size(), ' ');
+    out += t;
+}
+
+std::string wfmTextG(double value)
+{
+    std::string s;
+    wfmAppendG(s, value);
+    return s;
+}
+
+bool wfmReadDouble(const char* begin, const char* end, double& value)
+{
+    const char* p = begin;
+    if (p < end && *p == '+')
+        ++p;
+    if (p >= end)
+        return false;
+    std::from_chars_result r = std::from_chars(p, end, value);
+    if (r.ec == std::errc())
+        return true;
+    if (r.ec == std::errc::result_out_of_range && r.ptr != p) {
+        // over- or underflow: fall back to strtod's infinity or denormal/zero
+        std::string t(p, r.ptr);
+        value = std::strtod(t.c_str(), nullptr);
+        return true;
+    }
+    return false;
+}
+
+double wfmTokenToDouble(const std::string& token)
+{
+    double v = 0.0;
+    if (!wfmReadDouble(token.data(), token.data() + token.size(), v))
+        throw token;
+    return v;
+}
+
+bool wfmReadInt(const std::string& text, long long& value)
+{
+    const char* p = text.data();
+    const char* e = p + text.size();
+    while (p < e && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+        ++p;
+    if (p < e && *p == '+')
+        ++p;
+    std::from_chars_result r = std::from_chars(p, e, value);
+    return r.ec == std::errc() && r.ptr != p;
+}
+
+bool wfmWriteFile(const std::string& path, const std::string& text)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0)
+        ok = false;
+    return ok;
+}
+
+}  // namespace ORV

@@ -1,0 +1,357 @@
+#include "wfm/raw/TRawReader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <boost/regex.hpp>
+
+#include "foundation/FileUtil.h"
+#include "foundation/StrUtil.h"
+#include "wfm/core/WfmText.h"
+
+namespace ORV {
+
+namespace {
+
+TPatternList& rawReaderPatterns()
+{
+    static TPatternList list;
+    return list;
+}
+
+struct TFileCloser {
+    void operator()(std::FILE* f) const
+    {
+        if (f)
+            std::fclose(f);
+    }
+};
+typedef std::unique_ptr<std::FILE, TFileCloser> TFilePtr;
+
+inline double getDouble(const unsigned char* p)
+{
+    double v;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    unsigned char b[8];
+    for (int i = 0; i < 8; ++i)
+        b[i] = p[7 - i];
+    std::memcpy(&v, b, 8);
+#else
+    std::memcpy(&v, p, 8);
+#endif
+    return v;
+}
+
+// Reads header lines from an offset, one buffered chunk at a time.
+class THeaderLines {
+public:
+    THeaderLines(std::FILE* f, int64_t start) : mFile(f), mPos(start) {}
+
+    // The next line without its line feed; false at the end of the file. length is the number
+    // of bytes the line takes, its line feed included (one byte per line end).
+    bool Next(std::string& line, int64_t& length)
+    {
+        line.clear();
+        bool any = false;
+        for (;;) {
+            if (mAt >= mBuf.size()) {
+                if (!Fill())
+                    break;
+            }
+            any = true;
+            const char* b = mBuf.data() + mAt;
+            const char* e = mBuf.data() + mBuf.size();
+            const char* nl = static_cast<const char*>(std::memchr(b, '\n', std::size_t(e - b)));
+            if (nl) {
+                line.append(b, nl);
+                mAt += std::size_t(nl - b) + 1;
+                length = int64_t(line.size()) + 1;
+                return true;
+            }
+            line.append(b, e);
+            mAt = mBuf.size();
+        }
+        length = int64_t(line.size()) + 1;
+        return any;
+    }
+
+private:
+    bool Fill()
+    {
+        mBuf.resize(1 << 16);
+        if (::fseeko(mFile, mPos, SEEK_SET) != 0)
+            return false;
+        std::size_t got = std::fread(&mBuf[0], 1, mBuf.size(), mFile);
+        mBuf.resize(got);
+        mPos += int64_t(got);
+        mAt = 0;
+        return got > 0;
+    }
+
+    std::FILE* mFile;
+    int64_t mPos;
+    std::string mBuf;
+    std::size_t mAt = 0;
+};
+
+bool hasComplexWord(const std::string& flags)
+{
+    std::vector<std::string> words;
+    gSplitString(flags, words, " \t", true);
+    for (std::string& w : words)
+        if (strToUpper(w) == "COMPLEX")
+            return true;
+    return false;
+}
+
+// A count of the header; throws its text when it does not read.
+int64_t headerCount(const std::string& text)
+{
+    long long v = 0;
+    if (!wfmReadInt(text, v))
+        throw text;
+    return v;
+}
+
+}  // namespace
+
+TRawReader::TRawReader(TMemMgr* mgr) : TWfmReader<double*>(mgr)
+{
+    TPatternList& list = rawReaderPatterns();
+    if (list.empty())
+        list.push_back("\\.[Rr][Aa][Ww]$");
+}
+
+TRawReader::TRawReader(TMemMgr* mgr, const std::string& path) : TRawReader(mgr)
+{
+    Read(path);
+}
+
+TRawReader::~TRawReader()
+{
+    FreeData();
+}
+
+TWfmReader<double*>* TRawReader::Create(TMemMgr* mgr)
+{
+    return new (mgr) TRawReader(mgr);
+}
+
+const TPatternList& TRawReader::FilePatterns()
+{
+    return rawReaderPatterns();
+}
+
+void TRawReader::FreeData()
+{
+    for (double* c : mItems)
+        if (c)
+            wfmFreeArray(mMemMgr, c);
+    mItems.clear();
+    FreeX();
+    mPointCount = 0;
+    mColumnNames.clear();
+    mComplexFlags.clear();
+    mRealPart.clear();
+}
+
+void TRawReader::ResetFile()
+{
+    mFirstHeader = 0;
+    mNextOffset = 0;
+    mLastPlot = false;
+}
+
+bool TRawReader::HasImagPartner(int column) const
+{
+    return column >= 0 && column < int(mRealPart.size()) && mRealPart[column] &&
+           column + 1 < int(mItems.size());
+}
+
+bool TRawReader::Read(const std::string& path)
+{
+    if (!gFileExists(path))
+        return false;
+    const int64_t size = gFileSize(path);
+    if (mFileSize == 0 || size != mFileSize || path != mFileName)
+        ResetFile();
+    mFileSize = size;
+    mFileName = path;
+    return ReadPlot(mNextOffset);
+}
+
+bool TRawReader::ReadNext()
+{
+    if (mFileName.empty() || !gFileExists(mFileName))
+        return false;
+    const int64_t size = gFileSize(mFileName);
+    if (size != mFileSize) {
+        ResetFile();
+        mFileSize = size;
+    } else if (mLastPlot) {
+        return false;
+    }
+    return ReadPlot(mNextOffset);
+}
+
+bool TRawReader::ReadPlot(int64_t start)
+{
+    FreeData();
+    if (mFileSize <= 0) {
+        // a file without lines: nothing to read
+        mLastPlot = true;
+        mNextOffset = 0;
+        return mFileSize == 0;
+    }
+    const int64_t body = ParseHeader(mFileName, start);
+    if (body <= 0) {
+        FreeData();
+        return false;
+    }
+    if (mFirstHeader == 0)
+        mFirstHeader = body;
+    const int64_t end = ReadBody(mFileName, body);
+    if (end < 0) {
+        FreeData();
+        return false;
+    }
+    mLastPlot = uint64_t(mFileSize - end) <= 100u;
+    mNextOffset = mLastPlot ? 0 : end;
+    return true;
+}
+
+int64_t TRawReader::ParseHeader(const std::string& path, int64_t start)
+{
+    mFileName = path;
+    mComplex = false;
+    mVarCount = 0;
+    mDeclaredPoints = 0;
+    mColumnNames.clear();
+    mComplexFlags.clear();
+    mRealPart.clear();
+
+    TFilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file || start < 0)
+        return 0;
+    const int64_t fileSize = gFileSize(path);
+
+    static const boost::regex reFlags("^Flags:\\s*(.*)", boost::regex::icase);
+    static const boost::regex reVars("^No\\. Variables:\\s*(\\d+)", boost::regex::icase);
+    static const boost::regex rePoints("^No\\. Points:\\s*(\\d+)", boost::regex::icase);
+    static const boost::regex reVarList("^Variables:", boost::regex::icase);
+    static const boost::regex reBinary("^Binary:", boost::regex::icase);
+
+    bool seenFlags = false, seenVars = false, seenPoints = false, seenList = false;
+    bool binary = false;
+    int64_t offset = start;
+    THeaderLines lines(file.get(), start);
+    std::string line;
+    int64_t length = 0;
+    boost::smatch m;
+    std::vector<std::string> fields;
+    while (!binary && lines.Next(line, length)) {
+        offset += length;
+        strTrim(line);
+        if (line.empty())
+            continue;
+        if (!seenFlags && boost::regex_search(line, m, reFlags)) {
+            seenFlags = true;
+            mComplex = hasComplexWord(m[1].str());
+        } else if (!seenVars && boost::regex_search(line, m, reVars)) {
+            seenVars = true;
+            mVarCount = headerCount(m[1].str());
+        } else if (!seenPoints && boost::regex_search(line, m, rePoints)) {
+            seenPoints = true;
+            mDeclaredPoints = headerCount(m[1].str());
+        } else if (!seenList && boost::regex_search(line, reVarList)) {
+            seenList = true;
+            // every variable needs at least its own line
+            if (mVarCount < 1 || mVarCount > MAX_VARIABLES || mVarCount > fileSize - offset)
+                return 0;
+            for (int64_t v = 0; v < mVarCount; ++v) {
+                if (!lines.Next(line, length))
+                    return 0;
+                offset += length;
+                strTrim(line);
+                gSplitString(line, fields, "\t", true);
+                if (fields.size() < 2)
+                    return 0;
+                const std::string& name = fields[1];
+                if (v == 0) {
+                    mXName = name;
+                    mYName = "Val";
+                } else if (mComplex) {
+                    mColumnNames.push_back(name + "_REAL");
+                    mColumnNames.push_back(name + "_IMAG");
+                    mRealPart.push_back(true);
+                    mRealPart.push_back(false);
+                    mComplexFlags.push_back(true);
+                } else {
+                    mColumnNames.push_back(name);
+                    mRealPart.push_back(false);
+                    mComplexFlags.push_back(false);
+                }
+            }
+        } else if (boost::regex_search(line, reBinary)) {
+            binary = true;
+        }
+    }
+    if (!binary || !seenList || offset > fileSize)
+        return 0;
+    return offset;
+}
+
+int64_t TRawReader::ReadBody(const std::string& path, int64_t offset)
+{
+    const int64_t fileSize = gFileSize(path);
+    if (offset < 0 || offset > fileSize)
+        return -1;
+    const int64_t words = mComplex ? 2 : 1;
+    const int64_t recBytes = mVarCount * 8 * words;
+    if (mDeclaredPoints <= 0 || mVarCount <= 1) {
+        // nothing to hold: the plot's values (if any) are stepped over
+        mPointCount = 0;
+        const int64_t n = mDeclaredPoints > 0 ? mDeclaredPoints : 0;
+        if (n > (fileSize - offset) / recBytes)
+            return -1;
+        return offset + n * recBytes;
+    }
+    if (mDeclaredPoints > (fileSize - offset) / recBytes || mDeclaredPoints > INT32_MAX)
+        return -1;
+    const int64_t n = mDeclaredPoints;
+    const std::size_t cols = mColumnNames.size();
+
+    mX = wfmNewArray<double>(mMemMgr, std::size_t(n));
+    mItems.assign(cols, nullptr);
+    for (std::size_t c = 0; c < cols; ++c)
+        mItems[c] = wfmNewArray<double>(mMemMgr, std::size_t(n));
+    mPointCount = int(n);
+
+    TFilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file || ::fseeko(file.get(), offset, SEEK_SET) != 0)
+        return -1;
+    const int64_t perChunk = recBytes >= (int64_t(1) << 22) ? 1 : (int64_t(1) << 22) / recBytes;
+    std::vector<unsigned char> chunk(std::size_t(perChunk * recBytes));
+    const int64_t stride = 8 * words;
+    for (int64_t i = 0; i < n;) {
+        const int64_t recs = std::min(perChunk, n - i);
+        const std::size_t bytes = std::size_t(recs * recBytes);
+        if (std::fread(chunk.data(), 1, bytes, file.get()) != bytes)
+            return -1;
+        const unsigned char* p = chunk.data();
+        for (int64_t r = 0; r < recs; ++r, ++i) {
+            mX[i] = getDouble(p);
+            p += stride;
+            for (std::size_t c = 0; c < cols; c += words) {
+                mItems[c][i] = getDouble(p);
+                if (words == 2)
+                    mItems[c + 1][i] = getDouble(p + 8);
+                p += stride;
+            }
+        }
+    }
+    return offset + n * recBytes;
+}
+
+}  // namespace ORV

@@ -1,0 +1,340 @@
+#include "wfm/tr0/TTr0Reader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "foundation/StrUtil.h"
+#include "wfm/core/WfmText.h"
+
+namespace ORV {
+
+namespace {
+
+TPatternList& tr0Patterns()
+{
+    static TPatternList list;
+    return list;
+}
+
+// The file's bytes with reads in its byte order; every read is bounds-checked.
+class TBlockFile {
+public:
+    std::vector<unsigned char> bytes;
+    bool big = false;
+
+    int64_t Size() const { return int64_t(bytes.size()); }
+    bool Has(int64_t pos, int64_t len) const
+    {
+        return pos >= 0 && len >= 0 && pos <= Size() && len <= Size() - pos;
+    }
+    uint32_t Word(int64_t pos) const
+    {
+        const unsigned char* p = bytes.data() + pos;
+        return big ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
+                   : (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+    }
+    float Float(int64_t pos) const
+    {
+        uint32_t w = Word(pos);
+        float f;
+        std::memcpy(&f, &w, 4);
+        return f;
+    }
+    // The count word of the block whose header starts at pos; -1 when it does not fit or is not
+    // positive.
+    int64_t Count(int64_t pos) const
+    {
+        if (!Has(pos, 16))
+            return -1;
+        int32_t c = int32_t(Word(pos + 4));
+        return c > 0 ? c : -1;
+    }
+};
+
+// Walks the data of consecutive blocks that start at a block header; unit is the size of one
+// data item (8 for header blocks, 4 for value blocks).
+class TBlockCursor {
+public:
+    TBlockCursor(const TBlockFile& f, int64_t header, int64_t unit) : mFile(f), mUnit(unit)
+    {
+        Enter(header);
+    }
+
+    bool Ok() const { return mOk; }
+    int64_t Trailer() const { return mEnd; }
+    // Steps to the next block when the current one is used up; false at the end of the file or
+    // for a block that does not fit.
+    bool Ensure()
+    {
+        while (mOk && mPos >= mEnd) {
+            const int64_t next = mEnd + 4;
+            if (next >= mFile.Size()) {
+                mAtEnd = true;
+                return false;
+            }
+            Enter(next);
+        }
+        return mOk;
+    }
+    bool AtEnd() const { return mAtEnd; }
+    // One byte of header text.
+    bool Char(char& c)
+    {
+        if (!Ensure())
+            return false;
+        c = char(mFile.bytes[std::size_t(mPos)]);
+        ++mPos;
+        return true;
+    }
+    bool Text(int64_t n, std::string& out)
+    {
+        out.clear();
+        char c;
+        for (int64_t i = 0; i < n; ++i) {
+            if (!Char(c))
+                return false;
+            out += c;
+        }
+        return true;
+    }
+    bool Float(float& v)
+    {
+        if (!Ensure())
+            return false;
+        if (mEnd - mPos < 4) {
+            mOk = false;
+            return false;
+        }
+        v = mFile.Float(mPos);
+        mPos += 4;
+        return true;
+    }
+
+private:
+    void Enter(int64_t header)
+    {
+        const int64_t count = mFile.Count(header);
+        if (count < 0 || !mFile.Has(header + 16, count * mUnit + 4)) {
+            mOk = false;
+            return;
+        }
+        mPos = header + 16;
+        mEnd = mPos + count * mUnit;
+    }
+
+    const TBlockFile& mFile;
+    int64_t mUnit;
+    int64_t mPos = 0;
+    int64_t mEnd = 0;
+    bool mOk = true;
+    bool mAtEnd = false;
+};
+
+bool fourDigits(const std::string& text, long long& v)
+{
+    std::string t = text;
+    strTrim(t);
+    if (t.empty())
+        return false;
+    for (char c : t)
+        if (c < '0' || c > '9')
+            return false;
+    return wfmReadInt(t, v);
+}
+
+}  // namespace
+
+TTr0Reader::TTr0Reader(TMemMgr* mgr) : TWfmReader<double*>(mgr)
+{
+    TPatternList& list = tr0Patterns();
+    if (list.empty()) {
+        list.push_back("\\.[Tt][Rr]\\d+$");
+        list.push_back("\\.[Aa][Cc]\\d+$");
+    }
+}
+
+TTr0Reader::TTr0Reader(TMemMgr* mgr, const std::string& path) : TTr0Reader(mgr)
+{
+    Read(path);
+}
+
+TTr0Reader::~TTr0Reader()
+{
+    FreeData();
+}
+
+TWfmReader<double*>* TTr0Reader::Create(TMemMgr* mgr)
+{
+    return new (mgr) TTr0Reader(mgr);
+}
+
+const TPatternList& TTr0Reader::FilePatterns()
+{
+    return tr0Patterns();
+}
+
+void TTr0Reader::FreeData()
+{
+    for (double* c : mItems)
+        if (c)
+            wfmFreeArray(mMemMgr, c);
+    mItems.clear();
+    FreeX();
+    mPointCount = 0;
+    mColumnNames.clear();
+    mComplexFlags.clear();
+}
+
+double* TTr0Reader::Data(int index)
+{
+    if (index == -1)
+        return mX;
+    return TWfmReader<double*>::Data(index);
+}
+
+bool TTr0Reader::Read(const std::string& path)
+{
+    FreeData();
+    mFileName = path;
+    TBlockFile f;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return false;
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        if (size < 24)
+            return false;
+        in.seekg(0, std::ios::beg);
+        f.bytes.resize(std::size_t(size));
+        if (!in.read(reinterpret_cast<char*>(f.bytes.data()), size))
+            return false;
+    }
+    // Byte order: the first head word is 4; otherwise a zero first byte of the count word marks
+    // a big-endian file.
+    const unsigned char* b = f.bytes.data();
+    if (b[0] == 4 && b[1] == 0 && b[2] == 0 && b[3] == 0)
+        f.big = false;
+    else if (b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 4)
+        f.big = true;
+    else
+        f.big = b[4] == 0;
+    mBigEndian = f.big;
+
+    TBlockCursor head(f, 0, 8);
+    if (!head.Ok())
+        return false;
+    std::string field;
+    long long a = 0, bcount = 0;
+    if (!head.Text(4, field) || !fourDigits(field, a) || !head.Text(4, field) ||
+        !fourDigits(field, bcount))
+        return false;
+    const long long d = a + bcount - 1;
+    if (d < 1 || d > MAX_VARIABLES)
+        return false;
+    const int nres = int(d);
+    mComplexFlags.assign(std::size_t(nres), false);
+
+    // header text positions 8..263 are not used
+    if (!head.Text(256, field) || !head.Text(8, field))
+        return false;
+    long long axisType = 0;
+    std::string typeText = field;
+    strTrim(typeText);
+    const bool ac = wfmReadInt(typeText, axisType) && axisType == 2;
+    for (int k = 0; k < nres; ++k) {
+        if (!head.Text(8, field))
+            return false;
+        if (ac) {
+            long long t = 0;
+            std::string tt = field;
+            strTrim(tt);
+            if (wfmReadInt(tt, t) && (t == 1 || t == 8))
+                mComplexFlags[std::size_t(k)] = true;
+        }
+    }
+    std::string axisName;
+    if (!head.Text(16, axisName))
+        return false;
+    std::vector<std::string> names;
+    for (int k = 0; k < nres; ++k) {
+        std::string name;
+        if (!head.Text(16, name))
+            return false;
+        while (!name.empty() && name.back() != ' ' && name.size() <= 96) {
+            if (!head.Text(16, field))
+                return false;
+            name += field;
+        }
+        strTrim(name);
+        names.push_back(name);
+    }
+    // values start behind the trailer of the block in which the last name ended
+    const int64_t valuesHeader = head.Trailer() + 4;
+    if (valuesHeader >= f.Size())
+        return false;
+
+    // Two passes over the values: count complete rows, then fill.
+    std::size_t floatsPerRow = 1;
+    for (bool c : mComplexFlags)
+        floatsPerRow += c ? 2 : 1;
+    int64_t rows = 0;
+    {
+        TBlockCursor vals(f, valuesHeader, 4);
+        if (!vals.Ok())
+            return false;
+        std::size_t inRow = 0;
+        float v;
+        while (vals.Float(v)) {
+            if (++inRow == floatsPerRow) {
+                ++rows;
+                inRow = 0;
+            }
+        }
+        if (!vals.AtEnd())
+            return false;  // a block that does not fit the file
+    }
+    if (rows < 1 || rows >= INT32_MAX)
+        return false;
+
+    const std::size_t n = std::size_t(rows) + 1;
+    mX = wfmNewArray<double>(mMemMgr, n);
+    mItems.assign(std::size_t(nres), nullptr);
+    for (int k = 0; k < nres; ++k)
+        mItems[std::size_t(k)] = wfmNewArray<double>(mMemMgr, n);
+    mPointCount = int(rows);
+    mColumnNames = names;
+    mXName = axisName;
+
+    TBlockCursor vals(f, valuesHeader, 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        float v;
+        if (!vals.Float(v))
+            break;
+        mX[i] = v;
+        bool done = false;
+        for (int k = 0; k < nres && !done; ++k) {
+            float re, im;
+            if (!vals.Float(re)) {
+                done = true;
+                break;
+            }
+            if (mComplexFlags[std::size_t(k)]) {
+                if (!vals.Float(im)) {
+                    done = true;
+                    break;
+                }
+                mItems[std::size_t(k)][i] = double(std::sqrt(re * re + im * im));
+            } else {
+                mItems[std::size_t(k)][i] = re;
+            }
+        }
+        if (done)
+            break;
+    }
+    return true;
+}
+
+}  // namespace ORV
