@@ -13,7 +13,7 @@ cmake -S . -B build/ami-only -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_AMI_ONLY=ON
       -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF
 cmake --build build/ami-only -j"$jobs" --target OrvaneAMI
 
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BUILD_BENCH=OFF
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=ON -DORV_BUILD_BENCH=OFF
 cmake --build build/sanitize -j"$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <memory>
 
 #include "ami/stage/fft/TDftAnyLength.h"
 
@@ -24,6 +25,15 @@ struct TLastConversion {
     bool result = false;
     bool valid = false;
 };
+
+// The transform plan of the last length (its tables cost about as much as a transform).
+TDftAnyLength& PlanFor(std::size_t size)
+{
+    static std::unique_ptr<TDftAnyLength> plan;
+    if (!plan || plan->Size() != size)
+        plan = std::make_unique<TDftAnyLength>(size);
+    return *plan;
+}
 
 TLastConversion& LastConversion()
 {
@@ -97,8 +107,7 @@ bool Convert(const std::vector<double>& response, std::vector<double>& impulse, 
     for (std::size_t k = 1; k < size - k; ++k)
         spectrum[size - k] = std::conj(spectrum[k]);
 
-    TDftAnyLength dft(size);
-    dft.Inverse(spectrum.data());
+    PlanFor(size).Inverse(spectrum.data());
     const double scale = 1.0 / double(size);
 
     // Keep up to the last tap above the threshold within the causal half of the period.

@@ -7,7 +7,7 @@
 #include "cmlib/core/cmReport.h"
 namespace ORV {
 
-struct cmConnSpec {
+struct cmConnDesc {
     const char* name;
     const char* description;
     Mif_Dir_t direction;
@@ -19,7 +19,7 @@ struct cmConnSpec {
     bool nullAllowed = false;
 };
 
-struct cmParamSpec {
+struct cmParamDesc {
     const char* name;
     const char* description;
     Mif_Data_Type_t type;
@@ -35,27 +35,27 @@ struct cmParamSpec {
     int upperBound = 0;
 };
 
-struct cmVarSpec {
+struct cmVarDesc {
     const char* name;
     const char* description;
     Mif_Data_Type_t type;
     bool isArray = false;
 };
 
-struct cmDeviceSpec {
+struct cmDeviceDesc {
     int index;                            // position in the device table
     const char* name;                     // model type name ("fsvr", "lytl3", ...)
     const char* description;
     void (*function)(Mif_Private_t*);     // cmGuarded<cm_xxx>
-    std::vector<cmConnSpec> connections;
-    std::vector<cmParamSpec> parameters;
-    std::vector<cmVarSpec> instanceVars;  // the first one holds the device record (devPtr)
+    std::vector<cmConnDesc> connections;
+    std::vector<cmParamDesc> parameters;
+    std::vector<cmVarDesc> instanceVars;  // the first one holds the device record (devPtr)
     int (*instanceDelete)(GENinstance*) = nullptr;  // own delete function, else the default
 };
 
 // Adds the device to the table; returns true. Use from one namespace-scope initialiser per
 // device: static const bool reg = cmRegisterDevice({...});
-bool cmRegisterDevice(const cmDeviceSpec& spec);
+bool cmRegisterDevice(const cmDeviceDesc& desc);
 
 // Table as the simulator sees it (ordered by index).
 SPICEdev** cmDeviceTable();

@@ -23,7 +23,7 @@ Evt_Udn_Info_t* gUdns[1] = {nullptr};
 int gUdnCount = 0;
 
 struct TBuiltDevice {
-    cmDeviceSpec spec;
+    cmDeviceDesc desc;
     int numInstanceParms = 0;
     int numModelParms = 0;
     std::vector<IFparm> instanceParms;
@@ -100,11 +100,11 @@ int wConvTest(GENmodel* m, CKTcircuit* c) { return gCore ? gCore->dllitf_MIFconv
 
 void build(TBuiltDevice& b)
 {
-    const cmDeviceSpec& s = b.spec;
+    const cmDeviceDesc& s = b.desc;
     b.numModelParms = int(s.parameters.size());
     b.numInstanceParms = int(s.instanceVars.size());
     for (size_t i = 0; i < s.instanceVars.size(); ++i) {
-        const cmVarSpec& v = s.instanceVars[i];
+        const cmVarDesc& v = s.instanceVars[i];
         b.instanceParms.push_back({text(v.name), b.numModelParms + int(i),
                                    IF_ASK | valueFlags(v.type, v.isArray), text(v.description)});
         Mif_Inst_Var_Info_t info{};
@@ -115,7 +115,7 @@ void build(TBuiltDevice& b)
         b.vars.push_back(info);
     }
     for (size_t i = 0; i < s.parameters.size(); ++i) {
-        const cmParamSpec& p = s.parameters[i];
+        const cmParamDesc& p = s.parameters[i];
         b.modelParms.push_back({text(p.name), int(i), IF_SET | IF_ASK | valueFlags(p.type, p.isArray),
                                 text(p.description)});
         Mif_Param_Info_t info{};
@@ -138,7 +138,7 @@ void build(TBuiltDevice& b)
         info.null_allowed = p.nullAllowed ? MIF_TRUE : MIF_FALSE;
         b.params.push_back(info);
     }
-    for (const cmConnSpec& c : s.connections) {
+    for (const cmConnDesc& c : s.connections) {
         std::vector<Mif_Port_Type_t>& types = b.allowed.emplace_back(c.allowedTypes);
         if (types.empty())
             types.push_back(c.defaultType);
@@ -200,11 +200,11 @@ void build(TBuiltDevice& b)
 
 const coreInfo_t* cmCore() { return gCore; }
 
-bool cmRegisterDevice(const cmDeviceSpec& spec)
+bool cmRegisterDevice(const cmDeviceDesc& desc)
 {
     TRegistry& reg = registry();
     TBuiltDevice& b = reg.devices.emplace_back();
-    b.spec = spec;
+    b.desc = desc;
     build(b);
     reg.table.clear();
     for (TBuiltDevice& d : reg.devices)
@@ -213,7 +213,7 @@ bool cmRegisterDevice(const cmDeviceSpec& spec)
         auto indexOf = [&](SPICEdev* p) {
             for (TBuiltDevice& d : reg.devices)
                 if (&d.dev == p)
-                    return d.spec.index;
+                    return d.desc.index;
             return 0;
         };
         return indexOf(a) < indexOf(c);

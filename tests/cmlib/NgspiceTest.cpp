@@ -382,6 +382,30 @@ TEST_F(TNgspice, BadSettingsRunNothing)
     }
 }
 
+// A deck the simulator cannot run fails the block, embedded and outside, and leaves no result.
+TEST_F(TNgspice, SimulationFailureIsReported)
+{
+    TAmiLib& lib = cmtestLib();
+    ASSERT_TRUE(lib.ok());
+    std::string ckt = write("gain.sp", kGainSubckt);
+    for (bool outside : {false, true}) {
+        SCOPED_TRACE(outside ? "outside program" : "embedded");
+        std::string params = "(m (MDL_SUB_MODS SPICE)(SPC_CKT_FILE \"" + ckt +
+                             "\")(SPC_SUB_NAME NOSUCHSUB)";
+        if (outside)
+            params += std::string("(SPC_EXE_FILE \"") + kNgspice + "\")";
+        TAmiModel model(lib, params + ")");
+        ASSERT_NE(model.handle, nullptr);
+        EXPECT_EQ(model.initResult, 0);
+        EXPECT_NE(model.message.find("Status after Simulate: Failed"), std::string::npos)
+            << model.message;
+        std::vector<double> in = testBlock(32, 0.0), x = in;
+        EXPECT_EQ(model.getWave(x), 0);
+        EXPECT_EQ(x, in);
+        EXPECT_FALSE(exists(dir + "ORVAMISPC.raw"));
+    }
+}
+
 TEST_F(TNgspice, ExpandToolWritesDecksTheProgramReads)
 {
     write("lines.inc", ".subckt TWO a b c d\nASX1 a b c P\n.ends\n");

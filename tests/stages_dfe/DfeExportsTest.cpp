@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,10 @@ protected:
             close(handle);
         if (!oldCwd.empty())
             (void)chdir(oldCwd.c_str());
-        if (!dir.empty())
-            (void)system(("rm -rf '" + dir + "'").c_str());
+        if (!dir.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
     }
 
     // Init on a three-column impulse matrix; it must come back bit for bit.

@@ -99,6 +99,27 @@ TEST(DfeStage, SetupResultBySettings)
     }
 }
 
+TEST(DfeStage, SlicerThresholdsFollowTheModelModulation)
+{
+    struct Case {
+        const char* front;
+        std::vector<double> thresholds;
+        double slice07;  // decision of a sample of 0.7 (LEVEL 1.5)
+    };
+    const std::vector<Case> cases = {
+        {"", {}, 1.0},
+        {"(MDL_MOD_TYPE mod_type_duo_binary)", {-0.75, 0.75}, 0.0},
+        {"(MDL_MOD_TYPE MOD_TYPE_PAM4)", {-1.0, 0.0, 1.0}, 1.0 / 3.0},
+        {"(MDL_MOD_TYPE PAM4)", {}, 0.0},  // no modulation the slicer knows: decides 0
+    };
+    for (const Case& c : cases) {
+        Model m(paramsWith(std::string(c.front) + " (DFE_PARM_LEVEL 1.5)"));
+        ASSERT_EQ(m.Init(), 1) << c.front;
+        EXPECT_EQ(m.dfe->Engine()->Thresholds(), c.thresholds) << c.front;
+        EXPECT_EQ(m.dfe->Slice(0.7).decision, c.slice07) << c.front;
+    }
+}
+
 TEST(DfeStage, SettingThatIsNoNumberIsThrownAsItsText)
 {
     struct Case {

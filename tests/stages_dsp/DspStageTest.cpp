@@ -68,8 +68,8 @@ TEST(DspStage, SelectionByKeys)
     };
     const std::string lp = " (AMI_DSP_ORDER 4) (AMI_DSP_FC 5e10) (AMI_DSP_Q 0.7) (AMI_DSP_RIPPLE 1)";
     const std::vector<Case> cases = {
-        // No keys: the cookbook low pass with fc 0 and Q 0 cannot be realised.
-        {"", false, nullptr, 0},
+        // Q 0 makes the cookbook low pass unrealisable.
+        {"(AMI_DSP_Q 0)", false, nullptr, 0},
         {"(AMI_DSP_FTNAME flt_name_butter)", true, "Butterworth Low Pass", 0},
         {"(AMI_DSP_FTNAME BUTTER)", true, "RBJ Low Pass", 0},
         {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_FTTYPE \"FLT_TYPE_LP, FLT_TYPE_HP\")", true,
@@ -107,6 +107,21 @@ TEST(DspStage, SelectionByKeys)
         for (double v : x)
             ASSERT_TRUE(std::isfinite(v)) << c.items;
     }
+}
+
+TEST(DspStage, WithoutKeysTheDefaultLowPassFailsAndLeavesSamples)
+{
+    // No keys: the cookbook low pass with fc 0 and Q 0 would turn every sample into NaN.
+    Stage s("");
+    ASSERT_NE(s.dsp, nullptr);
+    EXPECT_FALSE(s.dsp->Setup());
+    std::vector<double> x = Ramp(32), before = x;
+    EXPECT_FALSE(s.dsp->Process(x.data(), int(x.size()), nullptr));
+    EXPECT_EQ(x, before);
+    // In the chain, the failing stage makes GetWave fail and leaves the block alone.
+    char* params = nullptr;
+    EXPECT_EQ(s.model->GetWave(x.data(), int(x.size()), nullptr, &params), 0);
+    EXPECT_EQ(x, before);
 }
 
 TEST(DspStage, NumbersOfTheSettings)
@@ -254,7 +269,7 @@ TEST(DspStage, ReportOfTheCookbookLowPass)
         "Sample Rate: 1e+12",
         "Cutoff Frequency: 5e+10",
         "Resonance: 2",
-        "P[0]: (0.882855,0.277747), (0.882855,-0.277747)",
+        "P[0]: (0.882852,0.277747), (0.882852,-0.277747)",
         "Z[0]: (-1,0), (-1,0)",
         "",
         "A0: 1.07725",

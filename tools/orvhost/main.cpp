@@ -1,5 +1,5 @@
 // orvhost: drives an AMI library like a channel simulator.
-//   orvhost --lib build/full/OrvaneAMI.so --ir examples/channel_ir.csv \
+//   orvhost --lib build/full/OrvaneAMI.so --ir examples/channel_ir.csv
 //           --params examples/builtin.ami --out out/
 #include <cstdlib>
 #include <filesystem>

@@ -189,60 +189,43 @@ double TWfmUtil::LastX() const
     return mCount > 0 ? mX[mCount - 1] : -BIG;
 }
 
-bool TWfmUtil::Max(double& value, double& at, double from, double to) const
+// Scans the window for the sample that beats every earlier one; ties go to the first unless
+// the comparison itself admits equality.
+bool TWfmUtil::Extreme(double& value, double& at, double from, double to,
+                       bool (*beats)(double candidate, double best)) const
 {
     int first, last;
     if (!Window(from, to, first, last))
         return false;
     int best = first;
     for (int k = first + 1; k <= last; ++k)
-        if (mY[k] > mY[best])
+        if (beats(mY[k], mY[best]))
             best = k;
     value = mY[best];
     at = mX[best];
     return true;
+}
+
+bool TWfmUtil::Max(double& value, double& at, double from, double to) const
+{
+    return Extreme(value, at, from, to, [](double c, double b) { return c > b; });
 }
 
 bool TWfmUtil::MaxAbs(double& value, double& at, double from, double to) const
 {
-    int first, last;
-    if (!Window(from, to, first, last))
-        return false;
-    int best = first;
-    for (int k = first + 1; k <= last; ++k)
-        if (std::fabs(mY[k]) > std::fabs(mY[best]))
-            best = k;
-    value = mY[best];
-    at = mX[best];
-    return true;
+    return Extreme(value, at, from, to,
+                   [](double c, double b) { return std::fabs(c) > std::fabs(b); });
 }
 
 bool TWfmUtil::Min(double& value, double& at, double from, double to) const
 {
-    int first, last;
-    if (!Window(from, to, first, last))
-        return false;
-    int best = first;
-    for (int k = first + 1; k <= last; ++k)
-        if (mY[k] <= mY[best])
-            best = k;
-    value = mY[best];
-    at = mX[best];
-    return true;
+    return Extreme(value, at, from, to, [](double c, double b) { return c <= b; });
 }
 
 bool TWfmUtil::MinAbs(double& value, double& at, double from, double to) const
 {
-    int first, last;
-    if (!Window(from, to, first, last))
-        return false;
-    int best = first;
-    for (int k = first + 1; k <= last; ++k)
-        if (std::fabs(mY[k]) <= std::fabs(mY[best]))
-            best = k;
-    value = mY[best];
-    at = mX[best];
-    return true;
+    return Extreme(value, at, from, to,
+                   [](double c, double b) { return std::fabs(c) <= std::fabs(b); });
 }
 
 double TWfmUtil::Average(double from, double to) const

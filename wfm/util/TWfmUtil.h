@@ -51,6 +51,8 @@ private:
     bool Crosses(int k, double level) const;
     int Direction(int k, int& lastDir) const;
     double CrossPoint(int k, double level) const;
+    bool Extreme(double& value, double& at, double from, double to,
+                 bool (*beats)(double candidate, double best)) const;
 
     double* mX = nullptr;
     double* mY = nullptr;

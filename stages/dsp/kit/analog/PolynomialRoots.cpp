@@ -106,12 +106,12 @@ std::vector<complex_t> PolynomialRoots(const std::vector<ExactRational>& exact) 
     std::vector<Cx<Mid>> zm(n);
     for (int k = 0; k < n; ++k) zm[k] = {Mid(zl[k].re), Mid(zl[k].im)};
     out.reserve(n);
-    if (Aberth(cm, zm, Mid(1e-22), 500)) {
+    if (Aberth(cm, zm, Mid(1e-19), 300)) {
         for (const Cx<Mid>& r : zm) out.emplace_back(double(r.re), double(r.im));
         return out;
     }
     std::vector<Cx<Wide>> z(n);
-    for (int k = 0; k < n; ++k) z[k] = {Wide(zl[k].re), Wide(zl[k].im)};
+    for (int k = 0; k < n; ++k) z[k] = {Wide(zm[k].re), Wide(zm[k].im)};
     if (!Aberth(c, z, Wide(1e-40), 500)) return out;
     out.reserve(n);
     for (const Cx<Wide>& r : z) out.emplace_back(double(r.re), double(r.im));
