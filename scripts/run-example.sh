@@ -3,7 +3,7 @@
 # the built-in model equalises examples/channel_ir.csv and a PRBS waveform; results go to out/.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-params="${1:-examples/ctle_dfe.ami}"
+params="${1:-examples/builtin.ami}"
 cmake -S . -B build/full -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/full -j"$(nproc)" --target OrvaneAMI orvhost
 mkdir -p out

@@ -9,6 +9,7 @@
 #include "ami/preset/TPresetTable.h"
 #include "ami/stage/TSubStage.h"
 #include "foundation/Crypt.h"
+#include "foundation/DataTable.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Settings.h"
 #include "foundation/StrUtil.h"
@@ -60,7 +61,9 @@ int gApplyPresetTable(TAMIModel& model, const char* paramsIn, TAMIParam& tree)
     TTable table;
     bool read = false;
     if (EndsWith(fileName, ".ens") && gFileExists(fileName)) {
-        gReadDataTableText(gDecryptFileToString(fileName, gPresetPassPhrase()), table);
+        if (!gParseDataTable(gDecryptFileToString(fileName, gPresetPassPhrase()), -1, nullptr, table,
+                             LOG_ERROR, fileName))
+            return 1;
         read = true;
     }
     const int rowNumber = AtoiLike(rowText);

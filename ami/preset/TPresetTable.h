@@ -21,8 +21,5 @@ int gApplyPresetTable(TAMIModel& model, const char* paramsIn, TAMIParam& tree);
 // that must be read as a number and is not throws its text as a std::string.
 int SelectPresetRow(const TAMIModel& model, TAMIParam& tree, TTable& table);
 
-// Reads a comma data table held in memory like gReadDataTable reads a file (width from the first
-// row, comment rows emptied, cells trimmed, "$" ditto cells from the third row on).
-void gReadDataTableText(const std::string& text, TTable& table);
 
 }  // namespace ORV

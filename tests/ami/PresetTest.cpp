@@ -12,6 +12,7 @@
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
 #include "ami/preset/TPresetTable.h"
+#include "foundation/DataTable.h"
 #include "foundation/Crypt.h"
 #include "foundation/Settings.h"
 #include "foundation/TException.h"
@@ -157,7 +158,7 @@ TEST(PresetTable, EncryptedTableIsReadWithoutAPlainCopy)
 int Select(const std::string& tableText, const std::string& params, TTable* out = nullptr)
 {
     TTable table;
-    gReadDataTableText(tableText, table);
+    EXPECT_TRUE(gParseDataTable(tableText, -1, nullptr, table, LOG_ERROR));
     TAMIParam tree;
     tree.Parse(params);
     std::unique_ptr<TAMIModel> model(TAMIModel::BuildModel(tree, "m", 1e-12, 32e-12));
@@ -210,9 +211,9 @@ TEST(PresetTable, RowSelection)
 TEST(PresetTable, ReadsTablesFromText)
 {
     TTable table;
-    gReadDataTableText("P,Q,R\n1,2,3\n$,5,$\n7,$,9\n", table);
+    ASSERT_TRUE(gParseDataTable("P,Q,R\n1,2,3\n$,5,$\n7,$,9\n", -1, nullptr, table, LOG_ERROR));
     EXPECT_EQ(table, (TTable{{"P", "Q", "R"}, {"1", "2", "3"}, {"1", "5", "3"}, {"7", "5", "9"}}));
-    gReadDataTableText("a,b\r\n\r\n1,2\n0,0\n#x\n$,4\n' , '\n", table);
+    ASSERT_TRUE(gParseDataTable("a,b\r\n\r\n1,2\n0,0\n#x\n$,4\n' , '\n", -1, nullptr, table, LOG_ERROR));
     ASSERT_EQ(table.size(), 6u);
     EXPECT_TRUE(table[3].empty());
     EXPECT_EQ(table[4], (TRow{"0", "4"}));

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "TempDir.h"
+#include "common/TempDir.h"
 #include "foundation/TCfgObject.h"
 
 using namespace ORV;

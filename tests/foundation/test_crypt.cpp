@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
-#include "TempDir.h"
+#include "common/TempDir.h"
 #include "foundation/Crypt.h"
 #include "foundation/Settings.h"
 

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "TempDir.h"
+#include "common/TempDir.h"
 #include "foundation/DataTable.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"

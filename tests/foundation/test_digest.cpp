@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
+#include "common/TempDir.h"
 #include "foundation/Digest.h"
 
 using namespace ORV;

@@ -9,7 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "TempDir.h"
+#include "common/TempDir.h"
 #include "foundation/FileUtil.h"
 #include "foundation/TException.h"
 #include "foundation/TimeUtil.h"

@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "ami/records/TCallRecord.h"
-#include "proxy/TempDir.h"
+#include "common/TempDir.h"
 
 using namespace ORV;
-using ORVTest::ReadFile;
-using ORVTest::TTempDir;
-using ORVTest::WriteFile;
+using orvtest::ReadFile;
+using orvtest::WriteFile;
+using TTempDir = orvtest::TempDir;
 
 namespace {
 

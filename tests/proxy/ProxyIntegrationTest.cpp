@@ -9,14 +9,14 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include "proxy/TempDir.h"
+#include "common/TempDir.h"
 
-using ORVTest::ReadFile;
-using ORVTest::TTempDir;
-using ORVTest::WriteFile;
+using orvtest::FileExists;
+using orvtest::ReadFile;
+using orvtest::WriteFile;
+using TTempDir = orvtest::TempDir;
 
 namespace {
 
@@ -32,12 +32,6 @@ const char* const PROXY_KEYS[] = {
     "ORVPROXY_GWAV_CALL", "ORVPROXY_GWAV_LOAD", "ORVPROXY_FINI_CALL", "ORVPROXY_RSOV_SAVE",
     "ORVPROXY_RSOV_CALL", "ORVPROXY_RSOV_LOAD", "ORVPROXY_RCOL_CALL",
 };
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -190,8 +184,8 @@ TEST_F(ProxyScenario, DelegatesToUserLibraryWithRecordsAroundEachCall)
         std::string out;
         ASSERT_EQ(1, GetWave(init.handle, wave, clocks.data(), &out));
         const std::string n = std::to_string(call);
-        EXPECT_TRUE(Exists(Work("gw_" + n + ".txt")));
-        EXPECT_TRUE(Exists(Work("gwb_" + n + ".txtAPI")));
+        EXPECT_TRUE(FileExists(Work("gw_" + n + ".txt")));
+        EXPECT_TRUE(FileExists(Work("gwb_" + n + ".txtAPI")));
         EXPECT_EQ((std::vector<double>{1.1, 1.2, 1.3}), wave);
         EXPECT_EQ((std::vector<double>{0.0, 1e-10, 2e-10}), clocks);
         EXPECT_EQ("(fake (getwave " + n + "))", out);
@@ -201,7 +195,7 @@ TEST_F(ProxyScenario, DelegatesToUserLibraryWithRecordsAroundEachCall)
     EXPECT_EQ(1, mClose(init.handle));
     EXPECT_EQ("close handle=ok", Lines(Trace()).back());
     // No settings file named: one was written under the model name.
-    EXPECT_TRUE(Exists(Work("prox.cfg")));
+    EXPECT_TRUE(FileExists(Work("prox.cfg")));
 }
 
 TEST_F(ProxyScenario, ScriptsRunBetweenSaveAndLoad)
@@ -233,9 +227,9 @@ TEST_F(ProxyScenario, ScriptsRunBetweenSaveAndLoad)
     EXPECT_EQ((std::vector<double>{1.0, 9.0, 3.0}), wave);
     EXPECT_NE(std::string::npos, ReadFile(Work("gw_1.txt")).find("# clock_time\nNULL\n"));
 
-    EXPECT_FALSE(Exists(Work("fini.flag")));
+    EXPECT_FALSE(FileExists(Work("fini.flag")));
     EXPECT_EQ(1, mClose(init.handle));
-    EXPECT_TRUE(Exists(Work("fini.flag")));
+    EXPECT_TRUE(FileExists(Work("fini.flag")));
 }
 
 TEST_F(ProxyScenario, FailingScriptIsLoggedAsError)
@@ -259,9 +253,9 @@ TEST_F(ProxyScenario, LibraryRecordOnlyUnderASetName)
     std::vector<double> impulse = {1.0};
     const InitResult init = Init(params, impulse, 1);
     ASSERT_EQ(1, init.rc) << init.msg;
-    EXPECT_TRUE(Exists(Work("s_0.txt")));
-    EXPECT_FALSE(Exists(Work("API")));
-    EXPECT_FALSE(Exists(Work("s_0.txtAPI")));
+    EXPECT_TRUE(FileExists(Work("s_0.txt")));
+    EXPECT_FALSE(FileExists(Work("API")));
+    EXPECT_FALSE(FileExists(Work("s_0.txtAPI")));
     EXPECT_EQ((std::vector<double>{2.0}), impulse);  // the user's result reaches the host
     EXPECT_EQ(1, mClose(init.handle));
 }
@@ -284,9 +278,9 @@ TEST_F(ProxyScenario, SettingsFileWrittenAndReadBack)
                              "(ORVPROXY_INIT_SAVE ignored.txt))",
                              impulse, 1);
     ASSERT_EQ(1, second.rc) << second.msg;
-    EXPECT_TRUE(Exists(Work("first_0.txt")));
-    EXPECT_FALSE(Exists(Work("ignored_0.txt")));
-    EXPECT_FALSE(Exists(Work("other.cfg")));
+    EXPECT_TRUE(FileExists(Work("first_0.txt")));
+    EXPECT_FALSE(FileExists(Work("ignored_0.txt")));
+    EXPECT_FALSE(FileExists(Work("other.cfg")));
     EXPECT_EQ(1, mClose(second.handle));
 
     // A named settings file that does not open is an error; nothing else is written.
@@ -294,7 +288,7 @@ TEST_F(ProxyScenario, SettingsFileWrittenAndReadBack)
                             impulse, 1);
     EXPECT_TRUE(HasLine(third.msg, "E[022]: File missing.cfg does not exist and can't be loaded."))
         << third.msg;
-    EXPECT_FALSE(Exists(Work("missing.cfg")));
+    EXPECT_FALSE(FileExists(Work("missing.cfg")));
     EXPECT_EQ(1, mClose(third.handle));
 }
 
@@ -303,8 +297,8 @@ TEST_F(ProxyScenario, SettingsFileNameFromModelNameStaysInCurrentDirectory)
     std::vector<double> impulse = {1.0};
     InitResult r = Init("(../evil:x (IBISAMI_PROXY_TYPE x))", impulse, 1);
     EXPECT_EQ(1, mClose(r.handle));
-    EXPECT_TRUE(Exists(Work("___evil_x.cfg")));
-    EXPECT_FALSE(Exists(mDir.File("evil:x.cfg")));
+    EXPECT_TRUE(FileExists(Work("___evil_x.cfg")));
+    EXPECT_FALSE(FileExists(mDir.File("evil:x.cfg")));
 }
 
 TEST_F(ProxyScenario, KeysFromEnvironmentYieldToParameters)
@@ -318,12 +312,12 @@ TEST_F(ProxyScenario, KeysFromEnvironmentYieldToParameters)
                         "(ORVPROXY_INIT_LOAD \"\"))",
                         impulse, 1);
     ASSERT_EQ(1, r.rc) << r.msg;
-    EXPECT_TRUE(Exists(Work("param_0.txt")));
-    EXPECT_FALSE(Exists(Work("env_0.txt")));
+    EXPECT_TRUE(FileExists(Work("param_0.txt")));
+    EXPECT_FALSE(FileExists(Work("env_0.txt")));
     EXPECT_EQ(std::string::npos, r.msg.find("envload")) << r.msg;
     std::vector<double> wave = {1.0};
     EXPECT_EQ(1, GetWave(r.handle, wave, nullptr, nullptr));
-    EXPECT_TRUE(Exists(Work("envgw_1.txt")));
+    EXPECT_TRUE(FileExists(Work("envgw_1.txt")));
     EXPECT_EQ(1, mClose(r.handle));
 }
 
@@ -353,7 +347,7 @@ TEST_F(ProxyScenario, LibraryThatDoesNotLoadFailsWithLoaderText)
                                         line.find(c.errorPart) != std::string::npos);
         EXPECT_TRUE(loaderLine) << r.msg;
         EXPECT_TRUE(HasLine(r.msg, "I[005]: AMI-API function AMI_Init identified? No"));
-        EXPECT_TRUE(Exists(Work("s_0.txt")));  // records still run
+        EXPECT_TRUE(FileExists(Work("s_0.txt")));  // records still run
         ASSERT_NE(nullptr, r.handle);
         std::vector<double> wave = {1.0};
         EXPECT_EQ(0, GetWave(r.handle, wave, nullptr, nullptr));
@@ -423,8 +417,8 @@ TEST_F(ProxyScenario, ReInitAndUserFailure)
     // Init again on the same handle: the next call number, the user sees its own instance.
     InitResult second = Init(params, impulse, 1, 0, first.handle);
     EXPECT_EQ(first.handle, second.handle);
-    EXPECT_TRUE(Exists(Work("in_0.txt")));
-    EXPECT_TRUE(Exists(Work("in_1.txt")));
+    EXPECT_TRUE(FileExists(Work("in_0.txt")));
+    EXPECT_TRUE(FileExists(Work("in_1.txt")));
     const std::vector<std::string> trace = Lines(Trace());
     ASSERT_EQ(2u, trace.size());
     EXPECT_NE(std::string::npos, trace[1].find("prior=yes"));
@@ -451,6 +445,6 @@ TEST_F(ProxyScenario, ResolveScriptsWorkOnTheLibraryRecord)
     EXPECT_STREQ("(fake (resolved 2))", out);
     mResolveClose(out);
     EXPECT_EQ("resolve_close own=yes", Lines(Trace()).back());
-    EXPECT_TRUE(Exists(Work("rcol.flag")));
+    EXPECT_TRUE(FileExists(Work("rcol.flag")));
     EXPECT_EQ(1, mClose(r.handle));
 }

@@ -142,7 +142,7 @@ TEST(CtleStage, TableFileIsReadAgainWhenItChanges)
 {
     TTempDir dir;
     const std::string table = dir.File("Resp.csv");
-    lintest::WriteText(table, kTableA);
+    orvtest::WriteFile(table, kTableA);
     TModelFixture f("(MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_FILE)(CTLE_PARM_INDX 1)"
                     "(CTLE_PARM_FILE \"" + table + "\")",
                     1e-11, 1e-10);
@@ -154,7 +154,7 @@ TEST(CtleStage, TableFileIsReadAgainWhenItChanges)
     ASSERT_TRUE(ctle->Setup());
     EXPECT_EQ(ctle->BuildCount(), 1);
 
-    lintest::WriteText(table, kTableB);  // same size, new content and time
+    orvtest::WriteFile(table, kTableB);  // same size, new content and time
     ASSERT_TRUE(ctle->Setup());
     EXPECT_EQ(ctle->BuildCount(), 2);
     EXPECT_NE(ctle->ImpulseResponse(), a);
@@ -168,7 +168,7 @@ TEST(CtleStage, TableFileIsReadAgainWhenItChanges)
 TEST(CtleStage, TableFileFoundThroughLibraryPath)
 {
     TTempDir dir;
-    lintest::WriteText(dir.File("Resp.csv"), kTableA);
+    orvtest::WriteFile(dir.File("Resp.csv"), kTableA);
     TModelFixture f("(MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_FILE)(CTLE_PARM_INDX 1)"
                     "(CTLE_PARM_FILE \"no/such/dir/Resp.csv\")",
                     1e-11, 1e-10);
@@ -191,8 +191,8 @@ TEST(CtleStage, DumpWrittenWhenContentOrNameChanges)
     TCTLE* ctle = f.As<TCTLE>();
     ASSERT_NE(ctle, nullptr);
     ASSERT_TRUE(ctle->Setup());
-    ASSERT_TRUE(lintest::Exists(dump));
-    const std::string text = lintest::ReadText(dump);
+    ASSERT_TRUE(orvtest::FileExists(dump));
+    const std::string text = orvtest::ReadFile(dump);
     EXPECT_NE(text.find("MEG"), std::string::npos);
     EXPECT_NE(text.find("REAL"), std::string::npos);
     EXPECT_NE(text.find("IMAG"), std::string::npos);
@@ -205,7 +205,7 @@ TEST(CtleStage, DumpWrittenWhenContentOrNameChanges)
     ASSERT_TRUE(ctle->SetValue("CTLE_OUPT_FILE", other));
     ASSERT_TRUE(ctle->Setup());
     EXPECT_EQ(ctle->DumpCount(), 2);
-    EXPECT_TRUE(lintest::Exists(other));
+    EXPECT_TRUE(orvtest::FileExists(other));
 
     ASSERT_TRUE(ctle->SetValue("CTLE_PARM_BOOST", "3"));
     ASSERT_TRUE(ctle->Setup());
@@ -214,7 +214,7 @@ TEST(CtleStage, DumpWrittenWhenContentOrNameChanges)
     const std::string ignored = dir.File("dump.dat");
     ASSERT_TRUE(ctle->SetValue("CTLE_OUPT_FILE", ignored));
     EXPECT_TRUE(ctle->Setup());
-    EXPECT_FALSE(lintest::Exists(ignored));
+    EXPECT_FALSE(orvtest::FileExists(ignored));
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ TEST(LinExports, CtleFromTableWithDump)
     REQUIRE_LIBRARY(lib);
     ORV::lintest::TTempDir dir;
     const std::string table = dir.File("ctle.csv"), dump = dir.File("Dump.csv");
-    ORV::lintest::WriteText(table, "FREQ,RE,IM\n0,1,0\n1e10,1,0\n2e10,1,0\n4e10,1,0\n");
+    orvtest::WriteFile(table, "FREQ,RE,IM\n0,1,0\n1e10,1,0\n2e10,1,0\n4e10,1,0\n");
     TInstance inst(lib, "(orvtest (MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_FILE)"
                         "(CTLE_PARM_INDX 1)(CTLE_PARM_FILE \"" + table + "\")(CTLE_OUPT_FILE \"" +
                         dump + "\"))");
@@ -200,7 +200,7 @@ TEST(LinExports, CtleFromTableWithDump)
     for (double v : m)
         EXPECT_TRUE(std::isfinite(v));
     EXPECT_GT(m[0], 0.3);  // a flat response: most of the energy in the first taps
-    EXPECT_TRUE(ORV::lintest::Exists(dump));
+    EXPECT_TRUE(orvtest::FileExists(dump));
 }
 
 TEST(LinExports, FfeOptimiserTapsFromPulseFile)
@@ -208,7 +208,7 @@ TEST(LinExports, FfeOptimiserTapsFromPulseFile)
     REQUIRE_LIBRARY(lib);
     ORV::lintest::TTempDir dir;
     const std::string chan = dir.File("pulse.csv");
-    ORV::lintest::WriteText(chan, "time,pulse\n0,0\n1e-10,0\n2e-10,0.05\n3e-10,0.25\n4e-10,0.9\n"
+    orvtest::WriteFile(chan, "time,pulse\n0,0\n1e-10,0\n2e-10,0.05\n3e-10,0.25\n4e-10,0.9\n"
                                   "5e-10,0.4\n6e-10,0.15\n7e-10,0.02\n8e-10,0\n9e-10,0\n");
     TInstance inst(lib, "(orvtest (MDL_SUB_MODS FFEOPT)(AMI_FFEO_CHAN \"" + chan +
                         "\")(AMI_FFEO_NPRE 1)(AMI_FFEO_NPOS 2))");

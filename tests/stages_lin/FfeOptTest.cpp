@@ -45,7 +45,7 @@ TEST(FfeOpt, LeastSquaresTaps)
 {
     TTempDir dir;
     const std::string chan = dir.File("Pulse.csv");
-    lintest::WriteText(chan, kPulse);
+    orvtest::WriteFile(chan, kPulse);
     for (const TReference& ref : kReference) {
         SCOPED_TRACE(ref.npre * 10 + ref.npos);
         TModelFixture f(Items(chan, ref.npre, ref.npos, ""), 2.5e-11, 1e-10);
@@ -67,7 +67,7 @@ TEST(FfeOpt, ResultFileNormalisesTheTaps)
     TTempDir dir;
     const std::string chan = dir.File("Pulse.csv");
     const std::string result = dir.File("Taps.txt");
-    lintest::WriteText(chan, kPulse);
+    orvtest::WriteFile(chan, kPulse);
     TModelFixture f(Items(chan, 1, 2, result) + "(AMI_FFEO_NORM 1)", 2.5e-11, 1e-10);
     TFFEOpt* opt = f.As<TFFEOpt>();
     ASSERT_NE(opt, nullptr);
@@ -77,7 +77,7 @@ TEST(FfeOpt, ResultFileNormalisesTheTaps)
     for (double w : ref) sum += std::fabs(w);
     for (size_t i = 0; i < ref.size(); ++i)
         EXPECT_NEAR(opt->ImpulseResponse()[4 * i], ref[i] / sum, 1e-12);
-    EXPECT_EQ(lintest::ReadText(result),
+    EXPECT_EQ(orvtest::ReadFile(result),
               "**** Calculated optimized weights:\n"
               "[0] PreTap   = -0.128718\n"
               "[1] Signal   = 0.530093\n"
@@ -129,7 +129,7 @@ TEST(FfeOpt, FailsWithoutAProblemToSolve)
     };
     for (const Case& c : cases) {
         const std::string chan = dir.File("chan.csv");
-        lintest::WriteText(chan, c.table ? c.table : "");
+        orvtest::WriteFile(chan, c.table ? c.table : "");
         if (!c.table)
             unlink(chan.c_str());
         TModelFixture f(Items(chan, c.npre, c.npos, ""), 2.5e-11, 1e-10);
@@ -145,9 +145,9 @@ TEST(FfeOpt, BaselineIsRemoved)
     // A pulse on a baseline equalises like the same pulse without it.
     TTempDir dir;
     const std::string a = dir.File("a.csv"), b = dir.File("b.csv");
-    lintest::WriteText(a, "time,pulse\n0,0\n1e-10,0\n2e-10,0.2\n3e-10,1\n4e-10,0.3\n"
+    orvtest::WriteFile(a, "time,pulse\n0,0\n1e-10,0\n2e-10,0.2\n3e-10,1\n4e-10,0.3\n"
                           "5e-10,0.1\n6e-10,0\n7e-10,0\n");
-    lintest::WriteText(b, "time,pulse\n0,-1\n1e-10,-1\n2e-10,-0.8\n3e-10,0\n4e-10,-0.7\n"
+    orvtest::WriteFile(b, "time,pulse\n0,-1\n1e-10,-1\n2e-10,-0.8\n3e-10,0\n4e-10,-0.7\n"
                           "5e-10,-0.9\n6e-10,-1\n7e-10,-1\n");
     TModelFixture fa(Items(a, 1, 1, ""), 5e-11, 1e-10), fb(Items(b, 1, 1, ""), 5e-11, 1e-10);
     ASSERT_TRUE(fa.As<TFFEOpt>()->Setup());

@@ -2,73 +2,18 @@
 // parameter string.
 #pragma once
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
 #include "ami/stage/TSubStage.h"
+#include "common/TempDir.h"
 
 namespace ORV {
 namespace lintest {
 
-// A fresh folder under the system's temporary folder, removed with its files.
-class TTempDir {
-public:
-    TTempDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string templ = std::string(base && *base ? base : "/tmp") + "/orv-lin-XXXXXX";
-        std::vector<char> buf(templ.begin(), templ.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data()))
-            mPath = buf.data();
-    }
-    ~TTempDir()
-    {
-        if (mPath.empty())
-            return;
-        if (DIR* d = opendir(mPath.c_str())) {
-            while (dirent* e = readdir(d)) {
-                std::string name = e->d_name;
-                if (name != "." && name != "..")
-                    unlink((mPath + "/" + name).c_str());
-            }
-            closedir(d);
-        }
-        rmdir(mPath.c_str());
-    }
-    const std::string& Path() const { return mPath; }
-    std::string File(const std::string& name) const { return mPath + "/" + name; }
-
-private:
-    std::string mPath;
-};
-
-inline void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-inline std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline bool Exists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
+using TTempDir = orvtest::TempDir;
 
 // A built-in model from "(name " + items + ")" with the given sample interval and bit time.
 struct TModelFixture {

@@ -50,6 +50,18 @@ public:
     const std::vector<std::string>& ColumnNames() const { return mColumnNames; }
     const std::vector<T>& Items() const { return mItems; }
     int ItemCount() const { return int(mItems.size()); }
+    // True when the x axis and every item exist, or when there are no points to hold.
+    bool DataComplete() const
+    {
+        if (mPointCount <= 0)
+            return true;
+        if (!mX)
+            return false;
+        for (const T& item : mItems)
+            if (!item)
+                return false;
+        return true;
+    }
 
 protected:
     void FreeX()
@@ -57,6 +69,18 @@ protected:
         if (mX)
             wfmFreeArray(mMemMgr, mX);
         mX = nullptr;
+    }
+    // Frees every item with release (which takes the manager and a non-null item), then the
+    // x axis; the reader then holds no points.
+    template <class Release>
+    void FreeItems(Release release)
+    {
+        for (T item : mItems)
+            if (item)
+                release(mMemMgr, item);
+        mItems.clear();
+        FreeX();
+        mPointCount = 0;
     }
 
     TMemMgr* mMemMgr = nullptr;

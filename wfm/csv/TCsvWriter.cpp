@@ -52,13 +52,8 @@ bool TCsvWriter::Write(TWfmReader<double*>* reader, const std::string& path)
     const int n = reader->PointCount() < 0 ? 0 : reader->PointCount();
     const double* x = reader->XData();
     const std::vector<double*>& items = reader->Items();
-    if (n > 0) {
-        if (!x)
-            return false;
-        for (double* c : items)
-            if (!c)
-                return false;
-    }
+    if (!reader->DataComplete())
+        return false;
     std::string text = "X-Axis";
     const std::vector<std::string>& names = reader->ColumnNames();
     for (std::size_t c = 0; c < items.size(); ++c) {

@@ -24,10 +24,7 @@ bool TSpMemory::Read(const std::string&)
 
 void TSpMemory::Fill(const double* freqs, const std::vector<TCplxMatrix>& matrices, int index)
 {
-    for (TCplxMatrix m : mItems)
-        wfmFreeCMatrix(mMemMgr, m);
-    mItems.clear();
-    FreeX();
+    FreeItems(wfmFreeCMatrix);
     const int count = int(matrices.size());
     const int n = mPortCount;
     mPointCount = count;

@@ -35,11 +35,7 @@ TSpReader::~TSpReader()
 
 void TSpReader::FreeData()
 {
-    for (TCplxMatrix m : mItems)
-        wfmFreeCMatrix(mMemMgr, m);
-    mItems.clear();
-    FreeX();
-    mPointCount = 0;
+    FreeItems(wfmFreeCMatrix);
     delete[] mRefZ;
     mRefZ = nullptr;
 }

@@ -145,12 +145,7 @@ const TPatternList& TRawReader::FilePatterns()
 
 void TRawReader::FreeData()
 {
-    for (double* c : mItems)
-        if (c)
-            wfmFreeArray(mMemMgr, c);
-    mItems.clear();
-    FreeX();
-    mPointCount = 0;
+    FreeItems(wfmFreeArray<double>);
     mColumnNames.clear();
     mComplexFlags.clear();
     mRealPart.clear();

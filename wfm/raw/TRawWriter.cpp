@@ -75,13 +75,8 @@ bool TRawWriter::Write(TWfmReader<double*>* reader, const std::string& path)
     const int cols = reader->ItemCount();
     const double* x = reader->XData();
     const std::vector<double*>& items = reader->Items();
-    if (n > 0) {
-        if (!x)
-            return false;
-        for (double* c : items)
-            if (!c)
-                return false;
-    }
+    if (!reader->DataComplete())
+        return false;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;

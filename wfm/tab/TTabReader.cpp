@@ -79,13 +79,10 @@ const std::string& TTabReader::MatrixName(int k)
 
 void TTabReader::FreeData()
 {
-    for (TRlgcSet s : mItems)
-        if (s)
-            wfmFreeArray(mMemMgr, reinterpret_cast<unsigned char*>(s));
-    mItems.clear();
+    FreeItems([](TMemMgr* mgr, TRlgcSet s) {
+        wfmFreeArray(mgr, reinterpret_cast<unsigned char*>(s));
+    });
     mFreqs.clear();
-    FreeX();
-    mPointCount = 0;
 }
 
 bool TTabReader::Read(const std::string& path)

@@ -177,12 +177,7 @@ const TPatternList& TTr0Reader::FilePatterns()
 
 void TTr0Reader::FreeData()
 {
-    for (double* c : mItems)
-        if (c)
-            wfmFreeArray(mMemMgr, c);
-    mItems.clear();
-    FreeX();
-    mPointCount = 0;
+    FreeItems(wfmFreeArray<double>);
     mColumnNames.clear();
     mComplexFlags.clear();
 }
