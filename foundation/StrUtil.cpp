@@ -121,6 +121,13 @@ int gSplitString(const std::string& text, std::vector<std::string>& fields,
     return static_cast<int>(fields.size());
 }
 
+std::string gLastField(const std::string& text, const std::string& delims, bool trim)
+{
+    std::vector<std::string> fields;
+    gSplitString(text, fields, delims, trim);
+    return fields.empty() ? std::string() : fields.back();
+}
+
 int gSplitParenthesized(std::string& text, std::vector<std::string>& fields,
                         const std::string& delims, bool trim)
 {

@@ -31,6 +31,8 @@ std::string gReplaceAll(const std::string& text, const std::string& search,
 // of delimiters as one separator. Returns the number of fields (0 for a text of delimiters only).
 int gSplitString(const std::string& text, std::vector<std::string>& fields,
                  const std::string& delims, bool trim);
+// The last field gSplitString gives; empty when it gives none.
+std::string gLastField(const std::string& text, const std::string& delims, bool trim);
 // Removes the first "(" and the last ")" of text (each if present) and splits the rest.
 int gSplitParenthesized(std::string& text, std::vector<std::string>& fields,
                         const std::string& delims, bool trim);

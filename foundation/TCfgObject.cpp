@@ -267,16 +267,15 @@ std::string TCfgObject::Banner()
            Pad(rule) + "\n";
 }
 
-void TCfgObject::VisitBreadthFirst(std::vector<TCfgObject*>& order)
+void TCfgObject::VisitBreadthFirst(const std::function<void(TCfgObject*)>& visit)
 {
-    order.clear();
     std::unordered_set<TCfgObject*> seen;
     std::deque<TCfgObject*> queue{this};
     seen.insert(this);
     while (!queue.empty()) {
         TCfgObject* obj = queue.front();
         queue.pop_front();
-        order.push_back(obj);
+        visit(obj);
         std::vector<TCfgObject*> children;
         obj->GetChildren(children);
         for (auto it = children.rbegin(); it != children.rend(); ++it)
@@ -298,21 +297,11 @@ bool TCfgObject::Load(const std::string& path)
     ParseStream(in, values, positions);
 
     bool result = true;
-    std::unordered_set<TCfgObject*> seen;
-    std::deque<TCfgObject*> queue{this};
-    seen.insert(this);
-    while (!queue.empty()) {
-        TCfgObject* obj = queue.front();
-        queue.pop_front();
+    VisitBreadthFirst([&](TCfgObject* obj) {
         obj->mFileName = path;
         obj->ApplySettings(values, positions);
         result = obj->Validate() && result;
-        std::vector<TCfgObject*> children;
-        obj->GetChildren(children);
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            if (*it && seen.insert(*it).second)
-                queue.push_back(*it);
-    }
+    });
     return result;
 }
 
@@ -324,7 +313,7 @@ bool TCfgObject::Save(const std::string& path)
         return false;
     out.imbue(std::locale::classic());
     std::vector<TCfgObject*> order;
-    VisitBreadthFirst(order);
+    VisitBreadthFirst([&order](TCfgObject* obj) { order.push_back(obj); });
     out << Banner() << '\n';
     std::set<std::string> written;
     bool result = true;

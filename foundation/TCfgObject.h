@@ -2,6 +2,7 @@
 // configuration file format (Load/Save).
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <set>
@@ -90,7 +91,9 @@ protected:
     std::string mFileName;
 
 private:
-    void VisitBreadthFirst(std::vector<TCfgObject*>& order);
+    // Calls visit on this object and then on every child below it, level by level, each object
+    // once; an object's children are asked for after visit has run on it.
+    void VisitBreadthFirst(const std::function<void(TCfgObject*)>& visit);
 };
 
 }  // namespace ORV

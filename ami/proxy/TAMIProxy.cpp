@@ -141,14 +141,7 @@ int TAMIProxy::Configure(const char* paramsIn, TAMIParam& tree)
     }
 
     // The user library sees none of the proxy's entries; the host's text stays as it is.
-    mOriginalParams = paramsIn ? paramsIn : "";
-    mStripped = mOriginalParams;
-    std::string failure;
-    if (!gStripParamEntry(mStripped, PROXY_TYPE_KEY, failure))
-        Log().Log(LOG_INFO, MessageText(0), failure.c_str());
-    for (int k = 0; k < KEY_COUNT; ++k)
-        if (!gStripParamEntry(mStripped, KEYS[k].name, failure))
-            Log().Log(LOG_INFO, MessageText(0), failure.c_str());
+    StripProxyEntries(paramsIn ? paramsIn : "");
 
     if (IsSet(KEY_FILE_LOGS))
         Log().OpenLogFile(KeyValue(KEY_FILE_LOGS));
@@ -234,20 +227,25 @@ void TAMIProxy::RunScript(int key)
     }
 }
 
+void TAMIProxy::StripProxyEntries(const char* params)
+{
+    mOriginalParams = params;
+    mStripped = mOriginalParams;
+    std::string failure;
+    if (!gStripParamEntry(mStripped, PROXY_TYPE_KEY, failure))
+        Log().Log(LOG_INFO, MessageText(0), failure.c_str());
+    for (int k = 0; k < KEY_COUNT; ++k)
+        if (!gStripParamEntry(mStripped, KEYS[k].name, failure))
+            Log().Log(LOG_INFO, MessageText(0), failure.c_str());
+}
+
 char* TAMIProxy::UserParams(const char* hostParams)
 {
     if (!hostParams)
         return nullptr;
     if (mOriginalParams != hostParams) {
         // A different text than at creation: strip it the same way.
-        mOriginalParams = hostParams;
-        mStripped = mOriginalParams;
-        std::string failure;
-        if (!gStripParamEntry(mStripped, PROXY_TYPE_KEY, failure))
-            Log().Log(LOG_INFO, MessageText(0), failure.c_str());
-        for (int k = 0; k < KEY_COUNT; ++k)
-            if (!gStripParamEntry(mStripped, KEYS[k].name, failure))
-                Log().Log(LOG_INFO, MessageText(0), failure.c_str());
+        StripProxyEntries(hostParams);
     }
     mUserBuffer = mStripped;
     return &mUserBuffer[0];

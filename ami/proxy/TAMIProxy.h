@@ -73,6 +73,10 @@ protected:
     std::string ReadableRecord(const std::string& name, const std::string& lastWritten) const;
 
 private:
+    // Keeps params as the host's text and strips every proxy entry from a copy of it, logging
+    // each entry that could not be stripped.
+    void StripProxyEntries(const char* params);
+
     TUserAmiLibrary mUser;
     void* mUserHandle = nullptr;
     bool mUserInitRan = false;

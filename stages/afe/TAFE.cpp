@@ -24,9 +24,7 @@ const char* const kDistributions[] = {"UNIFORM", "GAUSSIAN"};
 
 std::string LastItemUpper(const std::string& text)
 {
-    std::vector<std::string> items;
-    gSplitString(text, items, ",", true);
-    std::string item = items.empty() ? std::string() : items.back();
+    std::string item = gLastField(text, ",", true);
     strToUpper(item);
     return item;
 }

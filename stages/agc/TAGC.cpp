@@ -17,13 +17,6 @@ const char* const kDescriptions[TAGC::KEY_COUNT] = {
     "Attack_rate for fast changing signals", "Decay rate for slow changing signals",
     "Reference value", "Current gain", "Maximum gain"};
 const double kFloorGain = 1e-4;
-
-std::string LastItem(const std::string& text)
-{
-    std::vector<std::string> items;
-    gSplitString(text, items, ",", true);
-    return items.empty() ? std::string() : items.back();
-}
 }  // namespace
 
 TAGC::TAGC() : TSubStage("AGC", KEY_COUNT, nullptr) {}
@@ -50,7 +43,7 @@ bool TAGC::DefineKeys(TAMIParam& tree)
     for (int i = 0; i < KEY_COUNT; ++i) {
         std::string value;
         DefineEntry(i, kKeys[i], kDescriptions[i],
-                    tree.FindText(kKeys[i], value) ? LastItem(value) : std::string());
+                    tree.FindText(kKeys[i], value) ? gLastField(value, ",", true) : std::string());
     }
     return true;
 }

@@ -119,11 +119,16 @@ bool TDSP::Setup()
     mSettings = settings;
 
     CreateDesign();
+    std::vector<std::string> signature = ReportSignature();
     if (mDesign && !mDesign->IsUsable()) {
-        TLogger::Instance().Log(LOG_ERROR,
-                                "DSP filter %s cannot be realised with these settings (order 1 to 50, "
-                                "edges between 0 and half the sample rate, finite stable sections)",
-                                mDesign->Name());
+        // Once per setting, not at every block of a stateless chain.
+        if (signature != mRejected)
+            TLogger::Instance().Log(LOG_ERROR,
+                                    "DSP filter %s cannot be realised with these settings (order 1 "
+                                    "to 50, edges between 0 and half the sample rate, finite "
+                                    "stable sections)",
+                                    mDesign->Name());
+        mRejected = signature;
         mDesign.reset();
     }
     if (!mDesign) {
@@ -131,7 +136,6 @@ bool TDSP::Setup()
         return false;
     }
     // The report describes the settings: written again only when they change.
-    std::vector<std::string> signature = ReportSignature();
     if (signature != mReported) {
         WriteFilterInfo();
         mReported = signature;

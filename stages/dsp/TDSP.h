@@ -76,6 +76,8 @@ private:
     std::vector<float> mWork;
     // Values of the settings the last report was written for.
     std::vector<std::string> mReported;
+    // Values of the settings last rejected as unrealisable.
+    std::vector<std::string> mRejected;
 };
 
 }  // namespace ORV

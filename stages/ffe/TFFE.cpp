@@ -19,14 +19,6 @@ const char* const kDescriptions[TFFE::TAP_COUNT] = {
     "Tap weight for the pre-cursor", "Tap weight for the signal cursor",
     "Tap weight for the post-cursor 1", "Tap weight for the post-cursor 2",
     "Tap weight for the post-cursor 3"};
-
-// The last comma-separated item of a value, trimmed; empty when there is none.
-std::string LastItem(const std::string& text)
-{
-    std::vector<std::string> items;
-    gSplitString(text, items, ",", true);
-    return items.empty() ? std::string() : items.back();
-}
 }  // namespace
 
 std::vector<double> gSpacedTaps(const std::vector<double>& taps, int samplesPerUI)
@@ -61,7 +53,8 @@ bool TFFE::DefineKeys(TAMIParam& tree)
     for (int i = 0; i < TAP_COUNT; ++i) {
         std::string value;
         DefineEntry(i, kKeys[i], kDescriptions[i],
-                    tree.FindText(kKeys[i], value) ? LastItem(value) : std::string("0.0"));
+                    tree.FindText(kKeys[i], value) ? gLastField(value, ",", true)
+                                                   : std::string("0.0"));
     }
     return true;
 }

@@ -25,13 +25,6 @@ const char* const kDescriptions[TFFEOpt::KEY_COUNT] = {
     "Channel pulse response file", "Number of pre-cursor taps", "Number of post-cursor taps",
     "Normalize to have unit sum", "File to record the optimized result"};
 
-std::string LastItem(const std::string& text)
-{
-    std::vector<std::string> items;
-    gSplitString(text, items, ",", true);
-    return items.empty() ? std::string() : items.back();
-}
-
 const int64_t kMaxTaps = 100000;
 
 void LogFailure(const std::string& path, const std::string& reason)
@@ -59,7 +52,7 @@ bool TFFEOpt::DefineKeys(TAMIParam& tree)
     for (int i = 0; i < KEY_COUNT; ++i) {
         std::string value;
         DefineEntry(i, kKeys[i], kDescriptions[i],
-                    tree.FindText(kKeys[i], value) ? LastItem(value) : std::string());
+                    tree.FindText(kKeys[i], value) ? gLastField(value, ",", true) : std::string());
     }
     return true;
 }

@@ -12,13 +12,6 @@ namespace {
 const char* const kKeys[TPTH::KEY_COUNT] = {"PTH_PARM_OFST", "PTH_PARM_GAIN"};
 const char* const kDescriptions[TPTH::KEY_COUNT] = {"DC offset before applying gain",
                                                     "Gain scalar, i.e. output / input"};
-
-std::string LastItem(const std::string& text)
-{
-    std::vector<std::string> items;
-    gSplitString(text, items, ",", true);
-    return items.empty() ? std::string() : items.back();
-}
 }  // namespace
 
 TPTH::TPTH() : TSubStage("PTH", KEY_COUNT, nullptr) {}
@@ -40,7 +33,7 @@ bool TPTH::DefineKeys(TAMIParam& tree)
     for (int i = 0; i < KEY_COUNT; ++i) {
         std::string value;
         DefineEntry(i, kKeys[i], kDescriptions[i],
-                    tree.FindText(kKeys[i], value) ? LastItem(value) : std::string());
+                    tree.FindText(kKeys[i], value) ? gLastField(value, ",", true) : std::string());
     }
     return true;
 }

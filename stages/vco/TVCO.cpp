@@ -19,13 +19,6 @@ const char* const kDescriptions[TVCO::KEY_COUNT] = {
 const char* const kWaves[] = {"VCO_WAVE_SIN", "VCO_WAVE_SQR", "VCO_WAVE_TRI", "VCO_WAVE_SAW"};
 const double kPi = 3.14159265358979;
 const double kTwoPi = 6.28318530717958;
-
-std::string LastItem(const std::string& text)
-{
-    std::vector<std::string> items;
-    gSplitString(text, items, ",", true);
-    return items.empty() ? std::string() : items.back();
-}
 }  // namespace
 
 TVCO::TVCO() : TSubStage("VCO", KEY_COUNT, nullptr) {}
@@ -47,7 +40,7 @@ bool TVCO::DefineKeys(TAMIParam& tree)
     for (int i = 0; i < KEY_COUNT; ++i) {
         std::string value;
         DefineEntry(i, kKeys[i], kDescriptions[i],
-                    tree.FindText(kKeys[i], value) ? LastItem(value) : std::string());
+                    tree.FindText(kKeys[i], value) ? gLastField(value, ",", true) : std::string());
     }
     return true;
 }

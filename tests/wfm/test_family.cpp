@@ -103,3 +103,36 @@ TEST(WfmMemory, BorrowsItsArrays)
     delete[] a;
     delete[] b;
 }
+
+TEST(WfmFamily, WritersRefuseReadersWithMissingArrays)
+{
+    double x[2] = {0, 1}, y[2] = {2, 3};
+    struct Case {
+        const char* name;
+        double* axis;
+        int points;
+        std::vector<double*> columns;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"complete", x, 2, {y}, true},
+        {"missing column", x, 2, {y, nullptr}, false},
+        {"missing axis", nullptr, 2, {y}, false},
+        {"no points needs no arrays", nullptr, 0, {nullptr}, true},
+    };
+    TCsvWriter csv;
+    TRawWriter raw;
+    TWaveWriter* const writers[] = {&csv, &raw};
+    const char* const files[] = {"w.csv", "w.raw"};
+    wfmtest::TempDir dir;
+    for (const Case& c : cases) {
+        TWfmMemory mem(nullptr);
+        mem.SetAxis(c.axis, c.points);
+        for (double* column : c.columns)
+            mem.AddColumn(column, "v");
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(c.written, writers[k]->Write(&mem, dir.File(files[k])))
+                << c.name << ' ' << files[k];
+        }
+    }
+}

@@ -101,3 +101,29 @@ TEST(WfmUtil, ValuesAndWindows)
     EXPECT_EQ(0, empty.CrossingCount(0, 0, 1));
     EXPECT_EQ(TWfmUtil::BIG, empty.ValueAt(0));
 }
+
+TEST(WfmUtil, ExtremesAndTheirTies)
+{
+    // Equal maxima go to the first sample, equal minima to the last; the abs forms alike.
+    double x[5] = {0, 1, 2, 3, 4}, y[5] = {-2, 2, -1, -2, 2};
+    TWfmUtil u(x, y, 5);
+    typedef bool (TWfmUtil::*Extreme)(double&, double&, double, double) const;
+    struct Case {
+        const char* name;
+        Extreme fn;
+        double value, at;
+    };
+    const std::vector<Case> cases = {
+        {"Max", &TWfmUtil::Max, 2, 1},
+        {"Min", &TWfmUtil::Min, -2, 3},
+        {"MaxAbs", &TWfmUtil::MaxAbs, -2, 0},
+        {"MinAbs", &TWfmUtil::MinAbs, -1, 2},
+    };
+    for (const Case& c : cases) {
+        double v = 0, at = 0;
+        ASSERT_TRUE((u.*c.fn)(v, at, 0, 4)) << c.name;
+        EXPECT_EQ(c.value, v) << c.name;
+        EXPECT_EQ(c.at, at) << c.name;
+        EXPECT_FALSE((u.*c.fn)(v, at, 4, 4)) << c.name << " on an empty window";
+    }
+}

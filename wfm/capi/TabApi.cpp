@@ -12,6 +12,21 @@ std::unique_ptr<ORV::TTabReader>& tabSlot()
     return slot;
 }
 
+// Sets every output that is given to its empty value.
+void clearOutputs(char** modelName, int* nlines, int* nfreq, double** freqs, double***** sets)
+{
+    if (modelName)
+        *modelName = nullptr;
+    if (nlines)
+        *nlines = 0;
+    if (nfreq)
+        *nfreq = 0;
+    if (freqs)
+        *freqs = nullptr;
+    if (sets)
+        *sets = nullptr;
+}
+
 }  // namespace
 
 extern "C" void* wfmTabOpen(const char* text, char** modelName, int* nlines, int* nfreq,
@@ -19,16 +34,7 @@ extern "C" void* wfmTabOpen(const char* text, char** modelName, int* nlines, int
 {
     try {
         tabSlot().reset();
-        if (modelName)
-            *modelName = nullptr;
-        if (nlines)
-            *nlines = 0;
-        if (nfreq)
-            *nfreq = 0;
-        if (freqs)
-            *freqs = nullptr;
-        if (sets)
-            *sets = nullptr;
+        clearOutputs(modelName, nlines, nfreq, freqs, sets);
         if (!text)
             return nullptr;
         std::unique_ptr<ORV::TTabReader> reader(new ORV::TTabReader(nullptr));
@@ -49,16 +55,7 @@ extern "C" void* wfmTabOpen(const char* text, char** modelName, int* nlines, int
         return r;
     } catch (...) {
         tabSlot().reset();
-        if (modelName)
-            *modelName = nullptr;
-        if (nlines)
-            *nlines = 0;
-        if (nfreq)
-            *nfreq = 0;
-        if (freqs)
-            *freqs = nullptr;
-        if (sets)
-            *sets = nullptr;
+        clearOutputs(modelName, nlines, nfreq, freqs, sets);
         return nullptr;
     }
 }

@@ -90,20 +90,25 @@ double TWfmUtil::CrossPoint(int k, double level) const
     return mX[k] + (mX[k + 1] - mX[k]) / (mY[k + 1] - mY[k]) * (level - mY[k]);
 }
 
+bool TWfmUtil::CrossingAt(int k, double level, int& dir, double& at)
+{
+    Direction(k, dir);
+    if (!Crosses(k, level))
+        return false;
+    at = CrossPoint(k, level);
+    mCached = k;
+    return true;
+}
+
 int TWfmUtil::CrossingAfter(double level, double& at, double start)
 {
     int k = 0;
     while (k < mCount && mX[k] < start)
         ++k;
     int dir = NONE;
-    for (; k + 1 < mCount; ++k) {
-        Direction(k, dir);
-        if (Crosses(k, level)) {
-            at = CrossPoint(k, level);
-            mCached = k;
+    for (; k + 1 < mCount; ++k)
+        if (CrossingAt(k, level, dir, at))
             return dir;
-        }
-    }
     return NONE;
 }
 
@@ -113,14 +118,9 @@ int TWfmUtil::CrossingBefore(double level, double& at, double end)
     for (int i = 0; i < mCount && mX[i] <= end; ++i)
         last = i;
     int dir = NONE;
-    for (int k = last - 1; k >= 0; --k) {
-        Direction(k, dir);
-        if (Crosses(k, level)) {
-            at = CrossPoint(k, level);
-            mCached = k;
+    for (int k = last - 1; k >= 0; --k)
+        if (CrossingAt(k, level, dir, at))
             return dir;
-        }
-    }
     return NONE;
 }
 

@@ -51,6 +51,8 @@ private:
     bool Crosses(int k, double level) const;
     int Direction(int k, int& lastDir) const;
     double CrossPoint(int k, double level) const;
+    // Updates dir with segment k; on a crossing of level there, sets at, caches k, returns true.
+    bool CrossingAt(int k, double level, int& dir, double& at);
     bool Extreme(double& value, double& at, double from, double to,
                  bool (*beats)(double candidate, double best)) const;
 
