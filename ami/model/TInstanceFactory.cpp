@@ -42,6 +42,17 @@ std::string Dashes()
     return std::string(73, '-');
 }
 
+// Deletes the instance; whatever its destructor throws is dropped.
+void DeleteQuietly(TAMIInterface* instance)
+{
+    try {
+        delete instance;
+    } catch (TException* e) {
+        delete e;
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 std::string gModelNameOf(const std::string& paramsIn)
@@ -158,12 +169,7 @@ TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, doub
     } catch (...) {
         if (Current() == instance)
             Current() = nullptr;
-        try {
-            delete instance;
-        } catch (TException* e) {
-            delete e;
-        } catch (...) {
-        }
+        DeleteQuietly(instance);
         throw;
     }
     return instance;
@@ -187,12 +193,7 @@ int gInitInstance(TAMIInterface& instance, double* impulseMatrix, int rows, int 
 void gCloseInstance(TAMIInterface* instance)
 {
     Current() = nullptr;
-    try {
-        delete instance;
-    } catch (TException* e) {
-        delete e;
-    } catch (...) {
-    }
+    DeleteQuietly(instance);
 }
 
 }  // namespace ORV

@@ -1,6 +1,3 @@
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <map>
 
 #include "ami/model/TAMIModel.h"
@@ -26,16 +23,6 @@ const char* const KEY_IDX_VALU = "MDL_IDX_VALU";
 bool EndsWith(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-int AtoiLike(const std::string& text)
-{
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return int(value);
 }
 
 }  // namespace
@@ -66,7 +53,7 @@ int gApplyPresetTable(TAMIModel& model, const char* paramsIn, TAMIParam& tree)
             return 1;
         read = true;
     }
-    const int rowNumber = AtoiLike(rowText);
+    const int rowNumber = gPresetAtoi(rowText);
     if (!read && !gReadDataTable(fileName, -1, nullptr, table, LOG_ERROR))
         return 1;
 

@@ -36,18 +36,6 @@ std::string Unquoted(std::string text)
     return text;
 }
 
-// The run-time library's atoi: blanks, sign, digits; no digits give 0 (clamped to 32 bits).
-int AtoiLike(const std::string& text)
-{
-    errno = 0;
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return int(value);
-}
-
 double AtofLike(const std::string& text)
 {
     return gStrtod(text.c_str(), nullptr);
@@ -83,7 +71,7 @@ bool CellMatches(const TCriterion& k, const std::string& cell)
         return d < 1e-12 && d > -1e-12;
     }
     case TAMIParamNode::KIND_INTEGER:
-        return AtoiLike(cell) == k.node->intValue;
+        return gPresetAtoi(cell) == k.node->intValue;
     case TAMIParamNode::KIND_BOOLEAN: {
         const char c = cell.empty() ? '\0' : cell[0];
         if (k.node->intValue)
@@ -126,6 +114,17 @@ bool PairRow(const TTable& table, std::size_t a, std::size_t b, const TCriterion
 }
 
 }  // namespace
+
+int gPresetAtoi(const std::string& text)
+{
+    errno = 0;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return int(value);
+}
 
 int SelectPresetRow(const TAMIModel& /*model*/, TAMIParam& tree, TTable& table)
 {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ami/model/TAMIModel.h"
+#include "ami/param/TAMIParam.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
 
@@ -19,6 +20,36 @@ int FindName(const std::string& text, const char* const* names, int count)
         if (names[i] && upper == names[i])
             return i;
     return -1;
+}
+
+std::string TSubStage::LastItem(const std::string& text)
+{
+    return gLastField(text, ",", true);
+}
+
+void TSubStage::DefineKeysFrom(TAMIParam& tree, const char* const* keys,
+                               const char* const* descriptions, int count, TValueReduce reduce,
+                               const std::string& absent)
+{
+    for (int i = 0; i < count; ++i) {
+        std::string value;
+        if (!tree.FindText(keys[i], value))
+            value = absent;
+        else if (reduce)
+            value = reduce(value);
+        DefineEntry(i, keys[i], descriptions[i], value);
+    }
+}
+
+void TSubStage::DefineKeysKeeping(TAMIParam& tree, const TStageKey* keys, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const std::string kept = Value(i);
+        DefineEntry(i, keys[i].name, keys[i].description, kept);
+        std::string text;
+        if (tree.FindText(keys[i].name, text))
+            SetValueAt(i, text);
+    }
 }
 
 // The model holds its sample interval and bit time as text with six significant digits, so each

@@ -5,8 +5,9 @@
 //   - prototype constructor without arguments: TSubStage(name, entries, nullptr); reads nothing;
 //   - configured constructor (tree, owner): TSubStage(name, entries, owner), then DefineKeys(tree);
 //   - Clone(tree, owner) returns new T(tree, owner);
-//   - DefineKeys names the entries (DefineEntry) and takes each value present in the tree with
-//     tree.FindParam(key) (STRING lookup, double quotes removed);
+//   - DefineKeys names the entries (DefineEntry, or DefineKeysFrom / DefineKeysKeeping over a
+//     key table) and takes each value present in the tree with tree.FindParam(key) (STRING
+//     lookup, double quotes removed);
 //   - one line in the .cpp registers the class: ORV_REGISTER_STAGE(TMyStage);
 #pragma once
 
@@ -24,6 +25,12 @@ class TAMIParam;
 // Index of the first of count names equal to the upper-cased text, or -1. Names are compared as
 // given (pass them upper-cased).
 int FindName(const std::string& text, const char* const* names, int count);
+
+// One row of a stage's key table.
+struct TStageKey {
+    const char* name;
+    const char* description;
+};
 
 class TSubStage : public TLnkStage {
 public:
@@ -55,6 +62,19 @@ public:
     TAMIModel* Owner() const { return mOwner; }
 
 protected:
+    // A value reduction for DefineKeysFrom.
+    using TValueReduce = std::string (*)(const std::string& text);
+    // The last comma-separated item of text, trimmed.
+    static std::string LastItem(const std::string& text);
+    // Names entries 0..count-1 after keys[i] and descriptions[i]; each takes reduce(text) of the
+    // tree's text for its key (the text as found when reduce is null), or absent when the tree
+    // holds no such key.
+    void DefineKeysFrom(TAMIParam& tree, const char* const* keys, const char* const* descriptions,
+                        int count, TValueReduce reduce, const std::string& absent = std::string());
+    // Names entries 0..count-1 after the key table; each takes the tree's text for its key as
+    // found, or keeps the value it held when the tree holds no such key.
+    void DefineKeysKeeping(TAMIParam& tree, const TStageKey* keys, int count);
+
     TAMIModel* mOwner = nullptr;
     std::string mStageName;
 };

@@ -116,24 +116,31 @@ bool readInto(const std::string& name, const std::string& baseDir, int depth,
         return false;
     }
     std::string path = isAbsolute(name) ? name : baseDir + name;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::vector<std::string> lines;
+    if (!cmReadDeckLines(path, lines)) {
         result.ok = false;
         result.error = "cannot read include file " + path;
         return false;
-    }
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
     }
     inlineIncludes(lines, dirOf(path), depth, out, result);
     return result.ok;
 }
 
 } // namespace
+
+bool cmReadDeckLines(const std::string& path, std::vector<std::string>& lines)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return true;
+}
 
 std::vector<std::string> cmSplitCard(const std::string& card)
 {

@@ -24,6 +24,10 @@ std::string cmExpandPortCard(const std::vector<std::string>& tokens, int& acCopi
 // when it was rewritten.
 bool cmExpandCard(const std::string& card, std::string& out, int& acCopies);
 
+// Appends the lines of a deck file without their line breaks (a CR before LF is dropped); false
+// when the file does not open.
+bool cmReadDeckLines(const std::string& path, std::vector<std::string>& lines);
+
 struct cmDeckExpandResult {
     bool ok = true;
     std::string error;  // why expansion failed (an include that cannot be read, ...)

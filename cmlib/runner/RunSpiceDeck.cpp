@@ -18,20 +18,6 @@ namespace ORV {
 
 namespace {
 
-bool readLines(const std::string& path, std::vector<std::string>& lines)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return true;
-}
-
 std::string dirOf(const std::string& path)
 {
     size_t i = path.find_last_of("/\\");
@@ -41,7 +27,7 @@ std::string dirOf(const std::string& path)
 bool runEmbedded(const std::string& deckPath, const std::string& resultPath, std::string& error)
 {
     std::vector<std::string> lines;
-    if (!readLines(deckPath, lines) || lines.empty()) {
+    if (!cmReadDeckLines(deckPath, lines) || lines.empty()) {
         error = "cannot read deck " + deckPath;
         return false;
     }

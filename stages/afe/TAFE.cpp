@@ -46,11 +46,7 @@ TSubStage* TAFE::Clone(TAMIParam& tree, TAMIModel* owner)
 
 bool TAFE::DefineKeys(TAMIParam& tree)
 {
-    for (int i = 0; i < KEY_COUNT; ++i) {
-        std::string value;
-        DefineEntry(i, kKeys[i], kDescriptions[i],
-                    tree.FindText(kKeys[i], value) ? LastItemUpper(value) : std::string());
-    }
+    DefineKeysFrom(tree, kKeys, kDescriptions, KEY_COUNT, LastItemUpper);
     return true;
 }
 

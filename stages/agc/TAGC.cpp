@@ -40,11 +40,7 @@ bool TAGC::DefineKeys(TAMIParam& tree)
     mReference = 1.0;
     mGain = 1.0;
     mMaxGain = 1.2;
-    for (int i = 0; i < KEY_COUNT; ++i) {
-        std::string value;
-        DefineEntry(i, kKeys[i], kDescriptions[i],
-                    tree.FindText(kKeys[i], value) ? gLastField(value, ",", true) : std::string());
-    }
+    DefineKeysFrom(tree, kKeys, kDescriptions, KEY_COUNT, LastItem);
     return true;
 }
 

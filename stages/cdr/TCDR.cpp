@@ -7,12 +7,7 @@ namespace ORV {
 
 namespace {
 
-struct TKey {
-    const char* name;
-    const char* description;
-};
-
-const TKey kKeys[TCDR::ENTRY_COUNT] = {
+const TStageKey kKeys[TCDR::ENTRY_COUNT] = {
     {"CDR_PARM_DELTA", "The phase detector correction step (ps)"},
     {"CDR_PARM_ALPHA", "The scalar for correction step"},
     {"CDR_PARM_LOCK", "Number of unit intervals to use for determine lock"},
@@ -38,13 +33,7 @@ TSubStage* TCDR::Clone(TAMIParam& tree, TAMIModel* owner)
 
 bool TCDR::DefineKeys(TAMIParam& tree)
 {
-    for (int i = 0; i < ENTRY_COUNT; ++i) {
-        const std::string kept = Value(i);
-        DefineEntry(i, kKeys[i].name, kKeys[i].description, kept);
-        std::string text;
-        if (tree.FindText(kKeys[i].name, text))
-            SetValueAt(i, text);
-    }
+    DefineKeysKeeping(tree, kKeys, ENTRY_COUNT);
     return true;
 }
 

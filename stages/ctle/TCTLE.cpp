@@ -104,11 +104,7 @@ TSubStage* TCTLE::Clone(TAMIParam& tree, TAMIModel* owner)
 
 bool TCTLE::DefineKeys(TAMIParam& tree)
 {
-    for (int i = 0; i < KEY_COUNT; ++i) {
-        std::string value;
-        DefineEntry(i, kKeys[i], kDescriptions[i],
-                    tree.FindText(kKeys[i], value) ? value : std::string());
-    }
+    DefineKeysFrom(tree, kKeys, kDescriptions, KEY_COUNT, nullptr);
     return true;
 }
 

@@ -11,12 +11,7 @@ ORV_REGISTER_STAGE(TDFE);
 
 namespace {
 
-struct TKey {
-    const char* name;
-    const char* description;
-};
-
-const TKey kKeys[TDFE::ENTRY_COUNT] = {
+const TStageKey kKeys[TDFE::ENTRY_COUNT] = {
     {"DFE_PARM_GAIN", "Adaptive filter tap weight correction gain"},
     {"DFE_PARM_NTAP", "Number of taps in adaptive filter"},
     {"DFE_PARM_LEVEL", "Decision scaler multiplicative constant for sign function"},
@@ -56,13 +51,7 @@ TSubStage* TDFE::Clone(TAMIParam& tree, TAMIModel* owner)
 
 bool TDFE::DefineKeys(TAMIParam& tree)
 {
-    for (int i = 0; i < ENTRY_COUNT; ++i) {
-        const std::string kept = Value(i);
-        DefineEntry(i, kKeys[i].name, kKeys[i].description, kept);
-        std::string text;
-        if (tree.FindText(kKeys[i].name, text))
-            SetValueAt(i, text);
-    }
+    DefineKeysKeeping(tree, kKeys, ENTRY_COUNT);
     mEngine.reset();
     mCdr.reset(new TCDR(tree, mOwner));
     mEngine.reset(new TDFEEngine(mCdr->Loop()));

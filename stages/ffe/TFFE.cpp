@@ -50,12 +50,7 @@ TSubStage* TFFE::Clone(TAMIParam& tree, TAMIModel* owner)
 bool TFFE::DefineKeys(TAMIParam& tree)
 {
     mTaps.assign(size_t(mTapCount), 0.0);
-    for (int i = 0; i < TAP_COUNT; ++i) {
-        std::string value;
-        DefineEntry(i, kKeys[i], kDescriptions[i],
-                    tree.FindText(kKeys[i], value) ? gLastField(value, ",", true)
-                                                   : std::string("0.0"));
-    }
+    DefineKeysFrom(tree, kKeys, kDescriptions, TAP_COUNT, LastItem, "0.0");
     return true;
 }
 

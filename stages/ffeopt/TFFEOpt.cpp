@@ -49,11 +49,7 @@ TSubStage* TFFEOpt::Clone(TAMIParam& tree, TAMIModel* owner)
 
 bool TFFEOpt::DefineKeys(TAMIParam& tree)
 {
-    for (int i = 0; i < KEY_COUNT; ++i) {
-        std::string value;
-        DefineEntry(i, kKeys[i], kDescriptions[i],
-                    tree.FindText(kKeys[i], value) ? gLastField(value, ",", true) : std::string());
-    }
+    DefineKeysFrom(tree, kKeys, kDescriptions, KEY_COUNT, LastItem);
     return true;
 }
 

@@ -30,11 +30,7 @@ TSubStage* TPTH::Clone(TAMIParam& tree, TAMIModel* owner)
 
 bool TPTH::DefineKeys(TAMIParam& tree)
 {
-    for (int i = 0; i < KEY_COUNT; ++i) {
-        std::string value;
-        DefineEntry(i, kKeys[i], kDescriptions[i],
-                    tree.FindText(kKeys[i], value) ? gLastField(value, ",", true) : std::string());
-    }
+    DefineKeysFrom(tree, kKeys, kDescriptions, KEY_COUNT, LastItem);
     return true;
 }
 

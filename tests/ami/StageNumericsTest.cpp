@@ -182,6 +182,21 @@ double Sum(const std::vector<double>& v)
     return s;
 }
 
+// Least-squares slope of log h over samples 16..128 (-1 / time constant of a decay, in samples).
+double LogSlope(const std::vector<double>& h)
+{
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int n = 0;
+    for (int k = 16; k <= 128; ++k, ++n) {
+        const double y = std::log(h[k]);
+        sx += k;
+        sy += y;
+        sxx += double(k) * k;
+        sxy += k * y;
+    }
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
 TEST(FreqRespToImpulse, SinglePoleAgainstScipy)
 {
     struct TCase {
@@ -258,18 +273,7 @@ TEST(FreqRespToImpulse, ClosedForms)
         std::vector<double> h;
         ASSERT_TRUE(FreqRespToImpulse(r, h, dt, 1e-9));
         EXPECT_NEAR(Sum(h), 2.0, 2e-2 * 2.0);  // the causal half of a band-limited response
-        // Least-squares slope of log h over 16..128 samples.
-        double sx = 0, sy = 0, sxx = 0, sxy = 0;
-        int n = 0;
-        for (int k = 16; k <= 128; ++k, ++n) {
-            const double y = std::log(h[k]);
-            sx += k;
-            sy += y;
-            sxx += double(k) * k;
-            sxy += k * y;
-        }
-        const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-        EXPECT_NEAR(-1.0 / slope, 32.0, 0.16);
+        EXPECT_NEAR(-1.0 / LogSlope(h), 32.0, 0.16);
     }
 }
 
@@ -288,16 +292,7 @@ TEST(FreqRespToImpulse, GridsThatAreNotThePeriod)
     ASSERT_TRUE(FreqRespToImpulse(r, h, dt, 1e-9));
     EXPECT_NEAR(Sum(h), 1.0, 1e-2);
     const double tauSamples = fs / (2 * M_PI * fc);
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    int n = 0;
-    for (int k = 16; k <= 128; ++k, ++n) {
-        const double y = std::log(h[k]);
-        sx += k;
-        sy += y;
-        sxx += double(k) * k;
-        sxy += k * y;
-    }
-    EXPECT_NEAR(-(n * sxx - sx * sx) / (n * sxy - sx * sy), tauSamples, 0.005 * tauSamples);
+    EXPECT_NEAR(-1.0 / LogSlope(h), tauSamples, 0.005 * tauSamples);
 
     // A coarse grid that stops below half the sampling rate: zero above its last point.
     const double dt2 = 1e-12;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/TempDir.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -82,14 +84,8 @@ TEST(CardExpand, LineCardConnectionCount)
 namespace {
 
 struct TDeckFixture : public ::testing::Test {
-    std::string dir;
-    void SetUp() override
-    {
-        char templ[] = "/tmp/orv_cmexpand_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = std::string(templ) + "/";
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    orvtest::TempDir tmp;
+    std::string dir = tmp.Path() + "/";
     void write(const std::string& name, const std::string& text)
     {
         std::ofstream(dir + name) << text;

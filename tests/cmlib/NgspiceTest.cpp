@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/TempDir.h"
+
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -80,19 +82,12 @@ bool exists(const std::string& p)
 
 class TNgspice : public ::testing::Test {
 protected:
-    std::string dir;
+    orvtest::TempDir tmp;
+    std::string dir = tmp.Path() + "/";
     void SetUp() override
     {
         if (!exists(kNgspice))
             GTEST_SKIP() << "ngspice program not installed";
-        char templ[] = "/tmp/orv_cmngspice_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = std::string(templ) + "/";
-    }
-    void TearDown() override
-    {
-        if (!dir.empty())
-            runProgram({"/bin/rm", "-rf", dir});
     }
     std::string write(const std::string& name, const std::string& text)
     {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/TempDir.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,23 +31,20 @@ bool exists(const std::string& p)
 
 class TSpiceFixture : public ::testing::Test {
 protected:
-    std::string dir;
+    orvtest::TempDir tmp;
+    std::string dir = tmp.Path() + "/";
     std::string ckt;
     TAMIParam modelTree;
     std::unique_ptr<TAMIModel> model;
 
     void SetUp() override
     {
-        char templ[] = "/tmp/orv_cmspice_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = std::string(templ) + "/";
         ckt = dir + "ctle.sp";
         std::ofstream(ckt) << ".subckt CTLE a b c d\nE1 c d a b 2\n.ends\n";
         modelTree.Parse("(m)");
         model.reset(new TAMIModel(modelTree, "m", 1e-11, 1e-10));
         unsetenv("ORVANE_SPICEAMI_KEEPSPC");
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
     // A stage built from the given parameter items, e.g. "(SPC_SUB_NAME CTLE)".
     std::unique_ptr<TSpice> stage(const std::string& items, bool withCkt = true)

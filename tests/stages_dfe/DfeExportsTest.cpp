@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/TempDir.h"
 #include "stages_dfe/PrbsChannel.h"
 
 namespace {
@@ -28,9 +28,6 @@ class DfeExports : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/orv_dfe_exports_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         oldCwd = cwd;
@@ -48,10 +45,6 @@ protected:
             close(handle);
         if (!oldCwd.empty())
             (void)chdir(oldCwd.c_str());
-        if (!dir.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        }
     }
 
     // Init on a three-column impulse matrix; it must come back bit for bit.
@@ -101,7 +94,8 @@ protected:
         return b;
     }
 
-    std::string dir, oldCwd;
+    orvtest::TempDir tmp;  // removed after TearDown has left it
+    std::string dir = tmp.Path(), oldCwd;
     void* lib = nullptr;
     InitFn init = nullptr;
     GetWaveFn getWave = nullptr;

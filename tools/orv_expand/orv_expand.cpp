@@ -36,17 +36,10 @@ int main(int argc, char** argv)
     std::string input = argv[1];
     if (input == "-h" || input == "--help")
         return usage();
-    std::ifstream in(input, std::ios::binary);
-    if (!in) {
+    std::vector<std::string> lines;
+    if (!ORV::cmReadDeckLines(input, lines)) {
         std::cerr << "orv_expand: cannot read " << input << "\n";
         return 1;
-    }
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
     }
     ORV::cmDeckExpandResult r = ORV::cmExpandDeck(lines, dirOf(input));
     if (!r.ok) {

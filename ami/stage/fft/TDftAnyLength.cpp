@@ -1,9 +1,47 @@
 #include "ami/stage/fft/TDftAnyLength.h"
 
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_fft_complex.h>
+
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 namespace ORV {
+
+namespace {
+
+// Mixed-radix passes cost O(p) per sample for a factor p; above this the chirp-z path is faster.
+const std::size_t MAX_MIXED_RADIX_FACTOR = 13;
+
+}  // namespace
+
+struct TDftAnyLength::TMixedRadix {
+    gsl_fft_complex_wavetable* table = nullptr;
+    gsl_fft_complex_workspace* work = nullptr;
+    ~TMixedRadix()
+    {
+        if (work)
+            gsl_fft_complex_workspace_free(work);
+        if (table)
+            gsl_fft_complex_wavetable_free(table);
+    }
+};
+
+std::size_t TDftAnyLength::LargestPrimeFactor(std::size_t n)
+{
+    if (n < 2)
+        return 1;
+    std::size_t largest = 1;
+    for (std::size_t p = 2; p * p <= n; ++p)
+        while (n % p == 0) {
+            largest = p;
+            n /= p;
+        }
+    return n > 1 ? std::max(largest, n) : largest;
+}
+
+TDftAnyLength::~TDftAnyLength() = default;
 
 TDftAnyLength::TDftAnyLength(std::size_t size) : mSize(size)
 {
@@ -12,6 +50,16 @@ TDftAnyLength::TDftAnyLength(std::size_t size) : mSize(size)
     if (TFftRadix2::IsPowerOfTwo(size)) {
         mFft = std::make_unique<TFftRadix2>(size);
         return;
+    }
+    if (LargestPrimeFactor(size) <= MAX_MIXED_RADIX_FACTOR) {
+        // size >= 3 here, so GSL gets a valid length; a failed allocation falls back to chirp-z.
+        auto mixed = std::make_unique<TMixedRadix>();
+        mixed->table = gsl_fft_complex_wavetable_alloc(size);
+        mixed->work = mixed->table ? gsl_fft_complex_workspace_alloc(size) : nullptr;
+        if (mixed->work) {
+            mMixed = std::move(mixed);
+            return;
+        }
     }
     const std::size_t fftSize = TFftRadix2::NextPowerOfTwo(2 * size - 1);
     mFft = std::make_unique<TFftRadix2>(fftSize);
@@ -32,8 +80,23 @@ TDftAnyLength::TDftAnyLength(std::size_t size) : mSize(size)
     mWork.resize(fftSize);
 }
 
+bool TDftAnyLength::RunMixedRadix(TComplex* data, bool inverse)
+{
+    // std::complex<double> is laid out as two doubles, as GSL's packed arrays are.
+    double* packed = reinterpret_cast<double*>(data);
+    const int status = inverse
+        ? gsl_fft_complex_backward(packed, 1, mSize, mMixed->table, mMixed->work)
+        : gsl_fft_complex_forward(packed, 1, mSize, mMixed->table, mMixed->work);
+    return status == GSL_SUCCESS;
+}
+
 void TDftAnyLength::Run(TComplex* data, bool inverse)
 {
+    if (mMixed) {
+        if (!RunMixedRadix(data, inverse))
+            throw std::runtime_error("mixed-radix FFT failed");
+        return;
+    }
     if (mChirp.empty()) {
         if (inverse)
             mFft->Inverse(data);

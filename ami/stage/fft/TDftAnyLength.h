@@ -1,5 +1,6 @@
-// Discrete Fourier transform of any length in O(N log N): power-of-two lengths directly,
-// others by the chirp-z (Bluestein) identity over a power-of-two FFT.
+// Discrete Fourier transform of any length in O(N log N): power-of-two lengths directly, lengths
+// whose prime factors are all small by a mixed-radix FFT, others by the chirp-z (Bluestein)
+// identity over a power-of-two FFT.
 #pragma once
 
 #include <complex>
@@ -23,8 +24,16 @@ public:
     void Forward(TComplex* data) { Run(data, false); }
     void Inverse(TComplex* data) { Run(data, true); }
 
+    ~TDftAnyLength();
+    TDftAnyLength(const TDftAnyLength&) = delete;
+    TDftAnyLength& operator=(const TDftAnyLength&) = delete;
+
+    // Largest prime factor of n (n >= 2), 1 for n < 2.
+    static std::size_t LargestPrimeFactor(std::size_t n);
+
 private:
     void Run(TComplex* data, bool inverse);
+    bool RunMixedRadix(TComplex* data, bool inverse);
 
     std::size_t mSize;
     std::unique_ptr<TFftRadix2> mFft;
@@ -33,6 +42,9 @@ private:
     std::vector<TComplex> mChirp;
     std::vector<TComplex> mKernel;
     std::vector<TComplex> mWork;
+    // Mixed-radix tables (GSL), used when every prime factor of the length is small.
+    struct TMixedRadix;
+    std::unique_ptr<TMixedRadix> mMixed;
 };
 
 }  // namespace ORV

@@ -29,7 +29,8 @@ private:
 
     std::size_t mSize;
     std::vector<std::size_t> mReverse;
-    // exp(-2 pi i k / N) for k < N / 2.
+    // Twiddles of each butterfly level, contiguous: the level of half-length h holds
+    // exp(-2 pi i j / (2h)) for j < h at [h - 1, 2h - 1).
     std::vector<TComplex> mTwiddle;
 };
 

@@ -76,17 +76,7 @@ ZpkLayout BesselPrototype(int order) {
 }
 
 ZpkLayout BesselLowShelf(int order, double gainDb) {
-    ZpkLayout lp = BesselPrototype(order);
-    if (lp.poles.empty() || !std::isfinite(gainDb)) return InvalidLayout();
-    const double g = std::pow(10.0, gainDb / 20.0);
-    const double up = std::pow(g, 1.0 / (2.0 * order));
-    ZpkLayout z;
-    for (const complex_t& p : lp.poles) {
-        z.poles.push_back(p / up);
-        z.zeros.push_back(p * up);
-    }
-    z.gain = 1.0;
-    return z;
+    return ScaledPoleShelf(BesselPrototype(order), order, gainDb);
 }
 
 }  // namespace Dsp

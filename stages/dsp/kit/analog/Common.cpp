@@ -12,5 +12,18 @@ ZpkLayout InvalidLayout() {
     return z;
 }
 
+ZpkLayout ScaledPoleShelf(const ZpkLayout& lp, int order, double gainDb) {
+    if (lp.poles.empty() || !std::isfinite(gainDb)) return InvalidLayout();
+    const double g = std::pow(10.0, gainDb / 20.0);
+    const double up = std::pow(g, 1.0 / (2.0 * order));
+    ZpkLayout z;
+    for (const complex_t& p : lp.poles) {
+        z.poles.push_back(p / up);
+        z.zeros.push_back(p * up);
+    }
+    z.gain = 1.0;
+    return z;
+}
+
 }  // namespace Dsp
 }  // namespace ORV

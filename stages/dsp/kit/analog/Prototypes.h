@@ -34,6 +34,9 @@ namespace ORV {
 namespace Dsp {
 
 ZpkLayout InvalidLayout();
+// The low shelf made of an order-N low pass lp: its poles scaled by g^(-1/2N) and, as zeros, by
+// g^(1/2N). Invalid when lp has no poles or gainDb is not finite.
+ZpkLayout ScaledPoleShelf(const ZpkLayout& lp, int order, double gainDb);
 
 ZpkLayout ButterworthPrototype(int order);
 ZpkLayout ChebyshevIPrototype(int order, double rippleDb);
