@@ -2,7 +2,6 @@
 // a_k = (2N - k)! / (2^(N-k) k! (N-k)!), scaled so that the gain is -3.0103 dB at 1 rad/s.
 // Poles are computed once per order.
 #include <cmath>
-#include <mutex>
 
 #include "stages/dsp/kit/analog/PolynomialRoots.h"
 #include "stages/dsp/kit/analog/Prototypes.h"
@@ -54,26 +53,9 @@ std::vector<complex_t> ComputePoles(int order) {
     return poles;
 }
 
-const std::vector<complex_t>& CachedPoles(int order) {
-    static std::once_flag once[kMaxOrder + 1];
-    static std::vector<complex_t> poles[kMaxOrder + 1];
-    std::call_once(once[order], [order] { poles[order] = ComputePoles(order); });
-    return poles[order];
-}
-
 }  // namespace
 
-ZpkLayout BesselPrototype(int order) {
-    if (order < 1 || order > kMaxOrder) return InvalidLayout();
-    const std::vector<complex_t>& poles = CachedPoles(order);
-    if (poles.empty()) return InvalidLayout();
-    ZpkLayout z;
-    z.poles = poles;
-    complex_t prod = 1.0;
-    for (const complex_t& p : poles) prod *= -p;
-    z.gain = prod.real();
-    return z;
-}
+ZpkLayout BesselPrototype(int order) { return CachedAllPole<ComputePoles, kMaxOrder>(order); }
 
 ZpkLayout BesselLowShelf(int order, double gainDb) {
     return ScaledPoleShelf(BesselPrototype(order), order, gainDb);

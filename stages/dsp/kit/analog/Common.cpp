@@ -25,5 +25,15 @@ ZpkLayout ScaledPoleShelf(const ZpkLayout& lp, int order, double gainDb) {
     return z;
 }
 
+ZpkLayout UnitDcAllPole(const std::vector<complex_t>& poles) {
+    if (poles.empty()) return InvalidLayout();
+    ZpkLayout z;
+    z.poles = poles;
+    complex_t prod = 1.0;
+    for (const complex_t& p : poles) prod *= -p;
+    z.gain = prod.real();
+    return z;
+}
+
 }  // namespace Dsp
 }  // namespace ORV

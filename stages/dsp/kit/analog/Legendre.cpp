@@ -5,7 +5,6 @@
 // in exact rational arithmetic; the poles are the left-half-plane roots s of 1 + L_N(-s^2).
 // Poles are computed once per order.
 #include <cmath>
-#include <mutex>
 
 #include "stages/dsp/kit/analog/PolynomialRoots.h"
 #include "stages/dsp/kit/analog/Prototypes.h"
@@ -64,13 +63,6 @@ std::vector<complex_t> ComputePoles(int order) {
     return poles;
 }
 
-const std::vector<complex_t>& CachedPoles(int order) {
-    static std::once_flag once[kMaxOrder + 1];
-    static std::vector<complex_t> poles[kMaxOrder + 1];
-    std::call_once(once[order], [order] { poles[order] = ComputePoles(order); });
-    return poles[order];
-}
-
 }  // namespace
 
 std::vector<ExactRational> LegendreCharacteristic(int order) {
@@ -112,17 +104,7 @@ std::vector<ExactRational> LegendreCharacteristic(int order) {
     return L;
 }
 
-ZpkLayout LegendrePrototype(int order) {
-    if (order < 1 || order > kMaxOrder) return InvalidLayout();
-    const std::vector<complex_t>& poles = CachedPoles(order);
-    if (poles.empty()) return InvalidLayout();
-    ZpkLayout z;
-    z.poles = poles;
-    complex_t prod = 1.0;
-    for (const complex_t& p : poles) prod *= -p;
-    z.gain = prod.real();
-    return z;
-}
+ZpkLayout LegendrePrototype(int order) { return CachedAllPole<ComputePoles, kMaxOrder>(order); }
 
 }  // namespace Dsp
 }  // namespace ORV

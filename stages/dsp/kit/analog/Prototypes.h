@@ -27,6 +27,9 @@
 // positive) comes back with a NaN gain, which makes the cascade unusable.
 #pragma once
 
+#include <mutex>
+#include <vector>
+
 #include "stages/dsp/kit/Bilinear.h"
 #include "stages/dsp/kit/analog/PolynomialRoots.h"
 
@@ -37,6 +40,18 @@ ZpkLayout InvalidLayout();
 // The low shelf made of an order-N low pass lp: its poles scaled by g^(-1/2N) and, as zeros, by
 // g^(1/2N). Invalid when lp has no poles or gainDb is not finite.
 ZpkLayout ScaledPoleShelf(const ZpkLayout& lp, int order, double gainDb);
+// The all-pole low pass of these poles with gain 1 at DC; invalid when there are none.
+ZpkLayout UnitDcAllPole(const std::vector<complex_t>& poles);
+// UnitDcAllPole of the poles Compute gives for an order in 1..MaxOrder, computed once per order.
+template <std::vector<complex_t> (*Compute)(int), int MaxOrder>
+ZpkLayout CachedAllPole(int order)
+{
+    if (order < 1 || order > MaxOrder) return InvalidLayout();
+    static std::once_flag once[MaxOrder + 1];
+    static std::vector<complex_t> poles[MaxOrder + 1];
+    std::call_once(once[order], [order] { poles[order] = Compute(order); });
+    return UnitDcAllPole(poles[order]);
+}
 
 ZpkLayout ButterworthPrototype(int order);
 ZpkLayout ChebyshevIPrototype(int order, double rippleDb);
