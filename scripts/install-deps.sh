@@ -14,6 +14,7 @@ pkgs=(build-essential cmake pkg-config dpkg-dev ca-certificates
       googletest libgtest-dev libgmock-dev libbenchmark-dev
       libboost-dev libboost-regex-dev libcrypto++-dev libgsl-dev
       liblapack-dev libblas-dev libngspice0-dev ngspice
+      libfftw3-dev clang atlc
       python3 python3-scipy python3-scikit-rf)
 
 missing=()
