@@ -1,0 +1,15 @@
+// The solver engine's singleton: an object without data, made at load and never destroyed; the
+// engine's operations are free "fsvr" functions that reach the records through sFSvrDat.
+#pragma once
+
+namespace ORV {
+
+class TFSvrEngine {
+public:
+    virtual ~TFSvrEngine();
+};
+
+// The singleton (made when the library is loaded).
+TFSvrEngine* fsvrEngine();
+
+}  // namespace ORV
