@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 
 namespace ORV {
 
@@ -66,81 +65,7 @@ bool isDotWord(const std::string& card, const char* word)
     return t.size() == w.size() || std::isspace(static_cast<unsigned char>(t[w.size()]));
 }
 
-bool isAbsolute(const std::string& p) { return !p.empty() && p[0] == '/'; }
-
-std::string dirOf(const std::string& path)
-{
-    size_t i = path.find_last_of("/\\");
-    return i == std::string::npos ? std::string("./") : path.substr(0, i + 1);
-}
-
-// File name of an include card, without quotes; empty when the card is no include.
-std::string includeTarget(const std::string& card)
-{
-    std::string t = ltrim(card);
-    size_t word = t.find_first_of(" \t");
-    if (word == std::string::npos)
-        return std::string();
-    std::string head = upper(t.substr(0, word));
-    if (head != ".INC" && head != ".INCLUDE")
-        return std::string();
-    std::string name = rtrim(ltrim(t.substr(word)));
-    if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
-        name = name.substr(1, name.size() - 2);
-    return name;
-}
-
-bool readInto(const std::string& path, const std::string& baseDir, int depth,
-              std::vector<std::string>& out, cmDeckExpandResult& result);
-
-void inlineIncludes(const std::vector<std::string>& in, const std::string& baseDir, int depth,
-                    std::vector<std::string>& out, cmDeckExpandResult& result)
-{
-    for (const std::string& line : in) {
-        std::string target = includeTarget(line);
-        if (target.empty()) {
-            out.push_back(line);
-            continue;
-        }
-        if (!readInto(target, baseDir, depth + 1, out, result))
-            return;
-    }
-}
-
-bool readInto(const std::string& name, const std::string& baseDir, int depth,
-              std::vector<std::string>& out, cmDeckExpandResult& result)
-{
-    if (depth > 16) {
-        result.ok = false;
-        result.error = "include files nested too deeply: " + name;
-        return false;
-    }
-    std::string path = isAbsolute(name) ? name : baseDir + name;
-    std::vector<std::string> lines;
-    if (!cmReadDeckLines(path, lines)) {
-        result.ok = false;
-        result.error = "cannot read include file " + path;
-        return false;
-    }
-    inlineIncludes(lines, dirOf(path), depth, out, result);
-    return result.ok;
-}
-
 } // namespace
-
-bool cmReadDeckLines(const std::string& path, std::vector<std::string>& lines)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return true;
-}
 
 std::vector<std::string> cmSplitCard(const std::string& card)
 {
@@ -287,18 +212,21 @@ bool cmExpandCard(const std::string& card, std::string& out, int& acCopies)
 cmDeckExpandResult cmExpandDeck(std::vector<std::string>& lines, const std::string& baseDir)
 {
     cmDeckExpandResult result;
-    if (lines.empty())
+    cmDeckInlineResult read = cmInlineIncludes(lines, baseDir);
+    if (!read.ok) {
+        result.ok = false;
+        result.error = read.error;
         return result;
-    std::string base = baseDir.empty() ? std::string("./") : baseDir;
-    if (base.back() != '/')
-        base += '/';
+    }
+    result.expanded = cmExpandCards(lines);
+    return result;
+}
 
-    std::vector<std::string> flat{lines[0]};
-    std::vector<std::string> body(lines.begin() + 1, lines.end());
-    inlineIncludes(body, base, 0, flat, result);
-    if (!result.ok)
-        return result;
-
+int cmExpandCards(std::vector<std::string>& flat)
+{
+    int rewritten = 0;
+    if (flat.empty())
+        return 0;
     std::vector<std::string> out{flat[0]};
     struct Pending {
         size_t position;  // index in out of the control card
@@ -325,7 +253,7 @@ cmDeckExpandResult cmExpandDeck(std::vector<std::string>& lines, const std::stri
         int copies = 0;
         if (cmExpandCard(card, expanded, copies)) {
             out.push_back(ltrim(expanded));
-            ++result.expanded;
+            ++rewritten;
             if (copies > 0)
                 pending.push_back({out.size() - 1, copies});
         } else {
@@ -349,8 +277,8 @@ cmDeckExpandResult cmExpandDeck(std::vector<std::string>& lines, const std::stri
             continue;
         out.insert(out.begin() + long(endAt), size_t(it->copies), ac);
     }
-    lines.swap(out);
-    return result;
+    flat.swap(out);
+    return rewritten;
 }
 
 } // namespace ORV

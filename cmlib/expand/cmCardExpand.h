@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cmlib/expand/cmDeckInclude.h"
+
 namespace ORV {
 
 // Tokens of a card split at blanks (runs of blanks give no empty tokens).
@@ -24,20 +26,20 @@ std::string cmExpandPortCard(const std::vector<std::string>& tokens, int& acCopi
 // when it was rewritten.
 bool cmExpandCard(const std::string& card, std::string& out, int& acCopies);
 
-// Appends the lines of a deck file without their line breaks (a CR before LF is dropped); false
-// when the file does not open.
-bool cmReadDeckLines(const std::string& path, std::vector<std::string>& lines);
-
 struct cmDeckExpandResult {
     bool ok = true;
     std::string error;  // why expansion failed (an include that cannot be read, ...)
     int expanded = 0;   // number of cards rewritten
 };
 
-// Expands a whole deck in place: the first line is the title; ".include"/".inc" files are read
-// into the deck (relative names against baseDir, recursively); continuation lines of short
-// cards are joined; short cards are expanded also inside ".subckt" blocks; a control port card
-// adds copies of the last ".ac " card before ".end".
+// Expands a whole deck in place: the include files are read into the deck (cmInlineIncludes,
+// relative names in the current folder first, then against baseDir), then cmExpandCards.
 cmDeckExpandResult cmExpandDeck(std::vector<std::string>& lines, const std::string& baseDir);
+
+// Expands the short cards of a deck whose includes are inlined: the first line is the title;
+// continuation lines of short cards are joined; short cards are expanded also inside ".subckt"
+// blocks; a control port card adds copies of the last ".ac " card before ".end". Returns the
+// number of cards rewritten.
+int cmExpandCards(std::vector<std::string>& lines);
 
 } // namespace ORV
