@@ -31,13 +31,25 @@ bool runEmbedded(const std::string& deckPath, const std::string& resultPath, std
         error = "cannot read deck " + deckPath;
         return false;
     }
-    if (!std::getenv("NG_NO_CM_EXPAND_PORT")) {
-        cmDeckExpandResult r = cmExpandDeck(lines, dirOf(deckPath));
-        if (!r.ok) {
-            error = r.error;
-            return false;
-        }
+    // The simulator gets the deck with its includes read in, so that it runs exactly the lines
+    // looked at here; the library files it reads itself are looked at as well.
+    cmDeckInlineResult read = cmInlineIncludes(lines, dirOf(deckPath), deckPath);
+    if (read.ok) {
+        cmDeckInlineResult libraries = cmScanLibraries(lines);
+        if (!libraries.ok || read.commandAt.empty())
+            read = libraries;
     }
+    if (!read.ok) {
+        error = read.error;
+        return false;
+    }
+    if (!read.commandAt.empty()) {
+        error = "simulator commands refused (a .control block or a *# line) in " + read.commandAt +
+                ": the embedded simulator runs circuit cards only";
+        return false;
+    }
+    if (!std::getenv("NG_NO_CM_EXPAND_PORT"))
+        cmExpandCards(lines);
     std::vector<double> time, vout;
     if (!cmEmbeddedSpice::Instance().RunDeck(lines, time, vout, error))
         return false;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -21,6 +23,40 @@ typedef int (*CommandFn)(char*);
 typedef int (*CircFn)(char**);
 typedef pvector_info (*VecInfoFn)(char*);
 typedef char* (*CurPlotFn)(void);
+
+const char* const kShared = "ORV_EMBEDDED_NGSPICE";
+const char* const kLibrary = "libngspice.so.0";
+
+// The process-wide record the copies of this library share (see the header).
+struct TShared {
+    long generation = 0;  // 0: not loaded by any copy yet
+    long references = 0;
+    char state = 'L';
+};
+
+TShared readShared()
+{
+    TShared s;
+    const char* text = std::getenv(kShared);
+    long pid = 0, generation = 0, references = 0;
+    char state = 0;
+    if (text && std::sscanf(text, "%ld:%ld:%ld:%c", &pid, &generation, &references, &state) == 4 &&
+        pid == long(getpid()) && generation > 0 && references >= 0 &&
+        (state == 'L' || state == 'R' || state == 'X')) {
+        s.generation = generation;
+        s.references = references;
+        s.state = state;
+    }
+    return s;
+}
+
+void writeShared(const TShared& s)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%ld:%ld:%ld:%c", long(getpid()), s.generation, s.references,
+                  s.state);
+    setenv(kShared, text, 1);
+}
 
 int exitCallback(int status, NG_BOOL immediate, NG_BOOL quit, int ident, void* user)
 {
@@ -82,78 +118,128 @@ cmEmbeddedSpice& cmEmbeddedSpice::Instance()
     return *one;
 }
 
-void* cmEmbeddedSpice::Symbol(const char* name) { return mLib ? dlsym(mLib, name) : nullptr; }
+void* cmEmbeddedSpice::Symbol(const char* name)
+{
+    return mLib && mGeneration == readShared().generation ? dlsym(mLib, name) : nullptr;
+}
+
+bool cmEmbeddedSpice::Started() const { return readShared().state == 'R'; }
+
+bool cmEmbeddedSpice::Dead() const
+{
+    TShared s = readShared();
+    return s.generation > 0 && s.state == 'X';
+}
+
+long cmEmbeddedSpice::Generation() const { return readShared().generation; }
 
 void cmEmbeddedSpice::MarkDead(int status)
 {
-    mDead = true;
     mExitStatus = status;
+    TShared s = readShared();
+    if (s.generation > 0) {
+        s.state = 'X';
+        writeShared(s);
+    }
 }
 
 bool cmEmbeddedSpice::Load(std::string& error)
 {
+    TShared s = readShared();
+    // A handle on an earlier load was given back by the copy that loaded the library afresh.
+    if (mLib && mGeneration != s.generation)
+        mLib = nullptr;
+    if (s.generation > 0 && s.state == 'X') {
+        error = "the embedded simulator has exited";
+        return false;
+    }
     if (mLib)
         return true;
-    mLib = dlopen("libngspice.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!mLib) {
+    void* lib = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
         const char* why = dlerror();
         error = std::string("cannot load the simulator library: ") + (why ? why : "");
         return false;
     }
+    if (s.generation == 0)
+        s.generation = 1;
+    ++s.references;
+    writeShared(s);
+    mLib = lib;
+    mGeneration = s.generation;
+    return true;
+}
+
+bool cmEmbeddedSpice::Restart(std::string& error)
+{
+    TShared s = readShared();
+    // Give back every handle the copies took on the exited load, so that it unloads.
+    if (void* lib = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
+        for (long i = 0; i <= s.references; ++i)
+            dlclose(lib);
+    }
+    mLib = nullptr;
+    s.references = 0;
+    if (void* held = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
+        dlclose(held);
+        writeShared(s);
+        error = "the embedded simulator has exited and cannot be loaded afresh: its library is "
+                "held elsewhere in the process";
+        return false;
+    }
+    ++s.generation;
+    s.state = 'L';
+    writeShared(s);
     return true;
 }
 
 bool cmEmbeddedSpice::Command(const char* fixedCommand)
 {
     auto cmd = reinterpret_cast<CommandFn>(Symbol("ngSpice_Command"));
-    if (!cmd || mDead)
+    if (!cmd || Dead())
         return false;
     std::string text(fixedCommand);
-    return cmd(&text[0]) == 0 && !mDead;
+    return cmd(&text[0]) == 0 && !Dead();
 }
 
 bool cmEmbeddedSpice::Start(std::string& error)
 {
-    if (mDead) {
-        error = "the embedded simulator has exited";
+    if (Dead() && !Restart(error))
         return false;
-    }
-    if (mStarted)
-        return true;
     if (!Load(error))
         return false;
+    if (Started())
+        return true;
     auto init = reinterpret_cast<InitFn>(Symbol("ngSpice_Init"));
     if (!init || !Symbol("ngSpice_Command") || !Symbol("ngSpice_Circ") || !Symbol("ngGet_Vec_Info")) {
         error = "the simulator library lacks its interface";
         return false;
     }
     cmSetReportQuiet(true);
-    // Copies of this library loaded under other file names share the one simulator library of
-    // the process: only the first initialises it (a second ngSpice_Init crashes it) and
-    // registers its code models; the others use it as it is.
-    const std::string owner = std::to_string(long(getpid()));
-    const char* marker = std::getenv("ORV_EMBEDDED_NGSPICE");
-    if (marker && owner == marker) {
-        mStarted = true;
-        return true;
-    }
+    // Only the first copy on a load initialises the simulator (a second ngSpice_Init crashes
+    // it) and registers its code models; the others use it as it is.
     init(nullptr, nullptr, exitCallback, nullptr, nullptr, nullptr, nullptr);
-    setenv("ORV_EMBEDDED_NGSPICE", owner.c_str(), 1);
-    mStarted = true;
+    if (Dead()) {
+        error = "the embedded simulator exited while it started";
+        return false;
+    }
+    TShared s = readShared();
+    s.state = 'R';
+    writeShared(s);
 
     std::string self = cmOwnLibraryPath();
     if (self.empty()) {
         // Not loaded from a shared library: the simulator runs without this library's devices.
-        return !mDead;
+        return true;
     }
     if (!safeCommandPath(self)) {
         error = "library path not usable for code-model registration: " + self;
-        return !mDead;
+        return true;
     }
     std::string reg = "codemodel " + self;
     if (!Command(reg.c_str()))
         error = "code-model registration failed";
-    return !mDead;
+    return !Dead();
 }
 
 void cmEmbeddedSpice::Cleanup()
@@ -179,11 +265,12 @@ bool cmEmbeddedSpice::RunDeck(const std::vector<std::string>& lines, std::vector
     argv.push_back(nullptr);
 
     cmClearFatal();
-    bool ok = circ(argv.data()) == 0 && !mDead;
+    bool ok = circ(argv.data()) == 0 && !Dead();
     if (!ok) {
-        error = mDead ? "the embedded simulator exited while loading the deck"
-                      : "the simulator rejected the deck";
-        if (!mDead)
+        error = Dead() ? "the embedded simulator exited while loading the deck (it is loaded "
+                         "afresh for the next deck)"
+                       : "the simulator rejected the deck";
+        if (!Dead())
             Cleanup();
         return false;
     }
@@ -193,7 +280,9 @@ bool cmEmbeddedSpice::RunDeck(const std::vector<std::string>& lines, std::vector
         cmClearFatal();
         ok = false;
     } else if (!ok) {
-        error = mDead ? "the embedded simulator exited during the run" : "the simulation failed";
+        error = Dead() ? "the embedded simulator exited during the run (it is loaded afresh for "
+                         "the next deck)"
+                       : "the simulation failed";
     }
     if (ok) {
         ok = Command("let vout = v(outp)-v(outn)") && copyVector(info, "time", time) &&
@@ -201,7 +290,7 @@ bool cmEmbeddedSpice::RunDeck(const std::vector<std::string>& lines, std::vector
         if (!ok)
             error = "the simulation left no differential output";
     }
-    if (!mDead)
+    if (!Dead())
         Cleanup();
     if (!ok) {
         time.clear();

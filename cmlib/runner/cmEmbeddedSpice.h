@@ -1,5 +1,12 @@
 // The simulator embedded in the library: libngspice opened at the first in-process deck, driven
-// synchronously on the caller's thread with fixed command texts only.
+// synchronously on the caller's thread with fixed command texts only, and loaded afresh when it
+// has exited (its controlled exit leaves it unusable).
+//
+// Copies of this library loaded under other file names share the process's one simulator
+// library. They agree on it through the environment variable ORV_EMBEDDED_NGSPICE,
+// "<pid>:<generation>:<references>:<state>": the generation counts the loads of the simulator
+// library in this process, references the handles the copies hold on the current load, and the
+// state is "L" (loaded), "R" (initialised, code models registered) or "X" (exited).
 #pragma once
 
 #include <string>
@@ -7,23 +14,24 @@
 
 namespace ORV {
 
-struct cmVector {
-    std::string name;
-    std::vector<double> values;
-};
-
 class cmEmbeddedSpice {
 public:
     static cmEmbeddedSpice& Instance();
 
-    // Opens the shared simulator library (once); false when it is not available.
+    // A handle on the process's simulator library (opened when no copy has it); false when it is
+    // not available or has exited.
     bool Load(std::string& error);
-    // Load, ngSpice_Init once (controlled-exit callback, no output) and registration of this
-    // library's code models ("codemodel" on the library's own file). False when the simulator is
-    // unavailable or dead.
+    // Load, ngSpice_Init (controlled-exit callback, no output) and registration of this
+    // library's code models ("codemodel" on the library's own file), unless a copy of the
+    // library did so on the current load. A simulator that has exited is unloaded and loaded
+    // afresh first. False when the simulator is unavailable.
     bool Start(std::string& error);
-    bool Started() const { return mStarted; }
-    bool Dead() const { return mDead; }
+    // True when the process's simulator is initialised and has not exited.
+    bool Started() const;
+    // True when the process's simulator has exited and was not loaded afresh yet.
+    bool Dead() const;
+    // Loads of the simulator library in this process (0 before the first).
+    long Generation() const;
 
     // Loads the deck lines (title first, ".end" last), runs it, computes the differential output
     // "vout" = v(outp) - v(outn) and copies out the time scale and vout. The circuit is removed
@@ -31,7 +39,7 @@ public:
     bool RunDeck(const std::vector<std::string>& lines, std::vector<double>& time,
                  std::vector<double>& vout, std::string& error);
 
-    // The underlying library's entry points (null until Load succeeded).
+    // The underlying library's entry points (null unless Load succeeded).
     void* Symbol(const char* name);
 
     // Called by the simulator where a stand-alone simulator would end its process.
@@ -41,10 +49,10 @@ private:
     cmEmbeddedSpice() = default;
     bool Command(const char* fixedCommand);
     void Cleanup();
+    bool Restart(std::string& error);
 
-    void* mLib = nullptr;
-    bool mStarted = false;
-    bool mDead = false;
+    void* mLib = nullptr;  // this copy's handle, valid while mGeneration is the current one
+    long mGeneration = 0;
     int mExitStatus = 0;
 };
 

@@ -2,9 +2,7 @@
 // stand-alone program loads the libraries with "codemodel", and the AMI exports run the SPICE
 // stage embedded and through the outside program. Libraries are loaded with dlopen.
 
-#include <gtest/gtest.h>
-
-#include "common/TempDir.h"
+#include "cmlib/AmiHost.h"
 
 #include <dlfcn.h>
 #include <spawn.h>
@@ -21,162 +19,11 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+using namespace cmhost;
 
 namespace {
 
-const char* kNgspice = "/usr/bin/ngspice";
-
-struct TRun {
-    int status = -1;
-    std::string output;
-};
-
-// Runs a program with its arguments (no shell), standard output and error captured.
-TRun runProgram(const std::vector<std::string>& args)
-{
-    TRun r;
-    int fd[2];
-    if (pipe(fd) != 0)
-        return r;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fd[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, fd[1], 2);
-    posix_spawn_file_actions_addclose(&fa, fd[0]);
-    std::vector<std::string> copy(args);
-    std::vector<char*> argv;
-    for (std::string& a : copy)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fd[1]);
-    if (rc == 0) {
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(fd[0], buf, sizeof buf)) > 0)
-            r.output.append(buf, size_t(n));
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    close(fd[0]);
-    return r;
-}
-
-int countOf(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
-        ++n;
-    return n;
-}
-
-bool exists(const std::string& p)
-{
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0;
-}
-
-class TNgspice : public ::testing::Test {
-protected:
-    orvtest::TempDir tmp;
-    std::string dir = tmp.Path() + "/";
-    void SetUp() override
-    {
-        if (!exists(kNgspice))
-            GTEST_SKIP() << "ngspice program not installed";
-    }
-    std::string write(const std::string& name, const std::string& text)
-    {
-        std::ofstream(dir + name) << text;
-        return dir + name;
-    }
-};
-
-// The AMI exports of a library loaded into this process.
-struct TAmiLib {
-    typedef long (*InitFn)(double*, long, long, double, double, char*, char**, void**, char**);
-    typedef long (*WaveFn)(double*, long, double*, char**, void*);
-    typedef long (*CloseFn)(void*);
-    void* handle = nullptr;
-    InitFn init = nullptr;
-    WaveFn wave = nullptr;
-    CloseFn close = nullptr;
-
-    explicit TAmiLib(const char* path)
-    {
-        handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return;
-        init = reinterpret_cast<InitFn>(dlsym(handle, "AMI_Init"));
-        wave = reinterpret_cast<WaveFn>(dlsym(handle, "AMI_GetWave"));
-        close = reinterpret_cast<CloseFn>(dlsym(handle, "AMI_Close"));
-    }
-    bool ok() const { return init && wave && close; }
-};
-
-// Singleton: the library and its embedded simulator stay loaded for the whole test program.
-TAmiLib& cmtestLib()
-{
-    static TAmiLib lib(ORV_CMTEST_LIBRARY);
-    return lib;
-}
-
-// Loaded beside the test library in the same process, the deliverable shares the one simulator
-// library with it (the first of them to run a deck initialises it).
-TAmiLib& deliverableLib()
-{
-    static TAmiLib lib(ORV_LIBRARY_PATH);
-    return lib;
-}
-
-struct TAmiModel {
-    TAmiLib& lib;
-    void* handle = nullptr;
-    long initResult = 0;
-    std::string message;
-
-    TAmiModel(TAmiLib& l, const std::string& params, double dt = 1e-11, double ui = 1e-10)
-        : lib(l)
-    {
-        std::vector<double> impulse(64, 0.0);
-        impulse[0] = 1.0;
-        std::string p = params;
-        char* out = nullptr;
-        char* msg = nullptr;
-        initResult = lib.init(impulse.data(), long(impulse.size()), 0, dt, ui, &p[0], &out, &handle, &msg);
-        if (msg)
-            message = msg;
-    }
-    ~TAmiModel()
-    {
-        if (handle)
-            lib.close(handle);
-    }
-    long getWave(std::vector<double>& block)
-    {
-        std::vector<double> clocks(block.size() + 1, 0.0);
-        char* out = nullptr;
-        return lib.wave(block.data(), long(block.size()), clocks.data(), &out, handle);
-    }
-};
-
-std::vector<double> testBlock(size_t n, double phase)
-{
-    std::vector<double> x(n);
-    for (size_t i = 0; i < n; ++i)
-        x[i] = 0.4 * std::sin(0.05 * double(i) + phase) + ((i / 16) % 2 ? 0.25 : -0.25);
-    return x;
-}
-
-const char* kGainSubckt =
-    "* differential gain\n"
-    ".subckt GAIN2 inp inn outp outn GAIN=1\n"
-    "E1 outp outn inp inn {GAIN}\n"
-    ".ends\n";
+using TNgspice = TNgspiceTest;
 
 // A sub-circuit through the test device, which reports fatal at fatal_at (negative: never).
 std::string deviceSubckt(double gain, double fatalAt)

@@ -1,0 +1,147 @@
+// The embedded simulator under sub-circuits that would end it: simulator commands are refused
+// before it sees them, and a simulator that exited anyway is loaded afresh for the next deck,
+// also when two copies of the library share it.
+
+#include "cmlib/AmiHost.h"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+using namespace cmhost;
+
+namespace {
+
+class TEmbedded : public TNgspiceTest {
+protected:
+    std::string model(const std::string& ckt, const std::string& sub, const std::string& extra = "")
+    {
+        return "(m (MDL_SUB_MODS SPICE)(SPC_CKT_FILE \"" + ckt + "\")(SPC_SUB_NAME " + sub + ")" +
+               extra + ")";
+    }
+    // A good deck through the library doubles a block.
+    void expectGoodDeck(TAmiLib& lib, const std::string& what)
+    {
+        TAmiModel good(lib, model(write("gain.sp", kGainSubckt), "GAIN2", "(SPC_PARM_VAL GAIN=2)"));
+        EXPECT_EQ(good.initResult, 1) << what << "\n" << good.message;
+        for (int block = 0; block < 2; ++block) {
+            std::vector<double> in = testBlock(128, 0.2 * block), x = in;
+            ASSERT_EQ(good.getWave(x), 1) << what;
+            for (size_t i = 1; i < x.size(); ++i)
+                ASSERT_NEAR(x[i], 2.0 * in[i], 1e-9) << what << " sample " << i;
+        }
+    }
+};
+
+const char* kSub = ".subckt BAD inp inn outp outn\nE1 outp outn inp inn 2\n.ends\n";
+
+} // namespace
+
+TEST_F(TEmbedded, SimulatorCommandsInSubcircuitFilesAreRefused)
+{
+    TAmiLib& lib = deliverableLib();
+    ASSERT_TRUE(lib.ok());
+    const std::string pwned = dir + "pwned";
+    write("inner.inc", std::string(kSub) + ".control\nquit\n.endc\n");
+    write("models.lib", ".lib tt\n.param g=2\n.control\nquit\n.endc\n.endl\n");
+    struct Case {
+        const char* name;
+        std::string file;  // the sub-circuit file
+        std::string text;
+        std::string at;  // where the refusal points
+    };
+    const std::vector<Case> cases = {
+        {"control block", "quit.sp", std::string(kSub) + ".control\nquit\n.endc\n", "quit.sp line 4"},
+        {"shell command", "shell.sp",
+         std::string("  .Control\nshell touch ") + pwned + "\n.endc\n" + kSub, "shell.sp line 1"},
+        {"star-hash line", "hash.sp", std::string(kSub) + "*# quit\n", "hash.sp line 4"},
+        {"in an included file", "outer.sp", "* outer\n.include " + dir + "inner.inc\n",
+         "inner.inc line 4"},
+        {"in a library file", "lib.sp", ".lib " + dir + "models.lib tt\n" + kSub, "models.lib line 3"},
+    };
+    for (const Case& c : cases) {
+        TAmiModel bad(lib, model(write(c.file, c.text), "BAD"));
+        ASSERT_NE(bad.handle, nullptr) << c.name;
+        EXPECT_EQ(bad.initResult, 0) << c.name;
+        EXPECT_NE(bad.message.find("simulator commands refused"), std::string::npos)
+            << c.name << "\n" << bad.message;
+        EXPECT_NE(bad.message.find(c.at), std::string::npos) << c.name << "\n" << bad.message;
+        std::vector<double> in = testBlock(64, 0.0), x = in;
+        EXPECT_EQ(bad.getWave(x), 0) << c.name;
+        EXPECT_EQ(x, in) << c.name;
+        EXPECT_FALSE(exists(pwned)) << c.name;
+        expectGoodDeck(lib, c.name);
+    }
+}
+
+// Sub-circuit files with faults that end the simulator while it reads them (its controlled
+// exit); each time the block fails and the next deck runs in a simulator loaded afresh.
+TEST_F(TEmbedded, ExitedSimulatorIsLoadedAfresh)
+{
+    TAmiLib& lib = deliverableLib();
+    ASSERT_TRUE(lib.ok());
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"no .ends", ".subckt BAD inp inn outp outn\nE1 outp outn inp inn 2\n"},
+        {"unclosed brace", ".subckt BAD inp inn outp outn\nE1 outp outn inp inn {2\n.ends\n"},
+        {"empty .param", ".param g=\n" + std::string(kSub)},
+        {"no .ends again", ".subckt BAD inp inn outp outn\n"},
+    };
+    for (const Case& c : cases) {
+        TAmiModel bad(lib, model(write("bad.sp", c.text), "BAD"));
+        EXPECT_EQ(bad.initResult, 0) << c.name;
+        EXPECT_NE(bad.message.find("the embedded simulator exited"), std::string::npos)
+            << c.name << "\n" << bad.message;
+        std::vector<double> in = testBlock(64, 0.0), x = in;
+        EXPECT_EQ(bad.getWave(x), 0) << c.name;
+        EXPECT_EQ(x, in) << c.name;
+        expectGoodDeck(lib, c.name);
+    }
+}
+
+// Two copies of the library (different files) share one simulator: whichever of them ran the
+// deck that ended it, both go on with the simulator loaded afresh, and the copy that loads it
+// registers its own code models (the test device of the test library).
+TEST_F(TEmbedded, LibraryCopiesGoOnAfterTheSharedSimulatorExited)
+{
+    TAmiLib& test = cmtestLib();
+    TAmiLib& deliverable = deliverableLib();
+    ASSERT_TRUE(test.ok() && deliverable.ok());
+    const std::string bad = write("bad.sp", ".subckt BAD inp inn outp outn\n");
+    const std::string device = write("dev.sp", ".subckt DEVG inp inn outp outn\n"
+                                               "a1 %vd(inp inn) %vd(outp outn) g1\n"
+                                               ".model g1 orvgain(gain=3)\n.ends\n");
+    struct Step {
+        TAmiLib* killer;
+        TAmiLib* first;
+        TAmiLib* second;
+    };
+    const std::vector<Step> steps = {
+        {&test, &deliverable, &test},
+        {&deliverable, &deliverable, &test},
+        {&test, &test, &deliverable},
+        {&deliverable, &test, &deliverable},
+    };
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const std::string step = "step " + std::to_string(k);
+        {
+            TAmiModel killer(*steps[k].killer, model(bad, "BAD"));
+            EXPECT_NE(killer.message.find("the embedded simulator exited"), std::string::npos)
+                << step << "\n" << killer.message;
+        }
+        expectGoodDeck(*steps[k].first, step + " first");
+        expectGoodDeck(*steps[k].second, step + " second");
+        // The test device is there when the test library loaded the simulator.
+        if (steps[k].first == &test) {
+            TAmiModel dev(test, model(device, "DEVG"));
+            std::vector<double> in = testBlock(64, 0.1), x = in;
+            ASSERT_EQ(dev.getWave(x), 1) << step << "\n" << dev.message;
+            for (size_t i = 1; i < x.size(); ++i)
+                ASSERT_NEAR(x[i], 3.0 * in[i], 1e-9) << step << " sample " << i;
+        }
+    }
+}
