@@ -10,6 +10,7 @@
 #include "wfm/raw/TRawReader.h"
 #include "wfm/tr0/TTr0Reader.h"
 
+#include <dirent.h>
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_interp.h>
 #include <sys/stat.h>
@@ -68,6 +69,25 @@ bool hasControl(const std::string& s)
     return false;
 }
 
+const char* const kKeepFiles = "ORVANE_SPICEAMI_KEEPSPC";
+
+// Empties the stage's own temporary folder (the simulator may leave files of its own there)
+// and removes it.
+void removePrivateFolder(const std::string& folder)
+{
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            struct stat st {};
+            std::string path = folder + name;
+            if (name != "." && name != ".." && ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+                ::unlink(path.c_str());
+        }
+        ::closedir(d);
+    }
+    ::rmdir(folder.c_str());
+}
+
 bool hasBlank(const std::string& s) { return s.find_first_of(" \t") != std::string::npos; }
 
 // A regular file that opens for reading (directories are not accepted).
@@ -108,17 +128,43 @@ TSpice::TSpice(TAMIParam& tree, TAMIModel* owner) : TSubStage("SPICE", NUM_KEYS,
 
 TSpice::~TSpice()
 {
-    if (std::getenv("ORVANE_SPICEAMI_KEEPSPC"))
+    if (std::getenv(kKeepFiles))
         return;
     if (mWroteDeck)
         std::remove(DeckPath().c_str());
     if (mWroteResult)
         std::remove(ResultPath().c_str());
+    if (mPrivateDir)
+        removePrivateFolder(mFileDir);
 }
 
-std::string TSpice::DeckPath() const { return mWorkDir + mBaseName + ".sp"; }
+std::string TSpice::FileDir() const { return mFilesPlaced ? mFileDir : mWorkDir; }
 
-std::string TSpice::ResultPath() const { return mWorkDir + mBaseName + (mHspice ? ".tr0" : ".raw"); }
+std::string TSpice::DeckPath() const { return FileDir() + mBaseName + ".sp"; }
+
+std::string TSpice::ResultPath() const { return FileDir() + mBaseName + (mHspice ? ".tr0" : ".raw"); }
+
+bool TSpice::PlaceFiles()
+{
+    if (mFilesPlaced)
+        return true;
+    if (std::getenv(kKeepFiles)) {
+        mFileDir = mWorkDir;
+        mFilesPlaced = true;
+        return true;
+    }
+    const char* base = std::getenv("TMPDIR");
+    std::string folder = std::string(base && *base ? base : "/tmp") + "/orvspice-XXXXXX";
+    if (!::mkdtemp(&folder[0])) {
+        logger().Log(TLogger::ERROR, "SPICE stage: cannot make a temporary folder %s",
+                     folder.c_str());
+        return false;
+    }
+    mFileDir = folder + "/";
+    mPrivateDir = true;
+    mFilesPlaced = true;
+    return true;
+}
 
 void TSpice::DefineNames()
 {
@@ -153,6 +199,11 @@ bool TSpice::DefineKeys(TAMIParam& tree)
     if (!exe.empty() && isReadableFile(exe) && ::access(exe.c_str(), X_OK) == 0) {
         mSimulator = exe;
         mHspice = upper(exe).find("HSPICE") != std::string::npos;
+    } else if (!exe.empty()) {
+        logger().Log(TLogger::WARNING,
+                     "SPICE stage: SPC_EXE_FILE %s is no executable file; the embedded simulator "
+                     "runs the deck",
+                     exe.c_str());
     }
 
     const std::string& ckt = Value(SPC_CKT_FILE);
@@ -233,7 +284,7 @@ bool TSpice::BuildDeck(const double* x, int n, double dt, std::vector<std::strin
 
 bool TSpice::GenSpice(const double* samples, int count, std::string& deckPath)
 {
-    deckPath = DeckPath();
+    deckPath.clear();
     std::vector<std::string> lines;
     std::string error;
     double dt = 0.0;
@@ -246,6 +297,9 @@ bool TSpice::GenSpice(const double* samples, int count, std::string& deckPath)
         logger().Log(TLogger::ERROR, "SPICE stage: %s", error.c_str());
         return false;
     }
+    if (!PlaceFiles())
+        return false;
+    deckPath = DeckPath();
     std::ofstream out(deckPath, std::ios::binary | std::ios::trunc);
     if (!out) {
         logger().Log(TLogger::ERROR, "SPICE stage: cannot write deck %s", deckPath.c_str());

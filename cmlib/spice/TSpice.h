@@ -37,7 +37,12 @@ public:
     bool BuildDeck(const double* samples, int count, double dt, std::vector<std::string>& lines,
                    std::string& error) const;
 
+    // The sub-circuit's folder.
     const std::string& WorkDir() const { return mWorkDir; }
+    // Folder of the deck and the result: with ORVANE_SPICEAMI_KEEPSPC set when the first deck is
+    // written, the work directory; otherwise a private temporary folder made then under $TMPDIR
+    // (or /tmp) and removed with the stage. The work directory until the first deck.
+    std::string FileDir() const;
     const std::string& ParamText() const { return mParamText; }
     const std::string& SimulatorPath() const { return mSimulator; }
     bool HspiceMode() const { return mHspice; }
@@ -48,8 +53,12 @@ public:
 
 private:
     void DefineNames();
+    bool PlaceFiles();
 
     std::string mWorkDir;
+    std::string mFileDir;
+    bool mFilesPlaced = false;
+    bool mPrivateDir = false;
     std::string mParamText;
     std::string mBaseName = "ORVAMISPC";
     std::string mSimulator;

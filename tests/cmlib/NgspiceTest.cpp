@@ -126,7 +126,8 @@ void expectDoubledBlocks(TAmiLib& lib, const std::string& dir, const std::string
                 ASSERT_NEAR(x[i], 2.0 * in[i], 1e-9) << "block " << block << " sample " << i;
             EXPECT_EQ(x[0], x[1]);
         }
-        EXPECT_TRUE(exists(dir + "ORVAMISPC.sp"));
+        // The deck lives in the stage's own folder, not beside the sub-circuit.
+        EXPECT_FALSE(exists(dir + "ORVAMISPC.sp"));
     }
     // The stages removed their deck and result when they were closed.
     EXPECT_FALSE(exists(dir + "ORVAMISPC.sp"));

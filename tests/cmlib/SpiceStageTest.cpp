@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -291,21 +292,74 @@ TEST_F(TSpiceFixture, DestructorRemovesOnlyItsOwnFiles)
     EXPECT_TRUE(exists(dir + "ORVAMISPC.raw"));
 
     // A deck it wrote goes, unless the keep variable is set.
+    std::string written;
     {
         auto s = stage("(SPC_SUB_NAME CTLE)");
-        std::string deck;
         const double x[] = {0.0, 1.0};
-        ASSERT_TRUE(s->GenSpice(x, 2, deck));
-        EXPECT_EQ(deck, dir + "ORVAMISPC.sp");
+        ASSERT_TRUE(s->GenSpice(x, 2, written));
+        EXPECT_EQ(written, s->FileDir() + "ORVAMISPC.sp");
+        EXPECT_TRUE(exists(written));
     }
-    EXPECT_FALSE(exists(dir + "ORVAMISPC.sp"));
+    EXPECT_FALSE(exists(written));
     setenv("ORVANE_SPICEAMI_KEEPSPC", "", 1);
     {
         auto s = stage("(SPC_SUB_NAME CTLE)");
-        std::string deck;
         const double x[] = {0.0, 1.0};
-        ASSERT_TRUE(s->GenSpice(x, 2, deck));
+        ASSERT_TRUE(s->GenSpice(x, 2, written));
     }
     unsetenv("ORVANE_SPICEAMI_KEEPSPC");
-    EXPECT_TRUE(exists(dir + "ORVAMISPC.sp"));
+    EXPECT_EQ(written, dir + "ORVAMISPC.sp");
+    EXPECT_TRUE(exists(written));
+}
+
+// Without the keep variable the deck and the result live in a folder of the stage's own under
+// $TMPDIR: a user's files of the same names beside the sub-circuit are never touched, two
+// stages never share files, and the folder goes with the stage, with whatever the simulator
+// left in it. With the variable they lie beside the sub-circuit and stay.
+TEST_F(TSpiceFixture, DeckAndResultLiveInAFolderOfTheStage)
+{
+    const std::string temp = dir + "tmp/";
+    ::mkdir(temp.c_str(), 0755);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", temp.c_str(), 1);
+    std::ofstream(dir + "ORVAMISPC.sp") << "user deck\n";
+    std::ofstream(dir + "ORVAMISPC.raw") << "user result\n";
+    const double x[] = {0.0, 1.0};
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "private");
+        if (keep)
+            setenv("ORVANE_SPICEAMI_KEEPSPC", "1", 1);
+        std::string deck1, deck2;
+        {
+            auto s1 = stage("(SPC_SUB_NAME CTLE)");
+            auto s2 = stage("(SPC_SUB_NAME CTLE)");
+            ASSERT_TRUE(s1->GenSpice(x, 2, deck1));
+            ASSERT_TRUE(s2->GenSpice(x, 2, deck2));
+            EXPECT_EQ(s1->WorkDir(), dir);
+            if (keep) {
+                EXPECT_EQ(deck1, dir + "ORVAMISPC.sp");
+                EXPECT_EQ(s1->ResultPath(), dir + "ORVAMISPC.raw");
+                EXPECT_TRUE(orvtest::ListFolder(temp).empty());
+            } else {
+                EXPECT_NE(deck1, deck2);
+                EXPECT_EQ(deck1.compare(0, temp.size(), temp), 0) << deck1;
+                EXPECT_EQ(s1->ResultPath(), s1->FileDir() + "ORVAMISPC.raw");
+                EXPECT_EQ(orvtest::ListFolder(temp).size(), 2u);
+                struct stat st {};
+                ASSERT_EQ(::stat(s1->FileDir().c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, 0700u);
+                std::ofstream(s1->FileDir() + "ORVAMISPC.lis") << "left by a simulator\n";
+                EXPECT_EQ(orvtest::ReadFile(dir + "ORVAMISPC.sp"), "user deck\n");
+            }
+        }
+        EXPECT_TRUE(orvtest::ListFolder(temp).empty());
+        EXPECT_EQ(exists(deck1), keep);
+        unsetenv("ORVANE_SPICEAMI_KEEPSPC");
+    }
+    EXPECT_EQ(orvtest::ReadFile(dir + "ORVAMISPC.raw"), "user result\n");
+    if (oldTmp)
+        setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
