@@ -1,5 +1,6 @@
-// SPICE stage on the embedded simulator: time per block, and resident memory over 200 blocks
-// (the process must not grow from block to block).
+// SPICE stage on the embedded simulator: time per block, resident memory over 200 blocks (the
+// process must not grow from block to block), and the cost of a deck that ends the simulator
+// (which is then loaded afresh for the next deck).
 
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
@@ -31,14 +32,16 @@ struct TSoak {
     ORV::TAMIParam tree;
     std::unique_ptr<ORV::TAMIModel> model;
 
-    TSoak()
+    // The gain sub-circuit, or one without its ".ends" (the simulator exits reading it).
+    explicit TSoak(bool ending = false)
     {
         char templ[] = "/tmp/orv_cmbench_XXXXXX";
         if (!mkdtemp(templ))
             std::abort();
         dir = std::string(templ) + "/";
         std::ofstream(dir + "gain.sp") << ".subckt GAIN2 inp inn outp outn GAIN=1\n"
-                                          "E1 outp outn inp inn {GAIN}\n.ends\n";
+                                          "E1 outp outn inp inn {GAIN}\n"
+                                       << (ending ? "" : ".ends\n");
         tree.Parse("(m (MDL_SUB_MODS SPICE)(SPC_CKT_FILE \"" + dir +
                    "gain.sp\")(SPC_SUB_NAME GAIN2)(SPC_PARM_VAL GAIN=2))");
         model.reset(ORV::TAMIModel::BuildModel(tree, "m", 1e-11, 1e-10));
@@ -97,5 +100,27 @@ void BM_SpiceMemory200Blocks(benchmark::State& state)
     state.counters["growth_kb_per_block"] = double(at200 - at20) / 180.0;
 }
 BENCHMARK(BM_SpiceMemory200Blocks)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One deck that ends the simulator and one good deck per iteration; resident memory growth per
+// exit (each exited simulator's heap stays with the process).
+void BM_SpiceExitAndReload(benchmark::State& state)
+{
+    TSoak good, ending(true);
+    const std::vector<double> in = input(256);
+    long before = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        std::vector<double> x = in, y = in;
+        if (ending.block(x) || !good.block(y)) {
+            state.SkipWithError("the exiting deck ran or the good deck failed");
+            return;
+        }
+        if (++n == 5)
+            before = residentKb();
+    }
+    if (n > 5)
+        state.counters["growth_kb_per_exit"] = double(residentKb() - before) / double(n - 5);
+}
+BENCHMARK(BM_SpiceExitAndReload)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -10,8 +10,11 @@ namespace ORV {
 // With a simulator path, starts that program directly (no shell) with "-b -n -r <result> <deck>"
 // (or the deck alone in HSPICE mode) and waits for it; otherwise runs the deck in the embedded
 // simulator and writes the time scale and the differential output "vout" as a raw file at
-// resultPath. True when the run succeeded: the program started and exited with status 0, or the
-// embedded run completed without a fatal device report; error tells why not.
+// resultPath. The embedded simulator gets the deck with its include files read in and its short
+// cards expanded (unless NG_NO_CM_EXPAND_PORT is set); a deck any of whose files (library files
+// too) holds simulator commands is refused. True when the run succeeded: the program started and
+// exited with status 0, or the embedded run completed without a fatal device report; error tells
+// why not.
 bool RunSpiceDeck(const std::string& simulator, const std::string& deckPath,
                   const std::string& resultPath, bool hspice, std::string& error);
 
