@@ -185,6 +185,9 @@ struct TReader {
             std::string path;
             if (name.empty())
                 continue;
+            // Inside a library file the card may lie in a section the deck never uses.
+            if (depth > 0 && depth < kMaxDepth && cmResolveInclude(name, dir).empty())
+                continue;
             if (!resolve(name, dir, depth + 1, "library", path))
                 return false;
             char* real = ::realpath(path.c_str(), nullptr);
@@ -243,7 +246,7 @@ bool cmReadDeckLines(const std::string& path, std::vector<std::string>& lines)
         if (end == std::string::npos)
             end = text.size();
         size_t len = end - start;
-        if (len > 0 && text[start + len - 1] == '\r' && end < text.size())
+        if (len > 0 && text[start + len - 1] == '\r')
             --len;
         lines.emplace_back(text, start, len);
         start = end + 1;

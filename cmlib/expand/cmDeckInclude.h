@@ -12,7 +12,7 @@ namespace ORV {
 // bytes more for its bookkeeping).
 constexpr size_t kDeckByteLimit = size_t(256) << 20;
 
-// Appends the lines of a deck file without their line breaks (a CR before LF is dropped). False
+// Appends the lines of a deck file without their line breaks (a CR ending a line is dropped). False
 // when the path is not a regular file that opens, or the file exceeds kDeckByteLimit; a FIFO or
 // device is never opened for reading.
 bool cmReadDeckLines(const std::string& path, std::vector<std::string>& lines);
@@ -36,8 +36,9 @@ struct cmDeckInlineResult {
 // with cmResolveInclude against the including file's folder (deckDir for the deck itself).
 // Library files named by ".lib <file> <section>" cards stay as cards for the simulator but are
 // read (with their own includes and libraries) to find command cards; one that cannot be found
-// fails. The first line is the title: it is never a card. Command cards of the deck and of every
-// file read are reported, not removed.
+// fails. The first line is the title and passed on unchanged (the simulator would read a title
+// that is an include card as one: the decks of this library have a fixed title). Command cards
+// of the deck and of every file read are reported, not removed.
 cmDeckInlineResult cmInlineIncludes(std::vector<std::string>& lines, const std::string& deckDir,
                                     const std::string& deckName = "the deck");
 
@@ -45,7 +46,9 @@ cmDeckInlineResult cmInlineIncludes(std::vector<std::string>& lines, const std::
 // they include and name in turn, to find command cards (the deck's own includes already
 // inlined; its first line is the title). Names of the deck's cards are relative to the current
 // folder, as the simulator finds them for a deck handed to it line by line; names inside a
-// library file also to that file's folder. A library that cannot be found or read fails.
+// library file also to that file's folder. A library the deck names that cannot be found, or
+// any library that cannot be read, fails; one named inside a library file that is found nowhere
+// is passed over (it may lie in a section the deck does not use).
 cmDeckInlineResult cmScanLibraries(const std::vector<std::string>& lines);
 
 } // namespace ORV

@@ -178,21 +178,22 @@ TEST_F(TDeckRead, CommandCardsAreFoundInEveryFileRead)
     EXPECT_TRUE(cmInlineIncludes(titled, dir, "d").commandAt.empty());
 }
 
-TEST_F(TDeckRead, MissingLibraryFileFails)
+TEST_F(TDeckRead, MissingLibraryFileOfTheDeckFails)
 {
     std::vector<std::string> lines = {"t", ".lib nothere.lib tt", ".lib tt", ".end"};
     TInFolder in(dir + "cwd");
     cmDeckInlineResult r = cmScanLibraries(lines);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("cannot find library file nothere.lib"), std::string::npos) << r.error;
-    // A section start names no file.
-    lines = {"t", ".lib tt", ".endl", ".end"};
+    // A section start names no file; inside a library a missing file may be in an unused section.
+    write("cwd/some.lib", ".lib tt\n.param r=1\n.endl\n.lib mc\n.lib mc_extra.lib mc\n.endl\n");
+    lines = {"t", ".lib tt", ".endl", ".lib some.lib tt", ".end"};
     EXPECT_TRUE(cmScanLibraries(lines).ok);
 }
 
 TEST_F(TDeckRead, LineBreaks)
 {
-    write("deck/crlf.inc", "a\r\nb\r\n\r\nc");
+    write("deck/crlf.inc", "a\r\nb\r\n\r\nc\r");
     std::vector<std::string> lines;
     ASSERT_TRUE(cmReadDeckLines(dir + "deck/crlf.inc", lines));
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "", "c"}));
