@@ -38,16 +38,22 @@ bool TCDRLoop::Setup(int lock, int loclen, double bitTime)
     return true;
 }
 
-bool TCDRLoop::LockTest(double step) const
+double TCDRLoop::MeanPhase() const
+{
+    if (mPhase.empty())
+        return 0.0;
+    double sum = 0.0;
+    for (double p : mPhase)
+        sum += p;
+    return sum / static_cast<double>(mPhase.size());
+}
+
+bool TCDRLoop::LockTest(double step, double meanPhase) const
 {
     // A zero step makes both ratios 0/0: such a loop never passes the test.
     if (step == 0.0)
         return false;
     const double count = static_cast<double>(mPhase.size());
-    double sum = 0.0;
-    for (double p : mPhase)
-        sum += p;
-    const double meanPhase = sum / count;
     double var = 0.0;
     for (double p : mPhase)
         var += (p - meanPhase) * (p - meanPhase);
@@ -67,12 +73,15 @@ TCDRLoop::TResult TCDRLoop::Update(double s0, double s1, double s2)
     double h = 0.0;
     if (a != c)
         h = (a == b) ? step : -step;
-    const double phase = p + h * mSettings.alpha;
-    mPeriod = phase + mUnitInterval + h;
-    mPhase.push_back(phase);
+    mPhase.push_back(p + h * mSettings.alpha);
     mCorrection.push_back(h);
+    // The history holds LOCK interleaved running sums; their mean is one integrator with gain
+    // ALPHA / LOCK. A period built on a single entry couples LOCK loops that each correct the
+    // others' errors, and diverges for any LOCK >= 2.
+    const double meanPhase = MeanPhase();
+    mPeriod = meanPhase + mUnitInterval + h;
     if (!mCorrection.empty() && mCorrection.full() && !mPhase.empty()) {
-        mLockHist.push_back(LockTest(step));
+        mLockHist.push_back(LockTest(step, meanPhase));
         int count = 0;
         for (bool ok : mLockHist)
             count += ok ? 1 : 0;

@@ -30,7 +30,8 @@ public:
     const TUpdateSettings& UpdateSettings() const { return mSettings; }
 
     // One data instant: s0 the previous decision sample, s1 the boundary sample between them,
-    // s2 the current decision sample.
+    // s2 the current decision sample. The new phase builds on the oldest phase entry; the
+    // period is the unit interval plus the correction plus the mean of the phase history.
     TResult Update(double s0, double s1, double s2);
 
     bool Locked() const { return mLocked; }
@@ -41,7 +42,8 @@ public:
     const boost::circular_buffer<bool>& LockHistory() const { return mLockHist; }
 
 private:
-    bool LockTest(double step) const;
+    double MeanPhase() const;
+    bool LockTest(double step, double meanPhase) const;
 
     TUpdateSettings mSettings;
     bool mLocked = false;

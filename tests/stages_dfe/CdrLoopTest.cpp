@@ -52,7 +52,8 @@ TEST(CdrLoop, PhaseDetectorCorrectionBySignPattern)
 
 TEST(CdrLoop, PhaseBuildsOnTheOldestOfLockEntries)
 {
-    // LOCK 4, ALPHA 0.5: the first four phases are h*ALPHA; the fifth builds on the first.
+    // LOCK 4, ALPHA 0.5: the first four phases are h*ALPHA; the fifth builds on the first. The
+    // period is the unit interval plus h plus the mean of the four phases held after the update.
     TCDRLoop loop = makeLoop(4, 10, 1.0, 0.5, 1.0);
     const double g = 1e-12;
     const std::vector<double> late = {0.5, 0.3, -0.4};  // +g
@@ -61,10 +62,12 @@ TEST(CdrLoop, PhaseBuildsOnTheOldestOfLockEntries)
     std::vector<double> periods;
     for (const auto& s : seq)
         periods.push_back(loop.Update(s[0], s[1], s[2]).period);
-    const std::vector<double> phases = {0.5 * g, 0.5 * g, -0.5 * g, 0.5 * g, 0.5 * g + 0.5 * g};
+    // Phase history after each update (oldest first):
+    //   [0, 0, 0, .5g] [0, 0, .5g, .5g] [0, .5g, .5g, -.5g] [.5g, .5g, -.5g, .5g] [.5g, -.5g, .5g, g]
+    const std::vector<double> means = {0.125 * g, 0.25 * g, 0.125 * g, 0.25 * g, 0.375 * g};
     const std::vector<double> hs = {g, g, -g, g, g};
     for (std::size_t i = 0; i < seq.size(); ++i)
-        EXPECT_NEAR(periods[i], phases[i] + kUI + hs[i], 1e-24) << i;
+        EXPECT_NEAR(periods[i], means[i] + kUI + hs[i], 1e-24) << i;
     ASSERT_EQ(loop.PhaseHistory().size(), 4u);
     EXPECT_NEAR(loop.PhaseHistory().back(), g, 1e-24);
 }
