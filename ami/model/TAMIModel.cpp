@@ -161,6 +161,18 @@ std::string TAMIModel::RecordName(const std::string& suffix) const
     return SaveFolder() + gSafeNameComponent(ModelName()) + suffix;
 }
 
+bool TAMIModel::RestartStateless()
+{
+    bool ok = true;
+    for (TSubStage* stage : mChain) {
+        if (stage->KeepsState())
+            continue;
+        ok = stage->Reset() && ok;
+        stage->ClearHistory();
+    }
+    return ok;
+}
+
 int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double sampleInterval,
                     double bitTime, char* paramsIn, char** paramsOut, char** msg)
 {
@@ -170,18 +182,22 @@ int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double samp
     if (saving)
         result = SaveInitRecord(RecordName("_Init_Inp.txt"), impulseMatrix, recordRows, aggressors,
                                 sampleInterval, bitTime, paramsIn, paramsOut, msg);
+    auto columnAt = [&](int c) {
+        return impulseMatrix ? impulseMatrix + std::size_t(c) * std::size_t(rows > 0 ? rows : 0)
+                             : nullptr;
+    };
     if (mKeepsState) {
+        // A new Init starts the filters afresh; the stages that keep state restart in Setup.
+        result = RestartStateless() && result;
         result = SetupAll() && result;
     } else {
+        result = RestartStateless() && result;
         for (int c = 0; c <= aggressors; ++c) {
             for (TSubStage* stage : mChain)
                 stage->ClearHistory();
-            double* column =
-                impulseMatrix ? impulseMatrix + std::size_t(c) * std::size_t(rows > 0 ? rows : 0)
-                              : nullptr;
             result = SetupAll() && result;
             LogStatus("Setup", result);
-            result = ProcessAll(column, rows, nullptr) && result;
+            result = ProcessAll(columnAt(c), rows, nullptr) && result;
             LogStatus("CalTD", result);
             result = ResetAll() && result;
             LogStatus("Reset", result);

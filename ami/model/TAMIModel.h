@@ -49,7 +49,7 @@ public:
     virtual const std::string& ParamsOutText() const { return mParamsOut; }
     virtual bool DefineKeys(TAMIParam& tree);
 
-    // AMI side.
+    // AMI side. Init restarts the stages that keep no state.
     int Init(double* impulseMatrix, int rows, int aggressors, double sampleInterval,
              double bitTime, char* paramsIn, char** paramsOut, char** msg) override;
     int GetWave(double* wave, int size, double* clockTimes, char** paramsOut) override;
@@ -66,6 +66,8 @@ public:
 
 private:
     std::string RecordName(const std::string& suffix) const;
+    // Reset and a cleared convolution history for every stage that keeps no state.
+    bool RestartStateless();
 
     bool mKeepsState = false;
     std::string mParamsOut;

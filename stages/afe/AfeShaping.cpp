@@ -9,49 +9,58 @@ namespace {
 const double kMoved = 1e-12;
 }
 
-void gAfeRailScale(double* x, int n, double highRail, double lowRail, double edgeTime, double dt)
+void gAfeRailScale(double* x, int n, double highRail, double lowRail, double edgeTime, double dt,
+                   TAfeSlewState* state)
 {
     if (!x || n < 1)
         return;
+    TAfeSlewState fresh;
+    TAfeSlewState& s = state ? *state : fresh;
     const auto range = std::minmax_element(x, x + n);
     const double lo = *range.first, hi = *range.second;
-    if (!(hi > lo))
-        return;
-    const double f = (highRail - lowRail) / (hi - lo);
+    const bool rescale = hi > lo;
+    const double f = rescale ? (highRail - lowRail) / (hi - lo) : 1.0;
     const double step = std::fabs(dt * (highRail - lowRail) / edgeTime);
-    double prevIn = (x[0] - lo) * f + lowRail;
-    x[0] = prevIn;
-    bool rising = false;
-    for (int k = 1; k < n; ++k) {
-        const double r = (x[k] - lo) * f + lowRail;
-        const double t = x[k - 1];
-        const double o = prevIn;
+    for (int k = 0; k < n; ++k) {
+        const double r = rescale ? (x[k] - lo) * f + lowRail : x[k];
         double out = r;
-        bool limit = false;
-        if (std::fabs(r - o) >= kMoved) {
-            rising = r > t;
-            limit = true;
-        } else if (std::fabs(o - t) > kMoved) {
-            limit = true;
+        if (s.started) {
+            const double t = s.lastOut;
+            const double o = s.lastIn;
+            bool limit = false;
+            if (std::fabs(r - o) >= kMoved) {
+                s.rising = r > t;
+                limit = true;
+            } else if (std::fabs(o - t) > kMoved) {
+                limit = true;
+            }
+            if (limit)
+                out = s.rising ? std::min(t + step, r) : std::max(t - step, r);
         }
-        if (limit)
-            out = rising ? std::min(t + step, r) : std::max(t - step, r);
         x[k] = out;
-        prevIn = r;
+        s.started = true;
+        s.lastIn = r;
+        s.lastOut = out;
     }
 }
 
-void gAfeRcFilter(double* x, int n, double capacitance, double impedance, double dt)
+void gAfeRcFilter(double* x, int n, double capacitance, double impedance, double dt,
+                  TAfeRcState* state)
 {
     if (!x || n < 1)
         return;
+    TAfeRcState fresh;
+    TAfeRcState& s = state ? *state : fresh;
     double a = capacitance * impedance / dt;
     if (!(a > 0.0))
         a = 0.0;
-    double y = x[0];
+    if (!s.started) {
+        s.y = x[0];
+        s.started = true;
+    }
     for (int k = 0; k < n; ++k) {
-        y = (y * a + x[k]) / (a + 1.0);
-        x[k] = y;
+        s.y = (s.y * a + x[k]) / (a + 1.0);
+        x[k] = s.y;
     }
 }
 

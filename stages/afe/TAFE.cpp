@@ -5,7 +5,6 @@
 #include "ami/param/TAMIParam.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
-#include "stages/afe/AfeShaping.h"
 
 namespace ORV {
 
@@ -76,13 +75,20 @@ bool TAFE::Setup()
     return true;
 }
 
+bool TAFE::Reset()
+{
+    mSlew = TAfeSlewState();
+    mRc = TAfeRcState();
+    return true;
+}
+
 bool TAFE::Process(double* samples, int count, double* clockTimes)
 {
     const double dt = SampleInterval();
     if (mType == TYPE_PX || (mType == TYPE_TX && mRailsAndEdge))
-        gAfeRailScale(samples, count, mHighRail, mLowRail, mEdgeTime, dt);
+        gAfeRailScale(samples, count, mHighRail, mLowRail, mEdgeTime, dt, &mSlew);
     if (mType == TYPE_RX || mType == TYPE_TX)
-        gAfeRcFilter(samples, count, mCapacitance, mImpedance, dt);
+        gAfeRcFilter(samples, count, mCapacitance, mImpedance, dt, &mRc);
     return true;
 }
 

@@ -1,9 +1,11 @@
 // Analog front end: a pre-driver rescales each block to the rails with a limited slew rate, a
 // receiver applies a one-pole RC low-pass, a transmitter does both (the first only when rails and
-// edge time are given).
+// edge time are given). The slew limiter and the low-pass go on from block to block; Reset
+// restarts them.
 #pragma once
 
 #include "ami/stage/TSubStage.h"
+#include "stages/afe/AfeShaping.h"
 
 namespace ORV {
 
@@ -20,7 +22,7 @@ public:
     ~TAFE() override;
 
     bool Setup() override;
-    bool Reset() override { return true; }
+    bool Reset() override;
     bool Process(double* samples, int count, double* clockTimes) override;
     bool KeepsState() const override { return false; }
     TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
@@ -34,6 +36,8 @@ private:
     double mCapacitance = 0.0, mDutyCycle = 0.0, mRandomJitter = 0.0;
     int mJitterDistribution = 0;
     bool mRailsAndEdge = false;
+    TAfeSlewState mSlew;
+    TAfeRcState mRc;
 };
 
 }  // namespace ORV

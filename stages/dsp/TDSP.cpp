@@ -118,8 +118,11 @@ bool TDSP::Setup()
     settings[KEY_SRATE] = 1.0 / SampleInterval();
     mSettings = settings;
 
-    CreateDesign();
     std::vector<std::string> signature = ReportSignature();
+    // The design of these settings stays, and its filter state goes on from the last block.
+    if (mDesign && signature == mReported)
+        return true;
+    CreateDesign();
     if (mDesign && !mDesign->IsUsable()) {
         // Once per setting, not at every block of a stateless chain.
         if (signature != mRejected)
@@ -155,6 +158,8 @@ std::vector<std::string> TDSP::ReportSignature() const
 bool TDSP::Reset()
 {
     mImpulse.clear();
+    if (mDesign)
+        mDesign->Reset();
     return true;
 }
 

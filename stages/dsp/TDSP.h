@@ -37,9 +37,11 @@ public:
     TDSP(TAMIParam& tree, TAMIModel* owner);
     ~TDSP() override;
 
-    // Parses the values, replaces the design and, when the settings changed since the last
-    // report, writes the report. True when the stage holds a usable design afterwards.
+    // Parses the values; when they changed since the design was made (or there is none),
+    // replaces the design and writes the report. Unchanged values keep the design and its
+    // filter state. True when the stage holds a usable design afterwards.
     bool Setup() override;
+    // Restarts the filter state from rest.
     bool Reset() override;
     // Filters count samples in place through single precision; false (samples unchanged)
     // without a design.
@@ -74,7 +76,7 @@ private:
     std::vector<double> mSettings;
     TDesignSlot mDesign;
     std::vector<float> mWork;
-    // Values of the settings the last report was written for.
+    // Values of the settings the design was made and the last report written for.
     std::vector<std::string> mReported;
     // Values of the settings last rejected as unrealisable.
     std::vector<std::string> mRejected;

@@ -187,19 +187,31 @@ TEST(DspStage, ProcessFiltersThroughSinglePrecisionAndCarriesState)
     std::vector<double> x = in;
     EXPECT_TRUE(s.dsp->Process(x.data(), 0, nullptr));
     ASSERT_TRUE(s.dsp->Process(x.data(), 200, nullptr));
-    ASSERT_TRUE(s.dsp->Reset());  // leaves the filter state alone
+    ASSERT_TRUE(s.dsp->Setup());  // the same settings keep the design and its state
     ASSERT_TRUE(s.dsp->Process(x.data() + 200, 300, nullptr));
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_EQ(x[i], double(expected[i])) << i;
 
-    // A new Setup starts from rest.
-    ASSERT_TRUE(s.dsp->Setup());
+    // Reset starts from rest.
+    ASSERT_TRUE(s.dsp->Reset());
     std::vector<double> y = in;
     ASSERT_TRUE(s.dsp->Process(y.data(), int(y.size()), nullptr));
     EXPECT_EQ(y, x);
+
+    // Other settings make another design, which starts from rest.
+    s.dsp->SetValueAt(TDSP::KEY_STOP, "30");
+    ASSERT_TRUE(s.dsp->Setup());
+    y = in;
+    ASSERT_TRUE(s.dsp->Process(y.data(), 200, nullptr));
+    ref->SetParams(s.dsp->Design()->GetParams());
+    ref->Reset();
+    std::vector<float> other(in.begin(), in.begin() + 200);
+    ref->Process(200, other.data());
+    for (size_t i = 0; i < 200; ++i)
+        ASSERT_EQ(y[i], double(other[i])) << i;
 }
 
-TEST(DspStage, StatelessChainFiltersEachBlockFromRest)
+TEST(DspStage, StatelessChainCarriesStateFromBlockToBlock)
 {
     Stage s("(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_ORDER 3) (AMI_DSP_FC 5e10)");
     std::vector<double> impulse(64, 0.0);
@@ -217,13 +229,24 @@ TEST(DspStage, StatelessChainFiltersEachBlockFromRest)
     for (int i = 0; i < 64; ++i)
         ASSERT_EQ(impulse[i], double(h[i])) << i;
 
-    const std::vector<double> block = Ramp(100);
-    std::vector<double> a = block, b = block;
+    // Two blocks filter as one: the per-block Setup keeps the filter state.
+    const std::vector<double> wave = Ramp(100);
+    std::vector<double> cut = wave;
     char* params = nullptr;
-    ASSERT_EQ(s.model->GetWave(a.data(), int(a.size()), nullptr, &params), 1);
-    ASSERT_EQ(s.model->GetWave(b.data(), int(b.size()), nullptr, &params), 1);
-    EXPECT_EQ(a, b);
-    EXPECT_NE(a, block);
+    ASSERT_EQ(s.model->GetWave(cut.data(), 37, nullptr, &params), 1);
+    ASSERT_EQ(s.model->GetWave(cut.data() + 37, 63, nullptr, &params), 1);
+    std::vector<float> whole(wave.begin(), wave.end());
+    ref->Reset();
+    ref->Process(100, whole.data());
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(cut[i], double(whole[i])) << i;
+
+    // A new Init starts the blocks from rest again.
+    impulse.assign(64, 0.0);
+    ASSERT_EQ(s.model->Init(impulse.data(), int(impulse.size()), 0, kDt, 1e-10, &in[0], &out, &msg), 1);
+    std::vector<double> again = wave;
+    ASSERT_EQ(s.model->GetWave(again.data(), 100, nullptr, &params), 1);
+    EXPECT_EQ(again, cut);
 }
 
 TEST(DspStage, ResponseFileNames)

@@ -109,6 +109,42 @@ TEST(Afe, TypeSelectsTheShaping)
     }
 }
 
+TEST(Afe, ShapingGoesOnAcrossBlocksUntilReset)
+{
+    struct Case {
+        const char* items;
+        std::vector<double> in;
+    };
+    const std::vector<Case> cases = {
+        {"(AMI_AFE_MTYPE AFE_TYPE_RX)(AMI_AFE_CCOMP 1e-12)(AMI_AFE_IMPED 50)", {0, 1, 1, 1, 0, 0}},
+        // Rail-level input: the rescaling of each block changes nothing, the slew limit does.
+        {"(AMI_AFE_MTYPE AFE_TYPE_PX)(AMI_AFE_VOLTH 1)(AMI_AFE_VOLTL 0)(AMI_AFE_EDGET 4e-12)",
+         {0, 1, 1, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        TModelFixture f(std::string("(MDL_SUB_MODS AFE)") + c.items, 1e-12, 1e-10);
+        TAFE* afe = f.As<TAFE>();
+        ASSERT_NE(afe, nullptr);
+        ASSERT_TRUE(afe->Setup());
+        std::vector<double> whole = c.in;
+        ASSERT_TRUE(afe->Process(whole.data(), int(whole.size()), nullptr));
+        ASSERT_TRUE(afe->Reset());
+        // One block per sample, with a Setup before each as a stateless chain runs them.
+        std::vector<double> cut = c.in;
+        for (std::size_t k = 0; k < cut.size(); ++k) {
+            ASSERT_TRUE(afe->Setup());
+            ASSERT_TRUE(afe->Process(&cut[k], 1, nullptr));
+        }
+        for (std::size_t k = 0; k < cut.size(); ++k)
+            EXPECT_NEAR(cut[k], whole[k], 1e-15) << c.items << " at " << k;
+        // After Reset a block starts afresh: its first sample passes unchanged.
+        ASSERT_TRUE(afe->Reset());
+        std::vector<double> again = {1, 1};
+        ASSERT_TRUE(afe->Process(again.data(), 2, nullptr));
+        EXPECT_EQ(again[0], 1.0) << c.items;
+    }
+}
+
 TEST(Afe, UnreadableNumberWarnsAndChangesNothingElse)
 {
     TModelFixture f("(MDL_SUB_MODS AFE)(AMI_AFE_MTYPE AFE_TYPE_RX)(AMI_AFE_TX_RJ lots)", 1e-12, 1e-10);
