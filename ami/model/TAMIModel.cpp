@@ -173,6 +173,20 @@ bool TAMIModel::RestartStateless()
     return ok;
 }
 
+bool TAMIModel::EqualiseStateless(double* column, int rows)
+{
+    bool ok = true;
+    for (TSubStage* stage : mChain)
+        if (!stage->KeepsState())
+            ok = stage->Process(column, rows, nullptr) && ok;
+    // Ready for the next column or the first block, from a restarted state.
+    ok = RestartStateless() && ok;
+    for (TSubStage* stage : mChain)
+        if (!stage->KeepsState())
+            ok = stage->Setup() && ok;
+    return ok;
+}
+
 int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double sampleInterval,
                     double bitTime, char* paramsIn, char** paramsOut, char** msg)
 {
@@ -190,6 +204,9 @@ int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double samp
         // A new Init starts the filters afresh; the stages that keep state restart in Setup.
         result = RestartStateless() && result;
         result = SetupAll() && result;
+        // The stages that keep state do not run on an impulse response; the others equalise it.
+        for (int c = 0; c <= aggressors; ++c)
+            result = EqualiseStateless(columnAt(c), rows) && result;
     } else {
         result = RestartStateless() && result;
         for (int c = 0; c <= aggressors; ++c) {

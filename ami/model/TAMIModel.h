@@ -49,7 +49,9 @@ public:
     virtual const std::string& ParamsOutText() const { return mParamsOut; }
     virtual bool DefineKeys(TAMIParam& tree);
 
-    // AMI side. Init restarts the stages that keep no state.
+    // AMI side. Init restarts the stages that keep no state and equalises every
+    // impulse-response column through them, in chain order; a stage that keeps state only runs
+    // its Setup there.
     int Init(double* impulseMatrix, int rows, int aggressors, double sampleInterval,
              double bitTime, char* paramsIn, char** paramsOut, char** msg) override;
     int GetWave(double* wave, int size, double* clockTimes, char** paramsOut) override;
@@ -68,6 +70,9 @@ private:
     std::string RecordName(const std::string& suffix) const;
     // Reset and a cleared convolution history for every stage that keeps no state.
     bool RestartStateless();
+    // One impulse-response column through the stages that keep no state; they are then
+    // restarted and set up again.
+    bool EqualiseStateless(double* column, int rows);
 
     bool mKeepsState = false;
     std::string mParamsOut;

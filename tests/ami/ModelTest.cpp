@@ -153,6 +153,24 @@ TEST(Model, StatefulChainSetsUpOnceAndLeavesTheImpulse)
     EXPECT_EQ(wave, (std::vector<double>{4, 6, 8, 10}));  // 0..3, then 4..7 added
 }
 
+TEST(Model, StatefulChainInitEqualisesThroughTheOtherStages)
+{
+    auto model = Build("(m (MDL_SUB_MODS \"XLIN XSTATE XLIN\")(XLIN_TAPS \"1 0.5\"))");
+    // Two columns: the second must not see the history of the first.
+    std::vector<double> matrix = {0, 0, 0, 1, 1, 0, 0, 0};
+    char params[] = "(m)";
+    ASSERT_EQ(model->Init(matrix.data(), 4, 1, 1e-12, 32e-12, params, nullptr, nullptr), 1);
+    EXPECT_EQ(matrix, (std::vector<double>{0, 0, 0, 1, 1, 1, 0.25, 0}));
+    auto* stage = dynamic_cast<orvtest::TFakeState*>(model->Chain()[1]);
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(stage->setups, 1);
+    EXPECT_EQ(stage->seen, 0);  // it did not run on the impulse response
+    // The linear stages are set up for the blocks and start without history.
+    std::vector<double> wave(4, 0.0);
+    ASSERT_EQ(model->GetWave(wave.data(), 4, nullptr, nullptr), 1);
+    EXPECT_EQ(wave, (std::vector<double>{0, 1, 2.5, 4}));
+}
+
 TEST(Model, FailingStageFailsTheCallButOthersRun)
 {
     // Without taps both stages fail Setup and zero the block; every stage is still called.

@@ -1,6 +1,6 @@
 // The equaliser through the library's exports, loaded with dlopen: clock times reach the host
-// from AMI_GetWave and AMI_Init leaves the impulse response as it came. Each test is one
-// scenario and runs in its own process under ctest.
+// from AMI_GetWave, and AMI_Init equalises the impulse response through the stages before the
+// equaliser only. Each test is one scenario and runs in its own process under ctest.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -47,7 +47,7 @@ protected:
             (void)chdir(oldCwd.c_str());
     }
 
-    // Init on a three-column impulse matrix; it must come back bit for bit.
+    // Init on a three-column impulse matrix, kept in initIn and initOut.
     void InitModel(const std::string& stages)
     {
         std::string params = "(dfe_host (MDL_SUB_MODS \"" + stages +
@@ -60,13 +60,13 @@ protected:
         std::vector<double> impulse(3 * 64);
         for (std::size_t i = 0; i < impulse.size(); ++i)
             impulse[i] = std::exp(-0.1 * static_cast<double>(i % 64)) * (1.0 + i / 64);
-        const std::vector<double> original = impulse;
+        initIn = impulse;
         char* out = nullptr;
         char* msg = nullptr;
         ASSERT_EQ(init(impulse.data(), 64, 2, kDt, kUI, &params[0], &out, &handle, &msg), 1)
             << (msg ? msg : "");
         ASSERT_NE(handle, nullptr);
-        EXPECT_EQ(impulse, original);
+        initOut = impulse;
     }
 
     struct Blocks {
@@ -101,11 +101,13 @@ protected:
     GetWaveFn getWave = nullptr;
     CloseFn close = nullptr;
     void* handle = nullptr;
+    std::vector<double> initIn, initOut;
 };
 
 TEST_F(DfeExports, DfeChainReturnsClockTimesAndEqualises)
 {
     InitModel("DFE");
+    EXPECT_EQ(initOut, initIn);  // the equaliser does not run on an impulse response
     const std::vector<int> bits = ORV::test::prbs7Bits(2000);
     const std::vector<double> wave = ORV::test::isiChannel(bits, 5);
     const Blocks b = Run(wave, 1024);
@@ -132,6 +134,9 @@ TEST_F(DfeExports, DfeChainReturnsClockTimesAndEqualises)
 TEST_F(DfeExports, CtleAndDfeChainReturnsClockTimes)
 {
     InitModel("CTLE DFE");
+    // The CTLE equalises each column; its peaking makes the response differ everywhere.
+    ASSERT_EQ(initOut.size(), initIn.size());
+    EXPECT_NE(initOut, initIn);
     const std::vector<int> bits = ORV::test::prbs7Bits(2000);
     const std::vector<double> wave = ORV::test::isiChannel(bits, 5);
     const Blocks b = Run(wave, 1024);
