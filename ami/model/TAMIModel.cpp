@@ -1,5 +1,7 @@
 #include "ami/model/TAMIModel.h"
 
+#include <cmath>
+
 #include "ami/model/TStageRegistry.h"
 #include "ami/msg/MessageText.h"
 #include "ami/param/TAMIParam.h"
@@ -187,6 +189,16 @@ bool TAMIModel::EqualiseStateless(double* column, int rows)
     return ok;
 }
 
+bool TAMIModel::BitTimeUsable() const
+{
+    try {
+        const double bitTime = strToDouble(Value(ENTRY_BIT_TIME));
+        return std::isfinite(bitTime) && bitTime > 0.0;
+    } catch (const std::string&) {
+        return false;
+    }
+}
+
 int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double sampleInterval,
                     double bitTime, char* paramsIn, char** paramsOut, char** msg)
 {
@@ -200,7 +212,11 @@ int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double samp
         return impulseMatrix ? impulseMatrix + std::size_t(c) * std::size_t(rows > 0 ? rows : 0)
                              : nullptr;
     };
-    if (mKeepsState) {
+    if (!BitTimeUsable()) {
+        TLogger::Instance().Log(LOG_ERROR, "Bit time %s is not a positive number of seconds.",
+                                Value(ENTRY_BIT_TIME).c_str());
+        result = false;
+    } else if (mKeepsState) {
         // A new Init starts the filters afresh; the stages that keep state restart in Setup.
         result = RestartStateless() && result;
         result = SetupAll() && result;
@@ -233,6 +249,12 @@ int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double samp
 
 int TAMIModel::GetWave(double* wave, int size, double* clockTimes, char** paramsOut)
 {
+    if (!BitTimeUsable()) {
+        // Init refused this bit time: no stage runs, no clock is reported.
+        if (clockTimes && size > 0)
+            clockTimes[0] = -1.0;
+        return 0;
+    }
     const bool saving = !SaveFolder().empty();
     const std::string number = toText(mCallCounter);
     bool ok = true;

@@ -49,9 +49,10 @@ public:
     virtual const std::string& ParamsOutText() const { return mParamsOut; }
     virtual bool DefineKeys(TAMIParam& tree);
 
-    // AMI side. Init restarts the stages that keep no state and equalises every
-    // impulse-response column through them, in chain order; a stage that keeps state only runs
-    // its Setup there.
+    // AMI side. Init fails, with an error line in its message, when the bit time is not a
+    // positive finite number; GetWave then fails too and runs no stage. Init restarts the stages
+    // that keep no state and equalises every impulse-response column through them, in chain
+    // order; a stage that keeps state only runs its Setup there.
     int Init(double* impulseMatrix, int rows, int aggressors, double sampleInterval,
              double bitTime, char* paramsIn, char** paramsOut, char** msg) override;
     int GetWave(double* wave, int size, double* clockTimes, char** paramsOut) override;
@@ -73,6 +74,8 @@ private:
     // One impulse-response column through the stages that keep no state; they are then
     // restarted and set up again.
     bool EqualiseStateless(double* column, int rows);
+    // The "MDL_BIT_TIME" value reads as a positive finite number.
+    bool BitTimeUsable() const;
 
     bool mKeepsState = false;
     std::string mParamsOut;

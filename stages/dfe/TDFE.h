@@ -32,8 +32,8 @@ public:
     bool Setup() override;
     // Resets the clock recovery, restarts the decision timing, empties the impulse response.
     bool Reset() override;
-    // Equalises the block in place and writes one clock time per decision, then -1 (never more
-    // than count entries; none when clockTimes is null).
+    // Equalises the block in place and writes one clock time per decision, then -1 when there
+    // is room (never more than count entries; none when clockTimes is null).
     bool Process(double* samples, int count, double* clockTimes) override;
     bool KeepsState() const override { return true; }
     TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;

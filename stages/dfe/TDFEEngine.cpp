@@ -127,7 +127,8 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
     TDecisionSettings decision;
     bool haveDecision = false;
 
-    // Entries beyond n are never written; the -1 always fits in the last one.
+    // Entries beyond n are never written: a block with a decision at every sample fills all n
+    // entries with clock times and carries no -1.
     auto writeClock = [&](int i, double v) {
         if (clockTimes && i < n)
             clockTimes[i] = v;
@@ -182,8 +183,7 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
     }
     mSample += n;
     mNextClockTime = clock;
-    if (n > 0)
-        writeClock(std::min(k, n - 1), -1.0);
+    writeClock(k, -1.0);
 
     if (block.bitPatternOut)
         BitPatternOut(x, n, block.samplesPerUI);

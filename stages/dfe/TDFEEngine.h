@@ -45,9 +45,10 @@ public:
     // Restarts the timing (sample clock, feedback, boundary and data instants, decision count).
     void Reset();
 
-    // Equalises a block in place and writes the clock time of every decision, then -1, into
-    // clockTimes (at most n entries; none when clockTimes is null). readDecision is called once,
-    // before the block's first decision. Returns the number of decisions of the block.
+    // Equalises a block in place and writes the clock time of every decision into clockTimes,
+    // then -1 when there is room (at most n entries; none when clockTimes is null).
+    // readDecision is called once, before the block's first decision. Returns the number of
+    // decisions of the block.
     int Process(double* x, int n, double* clockTimes, const TBlockSettings& block,
                 const TDecisionReader& readDecision);
 

@@ -1,6 +1,7 @@
 // The built-in model: chain building, Init over impulse columns, GetWave over blocks, records.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -169,6 +170,53 @@ TEST(Model, StatefulChainInitEqualisesThroughTheOtherStages)
     std::vector<double> wave(4, 0.0);
     ASSERT_EQ(model->GetWave(wave.data(), 4, nullptr, nullptr), 1);
     EXPECT_EQ(wave, (std::vector<double>{0, 1, 2.5, 4}));
+}
+
+TEST(Model, UnusableBitTimeFailsInitAndGetWave)
+{
+    struct TCase {
+        const char* what;
+        double bitTime;
+        const char* item;  // an MDL_BIT_TIME parameter, which replaces the bit time of Init
+        bool usable;
+    };
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const std::vector<TCase> cases = {
+        {"zero", 0.0, "", false},
+        {"negative", -32e-12, "", false},
+        {"not a number", nan, "", false},
+        {"infinite", inf, "", false},
+        {"parameter zero", 32e-12, "(MDL_BIT_TIME 0)", false},
+        {"parameter no number", 32e-12, "(MDL_BIT_TIME fast)", false},
+        {"parameter replaces a bad one", 0.0, "(MDL_BIT_TIME 32e-12)", true},
+        {"usable", 32e-12, "", true},
+    };
+    for (const char* chain : {"XLIN", "XSTATE"}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(chain) + ": " + c.what);
+            auto model = Build(std::string("(m (MDL_SUB_MODS ") + chain + ")(XLIN_TAPS 2)" +
+                                   c.item + ")",
+                               1e-12, c.bitTime);
+            std::vector<double> matrix = {1, 0};
+            std::ostringstream capture;
+            TLogger::Instance().SetSecondStream(&capture);
+            char params[] = "(m)";
+            const int init =
+                model->Init(matrix.data(), 2, 0, 1e-12, c.bitTime, params, nullptr, nullptr);
+            TLogger::Instance().SetSecondStream(nullptr);
+            EXPECT_EQ(init, c.usable ? 1 : 0);
+            EXPECT_EQ(capture.str().find("E" "Bit time ") != std::string::npos, !c.usable)
+                << capture.str();
+            std::vector<double> wave = {1, 1, 1};
+            std::vector<double> clock(3, 7.0);
+            EXPECT_EQ(model->GetWave(wave.data(), 3, clock.data(), nullptr), c.usable ? 1 : 0);
+            if (!c.usable) {
+                EXPECT_EQ(matrix, (std::vector<double>{1, 0}));
+                EXPECT_EQ(wave, (std::vector<double>{1, 1, 1}));  // no stage ran
+                EXPECT_EQ(clock[0], -1.0);                          // and no clock is reported
+            }
+        }
+    }
 }
 
 TEST(Model, FailingStageFailsTheCallButOthersRun)

@@ -176,8 +176,8 @@ TEST_F(DfeEngineChannel, WithoutAdaptationTheWaveformPassesUnchanged)
 TEST(DfeEngine, ClockListNeverOverrunsTheBlock)
 {
     // A bit time far below the sample interval makes a decision at every sample after the
-    // first: a block of n then has n decisions and needs n + 1 entries, but only n may be
-    // written, the last one being -1.
+    // first: a block of n then has n decisions and fills its n entries with their clock times;
+    // no -1 follows (it would overwrite a clock or run past the block).
     struct Case {
         int n;
         bool withArray;
@@ -196,11 +196,9 @@ TEST(DfeEngine, ClockListNeverOverrunsTheBlock)
         const int k = dfe.Process(x.data(), c.n, c.withArray ? clock.data() : nullptr, block,
                                   nullptr);
         EXPECT_EQ(k, c.n);
-        if (c.withArray && c.n > 0) {
-            EXPECT_EQ(clock[c.n - 1], -1.0) << c.n;
-            for (int i = 0; i + 1 < c.n; ++i)
-                EXPECT_NEAR(clock[i], i * 1e-13, 1e-20) << i;
-        }
+        if (c.withArray)
+            for (int i = 0; i < c.n; ++i)
+                EXPECT_NEAR(clock[i], i * 1e-13, 1e-20) << c.n << " " << i;
         for (int i = c.withArray ? c.n : 0; i < c.n + 3; ++i)
             EXPECT_EQ(clock[i], 99.0) << c.n << " " << i;
     }

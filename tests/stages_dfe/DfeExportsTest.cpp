@@ -153,11 +153,40 @@ TEST_F(DfeExports, CtleAndDfeChainReturnsClockTimes)
 TEST_F(DfeExports, ShortBlocksNeverOverrunTheClockArray)
 {
     InitModel("DFE");
-    // One sample per block: a block with a decision has room only for the -1.
+    // One sample per block: a block with a decision fills its one entry with the clock time and
+    // carries no -1; the others hold only the -1.
     const std::vector<double> wave = ORV::test::isiChannel(ORV::test::prbs7Bits(40), 5);
     const Blocks b = Run(wave, 1);
     EXPECT_TRUE(b.canaryKept);
-    EXPECT_TRUE(b.clock.empty());
+    ASSERT_EQ(b.clock.size(), 40u);
+    EXPECT_EQ(b.clock[0], 0.0);
+    for (std::size_t i = 1; i < b.clock.size(); ++i)
+        ASSERT_NEAR(b.clock[i] - b.clock[i - 1], kUI, 1.5e-18) << i;
+}
+
+TEST_F(DfeExports, UnusableBitTimeFailsInitWithAMessage)
+{
+    for (double bitTime : {0.0, -kUI, std::nan(""), HUGE_VAL}) {
+        std::string params = "(dfe_host (MDL_SUB_MODS DFE) (DFE_PARM_GAIN 0.01) (DFE_PARM_NTAP 2)"
+                             " (DFE_PARM_LEVEL 1) (DFE_PARM_NAVE 1) (CDR_PARM_DELTA 1)"
+                             " (CDR_PARM_ALPHA 0) (CDR_PARM_LOCK 8) (CDR_PARM_LOCTOL 1)"
+                             " (CDR_PARM_LOCLEN 10))";
+        std::vector<double> impulse(64, 0.0);
+        char* out = nullptr;
+        char* msg = nullptr;
+        void* h = nullptr;
+        EXPECT_EQ(init(impulse.data(), 64, 0, kDt, bitTime, &params[0], &out, &h, &msg), 0)
+            << bitTime;
+        ASSERT_NE(msg, nullptr);
+        EXPECT_NE(std::string(msg).find("EBit time "), std::string::npos) << bitTime << ": " << msg;
+        if (!h)
+            continue;
+        // A host that goes on regardless gets no clock and a failed call.
+        std::vector<double> wave(1024, 0.5), clock(1024, kCanary);
+        EXPECT_EQ(getWave(wave.data(), 1024, clock.data(), nullptr, h), 0) << bitTime;
+        EXPECT_EQ(clock[0], -1.0) << bitTime;
+        EXPECT_EQ(close(h), 1);
+    }
 }
 
 }  // namespace
