@@ -12,21 +12,30 @@ namespace orvhost {
 namespace {
 
 // The channel's output for a bit stream: levels of +-0.5 held for a bit each, convolved with
-// the impulse response (in 1/s, so each tap is weighted by the sample interval).
+// the impulse response (in 1/s, so each tap is weighted by the sample interval). It is built as
+// the sum of one pulse response per bit, so the cost does not grow with the impulse length.
 std::vector<double> ChannelWave(const std::vector<int>& bits, int samplesPerBit,
                                 const std::vector<double>& impulse, double dt)
 {
-    const std::size_t n = bits.size() * std::size_t(samplesPerBit);
-    std::vector<double> stimulus(n);
-    for (std::size_t i = 0; i < n; ++i)
-        stimulus[i] = bits[i / std::size_t(samplesPerBit)] ? 0.5 : -0.5;
+    const std::size_t spb = std::size_t(samplesPerBit);
+    const std::size_t n = bits.size() * spb;
     std::vector<double> wave(n, 0.0);
-    for (std::size_t j = 0; j < impulse.size(); ++j) {
-        const double tap = impulse[j] * dt;
-        if (tap == 0.0)
-            continue;
-        for (std::size_t k = j; k < n; ++k)
-            wave[k] += tap * stimulus[k - j];
+    if (impulse.empty())
+        return wave;
+    // pulse[m]: the response at sample m to one bit of level 1 that starts at sample 0.
+    std::vector<double> pulse(impulse.size() + spb - 1, 0.0);
+    for (std::size_t m = 0; m < pulse.size(); ++m) {
+        const std::size_t first = m + 1 >= spb ? m + 1 - spb : 0;
+        const std::size_t last = std::min(m, impulse.size() - 1);
+        for (std::size_t j = first; j <= last; ++j)
+            pulse[m] += impulse[j] * dt;
+    }
+    for (std::size_t b = 0; b < bits.size(); ++b) {
+        const double level = bits[b] ? 0.5 : -0.5;
+        const std::size_t start = b * spb;
+        const std::size_t count = std::min(pulse.size(), n - start);
+        for (std::size_t m = 0; m < count; ++m)
+            wave[start + m] += level * pulse[m];
     }
     return wave;
 }
