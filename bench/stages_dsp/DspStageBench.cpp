@@ -38,6 +38,28 @@ void BM_DspStage(benchmark::State& state)
     state.SetLabel(kForms[state.range(0)]);
 }
 
+// A chain of the filter alone takes Setup before every block: 1 Mi samples in blocks of the
+// given size.
+void BM_DspChainBlocks(benchmark::State& state)
+{
+    const int samples = 1 << 20;
+    const int block = int(state.range(0));
+    ORV::TAMIParam tree;
+    tree.Parse("(bench (MDL_SUB_MODS DSP) (AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_ORDER 8)"
+               " (AMI_DSP_FC 5e10))");
+    std::unique_ptr<ORV::TAMIModel> model(ORV::TAMIModel::BuildModel(tree, "bench", 1e-12, 1e-10));
+    std::vector<double> x(samples);
+    for (int i = 0; i < samples; ++i)
+        x[i] = std::sin(0.01 * i);
+    for (auto _ : state) {
+        for (int off = 0; off < samples; off += block)
+            model->GetWave(x.data() + off, block, nullptr, nullptr);
+        benchmark::DoNotOptimize(x.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(samples));
+}
+
 }  // namespace
 
 BENCHMARK(BM_DspStage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DspChainBlocks)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);
