@@ -1,0 +1,120 @@
+// The parse of one IBIS file as the checker kit leaves it: the [Model] and [Submodel] records
+// with the keyword values the buffer device reads. Values the file leaves out or gives as "NA"
+// are not given.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ORV {
+
+struct TIbsValue {
+    bool given = false;
+    double value = 0.0;
+};
+
+// A typ/min/max quantity; present when its keyword or subparameter appears.
+struct TIbsTriple {
+    bool present = false;
+    TIbsValue typ, min, max;
+};
+
+// A table row: the first column (voltage or time) and the typ, min and max columns.
+struct TIbsRow {
+    double x = 0.0;
+    TIbsValue typ, min, max;
+};
+
+struct TIbsTable {
+    bool present = false;
+    std::vector<TIbsRow> rows;
+};
+
+// [Rising Waveform] or [Falling Waveform] with its test fixture.
+struct TIbsWaveform {
+    unsigned long line = 0;
+    TIbsValue vFixture, vFixtureMin, vFixtureMax, rFixture, lFixture, cFixture, rDut, lDut, cDut;
+    std::vector<TIbsRow> rows;
+};
+
+// [Ramp]: dV/dt_r and dV/dt_f as numerator (dV) and denominator (dt) triples, and R_load.
+struct TIbsRamp {
+    bool present = false;
+    TIbsTriple dvRise, dtRise, dvFall, dtFall;
+    TIbsValue rLoad;
+};
+
+struct TIbsSeriesMosfet {
+    TIbsValue vds;
+    std::vector<TIbsRow> rows;
+};
+
+// The series elements of a series model, or of its [On] or [Off] state.
+struct TIbsSeriesState {
+    bool present = false;
+    TIbsTriple rSeries, lSeries, cSeries, rlSeries, lcSeries, rcSeries;
+    TIbsTable seriesCurrent;
+    std::vector<TIbsSeriesMosfet> mosfets;
+};
+
+struct TIbsScheduleRow {
+    std::string model;
+    TIbsValue riseOnDelay, riseOffDelay, fallOnDelay, fallOffDelay;
+};
+
+struct TIbsAddSubmodelRow {
+    unsigned long line = 0;
+    std::string submodel;
+    std::string mode;  // Driving, Non-Driving or All, as written
+};
+
+struct TIbsNamedTriple {
+    std::string name;
+    TIbsTriple value;
+};
+
+struct TIbsModel {
+    std::string name;
+    unsigned long line = 0;
+    std::string modelType;  // as written; empty when not given
+    std::string polarity;
+    std::string enable;
+    TIbsValue vinl, vinh, vmeas, vref, rref, cref;
+    TIbsTriple cComp;
+    TIbsTriple temperatureRange, voltageRange;
+    TIbsTriple pullupReference, pulldownReference, powerClampReference, gndClampReference;
+    TIbsTriple rgnd, rpower, rac, cac, ttgnd, ttpower;
+    bool hasModelSpec = false;
+    std::vector<TIbsNamedTriple> modelSpec;  // file order
+    std::vector<TIbsScheduleRow> driverSchedule;
+    std::vector<TIbsAddSubmodelRow> addSubmodels;
+    TIbsRamp ramp;
+    TIbsTable pullup, pulldown, powerClamp, gndClamp;
+    TIbsSeriesState series, on, off;
+    std::vector<TIbsWaveform> rising, falling;
+
+    // The [Model Spec] entry of that name (case ignored), or null.
+    const TIbsTriple* ModelSpec(const std::string& name) const;
+};
+
+struct TIbsSubmodel {
+    std::string name;
+    unsigned long line = 0;
+    std::string submodelType;  // as written
+    bool hasSubmodelSpec = false;
+    TIbsTriple vTriggerRise, vTriggerFall, offDelay;
+    TIbsRamp ramp;
+    TIbsTable pullup, pulldown, powerClamp, gndClamp;
+    TIbsTable powerPulse, gndPulse;
+    std::vector<TIbsWaveform> rising, falling;
+};
+
+struct TIbsFile {
+    std::string path;
+    std::string version;  // text after [IBIS Ver]
+    std::vector<std::string> components;
+    std::vector<TIbsModel> models;        // file order
+    std::vector<TIbsSubmodel> submodels;  // file order
+};
+
+} // namespace ORV

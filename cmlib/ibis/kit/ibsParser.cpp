@@ -1,0 +1,710 @@
+#include "cmlib/ibis/kit/ibsParser.h"
+
+#include "cmlib/ibis/kit/ibsNumber.h"
+
+#include <cctype>
+#include <cstring>
+#include <set>
+
+namespace ORV {
+
+namespace {
+
+constexpr size_t kLongLine = 120;
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool same(const std::string& a, const char* b) { return lower(a) == b; }
+
+std::vector<std::string> tokens(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '=' || c == '\v' || c == '\f') {
+            if (!cur.empty())
+                out.push_back(cur), cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty())
+        out.push_back(cur);
+    return out;
+}
+
+const std::set<std::string>& skippedKeywords()
+{
+    static const std::set<std::string> s = {
+        "file name", "file rev", "date", "source", "notes", "disclaimer", "copyright",
+        "manufacturer", "package", "pin", "package model", "pin mapping", "diff pin",
+        "series pin mapping", "series switch groups", "model selector", "define package model",
+        "end package model", "oem", "description", "number of sections", "number of pins",
+        "pin numbers", "model data", "end model data", "resistance matrix", "inductance matrix",
+        "capacitance matrix", "bandwidth", "row", "alternate package models",
+        "end alternate package models", "node declarations", "end node declarations",
+        "circuit call", "end circuit call", "external model", "end external model",
+        "external circuit", "end external circuit", "algorithmic model", "end algorithmic model",
+        "receiver thresholds", "composite current", "isso pu", "isso pd", "test data",
+        "end test data", "test load", "rising waveform near", "falling waveform near",
+        "rising waveform far", "falling waveform far", "diff rising waveform near",
+        "diff falling waveform near", "diff rising waveform far", "diff falling waveform far",
+        "begin board description", "end board description", "begin emission model",
+        "end emission model", "ibis ver", "comment char", "model"};
+    return s;
+}
+
+const std::set<std::string>& modelTypes()
+{
+    static const std::set<std::string> s = {
+        "input", "output", "i/o", "3-state", "open_drain", "i/o_open_drain", "open_sink",
+        "i/o_open_sink", "open_source", "i/o_open_source", "input_ecl", "output_ecl", "i/o_ecl",
+        "3-state_ecl", "series", "series_switch", "terminator", "i/o_diff", "output_diff",
+        "3-state_diff", "input_diff"};
+    return s;
+}
+
+enum class TBlock {
+    NONE, SKIP, MODEL_PARAMS, SUBMODEL_PARAMS, TRIPLE, MODEL_SPEC, DRIVER_SCHEDULE, ADD_SUBMODEL,
+    RAMP, TABLE, WAVEFORM, SERIES_MOSFET, SUBMODEL_SPEC
+};
+
+class TParser {
+public:
+    TParser(TIbsChecker& checker, const std::string& name, TIbsFile& file)
+        : mChk(checker), mName(name), mFile(file)
+    {
+    }
+
+    void Run(const std::string& text)
+    {
+        const std::vector<std::string> lines = ibsSplitLines(text);
+        for (const std::string& line : lines) {
+            ++mLine;
+            if (mEnded)
+                break;
+            if (line.size() > kLongLine)
+                Msg(TIbsChecker::CAUTION, "line longer than 120 characters");
+            Line(line);
+        }
+        Finish();
+    }
+
+private:
+    void Msg(TIbsChecker::TSeverity s, const std::string& text, unsigned long line = 0)
+    {
+        mChk.Message(s, mName, line ? line : mLine, text);
+    }
+    void Error(const std::string& text) { Msg(TIbsChecker::ERROR, text); }
+
+    std::string StripComment(const std::string& text) const
+    {
+        const size_t at = text.find(mComment);
+        return at == std::string::npos ? text : text.substr(0, at);
+    }
+
+    void Line(const std::string& raw)
+    {
+        size_t first = raw.find_first_not_of(" \t");
+        if (first == std::string::npos)
+            return;
+        if (raw[first] == mComment)
+            return;
+        if (raw[first] == '[') {
+            const size_t close = raw.find(']', first);
+            if (close == std::string::npos) {
+                Error("keyword without closing ']'");
+                mBlock = TBlock::SKIP;
+                return;
+            }
+            const std::string key = ibsNormalKeyword(raw.substr(first + 1, close - first - 1));
+            const std::string rest = raw.substr(close + 1);
+            if (key == "comment char") {
+                CommentChar(tokens(rest));
+                return;
+            }
+            Keyword(key, tokens(StripComment(rest)));
+            return;
+        }
+        std::vector<std::string> t = tokens(StripComment(raw));
+        if (!t.empty())
+            Data(t);
+    }
+
+    void CommentChar(const std::vector<std::string>& t)
+    {
+        mSeenKeyword = true;
+        mBlock = TBlock::SKIP;
+        static const char* kValid = "!\"#$%&'()*,:;<>?@\\^`{|}~";
+        if (t.empty() || t[0].size() != 6 || lower(t[0].substr(1)) != "_char" ||
+            !std::strchr(kValid, t[0][0])) {
+            Error("[Comment Char] needs a comment character followed by _char");
+            return;
+        }
+        mComment = t[0][0];
+    }
+
+    void Keyword(const std::string& key, const std::vector<std::string>& args)
+    {
+        const bool firstKeyword = !mSeenKeyword;
+        mSeenKeyword = true;
+        mTriple = nullptr;
+        mTable = nullptr;
+        mWave = nullptr;
+        mMosfet = nullptr;
+        mBlock = TBlock::SKIP;
+
+        if (key == "ibis ver") {
+            if (mSeenVer)
+                Error("[IBIS Ver] given twice");
+            else if (!firstKeyword)
+                Error("[IBIS Ver] must be the first keyword");
+            mSeenVer = true;
+            if (args.empty())
+                Error("[IBIS Ver] without a version");
+            else
+                mFile.version = args[0];
+            EndSection();
+            return;
+        }
+        if (key == "end") {
+            mEnded = true;
+            EndSection();
+            return;
+        }
+        if (key == "component") {
+            EndSection();
+            if (args.empty())
+                Error("[Component] without a name");
+            mFile.components.push_back(args.empty() ? std::string() : args[0]);
+            return;
+        }
+        if (key == "model") {
+            EndSection();
+            mFile.models.emplace_back();
+            mModel = &mFile.models.back();
+            mModel->line = mLine;
+            if (args.empty())
+                Error("[Model] without a name");
+            else
+                mModel->name = args[0];
+            mBlock = TBlock::MODEL_PARAMS;
+            return;
+        }
+        if (key == "submodel") {
+            EndSection();
+            mFile.submodels.emplace_back();
+            mSub = &mFile.submodels.back();
+            mSub->line = mLine;
+            if (args.empty())
+                Error("[Submodel] without a name");
+            else
+                mSub->name = args[0];
+            mBlock = TBlock::SUBMODEL_PARAMS;
+            return;
+        }
+        if (key == "model selector" || key == "define package model" || key == "package model" ||
+            key == "pin" || key == "package" || key == "manufacturer" || key == "diff pin" ||
+            key == "series pin mapping" || key == "pin mapping") {
+            EndSection();
+            return;
+        }
+        if (mModel || mSub) {
+            if (BufferKeyword(key, args))
+                return;
+        }
+        if (skippedKeywords().count(key))
+            return;
+        Msg(TIbsChecker::WARNING, "unknown keyword [" + key + "] ignored");
+    }
+
+    void EndSection()
+    {
+        mModel = nullptr;
+        mSub = nullptr;
+        mState = nullptr;
+    }
+
+    // Keywords inside a [Model] or [Submodel]; false when the key is not one of them.
+    bool BufferKeyword(const std::string& key, const std::vector<std::string>& args)
+    {
+        TIbsRamp* ramp = mModel ? &mModel->ramp : &mSub->ramp;
+        TIbsTable* pullup = mModel ? &mModel->pullup : &mSub->pullup;
+        TIbsTable* pulldown = mModel ? &mModel->pulldown : &mSub->pulldown;
+        TIbsTable* powerClamp = mModel ? &mModel->powerClamp : &mSub->powerClamp;
+        TIbsTable* gndClamp = mModel ? &mModel->gndClamp : &mSub->gndClamp;
+        std::vector<TIbsWaveform>* rising = mModel ? &mModel->rising : &mSub->rising;
+        std::vector<TIbsWaveform>* falling = mModel ? &mModel->falling : &mSub->falling;
+
+        if (key == "ramp") {
+            ramp->present = true;
+            mRamp = ramp;
+            mBlock = TBlock::RAMP;
+            return true;
+        }
+        TIbsTable* table = key == "pullup"        ? pullup
+                           : key == "pulldown"    ? pulldown
+                           : key == "power clamp" ? powerClamp
+                           : key == "gnd clamp"   ? gndClamp
+                                                  : nullptr;
+        if (!table && mSub && key == "power pulse table")
+            table = &mSub->powerPulse;
+        if (!table && mSub && key == "gnd pulse table")
+            table = &mSub->gndPulse;
+        if (!table && mModel && key == "series current") {
+            table = &State()->seriesCurrent;
+        }
+        if (table) {
+            table->present = true;
+            mTable = table;
+            mBlock = TBlock::TABLE;
+            return true;
+        }
+        if (key == "rising waveform" || key == "falling waveform") {
+            std::vector<TIbsWaveform>* list = key[0] == 'r' ? rising : falling;
+            list->emplace_back();
+            mWave = &list->back();
+            mWave->line = mLine;
+            mBlock = TBlock::WAVEFORM;
+            return true;
+        }
+        if (mSub) {
+            if (key == "submodel spec") {
+                mSub->hasSubmodelSpec = true;
+                mBlock = TBlock::SUBMODEL_SPEC;
+                return true;
+            }
+            return false;
+        }
+        TIbsModel& m = *mModel;
+        TIbsTriple* triple = nullptr;
+        if (key == "temperature range") triple = &m.temperatureRange;
+        else if (key == "voltage range") triple = &m.voltageRange;
+        else if (key == "pullup reference") triple = &m.pullupReference;
+        else if (key == "pulldown reference") triple = &m.pulldownReference;
+        else if (key == "power clamp reference") triple = &m.powerClampReference;
+        else if (key == "gnd clamp reference") triple = &m.gndClampReference;
+        else if (key == "rgnd") triple = &m.rgnd;
+        else if (key == "rpower") triple = &m.rpower;
+        else if (key == "rac") triple = &m.rac;
+        else if (key == "cac") triple = &m.cac;
+        else if (key == "ttgnd") triple = &m.ttgnd;
+        else if (key == "ttpower") triple = &m.ttpower;
+        else if (key == "r series") triple = &State()->rSeries;
+        else if (key == "l series") triple = &State()->lSeries;
+        else if (key == "c series") triple = &State()->cSeries;
+        else if (key == "rl series") triple = &State()->rlSeries;
+        else if (key == "lc series") triple = &State()->lcSeries;
+        else if (key == "rc series") triple = &State()->rcSeries;
+        if (triple) {
+            triple->present = true;
+            if (args.empty()) {
+                mTriple = triple;
+                mBlock = TBlock::TRIPLE;
+            } else {
+                ParseTriple(args, 0, *triple);
+            }
+            return true;
+        }
+        if (key == "on" || key == "off") {
+            mState = key == "on" ? &m.on : &m.off;
+            mState->present = true;
+            return true;
+        }
+        if (key == "series mosfet") {
+            TIbsSeriesState* s = State();
+            s->mosfets.emplace_back();
+            mMosfet = &s->mosfets.back();
+            mBlock = TBlock::SERIES_MOSFET;
+            return true;
+        }
+        if (key == "model spec") {
+            m.hasModelSpec = true;
+            mBlock = TBlock::MODEL_SPEC;
+            return true;
+        }
+        if (key == "driver schedule") {
+            mBlock = TBlock::DRIVER_SCHEDULE;
+            return true;
+        }
+        if (key == "add submodel") {
+            mBlock = TBlock::ADD_SUBMODEL;
+            return true;
+        }
+        return false;
+    }
+
+    // Series elements go to the [On] or [Off] state in force, else to the model's own.
+    TIbsSeriesState* State()
+    {
+        if (!mState) {
+            mState = &mModel->series;
+            mState->present = true;
+        }
+        return mState;
+    }
+
+    // One value: a number, or "NA" when allowed. False (reported) when it does not parse.
+    bool ParseValue(const std::string& text, TIbsValue& v, bool naAllowed = true)
+    {
+        v = TIbsValue();
+        if (naAllowed && ibsIsNA(text))
+            return true;
+        double x = 0.0;
+        if (!ibsParseNumber(text, x)) {
+            Error("number \"" + text + "\" does not parse");
+            return false;
+        }
+        v.given = true;
+        v.value = x;
+        return true;
+    }
+
+    bool ExpectCount(const std::vector<std::string>& t, size_t n, const char* what)
+    {
+        if (t.size() == n)
+            return true;
+        Error(std::string(what) + " needs " + std::to_string(n) + " columns, found " +
+              std::to_string(t.size()));
+        return false;
+    }
+
+    // typ, min and max from t[from..from+2].
+    void ParseTriple(const std::vector<std::string>& t, size_t from, TIbsTriple& out)
+    {
+        out.present = true;
+        if (t.size() != from + 3) {
+            Error("typ, min and max expected, found " + std::to_string(t.size() - from) +
+                  " values");
+            return;
+        }
+        ParseValue(t[from], out.typ);
+        ParseValue(t[from + 1], out.min);
+        ParseValue(t[from + 2], out.max);
+    }
+
+    // A single value after a subparameter name.
+    void ParseSingle(const std::vector<std::string>& t, TIbsValue& out)
+    {
+        if (t.size() != 2) {
+            Error(t[0] + " needs one value, found " + std::to_string(t.size() - 1));
+            return;
+        }
+        ParseValue(t[1], out);
+    }
+
+    bool ParseRow(const std::vector<std::string>& t, TIbsRow& row)
+    {
+        if (!ExpectCount(t, 4, "table row"))
+            return false;
+        TIbsValue x;
+        bool ok = ParseValue(t[0], x, false);
+        ok = ParseValue(t[1], row.typ) && ok;
+        ok = ParseValue(t[2], row.min) && ok;
+        ok = ParseValue(t[3], row.max) && ok;
+        row.x = x.value;
+        return ok;
+    }
+
+    void ParseWord(const std::vector<std::string>& t, std::string& out)
+    {
+        if (t.size() != 2) {
+            Error(t[0] + " needs one word, found " + std::to_string(t.size() - 1));
+            return;
+        }
+        out = t[1];
+    }
+
+    void Data(const std::vector<std::string>& t)
+    {
+        switch (mBlock) {
+        case TBlock::NONE:
+            if (!mSeenKeyword)
+                Msg(TIbsChecker::WARNING, "text before the first keyword ignored");
+            return;
+        case TBlock::SKIP:
+            return;
+        case TBlock::MODEL_PARAMS:
+            ModelParam(t);
+            return;
+        case TBlock::SUBMODEL_PARAMS:
+            if (same(t[0], "submodel_type"))
+                ParseWord(t, mSub->submodelType);
+            else
+                Msg(TIbsChecker::WARNING, "unknown subparameter " + t[0] + " ignored");
+            return;
+        case TBlock::TRIPLE:
+            ParseTriple(t, 0, *mTriple);
+            mBlock = TBlock::SKIP;
+            return;
+        case TBlock::MODEL_SPEC: {
+            TIbsNamedTriple n;
+            n.name = t[0];
+            ParseTriple(t, 1, n.value);
+            mModel->modelSpec.push_back(n);
+            return;
+        }
+        case TBlock::SUBMODEL_SPEC: {
+            TIbsTriple* dst = same(t[0], "v_trigger_r")   ? &mSub->vTriggerRise
+                              : same(t[0], "v_trigger_f") ? &mSub->vTriggerFall
+                              : same(t[0], "off_delay")   ? &mSub->offDelay
+                                                          : nullptr;
+            TIbsTriple ignored;
+            ParseTriple(t, 1, dst ? *dst : ignored);
+            return;
+        }
+        case TBlock::DRIVER_SCHEDULE: {
+            if (!ExpectCount(t, 5, "[Driver Schedule] row"))
+                return;
+            TIbsScheduleRow r;
+            r.model = t[0];
+            bool ok = ParseValue(t[1], r.riseOnDelay);
+            ok = ParseValue(t[2], r.riseOffDelay) && ok;
+            ok = ParseValue(t[3], r.fallOnDelay) && ok;
+            ok = ParseValue(t[4], r.fallOffDelay) && ok;
+            if (ok)
+                mModel->driverSchedule.push_back(r);
+            return;
+        }
+        case TBlock::ADD_SUBMODEL: {
+            if (!ExpectCount(t, 2, "[Add Submodel] row"))
+                return;
+            if (!same(t[1], "driving") && !same(t[1], "non-driving") && !same(t[1], "all")) {
+                Error("[Add Submodel] mode " + t[1] + " is not Driving, Non-Driving or All");
+                return;
+            }
+            TIbsAddSubmodelRow r;
+            r.line = mLine;
+            r.submodel = t[0];
+            r.mode = t[1];
+            mModel->addSubmodels.push_back(r);
+            return;
+        }
+        case TBlock::RAMP:
+            RampLine(t);
+            return;
+        case TBlock::TABLE: {
+            TIbsRow r;
+            if (ParseRow(t, r))
+                mTable->rows.push_back(r);
+            return;
+        }
+        case TBlock::WAVEFORM:
+            WaveformLine(t);
+            return;
+        case TBlock::SERIES_MOSFET: {
+            if (same(t[0], "vds")) {
+                ParseSingle(t, mMosfet->vds);
+                return;
+            }
+            TIbsRow r;
+            if (ParseRow(t, r))
+                mMosfet->rows.push_back(r);
+            return;
+        }
+        }
+    }
+
+    void ModelParam(const std::vector<std::string>& t)
+    {
+        TIbsModel& m = *mModel;
+        const std::string name = lower(t[0]);
+        if (name == "model_type") {
+            ParseWord(t, m.modelType);
+            if (!m.modelType.empty() && !modelTypes().count(lower(m.modelType)))
+                Error("unknown Model_type " + m.modelType);
+        } else if (name == "polarity") {
+            ParseWord(t, m.polarity);
+            if (!m.polarity.empty() && !same(m.polarity, "non-inverting") &&
+                !same(m.polarity, "inverting"))
+                Error("Polarity " + m.polarity + " is not Non-Inverting or Inverting");
+        } else if (name == "enable") {
+            ParseWord(t, m.enable);
+            if (!m.enable.empty() && !same(m.enable, "active-high") && !same(m.enable, "active-low"))
+                Error("Enable " + m.enable + " is not Active-High or Active-Low");
+        } else if (name == "vinl") {
+            ParseSingle(t, m.vinl);
+        } else if (name == "vinh") {
+            ParseSingle(t, m.vinh);
+        } else if (name == "vmeas") {
+            ParseSingle(t, m.vmeas);
+        } else if (name == "vref") {
+            ParseSingle(t, m.vref);
+        } else if (name == "rref") {
+            ParseSingle(t, m.rref);
+        } else if (name == "cref") {
+            ParseSingle(t, m.cref);
+        } else if (name == "c_comp") {
+            ParseTriple(t, 1, m.cComp);
+        } else if (name == "c_comp_pullup" || name == "c_comp_pulldown" ||
+                   name == "c_comp_power_clamp" || name == "c_comp_gnd_clamp") {
+            TIbsTriple ignored;
+            ParseTriple(t, 1, ignored);
+        } else {
+            Msg(TIbsChecker::WARNING, "unknown subparameter " + t[0] + " ignored");
+        }
+    }
+
+    void RampLine(const std::vector<std::string>& t)
+    {
+        const std::string name = lower(t[0]);
+        if (name == "r_load") {
+            ParseSingle(t, mRamp->rLoad);
+            return;
+        }
+        const bool rise = name == "dv/dt_r";
+        if (!rise && name != "dv/dt_f") {
+            Msg(TIbsChecker::WARNING, "unknown [Ramp] subparameter " + t[0] + " ignored");
+            return;
+        }
+        TIbsTriple& dv = rise ? mRamp->dvRise : mRamp->dvFall;
+        TIbsTriple& dt = rise ? mRamp->dtRise : mRamp->dtFall;
+        dv = TIbsTriple();
+        dt = TIbsTriple();
+        dv.present = dt.present = true;
+        if (t.size() != 4) {
+            Error(t[0] + " needs typ, min and max, found " + std::to_string(t.size() - 1) +
+                  " values");
+            return;
+        }
+        TIbsValue* dvs[3] = {&dv.typ, &dv.min, &dv.max};
+        TIbsValue* dts[3] = {&dt.typ, &dt.min, &dt.max};
+        for (int i = 0; i < 3; ++i) {
+            const std::string& s = t[size_t(i) + 1];
+            if (ibsIsNA(s))
+                continue;
+            double a = 0.0, b = 0.0;
+            if (!ibsParseRatio(s, a, b)) {
+                Error("ratio \"" + s + "\" does not parse");
+                continue;
+            }
+            *dvs[i] = {true, a};
+            *dts[i] = {true, b};
+        }
+    }
+
+    void WaveformLine(const std::vector<std::string>& t)
+    {
+        double x = 0.0;
+        if (ibsParseNumber(t[0], x)) {
+            TIbsRow r;
+            if (ParseRow(t, r))
+                mWave->rows.push_back(r);
+            return;
+        }
+        const std::string name = lower(t[0]);
+        TIbsWaveform& w = *mWave;
+        TIbsValue* dst = name == "v_fixture"       ? &w.vFixture
+                         : name == "v_fixture_min" ? &w.vFixtureMin
+                         : name == "v_fixture_max" ? &w.vFixtureMax
+                         : name == "r_fixture"     ? &w.rFixture
+                         : name == "l_fixture"     ? &w.lFixture
+                         : name == "c_fixture"     ? &w.cFixture
+                         : name == "r_dut"         ? &w.rDut
+                         : name == "l_dut"         ? &w.lDut
+                         : name == "c_dut"         ? &w.cDut
+                                                   : nullptr;
+        if (!dst) {
+            if (t.size() == 4)  // a row whose time does not parse
+                Error("number \"" + t[0] + "\" does not parse");
+            else
+                Msg(TIbsChecker::WARNING, "unknown waveform subparameter " + t[0] + " ignored");
+            return;
+        }
+        ParseSingle(t, *dst);
+    }
+
+    void Finish()
+    {
+        const unsigned long last = mLine ? mLine : 1;
+        if (!mSeenVer)
+            Msg(TIbsChecker::ERROR, "missing [IBIS Ver]", last);
+        if (mFile.components.empty())
+            Msg(TIbsChecker::ERROR, "missing [Component]", last);
+        if (mFile.models.empty())
+            Msg(TIbsChecker::ERROR, "missing [Model]", last);
+        for (const TIbsModel& m : mFile.models) {
+            if (m.modelType.empty()) {
+                Msg(TIbsChecker::ERROR, "[Model] " + m.name + " has no Model_type", m.line);
+                continue;
+            }
+            const std::string type = lower(m.modelType);
+            if (!m.cComp.present && type != "series" && type != "series_switch")
+                Msg(TIbsChecker::ERROR, "[Model] " + m.name + " has no C_comp", m.line);
+        }
+        for (const TIbsModel& m : mFile.models)
+            for (const TIbsAddSubmodelRow& r : m.addSubmodels) {
+                bool found = false;
+                for (const TIbsSubmodel& s : mFile.submodels)
+                    found = found || s.name == r.submodel;
+                if (!found)
+                    Msg(TIbsChecker::ERROR,
+                        "[Add Submodel] names " + r.submodel + ", which no [Submodel] defines",
+                        r.line);
+            }
+        if (!mEnded)
+            Msg(TIbsChecker::WARNING, "file ends without [End]", last);
+    }
+
+    TIbsChecker& mChk;
+    std::string mName;
+    TIbsFile& mFile;
+    char mComment = '|';
+    unsigned long mLine = 0;
+    bool mSeenVer = false, mSeenKeyword = false, mEnded = false;
+    TBlock mBlock = TBlock::NONE;
+    TIbsModel* mModel = nullptr;
+    TIbsSubmodel* mSub = nullptr;
+    TIbsSeriesState* mState = nullptr;
+    TIbsTriple* mTriple = nullptr;
+    TIbsTable* mTable = nullptr;
+    TIbsWaveform* mWave = nullptr;
+    TIbsRamp* mRamp = nullptr;
+    TIbsSeriesMosfet* mMosfet = nullptr;
+};
+
+} // namespace
+
+std::string ibsNormalKeyword(const std::string& keyword)
+{
+    std::string out;
+    for (char c : keyword) {
+        char k = (c == '_' || c == '\t') ? ' ' : char(std::tolower(static_cast<unsigned char>(c)));
+        if (k == ' ' && (out.empty() || out.back() == ' '))
+            continue;
+        out += k;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+std::vector<std::string> ibsSplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        size_t stop = end;
+        if (stop > start && text[stop - 1] == '\r')
+            --stop;
+        lines.push_back(text.substr(start, stop - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+void ibsParseText(TIbsChecker& checker, const std::string& name, const std::string& text,
+                  TIbsFile& out)
+{
+    TParser(checker, name, out).Run(text);
+}
+
+} // namespace ORV

@@ -1,0 +1,21 @@
+// The IBIS file syntax: keywords, subparameters, typ/min/max columns and tables, read into a
+// TIbsFile. Faults are counted and written through the checker.
+#pragma once
+
+#include "cmlib/ibis/kit/TIbsChecker.h"
+
+#include <string>
+#include <vector>
+
+namespace ORV {
+
+void ibsParseText(TIbsChecker& checker, const std::string& name, const std::string& text,
+                  TIbsFile& out);
+
+// Keyword text between the brackets, compared without case with blank and "_" alike.
+std::string ibsNormalKeyword(const std::string& keyword);
+
+// The lines of text, without their line ends ("\n" or "\r\n").
+std::vector<std::string> ibsSplitLines(const std::string& text);
+
+} // namespace ORV

@@ -1,0 +1,439 @@
+// The IBIS parser and checker kit: number syntax, keyword and subparameter syntax, typ/min/max
+// columns, the counters and summary of every fault kind, version detection, and files that are
+// damaged (truncated, CRLF line ends, version 1).
+
+#include <gtest/gtest.h>
+
+#include "cmlib/ibis/kit/TIbsChecker.h"
+#include "cmlib/ibis/kit/ibsNumber.h"
+#include "common/TempDir.h"
+
+#include <dirent.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace ORV;
+
+namespace {
+
+// Messages written to a memory stream.
+struct TCapture {
+    char* buf = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&buf, &size);
+    ~TCapture()
+    {
+        if (f)
+            std::fclose(f);
+        std::free(buf);
+    }
+    std::string Text()
+    {
+        std::fflush(f);
+        return std::string(buf, size);
+    }
+};
+
+const char* kHead =
+    "[IBIS Ver] 3.2\n"
+    "[File Name] t.ibs\n"
+    "[Component] CHIP\n"
+    "[Manufacturer] Nobody\n"
+    "[Package]\n"
+    "R_pkg 0.1 NA NA\n"
+    "[Pin] signal_name model_name R_pin\n"
+    "1 out BUF\n";
+
+const char* kModel =
+    "[Model] BUF\n"
+    "Model_type Output\n"
+    "C_comp 1p 0.9p 1.1p\n"
+    "[Voltage Range] 3.3 3.0 3.6\n"
+    "[Pulldown]\n"
+    "-1 -0.02 NA NA\n"
+    "1 0.02 NA NA\n"
+    "[End]\n";
+
+std::string file(const std::string& model = kModel) { return std::string(kHead) + model; }
+
+struct TChecked {
+    TIbsChecker checker;
+    TCapture log;
+    std::string messages;
+    explicit TChecked(const std::string& text)
+    {
+        checker.SetMessageStream(log.f);
+        checker.CheckText("t.ibs", text);
+        messages = log.Text();
+    }
+    const TIbsModel& Model(size_t i = 0) const { return checker.Current()->models.at(i); }
+};
+
+} // namespace
+
+TEST(IbsNumber, ScaleSuffixesUnitsAndRejects)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"1.5nH", true, 1.5e-9}, {"50ohm", true, 50.0},  {"3.3V", true, 3.3},
+        {"2M", true, 2e6},       {"2m", true, 2e-3},     {"2mA", true, 2e-3},
+        {"1k", true, 1e3},       {"1K", true, 1.0},      {"4u", true, 4e-6},
+        {"7f", true, 7e-15},     {"2T", true, 2e12},     {"3G", true, 3e9},
+        {"-0.5p", true, -0.5e-12}, {".5", true, 0.5},    {"5.", true, 5.0},
+        {"+2", true, 2.0},       {"1e3", true, 1e3},     {"1.0E-3V", true, 1e-3},
+        {"1e", true, 1.0},       {"2.5e-3n", true, 2.5e-12}, {"0x10", false, 0},
+        {"", false, 0},          {"abc", false, 0},      {"1.2.3", false, 0},
+        {"1x2", false, 0},       {"--1", false, 0},      {"e5", false, 0},
+        {"1e999", false, 0},     {"NA", false, 0},       {".", false, 0},
+        {"1/2", false, 0},       {"1,5", false, 0},      {"3V3", false, 0},
+    };
+    for (const Case& c : cases) {
+        double v = -99.0;
+        EXPECT_EQ(ibsParseNumber(c.text, v), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_NEAR(v, c.value, std::fabs(c.value) * 1e-15) << c.text;
+        else
+            EXPECT_EQ(v, -99.0) << c.text;
+    }
+    double a = 0, b = 0;
+    EXPECT_TRUE(ibsParseRatio("1.98/0.5n", a, b));
+    EXPECT_DOUBLE_EQ(a, 1.98);
+    EXPECT_DOUBLE_EQ(b, 0.5e-9);
+    for (const char* bad : {"1.98", "/0.5n", "1/", "1/2/3", "a/1n"})
+        EXPECT_FALSE(ibsParseRatio(bad, a, b)) << bad;
+    EXPECT_TRUE(ibsIsNA("NA"));
+    EXPECT_TRUE(ibsIsNA("na"));
+    EXPECT_FALSE(ibsIsNA("NAN"));
+}
+
+TEST(IbsKit, KeywordsIgnoreCaseAndTreatBlankAndUnderscoreAlike)
+{
+    TChecked c(file("[model] BUF\nmodel_TYPE output\nc_comp 1p 1p 1p\n"
+                    "[VOLTAGE_range] 3.3 3.0 3.6\n[Pull__Down]\n"  // not a keyword of ours
+                    "[pulldown]\n-1 -0.02 NA NA\n1 0.02 NA NA\n"
+                    "[Rising_Waveform]\nR_fixture = 50\n0 0 0 0\n1n 1.65 NA NA\n"
+                    "[falling waveform]\nV_fixture=3.3\n0 3.3 NA NA\n1n 1.65 NA NA\n[END]\n"));
+    EXPECT_EQ(c.checker.Errors(), 0) << c.messages;
+    EXPECT_EQ(c.checker.Warnings(), 1) << c.messages;  // [Pull  Down]
+    EXPECT_NE(c.messages.find("WARNING (t.ibs, line 13) - unknown keyword [pull down]"),
+              std::string::npos)
+        << c.messages;
+    const TIbsModel& m = c.Model();
+    EXPECT_EQ(m.modelType, "output");
+    EXPECT_TRUE(m.voltageRange.present);
+    EXPECT_EQ(m.pulldown.rows.size(), 2u);
+    ASSERT_EQ(m.rising.size(), 1u);
+    ASSERT_EQ(m.falling.size(), 1u);
+    EXPECT_EQ(m.rising[0].rFixture.value, 50.0);
+    EXPECT_EQ(m.falling[0].vFixture.value, 3.3);
+    EXPECT_DOUBLE_EQ(m.rising[0].rows[1].x, 1e-9);
+}
+
+TEST(IbsKit, TypMinMaxColumnsAndNA)
+{
+    TChecked c(file("[Model] BUF\nModel_type I/O\nC_comp 2p NA 3p\nVinl = 0.8V\nVinh = NA\n"
+                    "[Voltage Range] 3.3V NA 3.6V\n[Temperature Range] NA 0 100\n"
+                    "[Pullup Reference]\n3.3 3.0 3.6\n"
+                    "[Ramp]\ndV/dt_r 1.98/0.5n NA 2.2/0.4n\ndV/dt_f NA 1.5/0.7n NA\nR_load = 75\n"
+                    "[Pullup]\n| V I(typ) I(min) I(max)\n-1 0.02 NA 0.03\n0 0 0 0\n"
+                    "[Model Spec]\n| sub typ min max\nVinh 2.0 1.9 NA\nVmeas 1.5 NA NA\n"
+                    "[End]\n"));
+    ASSERT_EQ(c.checker.Errors(), 0) << c.messages;
+    const TIbsModel& m = c.Model();
+    struct Col {
+        const char* what;
+        TIbsValue v;
+        bool given;
+        double value;
+    };
+    const Col cols[] = {
+        {"C_comp typ", m.cComp.typ, true, 2e-12},   {"C_comp min", m.cComp.min, false, 0},
+        {"C_comp max", m.cComp.max, true, 3e-12},   {"Vinl", m.vinl, true, 0.8},
+        {"Vinh", m.vinh, false, 0},                 {"range typ", m.voltageRange.typ, true, 3.3},
+        {"range min", m.voltageRange.min, false, 0}, {"range max", m.voltageRange.max, true, 3.6},
+        {"temp typ", m.temperatureRange.typ, false, 0},
+        {"pullup ref min (next line)", m.pullupReference.min, true, 3.0},
+        {"dV rise typ", m.ramp.dvRise.typ, true, 1.98}, {"dt rise typ", m.ramp.dtRise.typ, true, 0.5e-9},
+        {"dV rise min", m.ramp.dvRise.min, false, 0},   {"dt rise max", m.ramp.dtRise.max, true, 0.4e-9},
+        {"dV fall typ", m.ramp.dvFall.typ, false, 0},   {"dt fall min", m.ramp.dtFall.min, true, 0.7e-9},
+        {"R_load", m.ramp.rLoad, true, 75.0},
+        {"pullup row 0 min", m.pullup.rows.at(0).min, false, 0},
+        {"pullup row 0 max", m.pullup.rows.at(0).max, true, 0.03},
+    };
+    for (const Col& col : cols) {
+        EXPECT_EQ(col.v.given, col.given) << col.what;
+        if (col.given)
+            EXPECT_NEAR(col.v.value, col.value, 1e-15 * std::fabs(col.value)) << col.what;
+    }
+    ASSERT_NE(m.ModelSpec("VINH"), nullptr);
+    EXPECT_EQ(m.ModelSpec("vinh")->min.value, 1.9);
+    EXPECT_FALSE(m.ModelSpec("Vinh")->max.given);
+    EXPECT_EQ(m.ModelSpec("Vinl"), nullptr);
+}
+
+TEST(IbsKit, CommentCharChangesForTheRestOfTheFile)
+{
+    std::string text = file("[Model] BUF | old comment\nModel_type Output\nC_comp 1p 1p 1p\n"
+                            "Vinl = 0.8 # a comment now\n"
+                            "Vinh = 2.0 |x\n"
+                            "# a whole comment line\n"
+                            "[Comment_Char] a_char\n"
+                            "[End]\n");
+    text.insert(text.find('\n') + 1, "[Comment Char] #_char\n");
+    TChecked c(text);
+    EXPECT_EQ(c.checker.Errors(), 2) << c.messages;  // Vinh's extra column, the bad char
+    EXPECT_TRUE(c.Model().vinl.given);
+    EXPECT_FALSE(c.Model().vinh.given);
+    EXPECT_EQ(c.Model().name, "BUF");  // "| old comment" is a second word, not a comment
+    EXPECT_NE(c.messages.find("(t.ibs, line 14) - Vinh needs one value, found 2"), std::string::npos)
+        << c.messages;
+    EXPECT_NE(c.messages.find("(t.ibs, line 16) - [Comment Char] needs"), std::string::npos)
+        << c.messages;
+}
+
+// Every fault kind: its counters, the line its message names and the summary.
+TEST(IbsKit, FaultsAreCountedWithFileAndLine)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        long errors, warnings, cautions;
+        const char* message;  // expected within the log, with its line
+        const char* summary;
+    };
+    const std::string noSub = "[Model] BUF\nModel_type Output\nC_comp 1p 1p 1p\n"
+                              "[Add Submodel]\nBH Non-Driving\n[End]\n";
+    const std::string withSub = noSub.substr(0, noSub.size() - 6) +
+                                "[Submodel] bh\nSubmodel_type Bus_hold\n[End]\n";
+    const Case cases[] = {
+        {"clean", file(), 0, 0, 0, nullptr, "\nFile Passed\n"},
+        {"number", file("[Model] BUF\nModel_type Output\nC_comp p1 1p 1p\n[End]\n"), 1, 0, 0,
+         "ERROR (t.ibs, line 11) - number \"p1\" does not parse",
+         "\nBugs    : 0\nErrors  : 1\n\nFile Failed\n"},
+        {"number in a table", file("[Model] BUF\nModel_type Output\nC_comp 1p 1p 1p\n"
+                                   "[Pullup]\n0 0 0 0\n1,0 1 NA NA\n[End]\n"),
+         1, 0, 0, "(t.ibs, line 14) - number \"1,0\" does not parse", nullptr},
+        {"no [IBIS Ver]", file().substr(15), 1, 0, 0, "missing [IBIS Ver]", nullptr},
+        {"[IBIS Ver] not first", "[File Name] t.ibs\n" + file(), 1, 0, 0,
+         "(t.ibs, line 2) - [IBIS Ver] must be the first keyword", nullptr},
+        {"no [Component]", "[IBIS Ver] 4.2\n" + std::string(kModel), 1, 0, 0,
+         "ERROR (t.ibs, line 9) - missing [Component]", nullptr},
+        {"no [Model]", std::string(kHead) + "[End]\n", 1, 0, 0, "missing [Model]", nullptr},
+        {"no Model_type", file("[Model] BUF\nC_comp 1p 1p 1p\n[End]\n"), 1, 0, 0,
+         "(t.ibs, line 9) - [Model] BUF has no Model_type", nullptr},
+        {"bad Model_type", file("[Model] BUF\nModel_type Outpt\nC_comp 1p 1p 1p\n[End]\n"), 1, 0, 0,
+         "(t.ibs, line 10) - unknown Model_type Outpt", nullptr},
+        {"no C_comp", file("[Model] BUF\nModel_type Input\n[End]\n"), 1, 0, 0,
+         "(t.ibs, line 9) - [Model] BUF has no C_comp", nullptr},
+        {"series needs no C_comp", file("[Model] S\nModel_type Series\n[R Series] 1 1 1\n[End]\n"),
+         0, 0, 0, nullptr, nullptr},
+        {"row column count", file("[Model] BUF\nModel_type Output\nC_comp 1p 1p 1p\n"
+                                  "[Pulldown]\n0 0 0\n1 1 1 1\n[End]\n"),
+         1, 0, 0, "(t.ibs, line 13) - table row needs 4 columns, found 3", nullptr},
+        {"triple column count", file("[Model] BUF\nModel_type Output\nC_comp 1p 1p\n[End]\n"), 1, 0,
+         0, "(t.ibs, line 11) - typ, min and max expected, found 2 values", nullptr},
+        {"[Add Submodel] without [Submodel]", file(noSub), 1, 0, 0,
+         "(t.ibs, line 13) - [Add Submodel] names BH, which no [Submodel] defines", nullptr},
+        {"[Add Submodel] names another case", file(withSub), 1, 0, 0, "names BH", nullptr},
+        {"unknown keyword and subparameter",
+         file("[Model] BUF\nModel_type Output\nC_comp 1p 1p 1p\nFoo 1\n[Bar]\n1 2\n[End]\n"), 0, 2,
+         0, "WARNING (t.ibs, line 12) - unknown subparameter Foo ignored",
+         "\nBugs    : 0\nWarnings: 2\n\nFile Passed\n"},
+        {"line of 121 characters",
+         file("[Model] BUF\nModel_type Output\nC_comp 1p 1p 1p" + std::string(106, ' ') +
+              "\n[End]\n"),
+         0, 0, 1, "CAUTION (t.ibs, line 11) - line longer than 120 characters",
+         "Cautions: 1\n\nFile Passed\n"},
+        {"no [End]", file("[Model] BUF\nModel_type Output\nC_comp 1p 1p 1p\n"), 0, 1, 0,
+         "(t.ibs, line 11) - file ends without [End]", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChecked k(c.text);
+        EXPECT_EQ(k.checker.Bugs(), 0);
+        EXPECT_EQ(k.checker.Errors(), c.errors) << k.messages;
+        EXPECT_EQ(k.checker.Warnings(), c.warnings) << k.messages;
+        EXPECT_EQ(k.checker.Cautions(), c.cautions) << k.messages;
+        if (c.message)
+            EXPECT_NE(k.messages.find(c.message), std::string::npos) << k.messages;
+        if (c.summary)
+            EXPECT_EQ(k.checker.Summary(), c.summary);
+        EXPECT_NE(k.checker.Summary().find(c.errors ? "\nFile Failed\n" : "\nFile Passed\n"),
+                  std::string::npos);
+    }
+}
+
+TEST(IbsKit, SummaryGoesToTheStreamAndReleasesTheParse)
+{
+    TChecked c(file("[Model] BUF\nModel_type Output\nC_comp .x 1p 1p\n[End]\n"));
+    ASSERT_NE(c.checker.Current(), nullptr);
+    c.checker.PrintSummary();
+    EXPECT_EQ(c.checker.Current(), nullptr);
+    const std::string log = c.log.Text();
+    const std::string tail = "\nBugs    : 0\nErrors  : 1\n\nFile Failed\n";
+    ASSERT_GT(log.size(), tail.size());
+    EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+}
+
+TEST(IbsKit, TablesSeriesStatesAndSubmodels)
+{
+    TChecked c(file(
+        "[Model] SW\nModel_type Series_switch\n"
+        "[On]\n[R Series] 5 4 6\n[Series Current]\n-1 -0.1 NA NA\n1 0.1 NA NA\n"
+        "[Series MOSFET]\nVds = 1.0\n0 0 0 0\n1 0.01 NA NA\n"
+        "[Series MOSFET]\nVds = 2.0\n0 0 0 0\n"
+        "[Off]\n[R Series] 1M NA NA\n"
+        "[Model] DRV\nModel_type I/O\nC_comp 1p 1p 1p\nPolarity Inverting\nEnable Active-Low\n"
+        "[Driver Schedule]\n| Model_name Rise_on_dly Rise_off_dly Fall_on_dly Fall_off_dly\n"
+        "SW 1n NA 2n NA\n"
+        "[Add Submodel]\nBH Non-Driving\nDC All\n"
+        "[Submodel] BH\nSubmodel_type Bus_hold\n"
+        "[Submodel Spec]\nV_trigger_r 2.0 NA NA\nV_trigger_f 0.8 NA NA\nOff_delay 1n 2n 3n\n"
+        "[Pullup]\n0 0 0 0\n1 1m NA NA\n"
+        "[Submodel] DC\nSubmodel_type Dynamic_clamp\n"
+        "[POWER Pulse Table]\n0 0 NA NA\n1n 0.5 NA NA\n"
+        "[GND Pulse Table]\n0 0 NA NA\n"
+        "[End]\n"));
+    ASSERT_EQ(c.checker.Errors(), 0) << c.messages;
+    ASSERT_EQ(c.checker.Warnings(), 0) << c.messages;
+    const TIbsModel& sw = c.Model(0);
+    EXPECT_TRUE(sw.on.present);
+    EXPECT_EQ(sw.on.rSeries.typ.value, 5.0);
+    EXPECT_EQ(sw.on.seriesCurrent.rows.size(), 2u);
+    ASSERT_EQ(sw.on.mosfets.size(), 2u);
+    EXPECT_EQ(sw.on.mosfets[1].vds.value, 2.0);
+    EXPECT_EQ(sw.on.mosfets[0].rows.size(), 2u);
+    EXPECT_EQ(sw.off.rSeries.typ.value, 1e6);
+    EXPECT_FALSE(sw.series.present);
+    const TIbsModel& d = c.Model(1);
+    EXPECT_EQ(d.polarity, "Inverting");
+    EXPECT_EQ(d.enable, "Active-Low");
+    ASSERT_EQ(d.driverSchedule.size(), 1u);
+    EXPECT_EQ(d.driverSchedule[0].model, "SW");
+    EXPECT_EQ(d.driverSchedule[0].riseOnDelay.value, 1e-9);
+    EXPECT_FALSE(d.driverSchedule[0].riseOffDelay.given);
+    ASSERT_EQ(d.addSubmodels.size(), 2u);
+    EXPECT_EQ(d.addSubmodels[1].mode, "All");
+    const auto& subs = c.checker.Current()->submodels;
+    ASSERT_EQ(subs.size(), 2u);
+    EXPECT_EQ(subs[0].submodelType, "Bus_hold");
+    EXPECT_DOUBLE_EQ(subs[0].offDelay.max.value, 3e-9);
+    EXPECT_EQ(subs[0].pullup.rows.size(), 2u);
+    EXPECT_EQ(subs[1].powerPulse.rows.size(), 2u);
+    EXPECT_EQ(subs[1].gndPulse.rows.size(), 1u);
+}
+
+TEST(IbsKit, CrlfLineEndsReadTheSame)
+{
+    std::string crlf;
+    for (char ch : file()) {
+        if (ch == '\n')
+            crlf += '\r';
+        crlf += ch;
+    }
+    TChecked unix(file()), dos(crlf);
+    EXPECT_EQ(dos.checker.Errors(), 0) << dos.messages;
+    EXPECT_EQ(dos.checker.Warnings(), 0) << dos.messages;
+    EXPECT_EQ(dos.Model().modelType, "Output");
+    ASSERT_EQ(dos.Model().pulldown.rows.size(), 2u);
+    EXPECT_EQ(dos.Model().pulldown.rows[1].typ.value, unix.Model().pulldown.rows[1].typ.value);
+    EXPECT_EQ(TIbsChecker::DetectVersionText(crlf).major, 3);
+}
+
+TEST(IbsKit, TruncatedFileKeepsWhatItRead)
+{
+    const std::string whole = file();
+    // Cut inside the last table row and at every byte before it: never a bug, always a verdict.
+    for (size_t n = 0; n + 1 < whole.size(); ++n) {
+        TChecked c(whole.substr(0, n));
+        EXPECT_EQ(c.checker.Bugs(), 0) << n;
+        EXPECT_GT(c.checker.Errors() + c.checker.Warnings(), 0) << n;
+    }
+    const size_t cut = whole.find("1 0.02");
+    TChecked c(whole.substr(0, cut + 4));
+    EXPECT_EQ(c.checker.Errors(), 1) << c.messages;  // the cut row
+    EXPECT_EQ(c.checker.Warnings(), 1) << c.messages;  // no [End]
+    EXPECT_EQ(c.Model().pulldown.rows.size(), 1u);
+}
+
+TEST(IbsKit, VersionDetection)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        int major;
+        unsigned long lines;
+    };
+    const Case cases[] = {
+        {"3.2", file(), 3, 1},
+        {"after comments", "| made by hand\n\n  \n[IBIS_VER]   5.1  | comment\n", 5, 4},
+        {"version 1", "[IBIS Ver] 1.1\n", 1, 1},
+        {"version 6 is not known", "[IBIS Ver] 6.0\n", 0, 1},
+        {"two digits", "[IBIS Ver] 10.0\n", 0, 1},
+        {"not first", "[File Name] x\n[IBIS Ver] 3.2\n", 0, 1},
+        {"no version text", "[IBIS Ver]\n", 0, 1},
+        {"no keyword", "just text\nmore\n", 0, 2},
+        {"empty", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        TIbsVersion v = TIbsChecker::DetectVersionText(c.text);
+        EXPECT_EQ(v.major, c.major) << c.name;
+        EXPECT_EQ(v.lines, c.lines) << c.name;
+    }
+    orvtest::TempDir tmp;
+    TIbsVersion missing = TIbsChecker::DetectVersion(tmp.File("none.ibs"));
+    EXPECT_FALSE(missing.opened);
+    EXPECT_EQ(missing.lines, 0u);
+    TIbsVersion dir = TIbsChecker::DetectVersion(tmp.Path());
+    EXPECT_EQ(dir.lines, 0u);
+}
+
+TEST(IbsKit, VersionOneCheckKeepsNoParse)
+{
+    orvtest::TempDir tmp;
+    std::string text = file();
+    text.replace(text.find("3.2"), 3, "1.1");
+    const std::string path = tmp.Write("v1.ibs", text);
+    TIbsChecker k;
+    EXPECT_EQ(TIbsChecker::DetectVersion(path).major, 1);
+    EXPECT_TRUE(k.CheckVersion1(path));
+    EXPECT_EQ(k.Errors(), 0);
+    EXPECT_EQ(k.Current(), nullptr);
+    EXPECT_TRUE(k.Check(path));
+    ASSERT_NE(k.Current(), nullptr);
+    EXPECT_EQ(k.Current()->models.size(), 1u);
+    EXPECT_FALSE(k.Check(tmp.File("absent.ibs")));
+    EXPECT_EQ(k.Current(), nullptr);
+    EXPECT_FALSE(k.CheckVersion1(tmp.File("absent.ibs")));
+}
+
+// Seed and crash inputs of the kit's fuzz target are checked without a bug.
+TEST(IbsKit, FuzzInputsReplay)
+{
+    int seen = 0;
+    for (const char* sub : {"seeds", "crashes"}) {
+        const std::string dir = std::string(ORV_SOURCE_DIR) + "/tests/fuzz/cmlib/" + sub + "/IbsKit";
+        DIR* d = opendir(dir.c_str());
+        if (!d)
+            continue;
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue;
+            const std::string text = orvtest::ReadFile(dir + "/" + e->d_name);
+            TIbsChecker k;
+            k.CheckText(e->d_name, text);
+            EXPECT_EQ(k.Bugs(), 0) << e->d_name;
+            ++seen;
+        }
+        closedir(d);
+    }
+    EXPECT_GT(seen, 0);
+}
