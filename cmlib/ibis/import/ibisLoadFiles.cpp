@@ -1,0 +1,183 @@
+#include "cmlib/ibis/import/ibisConvert.h"
+#include "cmlib/ibis/import/ibisImport.h"
+
+#include "cmlib/core/cmContext.h"
+#include "cmlib/core/cmReport.h"
+#include "cmlib/ibis/kit/TIbsChecker.h"
+#include "cmlib/util/cmHash.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ORV {
+
+namespace {
+
+const char* kLogName = "ngIbsCheck.log";
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The check log in the working directory, truncated; a symbolic link there is not followed.
+FILE* openLog()
+{
+    const int fd = ::open(kLogName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return nullptr;
+    FILE* f = ::fdopen(fd, "w");
+    if (!f)
+        ::close(fd);
+    return f;
+}
+
+int checkFile(const std::string& file, FILE* log, cmHashTable* models, cmHashTable** submodels,
+              cmContext* ctx)
+{
+    if (log)
+        std::fprintf(log, "\n\n**** Parsing Results for %s :\n", file.c_str());
+    TIbsChecker checker;
+    checker.SetMessageStream(log);
+    const TIbsVersion version = TIbsChecker::DetectVersion(file);
+    auto unreadable = [&]() {
+        cmReport(ctx, CM_FATAL, 0, nullptr, ("IBIS file " + file + " cannot be read.").c_str());
+        return int(IBIS_IMPORT_UNREADABLE);
+    };
+    if (!version.opened)
+        return unreadable();
+    if (version.major == 1) {
+        if (!checker.CheckVersion1(file))
+            return unreadable();
+        checker.PrintSummary(stdout);
+        return IBIS_IMPORT_FAULTY;  // the version-1 check keeps no parse: no [Model] to convert
+    }
+    if (version.major == 0) {
+        std::printf("ERROR (line %*lu) - IBIS Version Cannot Be Determined.  Exiting.\n", 4,
+                    version.lines);
+        std::fflush(stdout);
+        checker.Message(TIbsChecker::ERROR, file, version.lines, "IBIS Version Cannot Be Determined.");
+        checker.PrintSummary();
+        return IBIS_IMPORT_NO_VERSION;
+    }
+    if (!checker.Check(file))
+        return unreadable();
+    if (checker.Bugs() || checker.Errors()) {
+        checker.PrintSummary();
+        return IBIS_IMPORT_FAULTY;
+    }
+    const int rc = ibisConvertModels(models, submodels, file.c_str(), checker.Current(), &ctx->pool);
+    checker.PrintSummary();
+    return rc;
+}
+
+} // namespace
+
+std::string ibisKey(const char* file, const char* name)
+{
+    return std::string(file ? file : "") + " : " + (name ? name : "");
+}
+
+int ibisRegisterModel(cmHashTable* table, const char* file, const char* model, cmPool** pool)
+{
+    const std::string name = upper(model ? model : "");
+    const std::string key = ibisKey(file, name.c_str());
+    if (cmHashFind(table, key.c_str()))
+        return 0;
+    auto* r = ibisPoolNew<ibisModelRecord>(pool);
+    if (!r || !(r->modelName = ibisPoolString(pool, name)) ||
+        !(r->fileName = ibisPoolString(pool, file ? file : "")))
+        return 1;
+    return cmHashInsert(table, key.c_str(), r);
+}
+
+int ibisConvertModels(cmHashTable* table, cmHashTable** submodels, const char* file,
+                      TIbsFile* parse, cmPool** pool)
+{
+    if (!parse || parse->models.empty())
+        return IBIS_IMPORT_FAULTY;
+    std::vector<ibisModelRecord*> converted;
+    std::vector<std::string> submodelNames;
+    for (int pass = 0; pass < 2; ++pass)
+        for (TIbsModel& m : parse->models) {
+            m.name = upper(m.name);
+            auto* r = static_cast<ibisModelRecord*>(cmHashFind(table, ibisKey(file, m.name.c_str()).c_str()));
+            if (!r || r->converted)
+                continue;
+            std::vector<std::string> scheduled;
+            if (ibisConvertModel(m, r, pool, scheduled, submodelNames) != 0)
+                return IBIS_IMPORT_NO_MEMORY;
+            for (const std::string& s : scheduled)
+                if (ibisRegisterModel(table, file, s.c_str(), pool) != 0)
+                    return IBIS_IMPORT_NO_MEMORY;
+            converted.push_back(r);
+        }
+    if (submodelNames.empty())
+        return IBIS_IMPORT_OK;
+    std::sort(submodelNames.begin(), submodelNames.end());
+    submodelNames.erase(std::unique(submodelNames.begin(), submodelNames.end()), submodelNames.end());
+    if (!*submodels && cmHashCreate(submodels, long(submodelNames.size())) != 0)
+        return IBIS_IMPORT_NO_MEMORY;
+    for (const std::string& name : submodelNames) {
+        const std::string key = ibisKey(file, name.c_str());
+        if (cmHashFind(*submodels, key.c_str()))
+            continue;
+        auto* s = ibisPoolNew<ibisSubmodelRecord>(pool);
+        if (!s || !(s->name = ibisPoolString(pool, name)) ||
+            cmHashInsert(*submodels, key.c_str(), s) != 0)
+            return IBIS_IMPORT_NO_MEMORY;
+    }
+    // Only a file that names submodels must define one.
+    if (parse->submodels.empty())
+        return IBIS_IMPORT_FAULTY;
+    for (const TIbsSubmodel& sub : parse->submodels) {
+        auto* s = static_cast<ibisSubmodelRecord*>(
+            cmHashFind(*submodels, ibisKey(file, sub.name.c_str()).c_str()));
+        if (s && !s->converted && ibisConvertSubmodel(sub, s, pool) != 0)
+            return IBIS_IMPORT_NO_MEMORY;
+    }
+    for (ibisModelRecord* r : converted)
+        for (ibisAddSubmodelEntry* e = r->submodels; e; e = e->next)
+            e->submodel = static_cast<ibisSubmodelRecord*>(
+                cmHashFind(*submodels, ibisKey(file, e->name).c_str()));
+    return IBIS_IMPORT_OK;
+}
+
+int ibisLoadFiles(int count, const char* const* modelNames, const char* const* fileNames,
+                  cmHashTable** models, cmHashTable** submodels, cmContext* ctx)
+{
+    if (count <= 0 || !ctx)
+        return IBIS_IMPORT_OK;
+    if (!*models && cmHashCreate(models, count) != 0)
+        return IBIS_IMPORT_NO_MEMORY;
+    std::vector<std::string> files;
+    for (int i = 0; i < count; ++i) {
+        if (ibisRegisterModel(*models, fileNames[i], modelNames[i], &ctx->pool) != 0)
+            return IBIS_IMPORT_NO_MEMORY;
+        files.push_back(fileNames[i] ? fileNames[i] : "");
+    }
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+
+    FILE* log = openLog();
+    int result = IBIS_IMPORT_OK;
+    for (const std::string& file : files) {
+        result = checkFile(file, log, *models, submodels, ctx);
+        if (result != IBIS_IMPORT_OK)
+            break;
+    }
+    if (log) {
+        std::fclose(log);
+        if (!std::getenv("NG_KEEP_IBSPARSELOG"))
+            ::unlink(kLogName);
+    }
+    return result;
+}
+
+} // namespace ORV
