@@ -1,0 +1,465 @@
+// Model build of an "ibis" instance: import, the buffers of [Driver Schedule] and [Add Submodel],
+// the corner's view of every quantity, the tables, thresholds and reference voltages.
+
+#include "cmlib/devices/ibis/ibisBuffer.h"
+
+#include "cmlib/core/cmContext.h"
+#include "cmlib/core/cmReport.h"
+#include "cmlib/ibis/import/ibisImport.h"
+#include "cmlib/math/cmMatrix.h"
+#include "cmlib/util/cmHash.h"
+#include "cmlib/util/cmPool.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace ORV {
+
+namespace {
+
+const char* kTyp = "TTTTTTTTTTTTTTTTTTTT";
+const char* kMin = "MMMMMMMMMMMMMMMMMMMM";
+const char* kMax = "XXXXXXXXXXXXXXXXXXXX";
+const char* kFast = "FMXXXMXMXXXMXXXXXXXX";
+const char* kSlow = "SXMMMXMXMMMXMMMMMMMM";
+
+enum {
+    L_CCOMP = 1, L_TEMP, L_RANGE, L_PU_REF, L_PD_REF, L_PC_REF, L_GC_REF, L_RGND, L_RPOWER, L_RAC,
+    L_CAC, L_PULLDOWN, L_PULLUP, L_GND_CLAMP, L_POWER_CLAMP, L_RAMP, L_RISE, L_FALL, L_FIXTURE
+};
+
+template <class T>
+T* poolNew(cmContext* ctx, const char* what, size_t count = 1)
+{
+    void* p = nullptr;
+    if (cmPoolAlloc(sizeof(T) * (count ? count : 1), &ctx->pool, &p) != 0 || !p) {
+        cmReport(ctx, CM_FATAL, 2, nullptr, what);
+        return nullptr;
+    }
+    return static_cast<T*>(p);
+}
+
+bool given(const double* v) { return v && !cmNotGiven(*v); }
+
+int fatalStatus(cmContext* ctx)
+{
+    cmReport(ctx, CM_FATAL, 1, nullptr);
+    return 1;
+}
+
+// The record of file and model; fatal 3001 when it is missing or has no C_comp.
+ibisModelRecord* findModel(cmContext* ctx, cmHashTable* table, const char* file, const char* model)
+{
+    const std::string key = ibisKey(file, model);
+    auto* r = static_cast<ibisModelRecord*>(cmHashFind(table, key.c_str()));
+    if (!r || !r->converted || !r->C_comp || cmNotGiven(r->C_comp->typ)) {
+        cmReport(ctx, CM_FATAL, 3001, ibisMessage, key.c_str());
+        return nullptr;
+    }
+    if (r->modelType == 0) {
+        cmReport(ctx, CM_FATAL, 0, nullptr,
+                 ("model " + key + " of Model_type " + (r->modelTypeText ? r->modelTypeText : "") +
+                  " cannot be simulated.")
+                     .c_str());
+        return nullptr;
+    }
+    return r;
+}
+
+ibisBuffer* childBuffer(cmContext* ctx, ibisBuffer* main, int kind, const char* name)
+{
+    auto* b = poolNew<ibisBuffer>(ctx, "model name");
+    if (!b)
+        return nullptr;
+    *b = ibisBuffer();
+    b->kind = kind;
+    b->parent = main;
+    b->powerOn = main->powerOn;
+    b->riseUsage = main->riseUsage;
+    b->fallUsage = main->fallUsage;
+    b->fileName = main->fileName;
+    b->start = b->trialStart = NOT_GIVEN;
+    std::memcpy(b->corner, main->corner, sizeof b->corner);
+    b->modelName = poolNew<char>(ctx, "model name", std::strlen(name) + 1);
+    b->view = poolNew<ibisCornerView>(ctx, "model name");
+    if (!b->modelName || !b->view)
+        return nullptr;
+    std::strcpy(b->modelName, name);
+    return b;
+}
+
+// Keeps the rows whose chosen column is given, ascending in x.
+int columnView(cmContext* ctx, char letter, int count, double** rows, ibisColumn* out)
+{
+    out->count = 0;
+    out->x = out->y = nullptr;
+    if (count <= 0 || !rows)
+        return 0;
+    const int col = letter == 'M' ? 2 : letter == 'X' ? 3 : 1;
+    out->x = poolNew<double*>(ctx, "skew", size_t(count));
+    out->y = poolNew<double*>(ctx, "skew", size_t(count));
+    if (!out->x || !out->y)
+        return 1;
+    for (int i = 0; i < count; ++i) {
+        if (cmNotGiven(rows[i][col]))
+            continue;
+        out->x[out->count] = &rows[i][0];
+        out->y[out->count] = &rows[i][col];
+        ++out->count;
+    }
+    if (out->count >= 2 && *out->x[0] > *out->x[1]) {
+        std::reverse(out->x, out->x + out->count);
+        std::reverse(out->y, out->y + out->count);
+    }
+    return 0;
+}
+
+int waveformView(cmContext* ctx, char letterV, char letterFix, ibisWaveform* w, ibisWaveView** out)
+{
+    *out = nullptr;
+    if (!w)
+        return 0;
+    ibisWaveView* v = poolNew<ibisWaveView>(ctx, "waveform");
+    if (!v)
+        return 1;
+    v->count = w->count;
+    v->V_fixture = letterFix == 'M' ? &w->V_fixture_min : letterFix == 'X' ? &w->V_fixture_max : &w->V_fixture;
+    // A corner's V_fixture that the file leaves out is the typical one.
+    if (cmNotGiven(*v->V_fixture))
+        v->V_fixture = &w->V_fixture;
+    v->R_fixture = &w->R_fixture;
+    v->L_fixture = &w->L_fixture;
+    v->C_fixture = &w->C_fixture;
+    v->R_dut = &w->R_dut;
+    v->L_dut = &w->L_dut;
+    v->C_dut = &w->C_dut;
+    if (columnView(ctx, letterV, w->count, w->rows, &v->rows) != 0)
+        return 1;
+    *out = v;
+    return 0;
+}
+
+int buildTable(interpTable** slot, const ibisColumn& c, solverWorkspace* ws)
+{
+    if (c.count == 0)
+        return 0;
+    return interpTableBuildIndirect(slot, c.x, c.y, c.count, INTERP_PWL, ws);
+}
+
+} // namespace
+
+double* ibisCornerElement(ibisTriple* t, char letter)
+{
+    if (!t)
+        return nullptr;
+    return letter == 'M' ? &t->min : letter == 'X' ? &t->max : &t->typ;
+}
+
+void ibisCornerString(const char* name, char out[IBIS_CORNER_ROOM + 1])
+{
+    std::string n(name ? name : "");
+    for (char& c : n)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const char* s = kSlow;
+    if (n == "TYP")
+        s = kTyp;
+    else if (n == "MIN")
+        s = kMin;
+    else if (n == "MAX")
+        s = kMax;
+    else if (n == "FAST")
+        s = kFast;
+    std::memset(out, 0, IBIS_CORNER_ROOM + 1);
+    std::strcpy(out, s);
+}
+
+// Canonical string of the first letter of a corner string.
+static const char* canonical(char first)
+{
+    switch (first) {
+    case 'F': return kFast;
+    case 'M': return kMin;
+    case 'S': return kSlow;
+    case 'X': return kMax;
+    default: return kTyp;
+    }
+}
+
+int ibisLoadModelTree(cmContext* ctx, ibisBuffer* main)
+{
+    cmHashTable* models = nullptr;
+    cmHashTable* submodels = nullptr;
+    const char* m = main->modelName;
+    const char* f = main->fileName;
+    int rc = ibisLoadFiles(1, &m, &f, &models, &submodels, ctx);
+    auto release = [&]() {
+        if (models)
+            cmHashFree(&models);
+        if (submodels)
+            cmHashFree(&submodels);
+    };
+    if (rc != 0) {
+        release();
+        return rc;
+    }
+    main->model = findModel(ctx, models, f, m);
+    if (!main->model) {
+        release();
+        return 1;
+    }
+    main->modelType = main->model->modelType;
+    for (ibisScheduleEntry* e = main->model->schedule; e; e = e->next) {
+        ibisBuffer* b = childBuffer(ctx, main, IBIS_SCHEDULED, e->model);
+        auto* node = poolNew<ibisScheduled>(ctx, "ref. model");
+        if (!b || !node || !(b->model = findModel(ctx, models, f, e->model))) {
+            release();
+            return 1;
+        }
+        b->modelType = b->model->modelType;
+        node->riseOnDelay = e->riseOnDelay;
+        node->riseOffDelay = e->riseOffDelay;
+        node->fallOnDelay = e->fallOnDelay;
+        node->fallOffDelay = e->fallOffDelay;
+        node->buffer = b;
+        node->next = main->scheduled;
+        main->scheduled = node;
+    }
+    for (ibisAddSubmodelEntry* e = main->model->submodels; e; e = e->next) {
+        const std::string key = ibisKey(f, e->name);
+        ibisSubmodelRecord* s = e->submodel;
+        if (!s || (s->submodelType != IBIS_DYNAMIC_CLAMP && s->submodelType != IBIS_BUS_HOLD)) {
+            cmReport(ctx, CM_FATAL, 3001, ibisMessage, key.c_str());
+            release();
+            return 1;
+        }
+        ibisBuffer* b = childBuffer(ctx, main, IBIS_SUBMODEL, e->name);
+        auto* node = poolNew<ibisSubmodelNode>(ctx, "sub model");
+        auto* record = poolNew<ibisModelRecord>(ctx, "sub model");
+        if (!b || !node || !record) {
+            release();
+            return 1;
+        }
+        *record = *main->model;
+        record->rampRiseDv = s->rampRiseDv;
+        record->rampRiseDt = s->rampRiseDt;
+        record->rampFallDv = s->rampFallDv;
+        record->rampFallDt = s->rampFallDt;
+        record->iv = s->iv;
+        record->rising = s->rising;
+        record->falling = s->falling;
+        record->schedule = nullptr;
+        b->model = record;
+        b->submodel = s;
+        b->modelType = record->modelType;
+        node->mode = e->mode;
+        node->type = s->submodelType;
+        node->buffer = b;
+        node->next = main->submodels;
+        main->submodels = node;
+    }
+    release();
+    return 0;
+}
+
+int ibisSelectCorner(cmContext* ctx, ibisBuffer* b, solverWorkspace* ws)
+{
+    const char* canon = canonical(b->corner[0]);
+    std::strcpy(b->corner, canon);
+    if (std::strcmp(b->corner, b->cornerBuilt) == 0)
+        return 0;
+    ibisCornerView* v = b->view;
+    ibisModelRecord* m = b->model;
+    const char* c = b->corner;
+    if (!v->iv && !(v->iv = poolNew<ibisIvView>(ctx, "iv curves")))
+        return 1;
+    if (!v->Vinl) {
+        double* own = poolNew<double>(ctx, "waveform", 3);
+        int* flags = poolNew<int>(ctx, "waveform", 2);
+        if (!own || !flags)
+            return 1;
+        v->Vinl = &own[0];
+        v->Vinh = &own[1];
+        v->rampLoad = &own[2];
+        v->enable = &flags[0];
+        v->polarity = &flags[1];
+    }
+    *v->Vinl = m->Vinl;
+    *v->Vinh = m->Vinh;
+    *v->rampLoad = m->rampLoad;
+    *v->enable = m->enable;
+    *v->polarity = m->polarity;
+    v->C_comp = ibisCornerElement(m->C_comp, c[L_CCOMP]);
+    v->temperatureRange = ibisCornerElement(m->temperatureRange, c[L_TEMP]);
+    v->voltageRange = ibisCornerElement(m->voltageRange, c[L_RANGE]);
+    v->pullupReference = ibisCornerElement(m->pullupReference, c[L_PU_REF]);
+    v->pulldownReference = ibisCornerElement(m->pulldownReference, c[L_PD_REF]);
+    v->powerClampReference = ibisCornerElement(m->powerClampReference, c[L_PC_REF]);
+    v->gndClampReference = ibisCornerElement(m->gndClampReference, c[L_GC_REF]);
+    v->Rgnd = ibisCornerElement(m->Rgnd, c[L_RGND]);
+    v->Rpower = ibisCornerElement(m->Rpower, c[L_RPOWER]);
+    v->Rac = ibisCornerElement(m->Rac, c[L_RAC]);
+    v->Cac = ibisCornerElement(m->Cac, c[L_CAC]);
+    v->riseDv = ibisCornerElement(m->rampRiseDv, c[L_RAMP]);
+    v->riseDt = ibisCornerElement(m->rampRiseDt, c[L_RAMP]);
+    v->fallDv = ibisCornerElement(m->rampFallDv, c[L_RAMP]);
+    v->fallDt = ibisCornerElement(m->rampFallDt, c[L_RAMP]);
+    if (ibisSubmodelRecord* s = b->submodel) {
+        v->V_trigger_r = ibisCornerElement(s->V_trigger_r, c[L_RANGE]);
+        v->V_trigger_f = ibisCornerElement(s->V_trigger_f, c[L_RANGE]);
+        v->Off_delay = ibisCornerElement(s->Off_delay, c[L_RANGE]);
+    }
+    // Coefficients are fitted again for the new corner.
+    interpTableFree(&b->riseKu);
+    interpTableFree(&b->riseKd);
+    interpTableFree(&b->fallKu);
+    interpTableFree(&b->fallKd);
+    ibisWaveform* rise = m->rising;
+    ibisWaveform* fall = m->falling;
+    if (waveformView(ctx, c[L_RISE], c[L_FIXTURE], rise, &v->rise[0]) ||
+        waveformView(ctx, c[L_RISE], c[L_FIXTURE], rise ? rise->next : nullptr, &v->rise[1]) ||
+        waveformView(ctx, c[L_FALL], c[L_FIXTURE], fall, &v->fall[0]) ||
+        waveformView(ctx, c[L_FALL], c[L_FIXTURE], fall ? fall->next : nullptr, &v->fall[1]))
+        return 1;
+    ibisIvView* iv = v->iv;
+    ibisIvSet* set = m->iv;
+    ibisIvSet none{};
+    if (!set)
+        set = &none;
+    if (columnView(ctx, c[L_PULLUP], set->nPullup, set->pullup, &iv->pullup) ||
+        columnView(ctx, c[L_PULLDOWN], set->nPulldown, set->pulldown, &iv->pulldown) ||
+        columnView(ctx, c[L_POWER_CLAMP], set->nPowerClamp, set->powerClamp, &iv->powerClamp) ||
+        columnView(ctx, c[L_GND_CLAMP], set->nGndClamp, set->gndClamp, &iv->gndClamp))
+        return 1;
+    if (b->kind == IBIS_SUBMODEL && b->submodel) {
+        ibisWaveform* pp = b->submodel->powerPulse;
+        ibisWaveform* gp = b->submodel->gndPulse;
+        if ((pp && columnView(ctx, c[L_POWER_CLAMP], pp->count, pp->rows, &iv->powerPulse)) ||
+            (gp && columnView(ctx, c[L_GND_CLAMP], gp->count, gp->rows, &iv->gndPulse)))
+            return 1;
+    }
+
+    // Tables.
+    interpTableFree(&b->pullup);
+    interpTableFree(&b->pulldown);
+    interpTableFree(&b->powerClamp);
+    interpTableFree(&b->gndClamp);
+    interpTableFree(&b->powerPulse);
+    interpTableFree(&b->gndPulse);
+    int rc = 0;
+    if (!b->scheduled) {
+        rc |= buildTable(&b->pullup, iv->pullup, ws);
+        rc |= buildTable(&b->pulldown, iv->pulldown, ws);
+        if (b->ecl && b->pullup && b->pulldown) {
+            // One table of the sum, sampled at 101 points over both ranges.
+            const double lo = std::min(b->pullup->x[0], b->pulldown->x[0]);
+            const double hi = std::max(b->pullup->x[b->pullup->count - 1],
+                                       b->pulldown->x[b->pulldown->count - 1]);
+            double xs[101], ys[101];
+            for (int i = 0; i <= 100; ++i) {
+                xs[i] = lo + (hi - lo) * i / 100.0;
+                ys[i] = interpTableValue(b->pulldown, xs[i]) + interpTableValue(b->pullup, xs[i]);
+            }
+            interpTableFree(&b->pulldown);
+            rc |= interpTableBuild(&b->pullup, xs, ys, 101, INTERP_PWL, ws);
+        } else if (b->ecl && b->pulldown) {
+            b->pullup = b->pulldown;
+            b->pulldown = nullptr;
+        }
+    }
+    if (b->kind != IBIS_SCHEDULED) {
+        rc |= buildTable(&b->powerClamp, iv->powerClamp, ws);
+        rc |= buildTable(&b->gndClamp, iv->gndClamp, ws);
+        if (b->kind == IBIS_SUBMODEL) {
+            rc |= buildTable(&b->powerPulse, iv->powerPulse, ws);
+            rc |= buildTable(&b->gndPulse, iv->gndPulse, ws);
+            if (b->powerPulse)
+                b->powerPulse->clip = 1;
+            if (b->gndPulse)
+                b->gndPulse->clip = 1;
+        }
+    }
+    return rc;
+}
+
+int ibisPrepareBuffer(cmContext* ctx, ibisBuffer* b, solverWorkspace** ws, double*** temp, int* tempCols)
+{
+    b->ecl = b->modelType >= IBIS_INPUT_ECL && b->modelType <= IBIS_3STATE_ECL;
+    if (ibisSelectCorner(ctx, b, *ws) != 0)
+        return fatalStatus(ctx);
+    ibisCornerView* v = b->view;
+    if (given(v->Vinl) && given(v->Vinh)) {
+        b->Vinl = *v->Vinl;
+        b->Vinh = *v->Vinh;
+    } else if (b->ecl) {
+        b->Vinl = -1.475;
+        b->Vinh = -1.165;
+    } else {
+        b->Vinl = 0.8;
+        b->Vinh = 2.0;
+    }
+    if (std::strcmp(b->corner, b->cornerBuilt) != 0) {
+        if (given(v->pullupReference))
+            b->Vpu = *v->pullupReference;
+        else if (given(v->voltageRange))
+            b->Vpu = *v->voltageRange;
+        else if (b->pullup || b->powerClamp) {
+            cmReport(ctx, CM_FATAL, 0, nullptr,
+                     (std::string("model ") + b->modelName +
+                      " gives neither [Voltage Range] nor [Pullup Reference].")
+                         .c_str());
+            return 1;
+        } else {
+            b->Vpu = 0.0;
+        }
+        b->Vpd = b->ecl ? b->Vpu : given(v->pulldownReference) ? *v->pulldownReference : 0.0;
+        b->Vpc = given(v->powerClampReference) ? *v->powerClampReference : b->Vpu;
+        b->Vgc = given(v->gndClampReference)     ? *v->gndClampReference
+                 : given(v->pulldownReference) ? *v->pulldownReference
+                                               : 0.0;
+        if ((b->pullup && !b->riseKu) || (b->pulldown && !b->fallKd)) {
+            if (ibisWaveFit(b, ws, temp, tempCols) != 0)
+                return fatalStatus(ctx);
+        }
+        std::strcpy(b->cornerBuilt, b->corner);
+    }
+    for (ibisScheduled* s = b->scheduled; s; s = s->next)
+        if (ibisPrepareBuffer(ctx, s->buffer, ws, temp, tempCols) != 0)
+            return 1;
+    for (ibisSubmodelNode* s = b->submodels; s; s = s->next)
+        if (ibisPrepareBuffer(ctx, s->buffer, ws, temp, tempCols) != 0)
+            return 1;
+    return 0;
+}
+
+int ibisBuildModel(cmContext* ctx, ibisBuffer* main)
+{
+    if (!main->model) {
+        const int rc = ibisLoadModelTree(ctx, main);
+        if (rc != 0) {
+            if (!cmFatalPending())
+                fatalStatus(ctx);
+            return 1;
+        }
+    }
+    solverWorkspace* ws = nullptr;
+    solverWorkspaceManage(&ws, 101, WS_VECTORS);
+    int cols = 101;
+    double** temp = nullptr;
+    matAlloc(5, cols, &temp);
+    if (!ws || !temp) {
+        cmReport(ctx, CM_FATAL, 2, nullptr, "temp. matrix");
+        solverWorkspaceManage(&ws, 0, WS_FREE);
+        if (temp)
+            matFree(5, &temp);
+        return 1;
+    }
+    const int rc = ibisPrepareBuffer(ctx, main, &ws, &temp, &cols);
+    solverWorkspaceManage(&ws, 0, WS_FREE);
+    matFree(5, &temp);
+    return rc;
+}
+
+} // namespace ORV

@@ -1,0 +1,356 @@
+// Model build of the IBIS buffer: corner strings, reference voltages, tables, the synthetic ramp
+// and measured waveforms, coefficient grids and their compression, buffer trees.
+
+#include <gtest/gtest.h>
+
+#include "IbisFixtures.h"
+#include "cmlib/core/cmContext.h"
+#include "cmlib/core/cmReport.h"
+#include "cmlib/devices/ibis/ibisBuffer.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace ORV;
+
+namespace {
+
+class TBuild : public ::testing::Test {
+protected:
+    ibisfix::TWorkDir dir;
+    std::vector<ibisBuffer*> built;
+    void SetUp() override
+    {
+        ASSERT_NE(cmEnsureContext(), nullptr);
+        cmClearFatal();
+        cmSetReportQuiet(true);
+    }
+    void TearDown() override
+    {
+        for (ibisBuffer* b : built)
+            ibisFreeBuffers(b);
+        cmClearFatal();
+        cmSetReportQuiet(false);
+    }
+    // The buffer of model in a file of that text, built at the corner; null when the build failed.
+    ibisBuffer* Build(const std::string& text, const char* model, const char* corner = "typ",
+                      int rise = 2, int fall = 2)
+    {
+        dir.Write("t.ibs", text);
+        ibisBuffer* b = ibisCreateBuffer("t.ibs", model, corner, "on", rise, fall);
+        if (!b || ibisBuildModel(cmGetContext(), b) != 0)
+            return nullptr;
+        built.push_back(b);
+        return b;
+    }
+};
+
+const double kRampT = 0.5e-9 / 0.99 * 0.9 * 1.65;  // the linear part of the synthetic ramp
+
+} // namespace
+
+TEST(IbisCoefficientGrid, StepAndPointCount)
+{
+    struct Case {
+        double duration, dt;
+        int points;
+    };
+    const Case cases[] = {
+        {0.4e-9, 5e-12, 81},   {5e-9, 2e-11, 251},     {1e-9, 1e-11, 101},
+        {1.23e-9, 1.23e-11, 101}, {7.01e-9, 2e-11, 352}, {0.1e-9, 5e-12, 21},
+    };
+    for (const Case& c : cases) {
+        double dt = 0.0;
+        EXPECT_EQ(ibisCoefficientGrid(c.duration, &dt), c.points) << c.duration;
+        EXPECT_NEAR(dt, c.dt, 1e-24) << c.duration;
+    }
+}
+
+TEST(IbisCoefficientGrid, CompressionKeepsBendsAndPeaks)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> k;
+        std::vector<double> kept;  // times kept (t = index)
+    };
+    const Case cases[] = {
+        {"straight line", {0, 1, 2, 3, 4, 5}, {0, 5}},
+        {"one bend", {0, 1, 2, 2.5, 3, 3.5}, {0, 2, 5}},
+        {"peak of equal slopes", {0, 1, 2, 1, 0}, {0, 2, 4}},
+        {"change within 0.5 %", {0, 1, 2.004, 3.008}, {0, 3}},
+        {"change above 0.5 %", {0, 1, 2.006, 3.012}, {0, 1, 3}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> t(c.k.size());
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = double(i);
+        std::vector<double> tOut(t.size()), kOut(t.size());
+        const int n = ibisCompressCoefficients(t.data(), c.k.data(), int(t.size()), tOut.data(), kOut.data());
+        EXPECT_EQ(std::vector<double>(tOut.begin(), tOut.begin() + n), c.kept) << c.name;
+    }
+}
+
+TEST(IbisCornerString, NamesSelectTheirStrings)
+{
+    struct Case {
+        const char* name;
+        const char* corner;
+    };
+    const Case cases[] = {
+        {"typ", "TTTTTTTTTTTTTTTTTTTT"}, {"TYP", "TTTTTTTTTTTTTTTTTTTT"},
+        {"Min", "MMMMMMMMMMMMMMMMMMMM"}, {"Max", "XXXXXXXXXXXXXXXXXXXX"},
+        {"fast", "FMXXXMXMXXXMXXXXXXXX"}, {"slow", "SXMMMXMXMMMXMMMMMMMM"},
+        {"abc", "SXMMMXMXMMMXMMMMMMMM"},  {"", "SXMMMXMXMMMXMMMMMMMM"},
+    };
+    for (const Case& c : cases) {
+        char out[IBIS_CORNER_ROOM + 1];
+        ibisCornerString(c.name, out);
+        EXPECT_STREQ(out, c.corner) << c.name;
+    }
+}
+
+TEST_F(TBuild, LinearBufferRampCoefficients)
+{
+    ibisBuffer* b = Build(ibisfix::Linear(), "lin50");
+    ASSERT_NE(b, nullptr) << cmFatalText();
+    EXPECT_EQ(b->modelType, IBIS_OUTPUT);
+    EXPECT_DOUBLE_EQ(b->Vpu, 3.3);
+    EXPECT_DOUBLE_EQ(b->Vpd, 0.0);
+    EXPECT_DOUBLE_EQ(b->Vpc, 3.3);
+    EXPECT_DOUBLE_EQ(b->Vgc, 0.0);
+    EXPECT_EQ(b->Vinl, 0.8);
+    EXPECT_EQ(b->Vinh, 2.0);
+    EXPECT_EQ(b->riseUsage, 0);  // no waveforms: the synthetic ramp
+    EXPECT_NEAR(b->riseDuration, kRampT * 10.0 / 9.0, 1e-18);
+    EXPECT_NEAR(b->fallDuration, kRampT * 10.0 / 9.0, 1e-18);
+    ASSERT_TRUE(b->riseKu && b->riseKd && b->fallKu && b->fallKd);
+    const double D = b->riseDuration;
+    EXPECT_NEAR(interpTableValue(b->riseKu, 0.0), 0.0, 1e-12);
+    EXPECT_NEAR(interpTableValue(b->riseKd, 0.0), 1.0, 1e-12);
+    EXPECT_NEAR(interpTableValue(b->riseKu, D), 1.0, 1e-12);
+    EXPECT_NEAR(interpTableValue(b->fallKd, D), 1.0, 1e-12);
+    // With the ramp's own load the modelled pin current balances the load at every point.
+    for (double f : {0.2, 0.4, 0.5, 0.7}) {
+        const double ku = interpTableValue(b->riseKu, f * D), kd = interpTableValue(b->riseKd, f * D);
+        EXPECT_NEAR(ku + kd, 1.0, 1e-9) << f;
+    }
+    ibisBuffer* r = Build(ibisfix::Linear(), "RCV");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Vinl, 0.8);
+    EXPECT_EQ(r->Vinh, 2.0);
+    EXPECT_EQ(r->pullup, nullptr);
+    EXPECT_EQ(r->riseKu, nullptr);
+}
+
+TEST_F(TBuild, RampUsesTheFilesLoad)
+{
+    struct Case {
+        const char* load;
+        double swing;  // of the pin into the load from ground
+    };
+    const Case cases[] = {{"R_load = 50", 1.65}, {"", 1.65}, {"R_load = 100", 2.2}, {"R_load = 25", 1.1}};
+    for (const Case& c : cases) {
+        ibisBuffer* b = Build(ibisfix::Linear(c.load), "LIN50");
+        ASSERT_NE(b, nullptr) << c.load;
+        const double T = 0.5e-9 / 0.99 * 0.9 * c.swing;
+        EXPECT_NEAR(b->riseDuration, T * 10.0 / 9.0, 1e-18) << c.load;
+    }
+}
+
+TEST_F(TBuild, CornersChooseColumnsAndTablesAreAscending)
+{
+    const std::string model = ibisfix::WithModels(
+        "[Model] M\nModel_type I/O\nC_comp 1p 2p 3p\n[Voltage Range] 3.3 3.0 3.6\n"
+        "[Pullup]\n6.6 -132m -100m -150m\n0 0 NA 0\n-3.3 66m 50m 70m\n"
+        "[Pulldown]\n-3.3 -66m NA NA\n3.3 66m NA NA\n"
+        "[Ramp]\ndV/dt_r 1/1n 0.5/1n 2/1n\ndV/dt_f 1/1n NA NA\n");
+    struct Case {
+        const char* corner;
+        double vpu, cComp;
+        int pullupRows;
+    };
+    const Case cases[] = {{"typ", 3.3, 1e-12, 3}, {"min", 3.0, 2e-12, 2}, {"max", 3.6, 3e-12, 3},
+                          {"fast", 3.6, 2e-12, 3}, {"slow", 3.0, 3e-12, 2}};
+    for (const Case& c : cases) {
+        ibisBuffer* b = Build(model, "M", c.corner);
+        ASSERT_NE(b, nullptr) << c.corner;
+        EXPECT_EQ(b->Vpu, c.vpu) << c.corner;
+        EXPECT_EQ(*b->view->C_comp, c.cComp) << c.corner;
+        ASSERT_NE(b->pullup, nullptr);
+        EXPECT_EQ(b->pullup->count, c.pullupRows) << c.corner;
+        EXPECT_EQ(b->pullup->x[0], -3.3) << c.corner;  // reversed to ascending voltage
+        EXPECT_EQ(b->pullup->x[b->pullup->count - 1], 6.6) << c.corner;
+    }
+}
+
+TEST_F(TBuild, ReferenceVoltagesFallBack)
+{
+    struct Case {
+        const char* name;
+        std::string keywords;
+        double vpu, vpd, vpc, vgc;
+    };
+    const Case cases[] = {
+        {"range only", "[Voltage Range] 3.3 NA NA\n", 3.3, 0.0, 3.3, 0.0},
+        {"pull-up reference", "[Voltage Range] 3.3 NA NA\n[Pullup Reference] 2.5 NA NA\n", 2.5, 0.0, 2.5, 0.0},
+        {"pull-down reference", "[Voltage Range] 3.3 NA NA\n[Pulldown Reference] 0.2 NA NA\n", 3.3, 0.2, 3.3, 0.2},
+        {"clamp references",
+         "[Voltage Range] 3.3 NA NA\n[Pulldown Reference] 0.2 NA NA\n[POWER Clamp Reference] 3.5 NA NA\n"
+         "[GND Clamp Reference] -0.1 NA NA\n",
+         3.3, 0.2, 3.5, -0.1},
+    };
+    for (const Case& c : cases) {
+        ibisBuffer* b = Build(ibisfix::WithModels("[Model] M\nModel_type Output\nC_comp 1p NA NA\n" + c.keywords +
+                                                  ibisfix::LinearTables() +
+                                                  "[Ramp]\ndV/dt_r 1/1n NA NA\ndV/dt_f 1/1n NA NA\n"),
+                              "M");
+        ASSERT_NE(b, nullptr) << c.name << cmFatalText();
+        EXPECT_EQ(b->Vpu, c.vpu) << c.name;
+        EXPECT_EQ(b->Vpd, c.vpd) << c.name;
+        EXPECT_EQ(b->Vpc, c.vpc) << c.name;
+        EXPECT_EQ(b->Vgc, c.vgc) << c.name;
+    }
+    // Without either voltage the build stops with a report instead of using a missing value.
+    EXPECT_EQ(Build(ibisfix::WithModels("[Model] M\nModel_type Output\nC_comp 1p NA NA\n" +
+                                        ibisfix::LinearTables()),
+                    "M"),
+              nullptr);
+    EXPECT_NE(std::string(cmFatalText()).find("neither [Voltage Range] nor [Pullup Reference]"),
+              std::string::npos);
+}
+
+TEST_F(TBuild, EclPullTablesMergeIntoOne)
+{
+    ibisBuffer* b = Build(ibisfix::WithModels("[Model] E\nModel_type Output_ECL\nC_comp 1p NA NA\n"
+                                              "[Voltage Range] 0 NA NA\n"
+                                              "[Pullup]\n-1 1m NA NA\n2 -2m NA NA\n"
+                                              "[Pulldown]\n0 0 NA NA\n3 6m NA NA\n"
+                                              "[Ramp]\ndV/dt_r 0.5/1n NA NA\ndV/dt_f 0.5/1n NA NA\n"),
+                          "E");
+    ASSERT_NE(b, nullptr) << cmFatalText();
+    EXPECT_TRUE(b->ecl);
+    EXPECT_EQ(b->Vpd, b->Vpu);
+    EXPECT_EQ(b->pulldown, nullptr);
+    ASSERT_NE(b->pullup, nullptr);
+    EXPECT_EQ(b->pullup->count, 101);
+    EXPECT_DOUBLE_EQ(b->pullup->x[0], -1.0);
+    EXPECT_DOUBLE_EQ(b->pullup->x[100], 3.0);
+    // The sum of both lines: pull-up -x mA, pull-down 2x mA.
+    EXPECT_NEAR(interpTableValue(b->pullup, 1.0), 1e-3, 1e-15);
+    EXPECT_NEAR(interpTableValue(b->pullup, 2.0), 2e-3, 1e-15);
+    EXPECT_NEAR(interpTableValue(b->pullup, -1.0), -1e-3, 1e-15);
+}
+
+TEST_F(TBuild, WaveformsAndTheirUsage)
+{
+    auto wave = [](const char* kind, double v0, double v1, double fixture) {
+        std::string w = std::string("[") + kind + "]\nR_fixture = 50\nV_fixture = " + std::to_string(fixture) + "\n";
+        w += "0 " + std::to_string(v0) + " NA NA\n";
+        w += "0.2n " + std::to_string(v0) + " NA NA\n";
+        w += "0.7n " + std::to_string(v1) + " NA NA\n";
+        w += "2n " + std::to_string(v1) + " NA NA\n";
+        return w;
+    };
+    const std::string body = "[Model] W\nModel_type Output\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n" +
+                             ibisfix::LinearTables() + "[Ramp]\ndV/dt_r 0.99/0.5n NA NA\ndV/dt_f 0.99/0.5n NA NA\n";
+    const std::string two = body + wave("Rising Waveform", 0, 1.65, 0) + wave("Rising Waveform", 1.65, 3.3, 3.3) +
+                            wave("Falling Waveform", 1.65, 0, 0);
+    const std::string same = body + wave("Rising Waveform", 0, 1.65, 0) + wave("Rising Waveform", 0, 1.65, 0) +
+                             wave("Falling Waveform", 1.65, 0, 0);
+    struct Case {
+        const char* name;
+        std::string text;
+        int rampRise;
+        int riseUsage, fallUsage;
+        double riseDuration;
+    };
+    const Case cases[] = {
+        {"two waveforms", two, 2, 2, 1, 0.7e-9},
+        {"identical loads fall back to one", same, 2, 1, 1, 0.7e-9},
+        {"first waveform only", two, 1, 1, 1, 0.7e-9},
+        {"ramp although waveforms exist", two, 0, 0, 1, kRampT * 10.0 / 9.0},
+    };
+    for (const Case& c : cases) {
+        ibisBuffer* b = Build(ibisfix::WithModels(c.text), "W", "typ", c.rampRise, 2);
+        ASSERT_NE(b, nullptr) << c.name << cmFatalText();
+        EXPECT_EQ(b->riseUsage, c.riseUsage) << c.name;
+        EXPECT_EQ(b->fallUsage, c.fallUsage) << c.name;
+        EXPECT_NEAR(b->riseDuration, c.riseDuration, 1e-18) << c.name;
+        // Two waveforms give the coefficients that meet both loads: at the end Ku = 1, Kd = 0.
+        EXPECT_NEAR(interpTableValue(b->riseKu, b->riseDuration), 1.0, 1e-12) << c.name;
+        EXPECT_NEAR(interpTableValue(b->riseKd, b->riseDuration), 0.0, 1e-12) << c.name;
+    }
+    // Flat waveforms still give a usable (instant) transition.
+    ibisBuffer* flat = Build(ibisfix::WithModels(body + wave("Rising Waveform", 1, 1, 0)), "W", "typ", 1, 0);
+    ASSERT_NE(flat, nullptr) << cmFatalText();
+    EXPECT_GT(flat->riseDuration, 0.0);
+    EXPECT_LE(flat->riseDuration, 1e-12);
+}
+
+TEST_F(TBuild, DriverScheduleAndSubmodelBuffers)
+{
+    const std::string text = ibisfix::WithModels(
+        "[Model] MAIN\nModel_type Output\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n"
+        "[GND Clamp]\n-1 -10m NA NA\n0 0 NA NA\n3.3 0 NA NA\n"
+        "[Ramp]\ndV/dt_r 1/1n NA NA\ndV/dt_f 1/1n NA NA\n"
+        "[Driver Schedule]\nSTAGE 1n NA NA 1n\n"
+        "[Add Submodel]\nHOLD Non-Driving\n"
+        "[Model] STAGE\nModel_type Output\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n" +
+        ibisfix::LinearTables() + "[Ramp]\ndV/dt_r 0.99/0.5n NA NA\ndV/dt_f 0.99/0.5n NA NA\n"
+        "[Submodel] HOLD\nSubmodel_type Bus_hold\n[Pullup]\n-1 1m NA NA\n1 -1m NA NA\n"
+        "[Pulldown]\n-1 -1m NA NA\n1 1m NA NA\n[Ramp]\ndV/dt_r 1/1n NA NA\ndV/dt_f 1/1n NA NA\n"
+        "[Submodel Spec]\nV_trigger_r 2.0 NA NA\nV_trigger_f 0.8 NA NA\n");
+    ibisBuffer* b = Build(text, "main");
+    ASSERT_NE(b, nullptr) << cmFatalText();
+    EXPECT_EQ(b->pullup, nullptr);
+    EXPECT_EQ(b->pulldown, nullptr);
+    EXPECT_NE(b->gndClamp, nullptr);
+    ASSERT_NE(b->scheduled, nullptr);
+    ibisBuffer* s = b->scheduled->buffer;
+    EXPECT_STREQ(s->modelName, "STAGE");
+    EXPECT_NE(s->pullup, nullptr);
+    EXPECT_EQ(s->gndClamp, nullptr);  // the parent's clamps served the fit only
+    EXPECT_NEAR(s->riseDuration, kRampT * 10.0 / 9.0, 1e-18);
+    EXPECT_DOUBLE_EQ(b->scheduled->riseOnDelay, 1e-9);
+    EXPECT_EQ(b->scheduled->riseOffDelay, NOT_GIVEN);
+    ASSERT_NE(b->submodels, nullptr);
+    ibisBuffer* h = b->submodels->buffer;
+    EXPECT_EQ(b->submodels->mode, IBIS_NON_DRIVING);
+    EXPECT_EQ(b->submodels->type, IBIS_BUS_HOLD);
+    EXPECT_EQ(*h->view->V_trigger_r, 2.0);
+    EXPECT_EQ(h->Vpu, 3.3);
+    EXPECT_NE(h->pullup, nullptr);
+    ibisFreeBuffers(b);
+    EXPECT_EQ(s->pullup, nullptr);
+    EXPECT_EQ(h->pullup, nullptr);
+    EXPECT_EQ(b->gndClamp, nullptr);
+    built.clear();
+}
+
+TEST_F(TBuild, ModelsTheDeviceCannotUseAreReported)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* model;
+        const char* report;
+    };
+    const std::string lin = ibisfix::Linear();
+    const Case cases[] = {
+        {"absent", lin, "NOPE", "[F3001] model name t.ibs : NOPE is not found in the ibis file."},
+        {"submodel of another type",
+         ibisfix::WithModels("[Model] M\nModel_type Input\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n"
+                             "[Add Submodel]\nFB All\n[Submodel] FB\nSubmodel_type Fall_back\n"),
+         "M", "[F3001] model name t.ibs : FB is not found"},
+        {"differential type",
+         ibisfix::WithModels("[Model] D\nModel_type I/O_diff\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n"), "D",
+         "[F0000] model t.ibs : D of Model_type I/O_diff cannot be simulated."},
+        {"file with errors", ibisfix::WithModels("[Model] M\nModel_type Input\n"), "M", "[F0001] Device status error."},
+    };
+    for (const Case& c : cases) {
+        cmClearFatal();
+        EXPECT_EQ(Build(c.text, c.model), nullptr) << c.name;
+        EXPECT_NE(std::string(cmFatalText()).find(c.report), std::string::npos) << c.name << ": " << cmFatalText();
+    }
+}
