@@ -39,10 +39,10 @@ protected:
     {
         dir.Write("t.ibs", text);
         ibisBuffer* b = ibisCreateBuffer("t.ibs", model, corner, "on", rise, fall);
-        if (!b || ibisBuildModel(cmGetContext(), b) != 0)
+        if (!b)
             return nullptr;
-        built.push_back(b);
-        return b;
+        built.push_back(b);  // a failed build may leave tables too
+        return ibisBuildModel(cmGetContext(), b) == 0 ? b : nullptr;
     }
 };
 

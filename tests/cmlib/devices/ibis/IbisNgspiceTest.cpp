@@ -1,0 +1,254 @@
+// The device "ibis" in the real ngspice: the stand-alone program with "codemodel" in a
+// .spiceinit, and embedded through the library's deck runner (the SPICE stage of a model).
+
+#include <gtest/gtest.h>
+
+#include "IbisFixtures.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const char* kNgspice = "/usr/bin/ngspice";
+
+// Runs ngspice -b on the deck in the working directory; its output goes to a file.
+int runNgspice(const std::string& deck, std::string& output)
+{
+    const std::string log = deck + ".log";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    std::string prog = kNgspice, batch = "-b", d = deck;
+    char* argv[] = {&prog[0], &batch[0], &d[0], nullptr};
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawn(&pid, kNgspice, &fa, nullptr, argv, environ) == 0)
+        waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&fa);
+    output = orvtest::ReadFile(log);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// "name = value" lines of .meas and print output.
+std::map<std::string, double> values(const std::string& output)
+{
+    std::map<std::string, double> v;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string name, eq;
+        double x;
+        if (l >> name >> eq >> x && eq == "=")
+            v[name] = x;
+    }
+    return v;
+}
+
+int count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+        ++n;
+    return n;
+}
+
+// An instance card with every connection; pin and input nodes given.
+std::string buffer(const std::string& name, const std::string& in, const std::string& pin,
+                   const std::string& enb, const std::string& model)
+{
+    const std::string n = name;
+    return name + " " + in + " " + pin + " " + enb + " " + n + "c " + n + "pu " + n + "pd " + n + "pc " + n +
+           "gc " + pin + " " + n + "pu " + pin + " " + n + "pd " + pin + " " + n + "pc " + pin + " " + n +
+           "gc " + model + "\n";
+}
+
+class TIbisNgspice : public ::testing::Test {
+protected:
+    ibisfix::TWorkDir dir;
+    void SetUp() override
+    {
+        if (!orvtest::FileExists(kNgspice))
+            GTEST_SKIP() << "ngspice program not installed";
+        dir.Write(".spiceinit", std::string("codemodel ") + ORV_LIBRARY_PATH + "\n");
+        dir.Write("lin50.ibs", ibisfix::Linear());
+    }
+};
+
+} // namespace
+
+TEST_F(TIbisNgspice, LinearBufferDcLevels)
+{
+    const std::string deck =
+        "linear buffer dc\n"
+        "vhi hi 0 1\nvlo lo 0 0\nven en 0 1\nvoff off 0 0\nvcc vcc 0 3.3\n" +
+        buffer("a1", "hi", "o1", "en", "buf") + "r1 o1 0 50\n" +
+        buffer("a2", "lo", "o2", "en", "buf") + "r2 o2 vcc 50\n" +
+        buffer("a3", "hi", "o3", "off", "buf") + "r3 o3 0 50\n" +
+        buffer("a4", "lo", "o4", "off", "buf") + "r4 o4 vcc 50\n" +
+        ".model buf ibis(file=\"lin50.ibs\" model=\"lin50\")\n"
+        ".control\nop\nprint v(o1) v(o2) v(o3) v(o4)\n.endc\n.end\n";
+    dir.Write("dc.cir", deck);
+    std::string out;
+    runNgspice("dc.cir", out);
+    std::map<std::string, double> v = values(out);
+    ASSERT_EQ(v.count("v(o4)"), 1u) << out;
+    EXPECT_NEAR(v["v(o1)"], 1.650, 1e-3) << "high into 50 ohm to ground";
+    EXPECT_NEAR(v["v(o2)"], 1.650, 1e-3) << "low into 50 ohm to 3.3 V";
+    EXPECT_NEAR(v["v(o3)"], 0.0, 1e-6) << "disabled: no drive";
+    EXPECT_NEAR(v["v(o4)"], 3.3, 1e-6) << "disabled: no drive";
+}
+
+TEST_F(TIbisNgspice, RampOnlyTransitionTakesItsSlewRate)
+{
+    // 20 % to 80 % of the 1.65 V swing into 50 ohm: 0.99 V at 0.99 V / 0.5 ns.
+    const std::string deck =
+        "linear buffer ramp\n"
+        "vin in 0 pwl(0 0 1n 0 1.01n 1 6n 1 6.01n 0)\nven en 0 1\n" +
+        buffer("a1", "in", "out", "en", "buf") + "rload out 0 50\n" +
+        buffer("a2", "in", "out2", "en", "buf") + "rload2 out2 vcc 50\nvcc vcc 0 3.3\n" +
+        ".model buf ibis(file=\"lin50.ibs\" model=\"lin50\")\n"
+        ".tran 1p 12n\n"
+        ".meas tran r20 when v(out)=0.33 rise=1\n.meas tran r80 when v(out)=1.32 rise=1\n"
+        ".meas tran f80 when v(out)=1.32 fall=1\n.meas tran f20 when v(out)=0.33 fall=1\n"
+        ".meas tran s20 when v(out2)=1.98 rise=1\n.meas tran s80 when v(out2)=2.97 rise=1\n"
+        ".meas tran vend find v(out) at=5.9n\n.meas tran vlow find v(out) at=11.9n\n"
+        ".end\n";
+    dir.Write("ramp.cir", deck);
+    std::string out;
+    EXPECT_EQ(runNgspice("ramp.cir", out), 0) << out;
+    std::map<std::string, double> v = values(out);
+    ASSERT_TRUE(v.count("r20") && v.count("r80") && v.count("f20") && v.count("f80")) << out;
+    EXPECT_NEAR(v["r80"] - v["r20"], 0.5e-9, 0.015e-9);
+    EXPECT_NEAR(v["f20"] - v["f80"], 0.5e-9, 0.015e-9);
+    // Into a load to 3.3 V the rising edge also swings 1.65 V.
+    ASSERT_TRUE(v.count("s20") && v.count("s80")) << out;
+    EXPECT_NEAR(v["s80"] - v["s20"], 0.5e-9, 0.015e-9);
+    EXPECT_NEAR(v["vend"], 1.65, 1e-3);
+    EXPECT_NEAR(v["vlow"], 0.0, 1e-3);
+    // The edge starts where the input crosses 0.8 V (1.008 ns).
+    EXPECT_NEAR(v["r20"], 1.008e-9 + 0.75e-9 / 18 + 0.75e-9 / 6, 5e-12);
+}
+
+TEST_F(TIbisNgspice, ReceiverShowsHysteresis)
+{
+    const std::string deck = "receiver\nvpin pin 0 pwl(0 0 5n 3.3 10n 0 15n 1.5 20n 1.5)\nvin in 0 0\n" +
+                             buffer("a1", "in", "pin", "0", "rcv") +
+                             ".model rcv ibis(file=\"lin50.ibs\" model=\"rcv\")\n.tran 1p 20n\n"
+                             ".meas tran vup find v(pin) when v(a1c)=0.5 rise=1\n"
+                             ".meas tran vdown find v(pin) when v(a1c)=0.5 fall=1\n"
+                             ".meas tran late find v(a1c) at=19n\n.end\n";
+    dir.Write("rcv.cir", deck);
+    std::string out;
+    EXPECT_EQ(runNgspice("rcv.cir", out), 0) << out;
+    std::map<std::string, double> v = values(out);
+    ASSERT_TRUE(v.count("vup") && v.count("vdown")) << out;
+    EXPECT_NEAR(v["vup"], 2.0, 0.01);
+    EXPECT_NEAR(v["vdown"], 0.8, 0.01);
+    EXPECT_EQ(v["late"], 0.0);  // 1.5 V between the thresholds keeps the low state
+}
+
+TEST_F(TIbisNgspice, ModelAbsentFromTheFileStopsTheRun)
+{
+    const std::string deck = "missing model\nvin in 0 1\n" + buffer("a1", "in", "out", "0", "buf") +
+                             "r1 out 0 50\n.model buf ibis(file=\"lin50.ibs\" model=\"nope\")\n"
+                             ".tran 1p 1n\n.print tran v(out)\n.end\n";
+    dir.Write("miss.cir", deck);
+    std::string out;
+    EXPECT_NE(runNgspice("miss.cir", out), 0) << out;
+    EXPECT_EQ(count(out, "a1: [F3001] model name lin50.ibs : NOPE is not found in the ibis file."), 1) << out;
+    EXPECT_EQ(count(out, "[F"), 1) << out;
+}
+
+namespace {
+
+// The AMI exports of the deliverable, loaded into this process.
+struct TAmi {
+    typedef long (*InitFn)(double*, long, long, double, double, char*, char**, void**, char**);
+    typedef long (*WaveFn)(double*, long, double*, char**, void*);
+    typedef long (*CloseFn)(void*);
+    InitFn init = nullptr;
+    WaveFn wave = nullptr;
+    CloseFn close = nullptr;
+    TAmi()
+    {
+        void* h = dlopen(ORV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!h)
+            return;
+        init = reinterpret_cast<InitFn>(dlsym(h, "AMI_Init"));
+        wave = reinterpret_cast<WaveFn>(dlsym(h, "AMI_GetWave"));
+        close = reinterpret_cast<CloseFn>(dlsym(h, "AMI_Close"));
+    }
+    static TAmi& Get()
+    {
+        static TAmi lib;
+        return lib;
+    }
+};
+
+// Runs a block through a model whose SPICE stage holds the buffer sub-circuit; the block after.
+long spiceBlock(const std::string& subckt, std::vector<double>& block, std::string& message)
+{
+    TAmi& lib = TAmi::Get();
+    std::string params = "(m (MDL_SUB_MODS SPICE)(SPC_CKT_FILE \"" + subckt + "\")(SPC_SUB_NAME IBISDRV))";
+    std::vector<double> impulse(64, 0.0);
+    impulse[0] = 1.0;
+    char* out = nullptr;
+    char* msg = nullptr;
+    void* handle = nullptr;
+    lib.init(impulse.data(), long(impulse.size()), 0, 1e-11, 1e-9, &params[0], &out, &handle, &msg);
+    message = msg ? msg : "";
+    std::vector<double> clocks(block.size() + 1, 0.0);
+    const long rc = lib.wave(block.data(), long(block.size()), clocks.data(), &out, handle);
+    lib.close(handle);
+    return rc;
+}
+
+} // namespace
+
+TEST_F(TIbisNgspice, EmbeddedThroughTheSpiceStage)
+{
+    ASSERT_NE(TAmi::Get().init, nullptr) << ORV_LIBRARY_PATH;
+    // Relative to the host's working directory: the simulator lower-cases the card's texts.
+    const std::string file = "lin50.ibs";
+    auto subckt = [&](const char* model) {
+        return ".subckt IBISDRV inp inn outp outn\nven en 0 1\n" + buffer("a1", "%vd(inp inn)", "outp", "en", "buf") +
+               "rload outp outn 50\nvn outn 0 0\n.model buf ibis(file=\"" + file + "\" model=\"" + model +
+               "\")\n.ends\n";
+    };
+    const std::string good = dir.Write("good.sp", subckt("lin50"));
+    const std::string bad = dir.Write("bad.sp", subckt("nope"));
+    // 10 ps samples: low for 1 ns, then high.
+    std::vector<double> in(400, 0.0);
+    for (size_t i = 100; i < in.size(); ++i)
+        in[i] = 1.0;
+    std::string message;
+    std::vector<double> x = in;
+    ASSERT_EQ(spiceBlock(good, x, message), 1) << message;
+    EXPECT_NEAR(x[50], 0.0, 1e-3);
+    EXPECT_NEAR(x[399], 1.65, 1e-3);
+    // The model absent from the file fails that block with the report; the host lives on and the
+    // next deck runs.
+    x = in;
+    EXPECT_EQ(spiceBlock(bad, x, message), 0);
+    EXPECT_NE(message.find("[F3001] model name " + file + " : NOPE is not found in the ibis file."),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(x, in);
+    x = in;
+    ASSERT_EQ(spiceBlock(good, x, message), 1) << message;
+    EXPECT_NEAR(x[399], 1.65, 1e-3);
+}
