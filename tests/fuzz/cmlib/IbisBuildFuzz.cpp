@@ -1,0 +1,43 @@
+// A whole IBIS buffer build on arbitrary file contents: check, import, corner tables and the
+// switching-coefficient fits of the first model the file names.
+
+#include "cmlib/core/cmContext.h"
+#include "cmlib/core/cmReport.h"
+#include "cmlib/devices/ibis/ibisBuffer.h"
+#include "cmlib/ibis/kit/TIbsChecker.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// The import writes its check log into the working directory, and this target its input as
+// "f.ibs": run it from a scratch directory.
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ORV::cmSetReportQuiet(true);
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    ORV::TIbsChecker checker;
+    checker.CheckText("f.ibs", text);
+    const ORV::TIbsFile* parse = checker.Current();
+    if (!parse || parse->models.empty() || parse->models[0].name.empty() || parse->models[0].name.size() > 200)
+        return 0;
+    FILE* f = std::fopen("f.ibs", "wb");
+    if (!f)
+        return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    ORV::cmContext* ctx = ORV::cmEnsureContext();
+    ORV::cmClearFatal();
+    const char* corners[] = {"typ", "min", "max", "fast", "slow"};
+    ORV::ibisBuffer* b = ORV::ibisCreateBuffer("f.ibs", parse->models[0].name.c_str(), corners[size % 5], "on",
+                                               int(size % 3), int((size / 3) % 3));
+    if (b) {
+        ORV::ibisBuildModel(ctx, b);
+        ORV::ibisFreeBuffers(b);
+    }
+    ORV::cmClearFatal();
+    return 0;
+}
