@@ -75,6 +75,7 @@ struct ibisBuffer {
     int modelType;
     int riseUsage, fallUsage;
     int inputHigh, enabled;
+    int trialEnabled;  // the enable as the last decision saw it
     char* modelName;
     char* fileName;
     char corner[IBIS_CORNER_ROOM + 1];

@@ -44,9 +44,11 @@ T* poolNew(cmContext* ctx, const char* what, size_t count = 1)
 
 bool given(const double* v) { return v && !cmNotGiven(*v); }
 
+// "Device status error." unless a fatal report already told what failed.
 int fatalStatus(cmContext* ctx)
 {
-    cmReport(ctx, CM_FATAL, 1, nullptr);
+    if (!cmFatalPending())
+        cmReport(ctx, CM_FATAL, 1, nullptr);
     return 1;
 }
 
@@ -438,11 +440,8 @@ int ibisBuildModel(cmContext* ctx, ibisBuffer* main)
 {
     if (!main->model) {
         const int rc = ibisLoadModelTree(ctx, main);
-        if (rc != 0) {
-            if (!cmFatalPending())
-                fatalStatus(ctx);
-            return 1;
-        }
+        if (rc != 0)
+            return fatalStatus(ctx);
     }
     solverWorkspace* ws = nullptr;
     solverWorkspaceManage(&ws, 101, WS_VECTORS);

@@ -137,6 +137,7 @@ void ibisDetectMain(cmContext* ctx, ibisBuffer* b, int commit, double now, doubl
             }
         }
     }
+    b->trialEnabled = enabled;
     if (commit || atZero) {
         b->inputHigh = high;
         b->enabled = enabled;
@@ -198,8 +199,9 @@ void ibisDetectScheduled(cmContext* ctx, ibisBuffer* main, ibisScheduled* node, 
 
 bool ibisSubmodelActive(const ibisBuffer* main, const ibisSubmodelNode* node)
 {
-    return node->mode == IBIS_ALL || (node->mode == IBIS_DRIVING && main->enabled) ||
-           (node->mode == IBIS_NON_DRIVING && !main->enabled);
+    // The parent's enable as its last decision saw it (its memory lags by a point).
+    return node->mode == IBIS_ALL || (node->mode == IBIS_DRIVING && main->trialEnabled) ||
+           (node->mode == IBIS_NON_DRIVING && !main->trialEnabled);
 }
 
 void ibisDetectSubmodel(cmContext* ctx, ibisBuffer* main, ibisSubmodelNode* node, int commit,

@@ -17,6 +17,9 @@ namespace ORV {
 
 namespace {
 
+// Longer transitions would need coefficient grids of more than 50,001 points.
+constexpr double kLongestTransition = 1e-6;
+
 struct ibisFitContext {
     ibisBuffer* buffer;
     int rising;
@@ -101,7 +104,9 @@ int rampWaveform(ibisFitContext* fc, solverWorkspace* ws)
     const double T = std::fabs(*dt / *dv * 0.9 * (fc->rising ? S : -S));
     const double m = T / 18.0;
     const double D = std::max(T + 2.0 * m, 1e-12);
-    const int N = std::max(2, std::min(int(std::ceil(D * 2e12)), 100));
+    if (!std::isfinite(D))
+        return 1;
+    const int N = std::max(2, int(std::min(std::ceil(D * 2e12), 100.0)));
     const double Va = vInitial + 0.05 * S, Vb = vFinal - 0.05 * S;
     double tau[100], volt[100];
     for (int k = 0; k < N; ++k) {
@@ -173,6 +178,13 @@ int solveCoefficients(ibisFitContext* fc, solverWorkspace** wsSlot, double*** te
 {
     ibisBuffer* b = fc->buffer;
     const double D = fc->duration;
+    if (!(D > 0.0 && D <= kLongestTransition)) {
+        cmReport(nullptr, CM_FATAL, 0, nullptr,
+                 (std::string("model ") + b->modelName + ": a transition of " + std::to_string(D) +
+                  " s cannot be fitted (longest 1e-06 s).")
+                     .c_str());
+        return 1;
+    }
     double dt = 0.0;
     const int N = ibisCoefficientGrid(D, &dt);
     if (!*wsSlot || (*wsSlot)->capacity < N) {
@@ -304,6 +316,11 @@ int normalUsage(int usage, ibisWaveView* const* views)
 int ibisCoefficientGrid(double d, double* dt)
 {
     const double step = std::min(std::max(d / 100.0, 5e-12), 2e-11);
+    if (!(d > 0.0) || !std::isfinite(d) || d / step > 1e8) {
+        if (dt)
+            *dt = step;
+        return 2;
+    }
     int n = int(std::floor(d / step)) + 1;
     if (std::fabs(d - (n - 1) * step) > 1e-15)
         ++n;

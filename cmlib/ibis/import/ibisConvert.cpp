@@ -194,6 +194,21 @@ int ibisConvertSwitchState(const TIbsSeriesState& s, ibisSwitchState** out, cmPo
     return 0;
 }
 
+namespace {
+
+// [Ramp], the four I-V tables and the waveforms, which models and submodels share.
+template <class Parsed, class Record>
+int convertBufferParts(const Parsed& p, Record* r, cmPool** pool)
+{
+    return ibisConvertRamp(p.ramp.dvRise, p.ramp.dtRise, &r->rampRiseDv, &r->rampRiseDt, pool) ||
+           ibisConvertRamp(p.ramp.dvFall, p.ramp.dtFall, &r->rampFallDv, &r->rampFallDt, pool) ||
+           ibisConvertIvTable(p.pullup, p.pulldown, p.powerClamp, p.gndClamp, &r->iv, pool) ||
+           ibisConvertWaveforms(p.rising, &r->rising, pool) ||
+           ibisConvertWaveforms(p.falling, &r->falling, pool);
+}
+
+} // namespace
+
 int ibisConvertModel(const TIbsModel& m, ibisModelRecord* r, cmPool** pool,
                      std::vector<std::string>& scheduled, std::vector<std::string>& submodels)
 {
@@ -261,12 +276,8 @@ int ibisConvertModel(const TIbsModel& m, ibisModelRecord* r, cmPool** pool,
         submodels.push_back(row.submodel);
     }
     r->rampLoad = valueOf(m.ramp.rLoad);
-    if (ibisConvertRamp(m.ramp.dvRise, m.ramp.dtRise, &r->rampRiseDv, &r->rampRiseDt, pool) ||
-        ibisConvertRamp(m.ramp.dvFall, m.ramp.dtFall, &r->rampFallDv, &r->rampFallDt, pool) ||
-        ibisConvertIvTable(m.pullup, m.pulldown, m.powerClamp, m.gndClamp, &r->iv, pool) ||
-        ibisConvertSwitchState(m.on, &r->on, pool) || ibisConvertSwitchState(m.off, &r->off, pool) ||
-        ibisConvertWaveforms(m.rising, &r->rising, pool) ||
-        ibisConvertWaveforms(m.falling, &r->falling, pool))
+    if (convertBufferParts(m, r, pool) || ibisConvertSwitchState(m.on, &r->on, pool) ||
+        ibisConvertSwitchState(m.off, &r->off, pool))
         return 1;
     return 0;
 }
@@ -281,12 +292,7 @@ int ibisConvertSubmodel(const TIbsSubmodel& s, ibisSubmodelRecord* r, cmPool** p
         !(r->V_trigger_f = ibisConvertTriple(s.vTriggerFall, pool)) ||
         !(r->Off_delay = ibisConvertTriple(s.offDelay, pool)))
         return 1;
-    if (ibisConvertRamp(s.ramp.dvRise, s.ramp.dtRise, &r->rampRiseDv, &r->rampRiseDt, pool) ||
-        ibisConvertRamp(s.ramp.dvFall, s.ramp.dtFall, &r->rampFallDv, &r->rampFallDt, pool) ||
-        ibisConvertIvTable(s.pullup, s.pulldown, s.powerClamp, s.gndClamp, &r->iv, pool) ||
-        ibisConvertWaveforms(s.rising, &r->rising, pool) ||
-        ibisConvertWaveforms(s.falling, &r->falling, pool) ||
-        ibisConvertPulse(s.powerPulse, &r->powerPulse, pool) ||
+    if (convertBufferParts(s, r, pool) || ibisConvertPulse(s.powerPulse, &r->powerPulse, pool) ||
         ibisConvertPulse(s.gndPulse, &r->gndPulse, pool))
         return 1;
     return 0;

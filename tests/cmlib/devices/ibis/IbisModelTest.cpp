@@ -8,6 +8,8 @@
 #include "cmlib/core/cmReport.h"
 #include "cmlib/devices/ibis/ibisBuffer.h"
 
+#include <dirent.h>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -347,10 +349,46 @@ TEST_F(TBuild, ModelsTheDeviceCannotUseAreReported)
          ibisfix::WithModels("[Model] D\nModel_type I/O_diff\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n"), "D",
          "[F0000] model t.ibs : D of Model_type I/O_diff cannot be simulated."},
         {"file with errors", ibisfix::WithModels("[Model] M\nModel_type Input\n"), "M", "[F0001] Device status error."},
+        {"transition of milliseconds",
+         ibisfix::WithModels("[Model] M\nModel_type Output\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n" +
+                             ibisfix::LinearTables() + "[Ramp]\ndV/dt_r 1/1m NA NA\ndV/dt_f 1/1n NA NA\n"),
+         "M", "[F0000] model M: a transition of 0.00"},
+        {"no ramp for the synthetic waveform",
+         ibisfix::WithModels("[Model] M\nModel_type Output\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n" +
+                             ibisfix::LinearTables()),
+         "M", "[F0000] model M has no [Ramp] dV/dt_r for its synthetic waveform."},
     };
     for (const Case& c : cases) {
         cmClearFatal();
         EXPECT_EQ(Build(c.text, c.model), nullptr) << c.name;
         EXPECT_NE(std::string(cmFatalText()).find(c.report), std::string::npos) << c.name << ": " << cmFatalText();
     }
+}
+
+// Seed and crash inputs of the whole-build fuzz target build (or are refused) without a fault.
+TEST_F(TBuild, FuzzInputsReplay)
+{
+    int seen = 0;
+    for (const char* sub : {"seeds", "crashes"}) {
+        const std::string from = std::string(ORV_SOURCE_DIR) + "/tests/fuzz/cmlib/" + sub + "/IbisBuild";
+        DIR* d = opendir(from.c_str());
+        if (!d)
+            continue;
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue;
+            const std::string text = orvtest::ReadFile(from + "/" + e->d_name);
+            ibisfix::TWorkDir scratch;
+            // The first [Model] of the file, as the fuzz target takes it.
+            const size_t at = text.find("[Model]");
+            std::string model = at == std::string::npos ? "X" : text.substr(at + 7, text.find('\n', at) - at - 7);
+            model.erase(0, model.find_first_not_of(" \t"));
+            model = model.substr(0, model.find_first_of(" \t\r|"));
+            cmClearFatal();
+            Build(text, model.c_str(), "typ", seen % 3, 2);
+            ++seen;
+        }
+        closedir(d);
+    }
+    EXPECT_GT(seen, 0);
 }

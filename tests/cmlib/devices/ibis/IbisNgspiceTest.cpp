@@ -251,4 +251,13 @@ TEST_F(TIbisNgspice, EmbeddedThroughTheSpiceStage)
     x = in;
     ASSERT_EQ(spiceBlock(good, x, message), 1) << message;
     EXPECT_NEAR(x[399], 1.65, 1e-3);
+    // Other block sizes: every sample between the rails, a long block settled at its end.
+    for (size_t n : {size_t(2), size_t(37), size_t(3000)}) {
+        std::vector<double> y(n, 1.0);
+        ASSERT_EQ(spiceBlock(good, y, message), 1) << n << message;
+        for (double v : y)
+            EXPECT_TRUE(v > -0.01 && v < 1.66) << n << ": " << v;
+        if (n == 3000)
+            EXPECT_NEAR(y.back(), 1.65, 1e-3);
+    }
 }
