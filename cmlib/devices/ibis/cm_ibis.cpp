@@ -243,29 +243,31 @@ void ibisLoad(cmContext* ctx, Mif_Private_t* mif, ibisBuffer* b)
     Mif_Port_Data_t* out = port(mif, IBIS_OUT);
     if (!out)
         return;
-    double current = b->E_pu + b->E_pd + b->E_pc + b->E_gc;
-    double partial = 0.0;
+    double current = 0.0, partial = 0.0;
     const double h = t0 - t1;
     if (tran && h > 0.0 && b->view && b->view->C_comp && !cmNotGiven(*b->view->C_comp)) {
         const double gc = *b->view->C_comp / h;
         partial += gc;
         current += (b->inputs[IBIS_OUT] - b->oldVolt[IBIS_OUT]) * gc;
     }
-    // Branches whose port is not connected are stamped on the pin itself.
+    // Each branch's equivalent current: on the pin (power on: the rails are the device's), or on
+    // its branch between pin and rail (power off: the rails outside supply it). A branch whose port
+    // is not connected is stamped on the pin whole.
     const double G[4] = {b->G_pu, b->G_pd, b->G_pc, b->G_gc};
-    for (int k = 0; k < 4; ++k)
-        if (!port(mif, IBIS_PU + k)) {
+    const double E[4] = {b->E_pu, b->E_pd, b->E_pc, b->E_gc};
+    for (int k = 0; k < 4; ++k) {
+        Mif_Port_Data_t* p = port(mif, IBIS_PU + k);
+        if (!p) {
             partial += G[k];
-            current += G[k] * (b->inputs[IBIS_OUT] - Vrefs[k]);
+            current += E[k] + G[k] * (b->inputs[IBIS_OUT] - Vrefs[k]);
+        } else if (b->powerOn) {
+            current += E[k];
+        } else {
+            p->output.rvalue = E[k];
         }
+    }
     out->output.rvalue = current;
     out->partial[IBIS_OUT].port[0] = partial;
-    if (!b->powerOn) {
-        const double E[4] = {b->E_pu, b->E_pd, b->E_pc, b->E_gc};
-        for (int k = 0; k < 4; ++k)
-            if (Mif_Port_Data_t* p = port(mif, IBIS_PU + k))
-                p->output.rvalue = E[k];
-    }
 }
 
 void ibisDestroy(Mif_Private_t* mif, Mif_Callback_Reason_t reason)

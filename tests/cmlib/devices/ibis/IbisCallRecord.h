@@ -49,7 +49,7 @@ public:
         }
         for (int k : absent)
             mConn[k].is_null = MIF_TRUE;
-        const char* strings[4] = {mFile.c_str(), mModel.c_str(), mCorner.c_str(), "on"};
+        const char* strings[4] = {mFile.c_str(), mModel.c_str(), mCorner.c_str(), mPower};
         for (int i = 0; i < 6; ++i) {
             mParam[i].size = 1;
             mParam[i].element = &mParamValue[i];
@@ -79,6 +79,9 @@ public:
         std::free(mVar[1].element);
     }
     void SetRampUsage(int rise, int fall) { mParamValue[4].ivalue = rise, mParamValue[5].ivalue = fall; }
+    // Before Init: "off" takes the reference voltages from the vpu, vpd, vpc, vgc inputs.
+    void SetPower(const char* power) { mParamValue[3].svalue = const_cast<char*>(power); }
+    void SetInput(int k, double v) { mPort[k].input.rvalue = v; }
 
     // The simulator's teardown of the instance.
     void Destroy()
@@ -165,6 +168,7 @@ private:
         ibisFunction()(&mif);
     }
     std::string mFile, mModel, mCorner;
+    const char* mPower = "on";
     double mLast[3] = {0.0, 0.0, 1.0};
     MIFinstance mInst;
     bool mDestroyed = false;

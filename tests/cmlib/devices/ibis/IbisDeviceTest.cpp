@@ -75,6 +75,31 @@ TEST_F(TDevice, DcPinCurrentFollowsTheTables)
     }
 }
 
+TEST_F(TDevice, PowerOffTakesTheRailsOutsideAndCountsEachCurrentOnce)
+{
+    // A pull-up with an offset: its equivalent current is not zero.
+    dir.Write("off.ibs", ibisfix::WithModels("[Model] M\nModel_type Output\nC_comp 1p NA NA\n"
+                                             "[Voltage Range] 3.3 NA NA\n"
+                                             "[Pullup]\n-3.3 56m NA NA\n6.6 -142m NA NA\n"
+                                             "[Pulldown]\n-3.3 -66m NA NA\n6.6 132m NA NA\n"
+                                             "[Ramp]\ndV/dt_r 1/1n NA NA\ndV/dt_f 1/1n NA NA\n"));
+    for (const char* power : {"on", "off", "OFF"}) {
+        SCOPED_TRACE(power);
+        TInstance a("off.ibs", "M");
+        a.SetPower(power);
+        a.SetInput(IBIS_VPU, 2.5);  // the outside rail when power is off
+        a.Init();
+        for (int it = 0; it < 2; ++it)
+            a.Load(MIF_DC, it == 0, 0.0, 0.0, 0.0, 1.0, 1.0);
+        const bool on = std::string(power) == "on";
+        const double vpu = on ? 3.3 : 2.5;
+        // I(x) = -x/50 - 10 mA at x = Vpu - V.
+        EXPECT_NEAR(a.PinCurrent(), -(vpu - 1.0) / 50 - 0.01, 1e-12);
+        EXPECT_NEAR(a.PinConductance(), 0.02, 1e-12);
+        EXPECT_EQ(a.Output(IBIS_VPU), vpu);
+    }
+}
+
 TEST_F(TDevice, ThresholdsHaveHysteresisAfterTimeZero)
 {
     TInstance a("lin50.ibs", "LIN50");
