@@ -33,42 +33,54 @@ extern "C" void* wfmRawOpen(const char* path)
     }
 }
 
+namespace ORV {
+
+int wfmRawColumns(TRawReader& reader, double** arrays, int* npoints, bool withImag, int nnames,
+                  char** names, bool readNext)
+{
+    if (!arrays)
+        return -1;
+    if (readNext) {
+        if (reader.IsLastPlot() || !reader.ReadNext())
+            return -1;
+    }
+    if (npoints)
+        *npoints = reader.PointCount();
+    const std::vector<std::string>& columns = reader.ColumnNames();
+    std::vector<bool> used(columns.size(), false);
+    std::vector<int> noted;
+    for (int k = 0; k < nnames && names; ++k) {
+        if (!names[k])
+            continue;
+        const std::size_t len = std::strlen(names[k]);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (used[c] || columns[c].compare(0, len, names[k]) != 0)
+                continue;
+            used[c] = true;
+            noted.push_back(int(c));
+            if (withImag && reader.HasImagPartner(int(c))) {
+                used[c + 1] = true;
+                noted.push_back(int(c) + 1);
+            }
+            break;
+        }
+    }
+    arrays[0] = reader.XData();
+    for (std::size_t i = 0; i < noted.size(); ++i)
+        arrays[i + 1] = reader.Data(noted[i]);
+    return 1 + int(noted.size());
+}
+
+}  // namespace ORV
+
 extern "C" int wfmRawGetColumns(double** arrays, int* npoints, int withImag, int nnames,
                                 char** names, int readNext)
 {
     try {
         ORV::TRawReader* reader = rawSlot().get();
-        if (!reader || !arrays)
+        if (!reader)
             return -1;
-        if (readNext) {
-            if (reader->IsLastPlot() || !reader->ReadNext())
-                return -1;
-        }
-        if (npoints)
-            *npoints = reader->PointCount();
-        const std::vector<std::string>& columns = reader->ColumnNames();
-        std::vector<bool> used(columns.size(), false);
-        std::vector<int> noted;
-        for (int k = 0; k < nnames && names; ++k) {
-            if (!names[k])
-                continue;
-            const std::size_t len = std::strlen(names[k]);
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                if (used[c] || columns[c].compare(0, len, names[k]) != 0)
-                    continue;
-                used[c] = true;
-                noted.push_back(int(c));
-                if (withImag && reader->HasImagPartner(int(c))) {
-                    used[c + 1] = true;
-                    noted.push_back(int(c) + 1);
-                }
-                break;
-            }
-        }
-        arrays[0] = reader->XData();
-        for (std::size_t i = 0; i < noted.size(); ++i)
-            arrays[i + 1] = reader->Data(noted[i]);
-        return 1 + int(noted.size());
+        return ORV::wfmRawColumns(*reader, arrays, npoints, withImag != 0, nnames, names, readNext != 0);
     } catch (...) {
         return -1;
     }

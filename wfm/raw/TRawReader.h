@@ -62,4 +62,11 @@ private:
     std::vector<bool> mRealPart;  // per column
 };
 
+// The columns of the reader's current plot for wfmRawGetColumns (wfm/wfm.h): with readNext it
+// first moves to the next plot (-1 when there is none); arrays[0] is the scale, then for each
+// name the first unused column that begins with it (and its imaginary partner with withImag).
+// Returns the number of arrays filled.
+int wfmRawColumns(TRawReader& reader, double** arrays, int* npoints, bool withImag, int nnames,
+                  char** names, bool readNext);
+
 }  // namespace ORV
