@@ -1,10 +1,15 @@
 #include "cmlib/runner/cmEmbeddedSpice.h"
 
 #include "cmlib/core/cmReport.h"
+#include "cmlib/core/cmRunEnd.h"
+#include "cmlib/util/cmReplaceFile.h"
+#include "foundation/FileUtil.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +97,42 @@ bool safeCommandPath(const std::string& p)
         if (!(std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '+'))
             return false;
     return true;
+}
+
+typedef char** (*AllPlotsFn)(void);
+
+bool writeRunPlots(const std::string& path, std::string& error)
+{
+    return cmEmbeddedSpice::Instance().WritePlots(path, error);
+}
+
+bool copyFile(const std::string& from, const std::string& to)
+{
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in)
+        return false;
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    bool ok = out != nullptr;
+    char buf[65536];
+    size_t n;
+    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0)
+        ok = std::fwrite(buf, 1, n, out) == n;
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    if (out && std::fclose(out) != 0)
+        ok = false;
+    return ok;
+}
+
+// A new empty file of the library's own naming in a folder whose path the simulator's command
+// line takes as it is.
+std::string privateFile()
+{
+    std::string dir = gGetEnv("TMPDIR");
+    if (dir.empty() || !safeCommandPath(dir))
+        dir = "/tmp";
+    std::string name = dir + "/orvplots-XXXXXX";
+    return gMakeTempName(name) ? name : std::string();
 }
 
 } // namespace
@@ -242,6 +283,43 @@ bool cmEmbeddedSpice::Start(std::string& error)
     return !Dead();
 }
 
+bool cmEmbeddedSpice::WritePlots(const std::string& path, std::string& error)
+{
+    auto allPlots = reinterpret_cast<AllPlotsFn>(Symbol("ngSpice_AllPlots"));
+    char** listed = allPlots ? allPlots() : nullptr;
+    std::vector<std::string> plots;
+    for (int i = 0; listed && listed[i]; ++i) {
+        std::string name = listed[i];
+        // The simulator's own plot names ("ac1", "tran2"): letters and digits only.
+        if (name == "const" || name.empty() ||
+            !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c); }))
+            continue;
+        plots.push_back(name);
+    }
+    // Listed newest first.
+    std::reverse(plots.begin(), plots.end());
+    if (plots.empty()) {
+        error = "the run left no plots";
+        return false;
+    }
+    const std::string scratch = privateFile();
+    if (scratch.empty()) {
+        error = "cannot make a temporary file";
+        return false;
+    }
+    bool ok = Command("set filetype=binary");
+    for (size_t k = 0; ok && k < plots.size(); ++k) {
+        ok = Command(k == 0 ? "unset appendwrite" : "set appendwrite") &&
+             Command(("setplot " + plots[k]).c_str()) && Command(("write " + scratch).c_str());
+    }
+    Command("unset appendwrite");
+    ok = ok && gFileSize(scratch) > 0 && cmReplaceFile(path, [&](const std::string& t) { return copyFile(scratch, t); });
+    std::remove(scratch.c_str());
+    if (!ok)
+        error = "cannot write the run's plots to " + path;
+    return ok;
+}
+
 void cmEmbeddedSpice::Cleanup()
 {
     Command("remcirc");
@@ -275,10 +353,11 @@ bool cmEmbeddedSpice::RunDeck(const std::vector<std::string>& lines, std::vector
         return false;
     }
     ok = Command("run");
+    bool completed = ok;
     if (cmFatalPending()) {
         error = std::string("device reported a fatal error: ") + cmFatalText();
         cmClearFatal();
-        ok = false;
+        ok = completed = false;
     } else if (!ok) {
         error = Dead() ? "the embedded simulator exited during the run (it is loaded afresh for "
                          "the next deck)"
@@ -290,6 +369,9 @@ bool cmEmbeddedSpice::RunDeck(const std::vector<std::string>& lines, std::vector
         if (!ok)
             error = "the simulation left no differential output";
     }
+    // Devices' work at the end of the run, while its plots are still there (a simulator that
+    // exited has none to give).
+    cmRunEnded(Dead() ? nullptr : writeRunPlots, completed && !Dead());
     if (!Dead())
         Cleanup();
     if (!ok) {

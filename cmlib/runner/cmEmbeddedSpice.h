@@ -39,6 +39,10 @@ public:
     bool RunDeck(const std::vector<std::string>& lines, std::vector<double>& time,
                  std::vector<double>& vout, std::string& error);
 
+    // Writes every plot of the run in progress, in the order the analyses ran, into one binary
+    // raw file at path (replaced whole); false, with the reason, when it cannot.
+    bool WritePlots(const std::string& path, std::string& error);
+
     // The underlying library's entry points (null unless Load succeeded).
     void* Symbol(const char* name);
 
