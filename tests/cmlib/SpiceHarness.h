@@ -1,0 +1,134 @@
+// What the tests on the real simulator share: running a program (no shell) with its output
+// captured, and the AMI exports of a library loaded into the test process with dlopen.
+#pragma once
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace orvtest {
+
+struct TRun {
+    int status = -1;  // exit status; -1 when the program did not start or did not end normally
+    std::string output;  // standard output and error
+};
+
+// Runs args[0] with the arguments, standard output and error captured; standard input reads the
+// file stdinPath when one is given, and the program starts in cwd when one is given.
+inline TRun RunProgram(const std::vector<std::string>& args, const std::string& stdinPath = "",
+                       const std::string& cwd = "")
+{
+    TRun r;
+    int fd[2];
+    if (pipe(fd) != 0)
+        return r;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (!stdinPath.empty())
+        posix_spawn_file_actions_addopen(&fa, 0, stdinPath.c_str(), O_RDONLY, 0);
+    if (!cwd.empty())
+        posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    posix_spawn_file_actions_adddup2(&fa, fd[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, fd[1], 2);
+    posix_spawn_file_actions_addclose(&fa, fd[0]);
+    std::vector<std::string> copy(args);
+    std::vector<char*> argv;
+    for (std::string& a : copy)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fd[1]);
+    if (rc == 0) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(fd[0], buf, sizeof buf)) > 0)
+            r.output.append(buf, size_t(n));
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    close(fd[0]);
+    return r;
+}
+
+inline int CountOf(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+        ++n;
+    return n;
+}
+
+// The AMI exports of a library loaded into this process.
+struct TAmiLib {
+    typedef long (*InitFn)(double*, long, long, double, double, char*, char**, void**, char**);
+    typedef long (*WaveFn)(double*, long, double*, char**, void*);
+    typedef long (*CloseFn)(void*);
+    void* handle = nullptr;
+    InitFn init = nullptr;
+    WaveFn wave = nullptr;
+    CloseFn close = nullptr;
+
+    explicit TAmiLib(const char* path)
+    {
+        handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return;
+        init = reinterpret_cast<InitFn>(dlsym(handle, "AMI_Init"));
+        wave = reinterpret_cast<WaveFn>(dlsym(handle, "AMI_GetWave"));
+        close = reinterpret_cast<CloseFn>(dlsym(handle, "AMI_Close"));
+    }
+    bool ok() const { return init && wave && close; }
+};
+
+// One model instance of a loaded library, closed when it goes.
+struct TAmiModel {
+    TAmiLib& lib;
+    void* handle = nullptr;
+    long initResult = 0;
+    std::string message;
+
+    TAmiModel(TAmiLib& l, const std::string& params, double dt = 1e-11, double ui = 1e-10)
+        : lib(l)
+    {
+        std::vector<double> impulse(64, 0.0);
+        impulse[0] = 1.0;
+        std::string p = params;
+        char* out = nullptr;
+        char* msg = nullptr;
+        initResult = lib.init(impulse.data(), long(impulse.size()), 0, dt, ui, &p[0], &out, &handle, &msg);
+        if (msg)
+            message = msg;
+    }
+    ~TAmiModel()
+    {
+        if (handle)
+            lib.close(handle);
+    }
+    long getWave(std::vector<double>& block)
+    {
+        std::vector<double> clocks(block.size() + 1, 0.0);
+        char* out = nullptr;
+        return lib.wave(block.data(), long(block.size()), clocks.data(), &out, handle);
+    }
+};
+
+inline std::vector<double> TestBlock(size_t n, double phase)
+{
+    std::vector<double> x(n);
+    for (size_t i = 0; i < n; ++i)
+        x[i] = 0.4 * std::sin(0.05 * double(i) + phase) + ((i / 16) % 2 ? 0.25 : -0.25);
+    return x;
+}
+
+} // namespace orvtest
