@@ -4,17 +4,70 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace orvtest {
+
+// A fresh temporary folder whose path has no capital letters (the simulator lower-cases every
+// line of a deck, file names in quotes included), removed with its content afterwards.
+class LowerCaseTempDir {
+public:
+    LowerCaseTempDir()
+    {
+        std::string base = "/tmp";
+        const char* env = std::getenv("TMPDIR");
+        if (env && *env && IsLower(env))
+            base = env;
+        for (int n = 0; n < 1000 && mPath.empty(); ++n) {
+            std::string p = base + "/orv-lc-" + std::to_string(long(getpid())) + "-" + std::to_string(n);
+            if (::mkdir(p.c_str(), 0755) == 0)
+                mPath = p;
+        }
+        if (mPath.empty())
+            throw std::runtime_error("cannot make a temporary folder under " + base);
+    }
+    ~LowerCaseTempDir()
+    {
+        nftw(mPath.c_str(),
+             [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
+             FTW_DEPTH | FTW_PHYS);
+    }
+    LowerCaseTempDir(const LowerCaseTempDir&) = delete;
+    LowerCaseTempDir& operator=(const LowerCaseTempDir&) = delete;
+
+    const std::string& Path() const { return mPath; }
+    std::string File(const std::string& name) const { return mPath + "/" + name; }
+    std::string Write(const std::string& name, const std::string& content) const
+    {
+        std::ofstream(File(name), std::ios::binary | std::ios::trunc) << content;
+        return File(name);
+    }
+
+private:
+    static bool IsLower(const std::string& s)
+    {
+        for (unsigned char c : s)
+            if (std::isupper(c))
+                return false;
+        return true;
+    }
+    std::string mPath;
+};
 
 struct TRun {
     int status = -1;  // exit status; -1 when the program did not start or did not end normally

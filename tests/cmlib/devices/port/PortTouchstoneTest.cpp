@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PortTestUtil.h"
 #include "common/TempDir.h"
 
 #include <dirent.h>
@@ -109,28 +110,6 @@ TConversion convert(const std::string& raw, const std::vector<portProbe>& ports)
     return c;
 }
 
-// The file read back through the library's Touchstone reader: [k][i][j] = S_ij.
-std::vector<std::vector<std::vector<C>>> readBack(const std::string& path, int& ports, double& z0)
-{
-    char* model = nullptr;
-    double* refZ = nullptr;
-    double* freqs = nullptr;
-    double**** mats = nullptr;
-    int count = 0;
-    std::vector<std::vector<std::vector<C>>> s;
-    if (!wfmTsOpen(path.c_str(), &model, &ports, &refZ, &count, &freqs, &mats))
-        return s;
-    z0 = refZ[0];
-    for (int k = 0; k < count; ++k) {
-        s.emplace_back(size_t(ports), std::vector<C>(size_t(ports)));
-        for (int i = 0; i < ports; ++i)
-            for (int j = 0; j < ports; ++j)
-                s[size_t(k)][size_t(i)][size_t(j)] = C(mats[k][i][j][0], mats[k][i][j][1]);
-    }
-    wfmTsClose(&mats);
-    return s;
-}
-
 const std::vector<double> kFreqs = {1e6, 5e8, 1e9};
 
 } // namespace
@@ -185,16 +164,14 @@ TEST(PortTouchstone, ResponsesLandInTheirRowAndColumn)
         ASSERT_TRUE(conv.written) << conv.lines;
         const std::string out = portOutputPath(raw, n);
         EXPECT_NE(conv.lines.find("Generate " + out + " status: OK\n"), std::string::npos);
-        int ports = 0;
-        double z0 = 0;
-        auto back = readBack(out, ports, z0);
-        ASSERT_EQ(back.size(), kFreqs.size());
-        ASSERT_EQ(ports, n);
-        EXPECT_EQ(z0, 50.0);
-        for (size_t k = 0; k < back.size(); ++k)
+        orvtest::TTouchstone back = orvtest::ReadTouchstone(out);
+        ASSERT_EQ(back.s.size(), kFreqs.size());
+        ASSERT_EQ(back.ports, n);
+        EXPECT_EQ(back.z0, 50.0);
+        for (size_t k = 0; k < back.s.size(); ++k)
             for (int i = 0; i < n; ++i)
                 for (int j = 0; j < n; ++j)
-                    EXPECT_LT(std::abs(back[k][size_t(i)][size_t(j)] - c.s[size_t(i)][size_t(j)]), 2e-6)
+                    EXPECT_LT(std::abs(back.s[k][size_t(i)][size_t(j)] - c.s[size_t(i)][size_t(j)]), 2e-6)
                         << "S" << i + 1 << j + 1 << " at " << kFreqs[k];
         // the option line carries the ports' reference impedance
         const std::string text = orvtest::ReadFile(out);
