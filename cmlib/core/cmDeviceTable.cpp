@@ -237,7 +237,7 @@ int cmDefaultInstanceDelete(GENinstance* inst) { return wDelete(inst); }
 bool cmDeviceBegin(Mif_Private_t* mif)
 {
     cmContext* ctx = cmEnsureContext();
-    if (!ctx || cmFatalPending() || !mif) {
+    if (!ctx || !mif || cmFatalStops(mif)) {
         if (gCore && gCore->dllitf_cm_analog_not_converged)
             gCore->dllitf_cm_analog_not_converged();
         return false;

@@ -17,6 +17,7 @@ constexpr int kMaxLine = 255;
 char gLastReport[kMaxLine + 64];
 char gFatalText[kMaxLine + 64];
 bool gFatal = false;
+bool gFatalPassed = false;  // the run went on past the fatal report (a call after initialisation)
 bool gQuiet = false;
 char gNoContextText[80];
 
@@ -78,16 +79,31 @@ void cmReport(cmContext* ctx, int severity, int code, cmMessageLookup lookup, ..
     }
     if (severity == CM_FATAL && !gFatal) {
         gFatal = true;
+        gFatalPassed = ctx && ctx->mif && !reinterpret_cast<Mif_Private_t*>(ctx->mif)->circuit.init;
         std::snprintf(gFatalText, sizeof gFatalText, "%s", gLastReport);
     }
 }
 
 const char* cmLastReport() { return gLastReport; }
 bool cmFatalPending() { return gFatal; }
+bool cmFatalStops(Mif_Private* mif)
+{
+    if (!gFatal)
+        return false;
+    const bool init = mif && reinterpret_cast<Mif_Private_t*>(mif)->circuit.init;
+    if (init && gFatalPassed) {
+        cmClearFatal();
+        return false;
+    }
+    if (!init)
+        gFatalPassed = true;
+    return true;
+}
 const char* cmFatalText() { return gFatalText; }
 void cmClearFatal()
 {
     gFatal = false;
+    gFatalPassed = false;
     gFatalText[0] = '\0';
 }
 void cmSetReportQuiet(bool quiet) { gQuiet = quiet; }

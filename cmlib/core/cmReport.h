@@ -1,6 +1,8 @@
 // Numbered device messages of the code-model library.
 #pragma once
 
+struct Mif_Private;
+
 namespace ORV {
 
 struct cmContext;
@@ -18,6 +20,11 @@ void cmReport(cmContext* ctx, int severity, int code, cmMessageLookup lookup, ..
 // Text of a generic code, copied into the context's message text (or into a zeroed static
 // buffer of 80 characters when no context is given).
 const char* cmMessage(cmContext* ctx, int code);
+
+// Whether a pending fatal report stops the device call mif: it does until the simulator sets the
+// circuit up again for a new run (an initialisation call once the stopped run went on past the
+// report), or until cleared.
+bool cmFatalStops(Mif_Private* mif);
 
 // The last report line as printed (without the trailing line feed).
 const char* cmLastReport();
