@@ -298,6 +298,24 @@ TEST(RawReader, DamagedFilesFailWithoutData)
     EXPECT_EQ(0, empty.PointCount());
 }
 
+// A Flags line after the variable list (a damaged header running into the next plot's) does not
+// turn the laid-out real columns complex.
+TEST(RawReader, FlagsAfterTheVariableListDoNotChangeTheLayout)
+{
+    const std::string vars2 = "Variables:\n\t0\ttime\ttime\n\t1\tv(a)\tvoltage\n";
+    TempDir dir;
+    const std::string path = dir.Write(
+        "f.raw", "No. Variables: 2\nNo. Points: 1\n" + vars2 + "Flags: complex\nBinary:\n" +
+                     wfmtest::Doubles({0.5, 1.5, 2.5, 3.5}));
+    TRawReader r(nullptr);
+    ASSERT_TRUE(r.Read(path));
+    EXPECT_FALSE(r.IsComplex());
+    ASSERT_EQ(1, r.PointCount());
+    ASSERT_EQ(1, r.ItemCount());
+    EXPECT_EQ(0.5, r.XData()[0]);
+    EXPECT_EQ(1.5, r.Data(0)[0]);
+}
+
 TEST(RawReader, CountThatDoesNotReadIsThrownAndCaughtByTheSlot)
 {
     TempDir dir;

@@ -250,7 +250,8 @@ int64_t TRawReader::ParseHeader(const std::string& path, int64_t start)
         strTrim(line);
         if (line.empty())
             continue;
-        if (!seenFlags && boost::regex_search(line, m, reFlags)) {
+        // Flags count only before the variable list has laid out the columns.
+        if (!seenFlags && !seenList && boost::regex_search(line, m, reFlags)) {
             seenFlags = true;
             mComplex = hasComplexWord(m[1].str());
         } else if (!seenVars && boost::regex_search(line, m, reVars)) {
@@ -316,6 +317,8 @@ int64_t TRawReader::ReadBody(const std::string& path, int64_t offset)
         return -1;
     const int64_t n = mDeclaredPoints;
     const std::size_t cols = mColumnNames.size();
+    if (int64_t(cols) != (mVarCount - 1) * words)
+        return -1;
 
     mX = wfmNewArray<double>(mMemMgr, std::size_t(n));
     mItems.assign(cols, nullptr);
