@@ -53,6 +53,26 @@ struct cmDeviceDesc {
     int (*instanceDelete)(GENinstance*) = nullptr;  // own delete function, else the default
 };
 
+// Default values of device parameters.
+inline Mif_Parse_Value_t cmReal(double v)
+{
+    Mif_Parse_Value_t p{};
+    p.rvalue = v;
+    return p;
+}
+inline Mif_Parse_Value_t cmInteger(int v)
+{
+    Mif_Parse_Value_t p{};
+    p.ivalue = v;
+    return p;
+}
+inline Mif_Parse_Value_t cmText(const char* v)
+{
+    Mif_Parse_Value_t p{};
+    p.svalue = const_cast<char*>(v);
+    return p;
+}
+
 // Adds the device to the table; returns true. Use from one namespace-scope initialiser per
 // device: static const bool reg = cmRegisterDevice({...});
 bool cmRegisterDevice(const cmDeviceDesc& desc);

@@ -31,18 +31,23 @@ const char* instanceName(cmContext* ctx)
 
 } // namespace
 
-const char* cmMessage(cmContext* ctx, int code)
+const char* cmMessageText(cmContext* ctx, const char* text)
 {
     char* out = ctx ? ctx->msg : gNoContextText;
     std::memset(out, 0, 80);
+    std::snprintf(out, 80, "%s", text ? text : "");
+    return out;
+}
+
+const char* cmMessage(cmContext* ctx, int code)
+{
     const char* text = "";
     switch (code) {
     case 1: text = "Device status error."; break;
     case 2: text = "Memory allocation error for %s"; break;
     default: break;
     }
-    std::snprintf(out, 80, "%s", text);
-    return out;
+    return cmMessageText(ctx, text);
 }
 
 void cmReport(cmContext* ctx, int severity, int code, cmMessageLookup lookup, ...)

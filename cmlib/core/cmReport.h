@@ -17,6 +17,9 @@ typedef const char* (*cmMessageLookup)(cmContext* ctx, int code);
 // text as the first argument; other codes take their format from the lookup (cmMessage when
 // none). A fatal report stops the simulation run (see cmFatalPending).
 void cmReport(cmContext* ctx, int severity, int code, cmMessageLookup lookup, ...);
+// For a family's lookup: copies text into the context's message text (or into a zeroed static
+// buffer of 80 characters when no context is given) and returns it.
+const char* cmMessageText(cmContext* ctx, const char* text);
 // Text of a generic code, copied into the context's message text (or into a zeroed static
 // buffer of 80 characters when no context is given).
 const char* cmMessage(cmContext* ctx, int code);

@@ -58,10 +58,7 @@ const char* portMessage(cmContext* ctx, int code)
     case 6012: text = "Reference impedance %g of port %d must be above 0."; break;
     default: return cmMessage(ctx, code);
     }
-    static char noContext[80];
-    char* out = ctx ? ctx->msg : noContext;
-    std::snprintf(out, 80, "%s", text);
-    return out;
+    return cmMessageText(ctx, text);
 }
 
 portRecord*& portList(cmContext* ctx) { return reinterpret_cast<portRecord*&>(ctx->ports); }
@@ -251,26 +248,8 @@ void cm_port(Mif_Private_t* mif)
     portLoad(rec, head);
 }
 
-Mif_Parse_Value_t textValue(const char* v)
-{
-    Mif_Parse_Value_t p{};
-    p.svalue = const_cast<char*>(v);
-    return p;
-}
 
-Mif_Parse_Value_t realValue(double v)
-{
-    Mif_Parse_Value_t p{};
-    p.rvalue = v;
-    return p;
-}
 
-Mif_Parse_Value_t integerValue(int v)
-{
-    Mif_Parse_Value_t p{};
-    p.ivalue = v;
-    return p;
-}
 
 const bool registered = cmRegisterDevice(
     {1, "port", "S-parameter extraction port", cmGuarded<cm_port>,
@@ -279,9 +258,9 @@ const bool registered = cmRegisterDevice(
       {"res", "res", MIF_INOUT, MIF_DIFF_CONDUCTANCE, {MIF_DIFF_CONDUCTANCE}}},
      // The simulator needs a default for every parameter that may be omitted; omission is told
      // from the parameter's null flag, which the defaults leave set.
-     {{"z0", "RefZ", MIF_REAL, true, realValue(0.0)},
-      {"port", "PortID", MIF_INTEGER, true, integerValue(0)},
-      {"name", "PortName", MIF_STRING, true, textValue("NA")}},
+     {{"z0", "RefZ", MIF_REAL, true, cmReal(0.0)},
+      {"port", "PortID", MIF_INTEGER, true, cmInteger(0)},
+      {"name", "PortName", MIF_STRING, true, cmText("NA")}},
      {{"devPtr", "Device Pointer", MIF_STRING}, {"simInit", "sim init", MIF_INTEGER}}});
 
 } // namespace

@@ -32,10 +32,7 @@ const char* vpsMessage(cmContext* ctx, int code)
     case 5004: text = "Repeat count %lld must not be negative."; break;
     default: return cmMessage(ctx, code);
     }
-    static char noContext[80];
-    char* out = ctx ? ctx->msg : noContext;
-    std::snprintf(out, 80, "%s", text);
-    return out;
+    return cmMessageText(ctx, text);
 }
 
 // Frees the instance's waveform when the simulator removes or resets the instance.
@@ -136,38 +133,20 @@ void cm_vptn(Mif_Private_t* mif)
         cm_analog_set_temp_bkpt(ctx->nextBreak);
 }
 
-Mif_Parse_Value_t real(double v)
-{
-    Mif_Parse_Value_t p{};
-    p.rvalue = v;
-    return p;
-}
 
-Mif_Parse_Value_t integer(int v)
-{
-    Mif_Parse_Value_t p{};
-    p.ivalue = v;
-    return p;
-}
 
-Mif_Parse_Value_t text(const char* v)
-{
-    Mif_Parse_Value_t p{};
-    p.svalue = const_cast<char*>(v);
-    return p;
-}
 
 const bool registered = cmRegisterDevice(
     {2, "vptn", "Pattern voltage interface for code model", cmGuarded<cm_vptn>,
      {{"vsrc", "voltage src", MIF_OUT, MIF_DIFF_VOLTAGE, {MIF_DIFF_VOLTAGE}}},
-     {{"pat", "pattern name", MIF_STRING, true, text("NA"), false, false},
-      {"nr", "No. of repeat", MIF_INTEGER, true, integer(1)},
-      {"v", "amplitude", MIF_REAL, true, real(1.0)},
-      {"bt", "bittime", MIF_REAL, true, real(1e-10), false, false},
-      {"rt", "rise time", MIF_REAL, true, real(1e-11), false, false},
-      {"ft", "fall time", MIF_REAL, true, real(1e-11), false, false},
-      {"dly", "delay", MIF_REAL, true, real(0.0)},
-      {"seed", "PRBS seed (0: the current time)", MIF_INTEGER, true, integer(0)}},
+     {{"pat", "pattern name", MIF_STRING, true, cmText("NA"), false, false},
+      {"nr", "No. of repeat", MIF_INTEGER, true, cmInteger(1)},
+      {"v", "amplitude", MIF_REAL, true, cmReal(1.0)},
+      {"bt", "bittime", MIF_REAL, true, cmReal(1e-10), false, false},
+      {"rt", "rise time", MIF_REAL, true, cmReal(1e-11), false, false},
+      {"ft", "fall time", MIF_REAL, true, cmReal(1e-11), false, false},
+      {"dly", "delay", MIF_REAL, true, cmReal(0.0)},
+      {"seed", "PRBS seed (0: the current time)", MIF_INTEGER, true, cmInteger(0)}},
      {{"devPtr", "Device pointer", MIF_STRING}, {"mdlDone", "Modeling done", MIF_INTEGER}}});
 
 } // namespace

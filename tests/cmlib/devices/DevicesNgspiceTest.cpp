@@ -5,26 +5,17 @@
 #include <gtest/gtest.h>
 
 #include "cmlib/SpiceHarness.h"
+#include "cmlib/StandAloneFixture.h"
 
-#include <sys/stat.h>
 
 #include <string>
 
 namespace {
 
-const char* kNgspice = "/usr/bin/ngspice";
+const char* kNgspice = orvtest::kNgspiceProgram;
 
-class TSession : public ::testing::Test {
+class TSession : public orvtest::TStandAlone {
 protected:
-    orvtest::LowerCaseTempDir tmp;
-
-    void SetUp() override
-    {
-        struct stat st {};
-        if (::stat(kNgspice, &st) != 0)
-            GTEST_SKIP() << "ngspice program not installed";
-        tmp.Write(".spiceinit", std::string("codemodel ") + ORV_LIBRARY_PATH + "\n");
-    }
     // "ngspice -p" in the folder, reading the commands from its standard input.
     orvtest::TRun session(const std::string& commands)
     {

@@ -6,6 +6,7 @@
 
 #include "PortTestUtil.h"
 #include "cmlib/SpiceHarness.h"
+#include "cmlib/StandAloneFixture.h"
 #include "common/TempDir.h"  // ReadFile, FileExists
 
 #include <sys/stat.h>
@@ -20,7 +21,7 @@
 namespace {
 
 typedef std::complex<double> C;
-const char* kNgspice = "/usr/bin/ngspice";
+const char* kNgspice = orvtest::kNgspiceProgram;
 
 bool haveSkrf() { return std::system("/usr/bin/python3 -c 'import skrf' >/dev/null 2>&1") == 0; }
 
@@ -55,19 +56,8 @@ std::vector<orvtest::TSMatrix> skrfRead(const orvtest::LowerCaseTempDir& dir, co
     return s;
 }
 
-class TPortDeck : public ::testing::Test {
+class TPortDeck : public orvtest::TStandAlone {
 protected:
-    orvtest::LowerCaseTempDir tmp;
-    std::string dir = tmp.Path() + "/";
-
-    void SetUp() override
-    {
-        struct stat st {};
-        if (::stat(kNgspice, &st) != 0)
-            GTEST_SKIP() << "ngspice program not installed";
-        tmp.Write(".spiceinit", std::string("codemodel ") + ORV_LIBRARY_PATH + "\n");
-    }
-
     // Expands the deck's short cards and runs it in batch mode with its raw file at raw.
     orvtest::TRun run(const std::string& name, const std::string& deck, const std::string& raw)
     {

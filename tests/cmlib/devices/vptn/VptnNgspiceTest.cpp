@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cmlib/SpiceHarness.h"
+#include "cmlib/StandAloneFixture.h"
 #include "wfm/raw/TRawReader.h"
 
 #include <sys/stat.h>
@@ -17,7 +18,7 @@
 
 namespace {
 
-const char* kNgspice = "/usr/bin/ngspice";
+const char* kNgspice = orvtest::kNgspiceProgram;
 
 struct TWave {
     std::vector<double> t, v;
@@ -64,18 +65,8 @@ std::string deck(const std::string& model, const std::string& tran)
            "\n.end\n";
 }
 
-class TVptnDeck : public ::testing::Test {
+class TVptnDeck : public orvtest::TStandAlone {
 protected:
-    orvtest::LowerCaseTempDir tmp;
-    std::string dir = tmp.Path() + "/";
-
-    void SetUp() override
-    {
-        struct stat st {};
-        if (::stat(kNgspice, &st) != 0)
-            GTEST_SKIP() << "ngspice program not installed";
-        tmp.Write(".spiceinit", std::string("codemodel ") + ORV_LIBRARY_PATH + "\n");
-    }
     // Batch run, with the raw file out.raw when a wave is wanted (the deck's .meas cards run
     // only without one).
     orvtest::TRun run(const std::string& text, TWave* wave = nullptr)
