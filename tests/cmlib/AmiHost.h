@@ -8,13 +8,19 @@
 #include "common/TempDir.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <ftw.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,8 +35,10 @@ struct TRun {
     std::string output;
 };
 
-// Runs a program with its arguments (no shell), standard output and error captured.
-inline TRun runProgram(const std::vector<std::string>& args)
+// Runs a program with its arguments (no shell), standard output and error captured; standard
+// input reads the file stdinPath when one is given, and the program starts in cwd when one is.
+inline TRun runProgram(const std::vector<std::string>& args, const std::string& stdinPath = "",
+                       const std::string& cwd = "")
 {
     TRun r;
     int fd[2];
@@ -38,6 +46,10 @@ inline TRun runProgram(const std::vector<std::string>& args)
         return r;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
+    if (!stdinPath.empty())
+        posix_spawn_file_actions_addopen(&fa, 0, stdinPath.c_str(), O_RDONLY, 0);
+    if (!cwd.empty())
+        posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
     posix_spawn_file_actions_adddup2(&fa, fd[1], 1);
     posix_spawn_file_actions_adddup2(&fa, fd[1], 2);
     posix_spawn_file_actions_addclose(&fa, fd[0]);
@@ -172,6 +184,67 @@ protected:
     {
         std::ofstream(dir + name) << text;
         return dir + name;
+    }
+};
+
+// A fresh temporary folder whose path has no capital letters (the simulator lower-cases every
+// line of a deck, file names in quotes included), removed with its content afterwards.
+class LowerCaseTempDir {
+public:
+    LowerCaseTempDir()
+    {
+        std::string base = "/tmp";
+        const char* env = std::getenv("TMPDIR");
+        if (env && *env && isLower(env))
+            base = env;
+        for (int n = 0; n < 1000 && mPath.empty(); ++n) {
+            std::string p = base + "/orv-lc-" + std::to_string(long(getpid())) + "-" + std::to_string(n);
+            if (::mkdir(p.c_str(), 0755) == 0)
+                mPath = p;
+        }
+        if (mPath.empty())
+            throw std::runtime_error("cannot make a temporary folder under " + base);
+    }
+    ~LowerCaseTempDir()
+    {
+        nftw(mPath.c_str(),
+             [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
+             FTW_DEPTH | FTW_PHYS);
+    }
+    LowerCaseTempDir(const LowerCaseTempDir&) = delete;
+    LowerCaseTempDir& operator=(const LowerCaseTempDir&) = delete;
+
+    const std::string& Path() const { return mPath; }
+    std::string File(const std::string& name) const { return mPath + "/" + name; }
+    std::string Write(const std::string& name, const std::string& content) const
+    {
+        std::ofstream(File(name), std::ios::binary | std::ios::trunc) << content;
+        return File(name);
+    }
+
+private:
+    static bool isLower(const std::string& s)
+    {
+        for (unsigned char c : s)
+            if (std::isupper(c))
+                return false;
+        return true;
+    }
+    std::string mPath;
+};
+
+// Tests on the stand-alone program: a fresh lower-case folder whose ".spiceinit" loads the
+// deliverable library (the program reads that file from the folder it starts in).
+class TStandAlone : public ::testing::Test {
+protected:
+    LowerCaseTempDir tmp;
+    std::string dir = tmp.Path() + "/";
+
+    void SetUp() override
+    {
+        if (!exists(kNgspice))
+            GTEST_SKIP() << "ngspice program not installed";
+        tmp.Write(".spiceinit", std::string("codemodel ") + ORV_LIBRARY_PATH + "\n");
     }
 };
 

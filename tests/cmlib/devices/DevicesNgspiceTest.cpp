@@ -4,22 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include "cmlib/SpiceHarness.h"
-#include "cmlib/StandAloneFixture.h"
+#include "cmlib/AmiHost.h"
 
 
 #include <string>
 
 namespace {
 
-const char* kNgspice = orvtest::kNgspiceProgram;
+using cmhost::kNgspice;
 
-class TSession : public orvtest::TStandAlone {
+class TSession : public cmhost::TStandAlone {
 protected:
     // "ngspice -p" in the folder, reading the commands from its standard input.
-    orvtest::TRun session(const std::string& commands)
+    cmhost::TRun session(const std::string& commands)
     {
-        return orvtest::RunProgram({kNgspice, "-p"}, tmp.Write("commands.txt", commands), tmp.Path());
+        return cmhost::runProgram({kNgspice, "-p"}, tmp.Write("commands.txt", commands), tmp.Path());
     }
 };
 
@@ -41,7 +40,7 @@ int listed(const std::string& out, const std::string& name, const std::string& d
 
 TEST_F(TSession, DevhelpListsEachDeviceOnceWithItsRecord)
 {
-    orvtest::TRun r = session("devhelp\ndevhelp port\ndevhelp vptn\nquit\n");
+    cmhost::TRun r = session("devhelp\ndevhelp port\ndevhelp vptn\nquit\n");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(listed(r.output, "port", "S-parameter extraction port"), 1) << r.output;
     EXPECT_EQ(listed(r.output, "vptn", "Pattern voltage interface for code model"), 1) << r.output;
@@ -61,10 +60,10 @@ TEST_F(TSession, NextDeckRunsAfterAFatalReportAndInstancesCanBeAsked)
                                    ".meas tran mid find v(out) at=0.15n\n.end\n");
     };
     const std::string bad = deck("bad.cir", "1x01"), good = deck("good.cir", "0110");
-    orvtest::TRun r = session("source " + bad + "\nrun\nsource " + good + "\nrun\nshow a1\n"
+    cmhost::TRun r = session("source " + bad + "\nrun\nsource " + good + "\nrun\nshow a1\n"
                               "source " + bad + "\nrun\nquit\n");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(orvtest::CountOf(r.output, "a1: [F5002] Voltage source pattern 1x01 holds characters "
+    EXPECT_EQ(cmhost::countOf(r.output, "a1: [F5002] Voltage source pattern 1x01 holds characters "
                                          "other than 0 and 1."), 2) << r.output;
     EXPECT_NE(r.output.find("mid                 =  1.000000e+00"), std::string::npos) << r.output;
     // The record pointer reads as an empty text.

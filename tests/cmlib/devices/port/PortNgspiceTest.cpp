@@ -5,8 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PortTestUtil.h"
-#include "cmlib/SpiceHarness.h"
-#include "cmlib/StandAloneFixture.h"
+#include "cmlib/AmiHost.h"
 #include "common/TempDir.h"  // ReadFile, FileExists
 
 #include <sys/stat.h>
@@ -21,16 +20,16 @@
 namespace {
 
 typedef std::complex<double> C;
-const char* kNgspice = orvtest::kNgspiceProgram;
+using cmhost::kNgspice;
 
 bool haveSkrf() { return std::system("/usr/bin/python3 -c 'import skrf' >/dev/null 2>&1") == 0; }
 
 // scikit-rf's reading of a Touchstone file: [k][i][j] = S_ij.
-std::vector<orvtest::TSMatrix> skrfRead(const orvtest::LowerCaseTempDir& dir, const std::string& file)
+std::vector<orvtest::TSMatrix> skrfRead(const cmhost::LowerCaseTempDir& dir, const std::string& file)
 {
     const std::string out = dir.File("skrf.txt");
     std::remove(out.c_str());
-    orvtest::TRun r = orvtest::RunProgram(
+    cmhost::TRun r = cmhost::runProgram(
         {"/usr/bin/python3", std::string(ORV_SOURCE_DIR) + "/tests/wfm/skrf_dump.py", out, file});
     std::vector<orvtest::TSMatrix> s;
     std::ifstream in(out);
@@ -56,16 +55,16 @@ std::vector<orvtest::TSMatrix> skrfRead(const orvtest::LowerCaseTempDir& dir, co
     return s;
 }
 
-class TPortDeck : public orvtest::TStandAlone {
+class TPortDeck : public cmhost::TStandAlone {
 protected:
     // Expands the deck's short cards and runs it in batch mode with its raw file at raw.
-    orvtest::TRun run(const std::string& name, const std::string& deck, const std::string& raw)
+    cmhost::TRun run(const std::string& name, const std::string& deck, const std::string& raw)
     {
         const std::string shortDeck = tmp.Write(name + ".cir", deck);
         const std::string full = dir + name + ".full.cir";
-        orvtest::TRun expand = orvtest::RunProgram({ORV_EXPAND_TOOL, shortDeck, full});
+        cmhost::TRun expand = cmhost::runProgram({ORV_EXPAND_TOOL, shortDeck, full});
         EXPECT_EQ(expand.status, 0) << expand.output;
-        return orvtest::RunProgram({kNgspice, "-b", "-r", raw, full}, "", tmp.Path());
+        return cmhost::runProgram({kNgspice, "-b", "-r", raw, full}, "", tmp.Path());
     }
 
     // Checks the file against the expected matrix and against scikit-rf's reading of it.
@@ -141,14 +140,14 @@ TEST_F(TPortDeck, SParametersOfSmallNetworks)
         const std::string raw = dir + "run.raw";
         const std::string out = dir + "run.s" + std::to_string(c.ports) + "p";
         std::remove(out.c_str());
-        orvtest::TRun r = run("deck", portDeck(c.name, c.ports, c.network, raw, c.sourceAc), raw);
+        cmhost::TRun r = run("deck", portDeck(c.name, c.ports, c.network, raw, c.sourceAc), raw);
         EXPECT_EQ(r.status, 0) << r.output;
         for (int k = 1; k <= c.ports; ++k)
-            EXPECT_EQ(orvtest::CountOf(r.output, "apxc: [I6001] Excite port " + std::to_string(k) + "...\n"), 1)
+            EXPECT_EQ(cmhost::countOf(r.output, "apxc: [I6001] Excite port " + std::to_string(k) + "...\n"), 1)
                 << r.output;
         EXPECT_NE(r.output.find("Start post-processing raw " + raw + "...\n"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("Generate " + out + " status: OK\n"), std::string::npos) << r.output;
-        EXPECT_EQ(orvtest::CountOf(r.output, "Warning"), 0) << r.output;
+        EXPECT_EQ(cmhost::countOf(r.output, "Warning"), 0) << r.output;
         expectFile(out, c.s);
         const std::string text = orvtest::ReadFile(out);
         EXPECT_NE(text.find("\n# Hz S RI R 50\n"), std::string::npos) << text;
@@ -210,7 +209,7 @@ TEST_F(TPortDeck, BadDecks)
         std::remove(raw.c_str());
         for (const char* f : {"bad.s2p", "bad.s3p"})
             std::remove((dir + f).c_str());
-        orvtest::TRun r = run("bad", c.deck, raw);
+        cmhost::TRun r = run("bad", c.deck, raw);
         EXPECT_TRUE(r.status == 0 || r.status == 1) << r.output;
         EXPECT_NE(r.output.find(c.report), std::string::npos) << r.output;
         const bool written = orvtest::FileExists(dir + "bad.s2p") || orvtest::FileExists(dir + "bad.s3p");
@@ -224,7 +223,7 @@ TEST_F(TPortDeck, UnwritableOutput)
 {
     // The raw file in a folder that does not exist: the simulator refuses to run.
     const std::string lost = dir + "missing/run.raw";
-    orvtest::TRun r = run("lost", portDeck("lost", 2, kSeries, lost), lost);
+    cmhost::TRun r = run("lost", portDeck("lost", 2, kSeries, lost), lost);
     EXPECT_TRUE(r.status == 0 || r.status == 1) << r.output;
     EXPECT_NE(r.output.find(lost + ": No such file or directory"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("Generate"), std::string::npos) << r.output;
@@ -236,12 +235,6 @@ TEST_F(TPortDeck, UnwritableOutput)
 }
 
 namespace {
-
-orvtest::TAmiLib& deliverable()
-{
-    static orvtest::TAmiLib lib(ORV_LIBRARY_PATH);
-    return lib;
-}
 
 // A SPICE stage sub-circuit file that passes the block through and, beside it, measures a
 // network with ports (the stage's deck includes the file).
@@ -256,7 +249,7 @@ std::string stageFile(const std::string& portCards)
 // stops with a fatal report fails its block, and the next deck runs.
 TEST_F(TPortDeck, EmbeddedThroughTheSpiceStage)
 {
-    orvtest::TAmiLib& lib = deliverable();
+    cmhost::TAmiLib& lib = cmhost::deliverableLib();
     ASSERT_TRUE(lib.ok());
     ::mkdir((dir + "good").c_str(), 0755);
     ::mkdir((dir + "bad").c_str(), 0755);
@@ -276,18 +269,18 @@ TEST_F(TPortDeck, EmbeddedThroughTheSpiceStage)
         SCOPED_TRACE(round);
         std::remove((dir + "good/meas.s2p").c_str());
         {
-            orvtest::TAmiModel failing(lib, params(bad));
+            cmhost::TAmiModel failing(lib, params(bad));
             ASSERT_NE(failing.handle, nullptr);
             EXPECT_EQ(failing.initResult, 0);
             EXPECT_NE(failing.message.find("[F6009]"), std::string::npos) << failing.message;
-            std::vector<double> in = orvtest::TestBlock(64, 0.0), x = in;
+            std::vector<double> in = cmhost::testBlock(64, 0.0), x = in;
             EXPECT_EQ(failing.getWave(x), 0);
             EXPECT_EQ(x, in);
             EXPECT_FALSE(orvtest::FileExists(dir + "bad/meas.s2p"));
         }
-        orvtest::TAmiModel model(lib, params(good));
+        cmhost::TAmiModel model(lib, params(good));
         EXPECT_EQ(model.initResult, 1) << model.message;
-        std::vector<double> in = orvtest::TestBlock(64, 0.2), x = in;
+        std::vector<double> in = cmhost::testBlock(64, 0.2), x = in;
         ASSERT_EQ(model.getWave(x), 1);
         for (size_t i = 1; i < x.size(); ++i)
             ASSERT_NEAR(x[i], in[i], 1e-9) << i;
@@ -297,9 +290,9 @@ TEST_F(TPortDeck, EmbeddedThroughTheSpiceStage)
     // Results for a folder that does not exist: nothing is written, the block still runs.
     ::mkdir((dir + "lost").c_str(), 0755);
     const std::string lost = tmp.Write("lost/pass.sp", stageFile(cards(dir + "lost/no/meas.raw")));
-    orvtest::TAmiModel model(lib, params(lost));
+    cmhost::TAmiModel model(lib, params(lost));
     EXPECT_EQ(model.initResult, 1) << model.message;
-    std::vector<double> in = orvtest::TestBlock(64, 0.2), x = in;
+    std::vector<double> in = cmhost::testBlock(64, 0.2), x = in;
     EXPECT_EQ(model.getWave(x), 1);
     EXPECT_FALSE(orvtest::FileExists(dir + "lost/no"));
 }

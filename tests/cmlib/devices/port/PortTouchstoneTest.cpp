@@ -9,7 +9,6 @@
 #include "PortTestUtil.h"
 #include "common/TempDir.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -276,13 +275,5 @@ TEST(PortTouchstone, UnwritableOutputLeavesNoFile)
     EXPECT_FALSE(conv.written);
     EXPECT_NE(conv.lines.find("status: FAILED\n"), std::string::npos);
     // nothing left beside it
-    std::vector<std::string> left;
-    if (DIR* d = opendir(dir.Path().c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                left.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"run.raw", "run.s2p"}));
+    EXPECT_EQ(orvtest::ListFolder(dir.Path()), (std::vector<std::string>{"run.raw", "run.s2p"}));
 }

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cmlib/SpiceHarness.h"
-#include "cmlib/StandAloneFixture.h"
+#include "cmlib/AmiHost.h"
 #include "wfm/raw/TRawReader.h"
 
 #include <sys/stat.h>
@@ -18,7 +17,7 @@
 
 namespace {
 
-const char* kNgspice = orvtest::kNgspiceProgram;
+using cmhost::kNgspice;
 
 struct TWave {
     std::vector<double> t, v;
@@ -65,11 +64,11 @@ std::string deck(const std::string& model, const std::string& tran)
            "\n.end\n";
 }
 
-class TVptnDeck : public orvtest::TStandAlone {
+class TVptnDeck : public cmhost::TStandAlone {
 protected:
     // Batch run, with the raw file out.raw when a wave is wanted (the deck's .meas cards run
     // only without one).
-    orvtest::TRun run(const std::string& text, TWave* wave = nullptr)
+    cmhost::TRun run(const std::string& text, TWave* wave = nullptr)
     {
         const std::string file = tmp.Write("deck.cir", text);
         std::remove((dir + "out.raw").c_str());
@@ -77,7 +76,7 @@ protected:
         if (wave)
             args.insert(args.end(), {"-r", dir + "out.raw"});
         args.push_back(file);
-        orvtest::TRun r = orvtest::RunProgram(args, "", tmp.Path());
+        cmhost::TRun r = cmhost::runProgram(args, "", tmp.Path());
         if (wave)
             *wave = readOut(dir + "out.raw");
         return r;
@@ -110,7 +109,7 @@ TEST_F(TVptnDeck, PlaysPatterns)
         TWave w;
         std::ostringstream tran;
         tran << ".tran 1p " << c.delay + 1.2e-9;
-        orvtest::TRun r = run(deck(c.model + " bt=1e-10", tran.str()), &w);
+        cmhost::TRun r = run(deck(c.model + " bt=1e-10", tran.str()), &w);
         EXPECT_EQ(r.status, 0) << r.output;
         ASSERT_FALSE(w.t.empty()) << r.output;
         const double amp = c.model.find("v=2.5") != std::string::npos ? 2.5 : 1.0;
@@ -125,7 +124,7 @@ TEST_F(TVptnDeck, PlaysPatterns)
 TEST_F(TVptnDeck, ValuesAndCornersOfAFourBitPattern)
 {
     const std::string model = "pat=\"1100\" nr=0 v=0.8 bt=1e-10 rt=1e-11 ft=1e-11";
-    orvtest::TRun m = run(deck(model, ".tran 1p 0.5n\n.meas tran va find v(out) at=0.05n\n"
+    cmhost::TRun m = run(deck(model, ".tran 1p 0.5n\n.meas tran va find v(out) at=0.05n\n"
                                       ".meas tran vb find v(out) at=0.205n\n"
                                       ".meas tran vc find v(out) at=0.35n"));
     EXPECT_EQ(m.status, 0) << m.output;
@@ -134,7 +133,7 @@ TEST_F(TVptnDeck, ValuesAndCornersOfAFourBitPattern)
     EXPECT_NE(m.output.find("vc                  =  0.000000e+00"), std::string::npos) << m.output;
 
     TWave w;
-    orvtest::TRun r = run(deck(model, ".tran 10p 0.5n"), &w);
+    cmhost::TRun r = run(deck(model, ".tran 10p 0.5n"), &w);
     ASSERT_FALSE(w.t.empty()) << r.output;
     for (double corner : {1e-11, 1e-10, 1.1e-10, 2e-10, 2.1e-10, 3e-10, 3.1e-10, 4e-10}) {
         auto it = std::lower_bound(w.t.begin(), w.t.end(), corner - 1e-16);
@@ -150,7 +149,7 @@ TEST_F(TVptnDeck, PrbsWithASeedRepeatsAndHasItsPeriod)
     std::string first;
     for (int runNo = 0; runNo < 2; ++runNo) {
         TWave w;
-        orvtest::TRun r = run(deck(model, ".tran 10p 25.5n"), &w);
+        cmhost::TRun r = run(deck(model, ".tran 10p 25.5n"), &w);
         EXPECT_EQ(r.status, 0) << r.output;
         ASSERT_FALSE(w.t.empty()) << r.output;
         const std::string bits = levels(w, 254, 1e-10, 0.0, 1.0);
@@ -170,7 +169,7 @@ TEST_F(TVptnDeck, PrbsWithASeedRepeatsAndHasItsPeriod)
 TEST_F(TVptnDeck, PlaysWithoutAnOperatingPoint)
 {
     TWave w;
-    orvtest::TRun r = run(deck("pat=\"0110\" nr=0", ".tran 1p 0.5n uic"), &w);
+    cmhost::TRun r = run(deck("pat=\"0110\" nr=0", ".tran 1p 0.5n uic"), &w);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(levels(w, 4, 1e-10, 0.0, 1.0), "0110");
 }
@@ -195,7 +194,7 @@ TEST_F(TVptnDeck, BadSettings)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
         TWave w;
-        orvtest::TRun r = run(deck(c.model, ".tran 1p 0.3n"), &w);
+        cmhost::TRun r = run(deck(c.model, ".tran 1p 0.3n"), &w);
         EXPECT_TRUE(r.status == 0 || r.status == 1) << r.output;
         EXPECT_NE(r.output.find(c.report), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("run simulation(s) aborted"), std::string::npos) << r.output;
@@ -203,12 +202,6 @@ TEST_F(TVptnDeck, BadSettings)
 }
 
 namespace {
-
-orvtest::TAmiLib& deliverable()
-{
-    static orvtest::TAmiLib lib(ORV_LIBRARY_PATH);
-    return lib;
-}
 
 // The source's waveform worked out bit by bit: each bit starts with a linear transition from
 // the previous level.
@@ -232,7 +225,7 @@ double expected(const std::string& bits, double amp, double bt, double rt, doubl
 // whose source reports fatal fails its block, and the next deck runs.
 TEST_F(TVptnDeck, EmbeddedThroughTheSpiceStage)
 {
-    orvtest::TAmiLib& lib = deliverable();
+    cmhost::TAmiLib& lib = cmhost::deliverableLib();
     ASSERT_TRUE(lib.ok());
     auto sub = [&](const std::string& folder, const std::string& model) {
         ::mkdir((dir + folder).c_str(), 0755);
@@ -247,16 +240,16 @@ TEST_F(TVptnDeck, EmbeddedThroughTheSpiceStage)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         {
-            orvtest::TAmiModel failing(lib, params(bad));
+            cmhost::TAmiModel failing(lib, params(bad));
             ASSERT_NE(failing.handle, nullptr);
             EXPECT_NE(failing.message.find("[F5002]"), std::string::npos) << failing.message;
-            std::vector<double> in = orvtest::TestBlock(64, 0.0), x = in;
+            std::vector<double> in = cmhost::testBlock(64, 0.0), x = in;
             EXPECT_EQ(failing.getWave(x), 0);
             EXPECT_EQ(x, in);
         }
-        orvtest::TAmiModel model(lib, params(good));
+        cmhost::TAmiModel model(lib, params(good));
         EXPECT_EQ(model.initResult, 1) << model.message;
-        std::vector<double> x = orvtest::TestBlock(80, 0.0);
+        std::vector<double> x = cmhost::testBlock(80, 0.0);
         ASSERT_EQ(model.getWave(x), 1);
         for (size_t i = 1; i < x.size(); ++i)
             EXPECT_NEAR(x[i], expected("1100101", 0.9, 1e-10, 2e-11, 3e-11, double(i) * 1e-11), 1e-6) << i;
