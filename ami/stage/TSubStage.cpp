@@ -5,8 +5,10 @@
 
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
+#include "foundation/FileUtil.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
+#include "foundation/os/OsFile.h"
 
 namespace ORV {
 
@@ -108,6 +110,56 @@ int TSubStage::SamplesToUIs(int count) const
 int TSubStage::ModulationType() const
 {
     return OwnerOf(*this).ModulationIndex();
+}
+
+void TSubStage::CurrentSettings(std::vector<std::string>& texts) const
+{
+    texts.clear();
+    for (int i = 0; i < EntryCount(); ++i)
+        texts.push_back(Value(i));
+    if (mOwner)
+        for (int entry : {TAMIModel::ENTRY_SAMP_INT, TAMIModel::ENTRY_BIT_TIME,
+                          TAMIModel::ENTRY_MOD_TYPE})
+            texts.push_back(mOwner->Value(entry));
+}
+
+bool TSubStage::SameSettings() const
+{
+    if (!mHaveParsed)
+        return false;
+    const std::size_t owned = mOwner ? 3 : 0;
+    if (mParsedSettings.size() != std::size_t(EntryCount()) + owned)
+        return false;
+    for (int i = 0; i < EntryCount(); ++i)
+        if (Value(i) != mParsedSettings[std::size_t(i)])
+            return false;
+    if (mOwner) {
+        const std::string* owner = &mParsedSettings[std::size_t(EntryCount())];
+        if (mOwner->Value(TAMIModel::ENTRY_SAMP_INT) != owner[0] ||
+            mOwner->Value(TAMIModel::ENTRY_BIT_TIME) != owner[1] ||
+            mOwner->Value(TAMIModel::ENTRY_MOD_TYPE) != owner[2])
+            return false;
+    }
+    return true;
+}
+
+void TSubStage::KeepSettings()
+{
+    CurrentSettings(mParsedSettings);
+    mHaveParsed = true;
+}
+
+void TSubStage::ForgetSettings()
+{
+    mHaveParsed = false;
+}
+
+std::string TSubStage::FileStamp(const std::string& path)
+{
+    int64_t mtime = 0;
+    if (path.empty() || !os::ModTimeNs(path, mtime))
+        return std::string();
+    return path + "|" + std::to_string(gFileSize(path)) + "|" + std::to_string(mtime);
 }
 
 }  // namespace ORV

@@ -75,8 +75,24 @@ protected:
     // found, or keeps the value it held when the tree holds no such key.
     void DefineKeysKeeping(TAMIParam& tree, const TStageKey* keys, int count);
 
+    // Setup and Process parse the settings again only when they changed: SameSettings is true
+    // while the entry values and the owner's sample interval, bit time and modulation texts are
+    // those recorded by the last KeepSettings.
+    bool SameSettings() const;
+    void KeepSettings();
+    void ForgetSettings();
+    // Size and modification time of a file with its path, empty when there is no such file (a
+    // stage that reads a file rebuilds when it changes).
+    static std::string FileStamp(const std::string& path);
+
     TAMIModel* mOwner = nullptr;
     std::string mStageName;
+
+private:
+    void CurrentSettings(std::vector<std::string>& texts) const;
+
+    std::vector<std::string> mParsedSettings;
+    bool mHaveParsed = false;
 };
 
 // The ratio rule of SamplesPerUI: nearest integer within 1e-5 relative, else truncation.

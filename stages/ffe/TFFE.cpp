@@ -56,22 +56,29 @@ bool TFFE::DefineKeys(TAMIParam& tree)
 
 bool TFFE::Setup()
 {
-    double sum = 0.0;
-    for (int i = 0; i < mTapCount; ++i) {
-        if (i == MAIN_TAP)
-            continue;
-        double w = 0.0;
-        try {
-            w = strToDouble(Value(i));
-        } catch (const std::string&) {
-            TLogger::Instance().Log(LOG_WARNING, MessageText(20), kKeys[i], "0.0");
+    // Setup runs before every block of a stateless chain: the texts are read when they change.
+    if (!SameSettings()) {
+        double sum = 0.0;
+        for (int i = 0; i < mTapCount; ++i) {
+            if (i == MAIN_TAP)
+                continue;
+            double w = 0.0;
+            try {
+                w = strToDouble(Value(i));
+            } catch (const std::string&) {
+                TLogger::Instance().Log(LOG_WARNING, MessageText(20), kKeys[i], "0.0");
+            }
+            mTaps[i] = w;
+            sum += std::fabs(w);
         }
-        mTaps[i] = w;
-        sum += std::fabs(w);
+        if (mTapCount > MAIN_TAP)
+            mTaps[MAIN_TAP] = 1.0 - sum;
+        mSamplesPerUI = SamplesPerUI();
+        mImpulse.clear();
+        KeepSettings();
     }
-    if (mTapCount > MAIN_TAP)
-        mTaps[MAIN_TAP] = 1.0 - sum;
-    mImpulse = gSpacedTaps(mTaps, SamplesPerUI());
+    if (mImpulse.empty())
+        mImpulse = gSpacedTaps(mTaps, mSamplesPerUI);
     return true;
 }
 

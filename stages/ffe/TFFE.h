@@ -30,6 +30,7 @@ public:
 
 private:
     int mTapCount = 0;
+    int mSamplesPerUI = 0;
     std::vector<double> mTaps;
 };
 

@@ -108,9 +108,22 @@ bool TFFEOpt::WriteResult(const std::string& path, int npre)
 
 bool TFFEOpt::Setup()
 {
+    // Setup runs before every block of a stateless chain: the taps are solved again only when a
+    // setting or the pulse file changed.
+    const std::string stamp = FileStamp(Value(KEY_CHAN));
+    if (mSolved && SameSettings() && stamp == mChannelStamp) {
+        if (mImpulse.empty())
+            mImpulse = gSpacedTaps(mTaps, mSamplesPerUI);
+        return true;
+    }
+    mSolved = false;
     if (!Optimise())
         return false;
-    mImpulse = gSpacedTaps(mTaps, SamplesPerUI());
+    mSamplesPerUI = SamplesPerUI();
+    mImpulse = gSpacedTaps(mTaps, mSamplesPerUI);
+    mChannelStamp = stamp;
+    mSolved = true;
+    KeepSettings();
     return true;
 }
 

@@ -35,6 +35,10 @@ private:
 
     int mTapCount = 0;
     std::vector<double> mTaps;
+    // The solution of the last Setup and what it came from.
+    bool mSolved = false;
+    int mSamplesPerUI = 0;
+    std::string mChannelStamp;
 };
 
 }  // namespace ORV

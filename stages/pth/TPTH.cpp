@@ -36,12 +36,16 @@ bool TPTH::DefineKeys(TAMIParam& tree)
 
 bool TPTH::Process(double* samples, int count, double* clockTimes)
 {
-    if (Value(KEY_GAIN).empty())
+    if (!SameSettings()) {
+        mHasGain = !Value(KEY_GAIN).empty();
+        mOffset = (!mHasGain || Value(KEY_OFST).empty()) ? 0.0 : strToDouble(Value(KEY_OFST));
+        mGain = mHasGain ? strToDouble(Value(KEY_GAIN)) : 1.0;
+        KeepSettings();
+    }
+    if (!mHasGain)
         return true;
-    const double offset = Value(KEY_OFST).empty() ? 0.0 : strToDouble(Value(KEY_OFST));
-    const double gain = strToDouble(Value(KEY_GAIN));
     for (int k = 0; samples && k < count; ++k)
-        samples[k] = (samples[k] - offset) * gain;
+        samples[k] = (samples[k] - mOffset) * mGain;
     return true;
 }
 

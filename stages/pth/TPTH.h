@@ -20,6 +20,12 @@ public:
     bool KeepsState() const override { return false; }
     TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
     bool DefineKeys(TAMIParam& tree) override;
+
+private:
+    // The settings as last read (again whenever a text changed).
+    bool mHasGain = false;
+    double mOffset = 0.0;
+    double mGain = 1.0;
 };
 
 }  // namespace ORV

@@ -72,9 +72,13 @@ double TVCO::WaveShape(double p) const
 
 bool TVCO::Process(double* samples, int count, double* clockTimes)
 {
-    const double dt = SampleInterval();
-    const double f = strToDouble(Value(KEY_FREQ));
-    const double k = strToDouble(Value(KEY_KVAL));
+    if (!SameSettings()) {
+        mDt = SampleInterval();
+        mFrequency = strToDouble(Value(KEY_FREQ));
+        mGain = strToDouble(Value(KEY_KVAL));
+        KeepSettings();
+    }
+    const double dt = mDt, f = mFrequency, k = mGain;
     for (int i = 0; samples && i < count; ++i) {
         mAccumulator += kTwoPi * k * dt * samples[i];
         const double theta = kTwoPi * f * mCounter * dt + mAccumulator + kTwoPi;

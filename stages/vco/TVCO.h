@@ -32,6 +32,10 @@ private:
     double mInitialPhase = 0.0;
     double mCounter = 0.0;
     double mAccumulator = 0.0;
+    // Sample interval, frequency and gain as last read by Process (again when a text changed).
+    double mDt = 0.0;
+    double mFrequency = 0.0;
+    double mGain = 0.0;
 };
 
 }  // namespace ORV
