@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ami/model/TAMIInterface.h"
+#include "ami/model/LastInstanceHooks.h"
 #include "ami/model/TAMIModel.h"
 #include "ami/model/TProxyFactory.h"
 #include "ami/param/TAMIParam.h"
@@ -172,6 +173,7 @@ TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, doub
         DeleteQuietly(instance);
         throw;
     }
+    gInstanceOpened();
     return instance;
 }
 
@@ -194,6 +196,7 @@ void gCloseInstance(TAMIInterface* instance)
 {
     Current() = nullptr;
     DeleteQuietly(instance);
+    gInstanceClosed();
 }
 
 }  // namespace ORV

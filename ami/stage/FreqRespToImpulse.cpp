@@ -1,10 +1,10 @@
 #include "ami/stage/FreqRespToImpulse.h"
 
+#include <algorithm>
 #include <cmath>
-#include <complex>
-#include <memory>
+#include <new>
 
-#include "ami/stage/fft/TDftAnyLength.h"
+#include "ami/stage/fft/TRealInverseDft.h"
 
 namespace ORV {
 
@@ -12,138 +12,132 @@ namespace {
 
 typedef std::complex<double> TComplex;
 
-// Longest transform made; a coarser frequency grid would need more samples per period than
-// any impulse response of a stage holds.
-const std::size_t MAX_PERIOD = std::size_t(1) << 22;
-
-// The last conversion: stages rebuild the same response before every block.
-struct TLastConversion {
-    std::vector<double> response;
-    double dt = 0.0;
-    double threshold = 0.0;
-    std::vector<double> impulse;
-    bool result = false;
-    bool valid = false;
-};
-
-// The transform plan of the last length (its tables cost about as much as a transform).
-TDftAnyLength& PlanFor(std::size_t size)
+// Period of the grid in samples of dt: an integer within rounding keeps the given points as
+// the bins of the transform, else the next integer; 0 when it is not a finite number.
+std::size_t TransformSize(double f0, double fLast, std::size_t count, double dt)
 {
-    static std::unique_ptr<TDftAnyLength> plan;
-    if (!plan || plan->Size() != size)
-        plan = std::make_unique<TDftAnyLength>(size);
-    return *plan;
-}
-
-TLastConversion& LastConversion()
-{
-    static TLastConversion last;
-    return last;
-}
-
-bool Convert(const std::vector<double>& response, std::vector<double>& impulse, double dt,
-             double threshold)
-{
-    impulse.clear();
-    const std::size_t c = response.size() / 3;
-    if (c < 2 || !(dt > 0.0) || !std::isfinite(dt))
-        return false;
-    const double* freq = response.data();
-    const double* values = response.data() + c;
-    for (std::size_t i = 0; i < c; ++i) {
-        if (!std::isfinite(freq[i]) || !std::isfinite(values[2 * i]) ||
-            !std::isfinite(values[2 * i + 1]))
-            return false;
-        if (i > 0 && !(freq[i] > freq[i - 1]))
-            return false;
-    }
-    const double f0 = freq[0], fLast = freq[c - 1];
-    if (f0 < 0.0 || !(fLast > 0.0))
-        return false;
-
-    // Period of the grid in samples of dt; an integer within rounding keeps the given points as
-    // the bins of the transform.
-    const double df = (fLast - f0) / double(c - 1);
+    const double df = (fLast - f0) / double(count - 1);
     const double period = 1.0 / (df * dt);
     if (!std::isfinite(period))
-        return false;
-    double periodSamples = std::nearbyint(period);
-    if (std::fabs(period - periodSamples) > 1e-6 * period)
-        periodSamples = std::ceil(period);
-    std::size_t size = periodSamples >= double(MAX_PERIOD) ? MAX_PERIOD
-                                                           : std::size_t(periodSamples);
-    if (size < 2)
-        size = 2;
+        return 0;
+    double samples = std::nearbyint(period);
+    if (std::fabs(period - samples) > 1e-6 * period)
+        samples = std::ceil(period);
+    const std::size_t size =
+        samples >= double(MAX_TRANSFORM) ? MAX_TRANSFORM : std::size_t(samples);
+    return std::max<std::size_t>(size, 2);
+}
 
-    // Hermitian spectrum over bins k / (size dt): the response (linear between its points, held
-    // below its first frequency, zero above its last) on the positive half, its conjugate on the
-    // negative half; frequencies past half the sample rate are dropped.
-    const double binStep = 1.0 / (double(size) * dt);
-    const std::size_t half = size / 2;
-    std::vector<TComplex> spectrum(size, TComplex(0.0, 0.0));
-    std::size_t seg = 0;
-    const double fTop = fLast * (1.0 + 1e-12);
-    for (std::size_t k = 0; k <= half; ++k) {
-        const double f = double(k) * binStep;
-        double re = 0.0, im = 0.0;
-        if (f <= f0) {
-            re = values[0];
-            im = values[1];
-        } else if (f <= fTop) {
-            while (seg + 2 < c && freq[seg + 1] < f)
-                ++seg;
-            const double x0 = freq[seg], x1 = freq[seg + 1];
-            const double w = std::min(1.0, (f - x0) / (x1 - x0));
-            re = values[2 * seg] + w * (values[2 * seg + 2] - values[2 * seg]);
-            im = values[2 * seg + 1] + w * (values[2 * seg + 3] - values[2 * seg + 1]);
+// Reads the grid once and writes the bins X_0 .. X_{bins-1} at k * binStep: the response held
+// below its first point, linear between points, zero above its last point.
+EImpulseStatus SampleBins(TResponseGrid& grid, TComplex* bins, std::size_t binCount,
+                          double binStep)
+{
+    const std::size_t c = grid.Count();
+    const double fTop = grid.Frequency(c - 1) * (1.0 + 1e-12);
+    std::size_t k = 0;
+    double fPrev = 0.0;
+    TComplex vPrev;
+    for (std::size_t i = 0; i < c; ++i) {
+        const double f = grid.Frequency(i);
+        const TComplex v = grid.Value(i);
+        if (!std::isfinite(f) || !std::isfinite(v.real()) || !std::isfinite(v.imag()))
+            return IMPULSE_NOT_FINITE;
+        if (i == 0) {
+            for (; k < binCount && double(k) * binStep <= f; ++k)
+                bins[k] = v;
         } else {
-            break;
+            if (!(f > fPrev))
+                return IMPULSE_BAD_INPUT;
+            // Bins up to this point belong to the segment ending here; the last segment also
+            // takes the bins within rounding above it.
+            const double limit = (i + 1 == c) ? fTop : f;
+            const double span = f - fPrev;
+            for (; k < binCount; ++k) {
+                const double fk = double(k) * binStep;
+                if (fk > limit)
+                    break;
+                const double w = std::min(1.0, (fk - fPrev) / span);
+                bins[k] = TComplex(vPrev.real() + w * (v.real() - vPrev.real()),
+                                   vPrev.imag() + w * (v.imag() - vPrev.imag()));
+            }
         }
-        spectrum[k] = TComplex(re, im);
+        fPrev = f;
+        vPrev = v;
     }
-    spectrum[0] = TComplex(spectrum[0].real(), 0.0);
-    if (size % 2 == 0)
-        spectrum[half] = TComplex(spectrum[half].real(), 0.0);
-    for (std::size_t k = 1; k < size - k; ++k)
-        spectrum[size - k] = std::conj(spectrum[k]);
-
-    PlanFor(size).Inverse(spectrum.data());
-    const double scale = 1.0 / double(size);
-
-    // Keep up to the last tap above the threshold within the causal half of the period.
-    std::size_t kept = 0;
-    for (std::size_t k = half; k >= 1; --k)
-        if (std::fabs(spectrum[k].real() * scale) > threshold) {
-            kept = k + 1;
-            break;
-        }
-    if (kept == 0)
-        kept = std::fabs(spectrum[0].real() * scale) > threshold ? 1 : half + 1;
-    impulse.resize(kept);
-    for (std::size_t k = 0; k < kept; ++k)
-        impulse[k] = spectrum[k].real() * scale;
-    return true;
+    std::fill(bins + k, bins + binCount, TComplex(0.0, 0.0));
+    return IMPULSE_OK;
 }
 
 }  // namespace
 
+std::size_t gKeptLength(const double* x, std::size_t n, double threshold)
+{
+    double total = 0.0;
+    for (std::size_t k = 0; k < n; ++k)
+        total += x[k];
+    // From the end: the tail behind a candidate length k sums to tail + x[k], the taps before it
+    // to total - tail - x[k]; the first candidate whose tail is too large ends the scan.
+    double tail = 0.0;
+    for (std::size_t k = n; k-- > 0;) {
+        const double nextTail = tail + x[k];
+        if (std::fabs(nextTail) > threshold * std::fabs(total - nextTail))
+            return k + 1;
+        tail = nextTail;
+    }
+    return 0;
+}
+
+EImpulseStatus gResponseToImpulse(TResponseGrid& grid, std::vector<double>& impulse, double dt,
+                                  double threshold)
+{
+    impulse.clear();
+    const std::size_t c = grid.Count();
+    if (c < 2 || !(dt > 0.0) || !std::isfinite(dt))
+        return IMPULSE_BAD_INPUT;
+    const double f0 = grid.Frequency(0), fLast = grid.Frequency(c - 1);
+    if (!std::isfinite(f0) || !std::isfinite(fLast))
+        return IMPULSE_NOT_FINITE;
+    if (f0 < 0.0 || !(fLast > 0.0) || !(fLast > f0))
+        return IMPULSE_BAD_INPUT;
+    const std::size_t size = TransformSize(f0, fLast, c, dt);
+    if (size == 0)
+        return IMPULSE_BAD_INPUT;
+
+    try {
+        TRealInverseDft dft(size);
+        TComplex* bins = dft.Bins();
+        if (!bins)
+            return IMPULSE_NO_MEMORY;
+        const EImpulseStatus sampled =
+            SampleBins(grid, bins, dft.BinCount(), 1.0 / (double(size) * dt));
+        if (sampled != IMPULSE_OK)
+            return sampled;
+        const double* x = dft.Run();
+        if (!x)
+            return IMPULSE_NO_MEMORY;
+        const std::size_t causal = size / 2 + 1;
+        const std::size_t kept = gKeptLength(x, causal, threshold);
+        if (kept == 0)
+            return IMPULSE_EMPTY;
+        if (kept > MAX_IMPULSE_TAPS)
+            return IMPULSE_TOO_LONG;
+        impulse.resize(kept);
+        const double scale = 1.0 / double(size);
+        for (std::size_t k = 0; k < kept; ++k)
+            impulse[k] = x[k] * scale;
+    } catch (const std::bad_alloc&) {
+        impulse.clear();
+        return IMPULSE_NO_MEMORY;
+    }
+    return IMPULSE_OK;
+}
+
 bool FreqRespToImpulse(const std::vector<double>& response, std::vector<double>& impulse,
                        double dt, double threshold)
 {
-    TLastConversion& last = LastConversion();
-    if (last.valid && last.dt == dt && last.threshold == threshold && last.response == response) {
-        impulse = last.impulse;
-        return last.result;
-    }
-    last.valid = false;
-    const bool result = Convert(response, impulse, dt, threshold);
-    last.response = response;
-    last.dt = dt;
-    last.threshold = threshold;
-    last.impulse = impulse;
-    last.result = result;
-    last.valid = true;
-    return result;
+    TResponseArray grid(response);
+    return gResponseToImpulse(grid, impulse, dt, threshold) == IMPULSE_OK;
 }
 
 }  // namespace ORV

@@ -2,140 +2,308 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
-#include "ami/stage/fft/TFftRadix2.h"
+#include "ami/stage/DirectTiles.h"
 
 namespace ORV {
 
 namespace {
 
-// Taps below which direct convolution always wins.
-const int MIN_FFT_TAPS = 64;
+typedef std::complex<double> TComplex;
 
-int CountNonZero(const double* h, int m)
+// Cost model in nanoseconds, measured with bench/ami/stage (ConvolverBench) on AVX-512: direct
+// tiles cost a base and a share per tap per output (the narrower vector units by their width);
+// a transform of L points (r2c, product, c2r, copies) about PerPoint(L) per point.
+const double DIRECT_BASE_NS = 0.37;
+const double DIRECT_TAP_NS = 0.049;
+
+double IsaFactor()
 {
-    int count = 0;
-    for (int i = 0; i < m; ++i)
-        if (h[i] != 0.0)
-            ++count;
-    return count;
+    static const double factor = [] {
+        const std::string isa = gDirectTileIsa();
+        return isa == "avx512" ? 1.0 : isa == "avx2" ? 2.0 : 6.0;
+    }();
+    return factor;
 }
 
-std::size_t FftSizeFor(int m)
+double DirectCost(int n, int taps)
 {
-    return std::max<std::size_t>(TFftRadix2::NextPowerOfTwo(std::size_t(m) * 4), 1024);
+    return double(n) * (DIRECT_BASE_NS + DIRECT_TAP_NS * double(taps)) * IsaFactor();
+}
+
+double PerPoint(int size)
+{
+    if (size < 512)
+        return 4.0;
+    if (size <= 2048)
+        return 3.4;
+    return 3.4 * (1.0 + 0.35 * std::log2(double(size) / 2048.0));
+}
+
+double FftCost(int n, int m, int size)
+{
+    const long step = long(size) - m + 1;
+    const long segments = (long(n) + step - 1) / step;
+    return double(segments) * double(size) * PerPoint(size);
+}
+
+const int MIN_FFT_SIZE = 64;
+const int MAX_FFT_SIZE = 1 << 24;
+
+inline uint64_t RotateLeft(uint64_t v, int r)
+{
+    return (v << r) | (v >> (64 - r));
+}
+
+inline uint64_t Mix(uint64_t v)
+{
+    v ^= v >> 33;
+    v *= 0xff51afd7ed558ccdULL;
+    v ^= v >> 33;
+    v *= 0xc4ceb9fe1a85ec53ULL;
+    v ^= v >> 33;
+    return v;
 }
 
 }  // namespace
 
+uint64_t TBlockConvolver::TapsHash(const double* h, int m)
+{
+    const uint64_t k = 0x9E3779B97F4A7C15ULL;
+    uint64_t lane[4] = {0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL, 0xA4093822299F31D0ULL,
+                        0x082EFA98EC4E6C89ULL};
+    int i = 0;
+    for (; i + 4 <= m; i += 4) {
+        uint64_t w[4];
+        std::memcpy(w, h + i, sizeof w);
+        for (int j = 0; j < 4; ++j)
+            lane[j] = RotateLeft((lane[j] ^ w[j]) * k, 29);
+    }
+    for (; i < m; ++i) {
+        uint64_t w;
+        std::memcpy(&w, h + i, sizeof w);
+        lane[0] = RotateLeft((lane[0] ^ w) * k, 29);
+    }
+    uint64_t v = uint64_t(m);
+    for (uint64_t l : lane)
+        v = Mix(v ^ l) * k;
+    return Mix(v);
+}
+
+int TBlockConvolver::FftSizeFor(int m, int n)
+{
+    // Lengths 2^k, 1.25 2^k and 1.5 2^k from twice the taps up to one segment for the block.
+    int low = MIN_FFT_SIZE;
+    while (low < 2 * m && low < MAX_FFT_SIZE)
+        low <<= 1;
+    const long single = long(n) + m - 1;
+    int best = 0;
+    double bestCost = 0.0;
+    for (long base = low / 2; base <= MAX_FFT_SIZE; base <<= 1) {
+        for (long size : {base, base + base / 4, base + base / 2}) {
+            if (size < 2L * m || size < MIN_FFT_SIZE || size > MAX_FFT_SIZE)
+                continue;
+            const double cost = FftCost(n, m, int(size));
+            if (!best || cost < bestCost) {
+                best = int(size);
+                bestCost = cost;
+            }
+        }
+        if (best && base >= single)
+            break;
+    }
+    return best;
+}
+
 TBlockConvolver::TBlockConvolver() = default;
 TBlockConvolver::~TBlockConvolver() = default;
 
-bool TBlockConvolver::UseFft(int n, const double* h, int m) const
+void TBlockConvolver::Clear()
 {
-    if (mMethod != METHOD_AUTO)
-        return mMethod == METHOD_FFT;
-    if (m < MIN_FFT_TAPS)
-        return false;
-    const int taps = CountNonZero(h, m);
-    if (taps < MIN_FFT_TAPS)
-        return false;
-    // Work per output sample: one multiply-add per tap against about two FFTs of size L for
-    // every L - m + 1 outputs, packed two segments per complex transform.
-    const double size = double(FftSizeFor(m));
-    const double step = size - m + 1;
-    const double fftCost = 3.0 * size * std::log2(size) / step;
-    (void)n;
-    return fftCost < double(taps);
+    std::fill(mHistory.begin(), mHistory.end(), 0.0);
+}
+
+void TBlockConvolver::ResizeHistory(int keep)
+{
+    std::vector<double> history(std::size_t(keep), 0.0);
+    // Inputs not seen (older than the stream, or beyond the former length) are zeros.
+    const int have = std::min(keep, mKeep);
+    std::copy(mHistory.end() - have, mHistory.end(), history.end() - have);
+    mHistory.swap(history);
+    mNextHistory.assign(std::size_t(keep), 0.0);
+    mHead.assign(2 * std::size_t(keep), 0.0);
+    mKeep = keep;
+}
+
+void TBlockConvolver::PrepareTaps(const double* h, int m)
+{
+    mIndex.clear();
+    mValue.clear();
+    for (int i = 0; i < m; ++i)
+        if (h[i] != 0.0) {
+            mIndex.push_back(i);
+            mValue.push_back(h[i]);
+        }
+    mSparse = int(mIndex.size()) < m;
+    mTaps = m;
+    mPrepared = true;
+}
+
+TBlockConvolver::TKernel* TBlockConvolver::KernelFor(int size, const double* h, int m)
+{
+    const std::size_t bins = std::size_t(size) / 2 + 1;
+    if (!mSegment.Reserve(std::size_t(size)) || !mSpectrum.Reserve(bins))
+        return nullptr;
+    for (TKernel& k : mKernels)
+        if (k.size == size && k.hash == mHash)
+            return &k;
+    TKernel& kernel = mKernels[mNextKernel];
+    mNextKernel = (mNextKernel + 1) % KERNELS;
+    kernel.size = 0;
+    if (!kernel.spectrum.Reserve(bins))
+        return nullptr;
+    double* seg = mSegment.Data();
+    std::copy(h, h + m, seg);
+    std::fill(seg + m, seg + size, 0.0);
+    if (!gFftwR2C(size, seg, kernel.spectrum.Data()))
+        return nullptr;
+    const double scale = 1.0 / double(size);
+    TComplex* spectrum = kernel.spectrum.Data();
+    for (std::size_t k = 0; k < bins; ++k)
+        spectrum[k] *= scale;
+    kernel.size = size;
+    kernel.hash = mHash;
+    return &kernel;
 }
 
 bool TBlockConvolver::Process(double* x, int n, const double* h, int m)
 {
     if (!x || !h || n <= 0 || m <= 0)
         return false;
-    const std::size_t keep = std::size_t(m - 1);
-    // Extended input: keep history samples (zeros where none were seen), then the block.
-    mExtended.assign(keep + std::size_t(n), 0.0);
-    const std::size_t have = std::min(keep, mHistory.size());
-    std::copy(mHistory.end() - long(have), mHistory.end(), mExtended.begin() + long(keep - have));
-    std::copy(x, x + n, mExtended.begin() + long(keep));
-
-    if (UseFft(n, h, m)) {
-        mLast = METHOD_FFT;
-        Fft(mExtended.data(), x, n, h, m);
-    } else {
-        mLast = METHOD_DIRECT;
-        Direct(mExtended.data(), x, n, h, m);
+    const uint64_t hash = TapsHash(h, m);
+    if (!mPrepared || hash != mHash || m != mTaps) {
+        mHash = hash;
+        PrepareTaps(h, m);
     }
+    if (m - 1 != mKeep)
+        ResizeHistory(m - 1);
 
-    // The newest inputs become the history.
-    const std::size_t total = mExtended.size();
-    const std::size_t newKeep = std::min(keep, total);
-    mHistory.assign(mExtended.end() - long(newKeep), mExtended.end());
+    const int taps = mSparse ? int(mValue.size()) : m;
+    int size = 0;
+    if (mMethod != METHOD_DIRECT && m <= MAX_FFT_SIZE / 2) {
+        size = FftSizeFor(m, n);
+        if (mMethod == METHOD_AUTO && DirectCost(n, taps) <= FftCost(n, m, size))
+            size = 0;
+    }
+    if (size) {
+        TKernel* kernel = KernelFor(size, h, m);
+        if (!kernel || !Fft(x, n, m, *kernel))
+            return false;
+        mLast = METHOD_FFT;
+    } else {
+        Direct(x, n, h, m);
+        mLast = METHOD_DIRECT;
+    }
+    mLastSize = size;
+    mHistory.swap(mNextHistory);
     return true;
 }
 
-void TBlockConvolver::Direct(const double* ext, double* y, int n, const double* h, int m) const
+void TBlockConvolver::Window(const double* x, long start, int count, double* dst) const
 {
-    // ext[j + m - 1] is input sample j of the block; taps are added in increasing order.
-    std::fill(y, y + n, 0.0);
-    const double* base = ext + (m - 1);
-    for (int i = 0; i < m; ++i) {
-        const double tap = h[i];
-        if (tap == 0.0)
-            continue;
-        const double* src = base - i;
-        for (int k = 0; k < n; ++k)
-            y[k] += tap * src[k];
+    long at = start;
+    const long end = start + count;
+    if (at < 0) {
+        const long fromHistory = std::min(end, 0L) - at;
+        std::copy(mHistory.end() + at, mHistory.end() + at + fromHistory, dst);
+        dst += fromHistory;
+        at += fromHistory;
+    }
+    if (at < end)
+        std::copy(x + at, x + end, dst);
+}
+
+namespace {
+
+// The last keep inputs of history followed by the block x[0..n-1] go to next.
+void NextHistory(const std::vector<double>& history, const double* x, int n,
+                 std::vector<double>& next)
+{
+    const int keep = int(history.size());
+    if (keep == 0)
+        return;
+    if (n >= keep) {
+        std::copy(x + n - keep, x + n, next.begin());
+    } else {
+        std::copy(history.begin() + n, history.end(), next.begin());
+        std::copy(x, x + n, next.begin() + (keep - n));
     }
 }
 
-void TBlockConvolver::Fft(const double* ext, double* y, int n, const double* h, int m)
+}  // namespace
+
+void TBlockConvolver::Direct(double* x, int n, const double* h, int m)
 {
-    typedef std::complex<double> C;
-    const std::size_t size = FftSizeFor(m);
-    if (!mFft || mFft->Size() != size)
-        mFft = std::make_unique<TFftRadix2>(size);
-    if (mKernelSize != size || mKernelTaps.size() != std::size_t(m) ||
-        !std::equal(h, h + m, mKernelTaps.begin())) {
-        mKernelTaps.assign(h, h + m);
-        mKernelSize = size;
-        mKernel.assign(size, C(0.0, 0.0));
-        for (int i = 0; i < m; ++i)
-            mKernel[std::size_t(i)] = C(h[i], 0.0);
-        mFft->Forward(mKernel.data());
-        const double scale = 1.0 / double(size);
-        for (C& v : mKernel)
-            v *= scale;
+    const int keep = m - 1;
+    NextHistory(mHistory, x, n, mNextHistory);
+    const double* val = mSparse ? mValue.data() : h;
+    const int* idx = mSparse ? mIndex.data() : nullptr;
+    const int taps = mSparse ? int(mValue.size()) : m;
+
+    // Outputs from keep on read only the block: in place, tiles from the end backwards.
+    const int head = std::min(n, keep);
+    int top = n;
+    while (top - head >= DIRECT_TILE) {
+        top -= DIRECT_TILE;
+        gDirectTile(x + top, x + top, DIRECT_TILE, val, idx, taps);
     }
-    mWork.resize(size);
-    const std::size_t step = size - std::size_t(m) + 1;
-    const std::size_t extSize = std::size_t(n) + std::size_t(m) - 1;
-    // Two segments per transform: the first in the real part, the second in the imaginary
-    // part; the kernel is real in time, so the two results separate the same way.
-    for (std::size_t out = 0; out < std::size_t(n); out += 2 * step) {
-        const std::size_t second = out + step;
-        for (std::size_t j = 0; j < size; ++j) {
-            const std::size_t a = out + j, b = second + j;
-            const double re = a < extSize ? ext[a] : 0.0;
-            const double im = b < extSize ? ext[b] : 0.0;
-            mWork[j] = C(re, im);
-        }
-        mFft->Forward(mWork.data());
-        for (std::size_t j = 0; j < size; ++j) {
-            const double ar = mWork[j].real(), ai = mWork[j].imag();
-            const double kr = mKernel[j].real(), ki = mKernel[j].imag();
-            mWork[j] = C(ar * kr - ai * ki, ar * ki + ai * kr);
-        }
-        mFft->Inverse(mWork.data());
-        for (std::size_t j = 0; j < step; ++j) {
-            const std::size_t src = std::size_t(m) - 1 + j;
-            if (out + j < std::size_t(n))
-                y[out + j] = mWork[src].real();
-            if (second + j < std::size_t(n))
-                y[second + j] = mWork[src].imag();
-        }
+    if (top > head)
+        gDirectTile(x + head, x + head, top - head, val, idx, taps);
+    // The first outputs also read the history.
+    if (head > 0) {
+        double* ext = mHead.data();
+        std::copy(mHistory.begin(), mHistory.end(), ext);
+        std::copy(x, x + head, ext + keep);
+        for (int j = 0; j < head; j += DIRECT_TILE)
+            gDirectTile(ext + keep + j, x + j, std::min(DIRECT_TILE, head - j), val, idx, taps);
     }
+}
+
+bool TBlockConvolver::Fft(double* x, int n, int m, TKernel& kernel)
+{
+    const int keep = m - 1;
+    const int size = kernel.size;
+    const int step = size - keep;
+    const std::size_t bins = std::size_t(size) / 2 + 1;
+    double* seg = mSegment.Data();
+    TComplex* spec = mSpectrum.Data();
+    fftw_plan forward = gFftwPlan(FFTW_KIND_R2C, size, seg, spec);
+    fftw_plan backward = gFftwPlan(FFTW_KIND_C2R, size, spec, seg);
+    if (!forward || !backward)
+        return false;
+    NextHistory(mHistory, x, n, mNextHistory);
+    double* re = reinterpret_cast<double*>(spec);
+    const double* kr = reinterpret_cast<const double*>(kernel.spectrum.Data());
+    // Segments of step outputs, from the last one backwards: each reads inputs below its end,
+    // which the segments after it left unchanged.
+    const int count = (n + step - 1) / step;
+    for (int i = count - 1; i >= 0; --i) {
+        const int start = i * step;
+        const int len = std::min(step, n - start);
+        Window(x, long(start) - keep, keep + len, seg);
+        std::fill(seg + keep + len, seg + size, 0.0);
+        fftw_execute_dft_r2c(forward, seg, reinterpret_cast<fftw_complex*>(spec));
+        for (std::size_t k = 0; k < 2 * bins; k += 2) {
+            const double ar = re[k], ai = re[k + 1], br = kr[k], bi = kr[k + 1];
+            re[k] = ar * br - ai * bi;
+            re[k + 1] = ar * bi + ai * br;
+        }
+        fftw_execute_dft_c2r(backward, reinterpret_cast<fftw_complex*>(spec), seg);
+        std::copy(seg + keep, seg + keep + len, x + start);
+    }
+    return true;
 }
 
 }  // namespace ORV

@@ -1,16 +1,20 @@
-// Causal convolution of a stream given block by block: the input history of earlier blocks is
-// kept, so the output does not depend on where the stream is cut. Short (or sparse) impulse
-// responses are convolved directly over their non-zero taps, long ones by FFT overlap-save.
+// Causal convolution of a stream given block by block: the last m - 1 inputs of earlier blocks
+// are kept, so the output does not depend on where the stream is cut. Each block goes the cheaper
+// way by a cost model measured in bench/ami/stage: directly, in register tiles over all non-zero
+// taps, or by FFT overlap-save with a transform length chosen from the taps and the block. The
+// block is treated in place from its end backwards, so no copy of it is made; buffers, plans and
+// kernel spectra depend on the taps (recognised by a hash) and the transform lengths only, and
+// are kept while they stay the same.
 #pragma once
 
 #include <complex>
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <vector>
 
-namespace ORV {
+#include "ami/stage/fft/FftwPlans.h"
 
-class TFftRadix2;
+namespace ORV {
 
 class TBlockConvolver {
 public:
@@ -18,33 +22,66 @@ public:
 
     TBlockConvolver();
     ~TBlockConvolver();
+    TBlockConvolver(const TBlockConvolver&) = delete;
+    TBlockConvolver& operator=(const TBlockConvolver&) = delete;
 
     // Replaces x[0..n-1] by its convolution with h[0..m-1], continuing from the history.
-    // False (x unchanged) when a pointer is null, n <= 0 or m <= 0.
+    // False (x unchanged) when a pointer is null, n <= 0 or m <= 0, or memory runs out.
     bool Process(double* x, int n, const double* h, int m);
     // Forgets the history.
-    void Clear() { mHistory.clear(); }
+    void Clear();
 
     void SetMethod(Method method) { mMethod = method; }
-    // The method the last Process used.
+    // The method the last Process used, and its transform length (0 when direct).
     Method LastMethod() const { return mLast; }
+    int LastFftSize() const { return mLastSize; }
+
+    // The transform length for blocks of n samples and m taps.
+    static int FftSizeFor(int m, int n);
+    // Hash of the taps by which a change is recognised.
+    static uint64_t TapsHash(const double* h, int m);
 
 private:
-    void Direct(const double* ext, double* y, int n, const double* h, int m) const;
-    void Fft(const double* ext, double* y, int n, const double* h, int m);
-    bool UseFft(int n, const double* h, int m) const;
+    typedef std::complex<double> TComplex;
+    // The spectrum of the taps for one transform length, with the two plans of that length.
+    struct TKernel {
+        int size = 0;
+        uint64_t hash = 0;
+        fftw_plan forward = nullptr;
+        fftw_plan backward = nullptr;
+        TFftBuffer<TComplex> spectrum;
+    };
+
+    void PrepareTaps(const double* h, int m);
+    TKernel* KernelFor(int size, const double* h, int m);
+    void ResizeHistory(int keep);
+    // Extended-stream samples [start, start + count) into dst: negative positions from the
+    // history, the others from the block (still unchanged there).
+    void Window(const double* x, long start, int count, double* dst) const;
+    void Direct(double* x, int n, const double* h, int m);
+    bool Fft(double* x, int n, int m, TKernel& kernel);
 
     Method mMethod = METHOD_AUTO;
     Method mLast = METHOD_AUTO;
-    // The last inputs (at most m - 1 of them), oldest first.
+    int mLastSize = 0;
+    // The taps the prepared state belongs to: their hash, count, and non-zero taps.
+    uint64_t mHash = 0;
+    int mTaps = 0;
+    bool mPrepared = false;
+    std::vector<int> mIndex;
+    std::vector<double> mValue;
+    bool mSparse = false;
+    // The last mKeep inputs, oldest first (zeros before the stream began).
+    int mKeep = 0;
     std::vector<double> mHistory;
-    std::vector<double> mExtended;
-    // Cached transform of the impulse response for overlap-save.
-    std::vector<double> mKernelTaps;
-    std::size_t mKernelSize = 0;
-    std::vector<std::complex<double>> mKernel;
-    std::unique_ptr<TFftRadix2> mFft;
-    std::vector<std::complex<double>> mWork;
+    std::vector<double> mNextHistory;
+    std::vector<double> mHead;
+    // Kernel spectra of the last few transform lengths (block sizes may alternate).
+    static const int KERNELS = 3;
+    TKernel mKernels[KERNELS];
+    int mNextKernel = 0;
+    TFftBuffer<double> mSegment;
+    TFftBuffer<TComplex> mSpectrum;
 };
 
 }  // namespace ORV

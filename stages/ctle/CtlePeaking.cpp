@@ -1,4 +1,5 @@
 // Two-pole peaking curve: H = (jw - z) / ((jw - pp)(jw - pb)), normalised by mode.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -32,63 +33,76 @@ long gCtlePeakingPoints(double dt)
     return static_cast<long>(n);
 }
 
+TCtlePeakingGrid::TCtlePeakingGrid(double peakGHz, double bandwidthGHz, double boostDb,
+                                   double offsetDb, int mode, double dt)
+    : mCount(std::size_t(std::max(0L, gCtlePeakingPoints(dt)))), mMode(mode), mOffsetDb(offsetDb)
+{
+    mPb = -kTwoPi * bandwidthGHz * 1e9;
+    mPp = -kTwoPi * peakGHz * 1e9;
+    const double z = mPp / std::pow(10.0, boostDb / 20.0);
+    // Residues of the partial fractions; with pb == pp the general numerator -z + jw is used
+    // directly (its exact limit), r1 + r2 = 1.
+    const bool equal = (mPb == mPp);
+    const double r1 = equal ? 0.0 : (z - mPp) / (mPb - mPp);
+    const double r2 = equal ? 0.0 : 1.0 - r1;
+    mNumRe = equal ? -z : -(r1 * mPb + r2 * mPp);
+    mNumImScale = equal ? 1.0 : (r1 + r2);
+    const std::complex<double> h0 = Quotient(mNumRe, 0.0, mPp * mPb, -(mPp + mPb) * 0.0);
+    mDcMagnitude = std::hypot(h0.real(), h0.imag());
+}
+
+double TCtlePeakingGrid::Frequency(std::size_t i) const
+{
+    return static_cast<double>(i) * kGridStep;
+}
+
+std::complex<double> TCtlePeakingGrid::Value(std::size_t i)
+{
+    const double w = kTwoPi * Frequency(i);
+    const std::complex<double> h =
+        Quotient(mNumRe, mNumImScale * w, mPp * mPb - w * w, -(mPp + mPb) * w);
+    if (mMode == CTLE_MODE_PASSIVE && !std::isnan(mPeak)) {
+        const double m = std::hypot(h.real(), h.imag());
+        if (m > mPeak || std::isnan(m))
+            mPeak = m;
+    }
+    return h;
+}
+
+double TCtlePeakingGrid::Scale() const
+{
+    switch (mMode) {
+    case CTLE_MODE_PASSIVE:
+        return 1.0 / mPeak;
+    case CTLE_MODE_AGC:
+        return 1.0 / mDcMagnitude;
+    case CTLE_MODE_MANUAL:
+        return std::pow(10.0, mOffsetDb / 20.0) / mDcMagnitude;
+    default:
+        return 1.0;
+    }
+}
+
 bool gCtlePeakingResponse(double peakGHz, double bandwidthGHz, double boostDb, double offsetDb,
                           int mode, double dt, std::vector<double>& response)
 {
     response.clear();
-    long n = gCtlePeakingPoints(dt);
+    TCtlePeakingGrid grid(peakGHz, bandwidthGHz, boostDb, offsetDb, mode, dt);
+    const std::size_t n = grid.Count();
     if (n < 1)
         return false;
-
-    const double pb = -kTwoPi * bandwidthGHz * 1e9;
-    const double pp = -kTwoPi * peakGHz * 1e9;
-    const double z = pp / std::pow(10.0, boostDb / 20.0);
-    // Residues of the partial fractions; with pb == pp the general numerator -z + jw is used
-    // directly (its exact limit), r1 + r2 = 1.
-    const bool equal = (pb == pp);
-    const double r1 = equal ? 0.0 : (z - pp) / (pb - pp);
-    const double r2 = equal ? 0.0 : 1.0 - r1;
-    const double numRe = equal ? -z : -(r1 * pb + r2 * pp);
-    const double numImScale = equal ? 1.0 : (r1 + r2);
-
-    response.resize(3 * static_cast<size_t>(n));
+    response.resize(3 * n);
     double* freq = response.data();
     double* val = response.data() + n;
-    for (long k = 0; k < n; ++k) {
-        const double f = static_cast<double>(k) * kGridStep;
-        const double w = kTwoPi * f;
-        std::complex<double> h = Quotient(numRe, numImScale * w, pp * pb - w * w, -(pp + pb) * w);
-        freq[k] = f;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::complex<double> h = grid.Value(k);
+        freq[k] = grid.Frequency(k);
         val[2 * k] = h.real();
         val[2 * k + 1] = h.imag();
     }
-
-    double scale = 1.0;
-    const double h0 = std::hypot(val[0], val[1]);
-    switch (mode) {
-    case CTLE_MODE_PASSIVE: {
-        double peak = 0.0;
-        for (long k = 0; k < n; ++k) {
-            double m = std::hypot(val[2 * k], val[2 * k + 1]);
-            if (m > peak || std::isnan(m))
-                peak = m;
-            if (std::isnan(peak))
-                break;
-        }
-        scale = 1.0 / peak;
-        break;
-    }
-    case CTLE_MODE_AGC:
-        scale = 1.0 / h0;
-        break;
-    case CTLE_MODE_MANUAL:
-        scale = std::pow(10.0, offsetDb / 20.0) / h0;
-        break;
-    default:
-        break;
-    }
+    const double scale = grid.Scale();
     if (scale != 1.0)
-        for (long k = 0; k < 2 * n; ++k)
+        for (std::size_t k = 0; k < 2 * n; ++k)
             val[k] *= scale;
     return true;
 }

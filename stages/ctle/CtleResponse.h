@@ -4,9 +4,11 @@
 // complex values as real, imaginary pairs. A builder that cannot build leaves the array empty.
 #pragma once
 
+#include <complex>
 #include <string>
 #include <vector>
 
+#include "ami/stage/FreqRespToImpulse.h"
 #include "foundation/DataTable.h"
 
 namespace ORV {
@@ -28,6 +30,26 @@ bool gCtlePeakingResponse(double peakGHz, double bandwidthGHz, double boostDb, d
 
 // Number of points of the peaking grid for a sample interval; 0 when there is none.
 long gCtlePeakingPoints(double dt);
+
+// The peaking curve point by point, without an array and before normalisation: Scale() is the
+// factor of the mode (gCtlePeakingResponse applies it), known once every point was read.
+class TCtlePeakingGrid : public TResponseGrid {
+public:
+    TCtlePeakingGrid(double peakGHz, double bandwidthGHz, double boostDb, double offsetDb, int mode,
+                     double dt);
+    std::size_t Count() const override { return mCount; }
+    double Frequency(std::size_t i) const override;
+    std::complex<double> Value(std::size_t i) override;
+    double Scale() const;
+
+private:
+    std::size_t mCount;
+    int mMode;
+    double mOffsetDb;
+    double mPb, mPp, mNumRe, mNumImScale;
+    double mDcMagnitude;
+    double mPeak = 0.0;
+};
 
 // Pole-zero response g * prod(jf + z) / prod(jf + p) * prod(p) / prod(z) over 400 points of
 // 50 MHz (f in Hz). Poles and zeros are in Hz; only those given (non-zero) form factors, so the

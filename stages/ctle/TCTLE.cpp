@@ -139,6 +139,17 @@ std::string TCTLE::CacheKey(int type, double dt)
     return key;
 }
 
+TCTLE::TPeaking TCTLE::Peaking() const
+{
+    TPeaking p;
+    p.mode = MatchUpper(Value(KEY_MODE), kModes, 4);
+    p.bw = strToDouble(Value(KEY_BW));
+    p.peak = strToDouble(Value(KEY_PEAK));
+    p.boost = strToDouble(Value(KEY_BOOST));
+    p.offset = (p.mode == CTLE_MODE_MANUAL) ? strToDouble(Value(KEY_OFST)) : 0.0;
+    return p;
+}
+
 bool TCTLE::BuildResponse(std::vector<double>& response)
 {
     response.clear();
@@ -170,12 +181,9 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
         return true;
     }
     case DATA_PARM: {
-        const int mode = MatchUpper(Value(KEY_MODE), kModes, 4);
-        const double bw = strToDouble(Value(KEY_BW));
-        const double peak = strToDouble(Value(KEY_PEAK));
-        const double boost = strToDouble(Value(KEY_BOOST));
-        const double offset = (mode == CTLE_MODE_MANUAL) ? strToDouble(Value(KEY_OFST)) : 0.0;
-        return gCtlePeakingResponse(peak, bw, boost, offset, mode, SampleInterval(), response);
+        const TPeaking p = Peaking();
+        return gCtlePeakingResponse(p.peak, p.bw, p.boost, p.offset, p.mode, SampleInterval(),
+                                    response);
     }
     default:
         return false;
@@ -212,20 +220,98 @@ void TCTLE::DumpIfChanged(const std::vector<double>& response, const std::string
     mDumpDigest = digest;
 }
 
+bool TCTLE::ConvertResponse(TResponseGrid& grid, double dt)
+{
+    switch (gResponseToImpulse(grid, mImpulse, dt, kThreshold)) {
+    case IMPULSE_OK:
+        return true;
+    case IMPULSE_NOT_FINITE:
+        LogNotFinite();
+        return false;
+    case IMPULSE_TOO_LONG:
+        TLogger::Instance().Log(LOG_ERROR,
+                                "CTLE frequency response refused: its impulse response would be "
+                                "longer than %zu samples of %g s",
+                                MAX_IMPULSE_TAPS, dt);
+        return false;
+    case IMPULSE_NO_MEMORY:
+        TLogger::Instance().Log(LOG_ERROR, "CTLE impulse response: out of memory");
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TCTLE::LogNotFinite()
+{
+    TLogger::Instance().Log(LOG_ERROR, "CTLE frequency response holds a value that is not finite");
+}
+
+// The peaking curve goes to the conversion point by point; the array is built only for a dump.
+bool TCTLE::BuildPeakingImpulse(double dt, const std::string& dumpPath)
+{
+    const TPeaking p = Peaking();
+    ++mBuildCount;
+    TCtlePeakingGrid grid(p.peak, p.bw, p.boost, p.offset, p.mode, dt);
+    if (grid.Count() < 1)
+        return false;
+    if (!dumpPath.empty()) {
+        std::vector<double> response;
+        gCtlePeakingResponse(p.peak, p.bw, p.boost, p.offset, p.mode, dt, response);
+        DumpIfChanged(response, dumpPath);
+    }
+    if (!ConvertResponse(grid, dt))
+        return false;
+    const double scale = grid.Scale();
+    if (scale != 1.0)
+        for (double& tap : mImpulse)
+            tap *= scale;
+    if (!gAllFinite(mImpulse)) {
+        LogNotFinite();
+        return false;
+    }
+    return true;
+}
+
+bool TCTLE::BuildArrayImpulse(double dt, const std::string& dumpPath)
+{
+    std::vector<double> response;
+    const bool built = BuildResponse(response);
+    ++mBuildCount;
+    if (!built || response.empty())
+        return false;
+    if (!dumpPath.empty())
+        DumpIfChanged(response, dumpPath);
+    if (!gAllFinite(response)) {
+        LogNotFinite();
+        return false;
+    }
+    TResponseArray grid(response);
+    return ConvertResponse(grid, dt) && gAllFinite(mImpulse);
+}
+
 bool TCTLE::Setup()
 {
     const int type = MatchUpper(Value(KEY_TYPE), kDataTypes, 3);
     if (type < 0) {
         mCacheKey.clear();
         mImpulse.clear();
+        ForgetSettings();
         return false;
     }
+    // The settings parsed last time and, for a table, the same file: the impulse response stands.
+    if (!mCacheKey.empty() && SameSettings() &&
+        (type != DATA_FILE || FileStamp(ResolveTablePath()) == mFileStamp)) {
+        if (mImpulse.size() != mCachedImpulse.size())
+            mImpulse = mCachedImpulse;
+        return true;
+    }
+
     const double dt = SampleInterval();
     const std::string dumpPath = Value(KEY_OUPT);
     const std::string key = CacheKey(type, dt);
-
     if (!key.empty() && key == mCacheKey) {
-        if (mImpulse != mCachedImpulse)
+        if (mImpulse.size() != mCachedImpulse.size())
             mImpulse = mCachedImpulse;
         // Same response: the dump is due only under a new name.
         if (!dumpPath.empty() && dumpPath != mDumpPath) {
@@ -233,32 +319,23 @@ bool TCTLE::Setup()
             if (BuildResponse(response) && !response.empty())
                 DumpIfChanged(response, dumpPath);
         }
+        KeepSettings();
         return true;
     }
 
     mCacheKey.clear();
     mCachedImpulse.clear();
-    std::vector<double> response;
-    const bool built = BuildResponse(response);
-    ++mBuildCount;
-    if (!built || response.empty()) {
-        mImpulse.clear();
-        return false;
-    }
-    if (!dumpPath.empty())
-        DumpIfChanged(response, dumpPath);
-    if (!gAllFinite(response)) {
-        TLogger::Instance().Log(LOG_ERROR, "CTLE frequency response holds a value that is not finite");
-        mImpulse.clear();
-        return false;
-    }
-    if (!FreqRespToImpulse(response, mImpulse, dt, kThreshold) || mImpulse.empty() ||
-        !gAllFinite(mImpulse)) {
+    ForgetSettings();
+    const bool built = type == DATA_PARM ? BuildPeakingImpulse(dt, dumpPath)
+                                         : BuildArrayImpulse(dt, dumpPath);
+    if (!built) {
         mImpulse.clear();
         return false;
     }
     mCacheKey = key;
     mCachedImpulse = mImpulse;
+    mFileStamp = type == DATA_FILE ? FileStamp(ResolveTablePath()) : std::string();
+    KeepSettings();
     return true;
 }
 

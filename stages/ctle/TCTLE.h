@@ -3,8 +3,9 @@
 //
 // Setup runs before every block of a stateless chain, so the stage keeps the last impulse response
 // with the settings, sample interval and (for a table file) path, size and modification time it
-// came from, and rebuilds only when one of them changed. The response dump is rewritten only when
-// its content changed or its path is new.
+// came from, and rebuilds only when one of them changed; while the setting texts stay the same
+// they are not parsed again. The response dump is rewritten only when its content changed or its
+// path is new.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +54,12 @@ public:
     long DumpCount() const { return mDumpCount; }
 
 private:
+    // The peaking settings (a setting that is no number throws its text).
+    struct TPeaking {
+        int mode;
+        double bw, peak, boost, offset;
+    };
+    TPeaking Peaking() const;
     // The table file to read: the given path, else AMI_LIB_PATH and its file name; empty when
     // neither exists.
     std::string ResolveTablePath() const;
@@ -61,8 +68,15 @@ private:
     void DumpIfChanged(const std::vector<double>& response, const std::string& path);
     // Text identifying everything the impulse response depends on.
     std::string CacheKey(int type, double dt);
+    // mImpulse from the peaking curve, or from the array of a table file or poles and zeros;
+    // false (with a logged reason where there is one) when there is none.
+    bool BuildPeakingImpulse(double dt, const std::string& dumpPath);
+    bool BuildArrayImpulse(double dt, const std::string& dumpPath);
+    bool ConvertResponse(TResponseGrid& grid, double dt);
+    static void LogNotFinite();
 
     std::string mCacheKey;       // key of mCachedImpulse; empty when none
+    std::string mFileStamp;      // the table file mCachedImpulse came from
     std::vector<double> mCachedImpulse;
     std::string mDumpPath;       // path and content digest of the last dump written
     uint64_t mDumpDigest = 0;

@@ -1,4 +1,4 @@
-// Numerics of the stage base: block convolution, the FFT modules and the frequency-response
+// Numerics of the stage base: block convolution, the transforms and the frequency-response
 // conversion. Reference figures marked "scipy" were computed with scipy.fft.irfft.
 #include <gtest/gtest.h>
 
@@ -10,20 +10,13 @@
 #include "ami/stage/FreqRespToImpulse.h"
 #include "ami/stage/TBlockConvolver.h"
 #include "ami/stage/TSubStage.h"
-#include "ami/stage/fft/TDftAnyLength.h"
+#include "ami/stage/fft/TRealInverseDft.h"
+#include "common/RandomVector.h"
 
 namespace ORV {
 namespace {
 
-std::vector<double> RandomVector(std::size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    std::vector<double> v(n);
-    for (double& x : v)
-        x = dist(gen);
-    return v;
-}
+using orvtest::RandomVector;
 
 // y[k] = sum_i h[i] x[k - i] over the whole stream, in long double.
 std::vector<double> Reference(const std::vector<double>& x, const std::vector<double>& h)
@@ -126,37 +119,93 @@ TEST(BlockConvolver, ClearStartsAfreshAndAutoPicksFftForLongTaps)
     EXPECT_LT(MaxDiff(y, Reference(x, sparse)), 1e-14);
 }
 
-TEST(DftAnyLength, MatchesTheDefinitionForAnyLength)
+// x[k] = sum_j X_j exp(2 pi i jk / N) of a Hermitian spectrum, k = 0 .. N/2, in long double.
+std::vector<double> InverseByDefinition(const std::vector<std::complex<double>>& half, std::size_t n)
 {
-    for (std::size_t n : {1u, 2u, 3u, 8u, 12u, 97u, 128u, 1009u}) {
-        SCOPED_TRACE(n);
-        const std::vector<double> re = RandomVector(n, 5), im = RandomVector(n, 6);
-        std::vector<std::complex<double>> data(n);
-        for (std::size_t i = 0; i < n; ++i)
-            data[i] = {re[i], im[i]};
-        std::vector<std::complex<double>> expected(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            std::complex<long double> sum = 0;
-            for (std::size_t j = 0; j < n; ++j) {
-                const long double a = -2.0L * M_PIl * (long double)((k * j) % n) / n;
-                sum += std::complex<long double>(re[j], im[j]) *
-                       std::complex<long double>(std::cos(a), std::sin(a));
-            }
-            expected[k] = {double(sum.real()), double(sum.imag())};
-        }
-        TDftAnyLength dft(n);
-        std::vector<std::complex<double>> x = data;
-        dft.Forward(x.data());
-        double err = 0;
-        for (std::size_t k = 0; k < n; ++k)
-            err = std::max(err, std::abs(x[k] - expected[k]));
-        EXPECT_LT(err, 1e-11 * std::sqrt(double(n)));
-        dft.Inverse(x.data());
-        err = 0;
-        for (std::size_t k = 0; k < n; ++k)
-            err = std::max(err, std::abs(x[k] / double(n) - data[k]));
-        EXPECT_LT(err, 1e-13 * std::sqrt(double(n)));
+    std::vector<long double> c(n), s(n), re(n), im(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        const long double a = 2.0L * M_PIl * (long double)j / n;
+        c[j] = std::cos(a);
+        s[j] = std::sin(a);
+        const std::size_t m = std::min(j, n - j);
+        re[j] = half[m].real();
+        im[j] = (m == 0 || 2 * m == n) ? 0.0L : (j == m ? 1 : -1) * (long double)half[m].imag();
     }
+    std::vector<double> x(n / 2 + 1);
+    for (std::size_t k = 0; k <= n / 2; ++k) {
+        long double sum = 0;
+        for (std::size_t j = 0, kj = 0; j < n; ++j, kj = (kj + k) % n)
+            sum += re[j] * c[kj] - im[j] * s[kj];
+        x[k] = double(sum);
+    }
+    return x;
+}
+
+TEST(RealInverseDft, MatchesTheDefinitionOnBothPaths)
+{
+    struct TCase {
+        std::size_t n;
+        bool chirp;
+    };
+    // FFTW directly while the largest prime factor is small, the chirp-z above: odd and even
+    // lengths on both paths, and the smallest ones.
+    const std::vector<TCase> cases = {{1, false},   {2, false},    {3, false},    {8, false},
+                                      {12, false},  {97, false},   {254, false},  {323, false},
+                                      {131, true},  {262, true},   {1009, true},  {2018, true},
+                                      {4099, true}, {3 * 1031, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        const std::size_t bins = c.n / 2 + 1;
+        const std::vector<double> re = RandomVector(bins, 5), im = RandomVector(bins, 6);
+        std::vector<std::complex<double>> half(bins);
+        for (std::size_t i = 0; i < bins; ++i)
+            half[i] = {re[i], im[i]};
+        const std::vector<double> expected = InverseByDefinition(half, c.n);
+        TRealInverseDft dft(c.n);
+        EXPECT_EQ(dft.UsesChirp(), c.chirp);
+        std::complex<double>* in = dft.Bins();
+        ASSERT_NE(in, nullptr);
+        std::copy(half.begin(), half.end(), in);
+        const double* x = dft.Run();
+        ASSERT_NE(x, nullptr);
+        double err = 0, peak = 0;
+        for (std::size_t k = 0; k < bins; ++k) {
+            err = std::max(err, std::fabs(x[k] - expected[k]));
+            peak = std::max(peak, std::fabs(expected[k]));
+        }
+        EXPECT_LT(err, 1e-13 * std::max(1.0, peak)) << "peak " << peak;
+        // Run consumes the bins: a second Run without Bins gives nothing.
+        EXPECT_EQ(dft.Run(), nullptr);
+    }
+}
+
+// The kept length: scanning from the end, the first length whose dropped tail sums to more than
+// threshold times the kept taps' sum (both in magnitude) stops the scan.
+TEST(KeptLength, TailSumAgainstTheKeptPart)
+{
+    struct TCase {
+        const char* label;
+        std::vector<double> x;
+        double threshold;
+        std::size_t kept;
+    };
+    const std::vector<TCase> cases = {
+        {"one tap", {1, 0, 0, 0}, 1e-3, 1},
+        {"all zero", {0, 0, 0}, 1e-3, 0},
+        // Taps each below 1e-3 count together: behind 4 taps the tail is 1.2e-3 <= 1e-3 * 1.2008,
+        // behind 3 it is 1.6e-3 (a threshold per tap would keep 2).
+        {"small taps count together", {1, 0.2, 4e-4, 4e-4, 4e-4, 4e-4, 4e-4}, 1e-3, 4},
+        {"cut behind the last large tap", {1, 0.2, 0.5, 1e-4, 1e-4, 1e-4}, 1e-3, 3},
+        // Alternating taps above 1e-3 each, whose tails sum to at most 1.2e-3 (< 1e-3 * 1.5).
+        {"alternating tail", {1, 0.5, 1.2e-3, -1.2e-3, 1.2e-3, -1.2e-3}, 1e-3, 2},
+        // A tail that cancels as a whole but not behind every length is kept whole.
+        {"tail that cancels only as a whole", {1, 0.5, 0.01, 0.01, -0.02}, 1e-3, 5},
+        {"negative response", {-1, -0.5, -1e-5}, 1e-3, 2},
+        // The kept taps sum to 0.15 (absolutely to 1.95): a tail of 2e-4 is too much.
+        {"the kept taps' own sum is the measure", {1, -0.9, 0.05, 2e-4}, 1e-3, 4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gKeptLength(c.x.data(), c.x.size(), c.threshold), c.kept) << c.label;
 }
 
 // Frequency response on the grid k / (M dt), k = 0 .. points - 1.

@@ -29,11 +29,13 @@ TEST(CtleStage, AgcPeakingImpulseSumsToDcGain)
     ASSERT_TRUE(ctle->Setup());
     const std::vector<double>& h = ctle->ImpulseResponse();
     ASSERT_GT(h.size(), 10u);
-    // numpy: Hermitian spectrum on the 1 MHz grid, inverse FFT, causal half, tail cut at 0.001:
-    // 153 taps summing to 1.0470978 (the whole period sums to 1; the cut tail and the dropped
-    // non-causal half are both negative).
-    EXPECT_EQ(h.size(), 153u);
-    EXPECT_NEAR(Sum(h), 1.0470978260307566, 1e-6);
+    // numpy (tests/stages/ctle/make_ctle_reference.py): Hermitian spectrum on the 1 MHz grid,
+    // inverse FFT, causal half, tail cut where a dropped tail would exceed 0.001 of the kept sum:
+    // 255 taps summing to 1.0241804, within 0.1 % of the causal half's 1.0232877 (the whole
+    // period sums to 1: the dropped non-causal half holds -0.0233).
+    EXPECT_EQ(h.size(), 255u);
+    EXPECT_NEAR(Sum(h), 1.0241803920284218, 1e-9);
+    EXPECT_NEAR(Sum(h), 1.0232877345388425, 1e-3 * Sum(h));
     EXPECT_TRUE(gAllFinite(h));
     // Causal: the response rises from the first samples, no energy at the end of the tail.
     size_t peak = std::max_element(h.begin(), h.end()) - h.begin();
@@ -97,9 +99,11 @@ TEST(CtleStage, PoleZeroImpulseIsCausalWithDcGain)
     ASSERT_NE(ctle, nullptr);
     ASSERT_TRUE(ctle->Setup());
     const std::vector<double>& h = ctle->ImpulseResponse();
-    // numpy: the 400 points as bins of a 2000-sample period, Hermitian, inverse FFT, cut at 0.001.
-    ASSERT_EQ(h.size(), 55u);
-    EXPECT_NEAR(Sum(h), 0.4836094220336741, 1e-9);
+    // numpy: the 400 points as bins of a 2000-sample period, Hermitian, inverse FFT, the tail cut
+    // of the kept sum's 0.001: 113 taps, within 0.1 % of the causal half's sum 0.49986.
+    ASSERT_EQ(h.size(), 113u);
+    EXPECT_NEAR(Sum(h), 0.4994162136212477, 1e-9);
+    EXPECT_NEAR(Sum(h), 0.4998596424360701, 1e-3 * Sum(h));
     const std::vector<std::pair<size_t, double>> ref = {
         {0, 0.015243865668191072}, {5, 0.021452890979690532}, {10, 0.01600699285665637},
         {20, 0.00856384253698381}, {40, 0.0023512934628292913}};

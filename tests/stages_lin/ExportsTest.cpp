@@ -152,9 +152,9 @@ TEST(LinExports, CtleAgcPeakingImpulseAndWave)
     std::vector<double> m = Impulses(rows, 1);
     ASSERT_EQ(inst.Init(m, rows, 0, 1e-12, 1e-10), 1) << inst.Message();
     EXPECT_NE(inst.Message().find("CalTD"), std::string::npos);
-    // 153 taps summing to 1.0470978 (numpy reference of the same conversion).
+    // 255 taps summing to 1.0241804 (numpy reference of the same conversion and tail rule).
     const double sum = std::accumulate(m.begin(), m.end(), 0.0);
-    EXPECT_NEAR(sum, 1.0470978260307566, 1e-6);
+    EXPECT_NEAR(sum, 1.0241803920284218, 1e-9);
     for (double v : m)
         ASSERT_TRUE(std::isfinite(v));
 

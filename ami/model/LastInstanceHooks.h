@@ -1,0 +1,16 @@
+// Functions run when the last open model instance of the process closes: the library's
+// process-wide caches release their memory there. The instance factory counts the instances.
+#pragma once
+
+namespace ORV {
+
+typedef void (*TLastInstanceHook)();
+
+// Adds a hook (once per function); returns true, so a static initialiser can call it.
+bool gAddLastInstanceHook(TLastInstanceHook hook);
+void gInstanceOpened();
+// Runs every hook when no instance is left open.
+void gInstanceClosed();
+int gOpenInstanceCount();
+
+}  // namespace ORV

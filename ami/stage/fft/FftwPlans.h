@@ -1,0 +1,72 @@
+// FFTW plans of the library, made once per kind, length and array layout with FFTW_ESTIMATE and
+// kept until gReleaseFftwPlans. FFTW's process-wide state (wisdom, cleanup, threads) is never
+// touched: a host may use FFTW itself. Plans are made and executed one call at a time, as every
+// call into the library comes.
+#pragma once
+
+#include <fftw3.h>
+
+#include <complex>
+#include <cstddef>
+
+namespace ORV {
+
+enum EFftwKind {
+    FFTW_KIND_R2C,       // n reals to n/2 + 1 complex values
+    FFTW_KIND_C2R,       // n/2 + 1 complex values to n reals (the input is overwritten)
+    FFTW_KIND_FORWARD,   // n complex values, exp(-2 pi i jk / n)
+};
+
+// The plan for these arrays (in == out: in place). The arrays' alignment is part of the key, so
+// a plan is only executed on arrays laid out like those it was made for. Null when FFTW cannot
+// plan (n < 1 or out of memory).
+fftw_plan gFftwPlan(EFftwKind kind, int n, void* in, void* out);
+
+// Runs the plan of the kind on the arrays (new-array execution).
+bool gFftwR2C(int n, double* in, std::complex<double>* out);
+bool gFftwC2R(int n, std::complex<double>* in, double* out);
+bool gFftwForward(int n, std::complex<double>* in, std::complex<double>* out);
+
+
+// Destroys every plan made so far (when the last model instance closes).
+void gReleaseFftwPlans();
+// How many plans are kept; for tests.
+std::size_t gFftwPlanCount();
+
+// Memory for transforms: FFTW's SIMD alignment, contents left uninitialised.
+template <class T>
+class TFftBuffer {
+public:
+    TFftBuffer() = default;
+    ~TFftBuffer() { fftw_free(mData); }
+    TFftBuffer(const TFftBuffer&) = delete;
+    TFftBuffer& operator=(const TFftBuffer&) = delete;
+
+    // At least n elements; the contents are lost when the buffer grows. False without memory.
+    bool Reserve(std::size_t n)
+    {
+        if (n <= mCapacity)
+            return true;
+        fftw_free(mData);
+        mData = static_cast<T*>(fftw_malloc(n * sizeof(T)));
+        mCapacity = mData ? n : 0;
+        return mData != nullptr;
+    }
+    void Release()
+    {
+        fftw_free(mData);
+        mData = nullptr;
+        mCapacity = 0;
+    }
+    T* Data() { return mData; }
+    const T* Data() const { return mData; }
+    std::size_t Capacity() const { return mCapacity; }
+    T& operator[](std::size_t i) { return mData[i]; }
+    const T& operator[](std::size_t i) const { return mData[i]; }
+
+private:
+    T* mData = nullptr;
+    std::size_t mCapacity = 0;
+};
+
+}  // namespace ORV
