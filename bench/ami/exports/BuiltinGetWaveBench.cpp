@@ -1,0 +1,117 @@
+// GetWave through examples/builtin.ami (CTLE + adaptive DFE with clock recovery) at 32 samples
+// per UI, 10 and 25.78125 Gb/s, over 4 Mi samples of PRBS7 through the shipped channel, in blocks
+// of 1 Ki to 4 Mi samples. The counter alloc_bytes_per_call is what operator new handed out per
+// GetWave call once a block of that size had been seen (the library's C++ allocations).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "BenchFiles.h"
+
+extern "C" {
+long AMI_Init(double*, long, long, double, double, char*, char**, void**, char**);
+long AMI_GetWave(double*, long, double*, char**, void*);
+long AMI_Close(void*);
+}
+
+namespace {
+
+std::atomic<bool> gCounting{false};
+std::atomic<long long> gAllocated{0};
+
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    if (gCounting.load(std::memory_order_relaxed))
+        gAllocated.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+const std::size_t kSamples = std::size_t(4) << 20;
+const int kSamplesPerUI = 32;
+
+const std::vector<double>& Wave()
+{
+    static const std::vector<double> wave = [] {
+        const std::vector<double> channel =
+            orvbench::ReadChannel(std::string(ORV_SOURCE_DIR) + "/examples/channel_ir.csv");
+        // The channel is given per sample (32 per UI): the same shape in UIs at any bit rate.
+        return orvbench::PrbsWave(channel, 1e-10 / kSamplesPerUI, kSamplesPerUI, kSamples);
+    }();
+    return wave;
+}
+
+void BM_BuiltinGetWave(benchmark::State& state)
+{
+    const double bitRate = state.range(0) ? 25.78125e9 : 10e9;
+    const std::size_t block = std::size_t(state.range(1));
+    const double bitTime = 1.0 / bitRate, dt = bitTime / kSamplesPerUI;
+    std::string params =
+        orvbench::ReadParameterFile(std::string(ORV_SOURCE_DIR) + "/examples/builtin.ami");
+    std::vector<double> impulse(512, 0.0);
+    impulse[0] = 1.0 / dt;
+    void* handle = nullptr;
+    char* out = nullptr;
+    char* msg = nullptr;
+    if (AMI_Init(impulse.data(), long(impulse.size()), 0, dt, bitTime, &params[0], &out, &handle,
+                 &msg) != 1) {
+        state.SkipWithError("AMI_Init failed");
+        AMI_Close(handle);
+        return;
+    }
+    const std::vector<double>& input = Wave();
+    std::vector<double> wave(input.size()), clocks(block + 1);
+    long long calls = 0, bytes = 0;
+    bool warm = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(input.begin(), input.end(), wave.begin());
+        state.ResumeTiming();
+        for (std::size_t at = 0; at < kSamples; at += block) {
+            const std::size_t n = std::min(block, kSamples - at);
+            gAllocated = 0;
+            gCounting = warm;
+            AMI_GetWave(wave.data() + at, long(n), clocks.data(), &out, handle);
+            gCounting = false;
+            if (warm) {
+                ++calls;
+                bytes += gAllocated;
+            }
+            warm = true;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kSamples));
+    state.counters["alloc_bytes_per_call"] = calls ? double(bytes) / double(calls) : 0.0;
+    AMI_Close(handle);
+}
+
+void Args(benchmark::internal::Benchmark* b)
+{
+    for (int rate = 0; rate < 2; ++rate)
+        for (long block = 1024; block <= long(kSamples); block *= 4)
+            b->Args({rate, block});
+}
+BENCHMARK(BM_BuiltinGetWave)->Apply(Args)->Unit(benchmark::kMillisecond);
+
+}  // namespace
