@@ -1,6 +1,7 @@
 // GetWave through examples/builtin.ami (CTLE + adaptive DFE with clock recovery) at 32 samples
 // per UI, 10 and 25.78125 Gb/s, over 4 Mi samples of PRBS7 through the shipped channel, in blocks
-// of 1 Ki to 4 Mi samples. The counter alloc_bytes_per_call is what operator new handed out per
+// of 1 Ki to 4 Mi samples; the same settings with the chain cut to "CTLE" or "DFE" alone show
+// the share of each stage. The counter alloc_bytes_per_call is what operator new handed out per
 // GetWave call once a block of that size had been seen (the library's C++ allocations).
 #include <benchmark/benchmark.h>
 
@@ -61,13 +62,20 @@ const std::vector<double>& Wave()
     return wave;
 }
 
-void BM_BuiltinGetWave(benchmark::State& state)
+void RunBuiltin(benchmark::State& state, const char* chain)
 {
     const double bitRate = state.range(0) ? 25.78125e9 : 10e9;
     const std::size_t block = std::size_t(state.range(1));
     const double bitTime = 1.0 / bitRate, dt = bitTime / kSamplesPerUI;
     std::string params =
         orvbench::ReadParameterFile(std::string(ORV_SOURCE_DIR) + "/examples/builtin.ami");
+    const std::string full = "(MDL_SUB_MODS \"CTLE DFE\")";
+    const std::size_t pos = params.find(full);
+    if (pos == std::string::npos) {
+        state.SkipWithError("examples/builtin.ami names no \"CTLE DFE\" chain");
+        return;
+    }
+    params.replace(pos, full.size(), std::string("(MDL_SUB_MODS \"") + chain + "\")");
     std::vector<double> impulse(512, 0.0);
     impulse[0] = 1.0 / dt;
     void* handle = nullptr;
@@ -106,6 +114,21 @@ void BM_BuiltinGetWave(benchmark::State& state)
     AMI_Close(handle);
 }
 
+void BM_BuiltinGetWave(benchmark::State& state)
+{
+    RunBuiltin(state, "CTLE DFE");
+}
+
+void BM_BuiltinCtleOnly(benchmark::State& state)
+{
+    RunBuiltin(state, "CTLE");
+}
+
+void BM_BuiltinDfeOnly(benchmark::State& state)
+{
+    RunBuiltin(state, "DFE");
+}
+
 void Args(benchmark::internal::Benchmark* b)
 {
     for (int rate = 0; rate < 2; ++rate)
@@ -113,5 +136,7 @@ void Args(benchmark::internal::Benchmark* b)
             b->Args({rate, block});
 }
 BENCHMARK(BM_BuiltinGetWave)->Apply(Args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuiltinCtleOnly)->Apply(Args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuiltinDfeOnly)->Apply(Args)->Unit(benchmark::kMillisecond);
 
 }  // namespace
