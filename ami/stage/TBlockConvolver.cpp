@@ -278,13 +278,13 @@ bool TBlockConvolver::Fft(double* x, int n, int m, TKernel& kernel)
     const int step = size - keep;
     const std::size_t bins = std::size_t(size) / 2 + 1;
     double* seg = mSegment.Data();
-    TComplex* spec = mSpectrum.Data();
-    fftw_plan forward = gFftwPlan(FFTW_KIND_R2C, size, seg, spec);
-    fftw_plan backward = gFftwPlan(FFTW_KIND_C2R, size, spec, seg);
+    TComplex* freq = mSpectrum.Data();
+    fftw_plan forward = gFftwPlan(FFTW_KIND_R2C, size, seg, freq);
+    fftw_plan backward = gFftwPlan(FFTW_KIND_C2R, size, freq, seg);
     if (!forward || !backward)
         return false;
     NextHistory(mHistory, x, n, mNextHistory);
-    double* re = reinterpret_cast<double*>(spec);
+    double* re = reinterpret_cast<double*>(freq);
     const double* kr = reinterpret_cast<const double*>(kernel.spectrum.Data());
     // Segments of step outputs, from the last one backwards: each reads inputs below its end,
     // which the segments after it left unchanged.
@@ -294,13 +294,13 @@ bool TBlockConvolver::Fft(double* x, int n, int m, TKernel& kernel)
         const int len = std::min(step, n - start);
         Window(x, long(start) - keep, keep + len, seg);
         std::fill(seg + keep + len, seg + size, 0.0);
-        fftw_execute_dft_r2c(forward, seg, reinterpret_cast<fftw_complex*>(spec));
+        fftw_execute_dft_r2c(forward, seg, reinterpret_cast<fftw_complex*>(freq));
         for (std::size_t k = 0; k < 2 * bins; k += 2) {
             const double ar = re[k], ai = re[k + 1], br = kr[k], bi = kr[k + 1];
             re[k] = ar * br - ai * bi;
             re[k + 1] = ar * bi + ai * br;
         }
-        fftw_execute_dft_c2r(backward, reinterpret_cast<fftw_complex*>(spec), seg);
+        fftw_execute_dft_c2r(backward, reinterpret_cast<fftw_complex*>(freq), seg);
         std::copy(seg + keep, seg + keep + len, x + start);
     }
     return true;

@@ -144,12 +144,12 @@ def convert(f, h, dt):
     size = max(2, int(min(samples, MAX_TRANSFORM)))
     half = size // 2
     fk = np.arange(half + 1) * (1.0 / (size * dt))
-    spec = np.interp(fk, f, h.real) + 1j * np.interp(fk, f, h.imag)
-    spec[fk > f[-1] * (1 + 1e-12)] = 0
-    spec[0] = spec[0].real
+    bins = np.interp(fk, f, h.real) + 1j * np.interp(fk, f, h.imag)
+    bins[fk > f[-1] * (1 + 1e-12)] = 0
+    bins[0] = bins[0].real
     if size % 2 == 0:
-        spec[half] = spec[half].real
-    x = np.fft.irfft(spec, size)[: half + 1]
+        bins[half] = bins[half].real
+    x = np.fft.irfft(bins, size)[: half + 1]
     total = math.fsum(x)
     tail = 0.0
     kept = 0
