@@ -189,14 +189,23 @@ bool TAMIModel::EqualiseStateless(double* column, int rows)
     return ok;
 }
 
-bool TAMIModel::BitTimeUsable() const
+namespace {
+
+bool PositiveSeconds(const std::string& text)
 {
     try {
-        const double bitTime = strToDouble(Value(ENTRY_BIT_TIME));
-        return std::isfinite(bitTime) && bitTime > 0.0;
+        const double seconds = strToDouble(text);
+        return std::isfinite(seconds) && seconds > 0.0;
     } catch (const std::string&) {
         return false;
     }
+}
+
+}  // namespace
+
+bool TAMIModel::TimingUsable() const
+{
+    return PositiveSeconds(Value(ENTRY_SAMP_INT)) && PositiveSeconds(Value(ENTRY_BIT_TIME));
 }
 
 int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double sampleInterval,
@@ -212,9 +221,14 @@ int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double samp
         return impulseMatrix ? impulseMatrix + std::size_t(c) * std::size_t(rows > 0 ? rows : 0)
                              : nullptr;
     };
-    if (!BitTimeUsable()) {
-        TLogger::Instance().Log(LOG_ERROR, "Bit time %s is not a positive number of seconds.",
-                                Value(ENTRY_BIT_TIME).c_str());
+    if (!TimingUsable()) {
+        if (!PositiveSeconds(Value(ENTRY_SAMP_INT)))
+            TLogger::Instance().Log(LOG_ERROR,
+                                    "Sample interval %s is not a positive number of seconds.",
+                                    Value(ENTRY_SAMP_INT).c_str());
+        if (!PositiveSeconds(Value(ENTRY_BIT_TIME)))
+            TLogger::Instance().Log(LOG_ERROR, "Bit time %s is not a positive number of seconds.",
+                                    Value(ENTRY_BIT_TIME).c_str());
         result = false;
     } else if (mKeepsState) {
         // A new Init starts the filters afresh; the stages that keep state restart in Setup.
@@ -249,8 +263,8 @@ int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double samp
 
 int TAMIModel::GetWave(double* wave, int size, double* clockTimes, char** paramsOut)
 {
-    if (!BitTimeUsable()) {
-        // Init refused this bit time: no stage runs, no clock is reported.
+    if (!TimingUsable()) {
+        // Init refused this timing: no stage runs, no clock is reported.
         if (clockTimes && size > 0)
             clockTimes[0] = -1.0;
         return 0;

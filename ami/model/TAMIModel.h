@@ -75,7 +75,7 @@ private:
     // restarted and set up again.
     bool EqualiseStateless(double* column, int rows);
     // The "MDL_BIT_TIME" value reads as a positive finite number.
-    bool BitTimeUsable() const;
+    bool TimingUsable() const;  // sample interval and bit time positive and finite
 
     bool mKeepsState = false;
     std::string mParamsOut;

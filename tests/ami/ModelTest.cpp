@@ -172,45 +172,57 @@ TEST(Model, StatefulChainInitEqualisesThroughTheOtherStages)
     EXPECT_EQ(wave, (std::vector<double>{0, 1, 2.5, 4}));
 }
 
-TEST(Model, UnusableBitTimeFailsInitAndGetWave)
+TEST(Model, UnusableTimingFailsInitAndGetWave)
 {
     struct TCase {
         const char* what;
+        double sampleInterval;
         double bitTime;
-        const char* item;  // an MDL_BIT_TIME parameter, which replaces the bit time of Init
-        bool usable;
+        const char* item;  // MDL_SAMP_INT / MDL_BIT_TIME parameters replace the values of Init
+        const char* message;  // the error line expected, or null
     };
     const double nan = std::nan(""), inf = HUGE_VAL;
     const std::vector<TCase> cases = {
-        {"zero", 0.0, "", false},
-        {"negative", -32e-12, "", false},
-        {"not a number", nan, "", false},
-        {"infinite", inf, "", false},
-        {"parameter zero", 32e-12, "(MDL_BIT_TIME 0)", false},
-        {"parameter no number", 32e-12, "(MDL_BIT_TIME fast)", false},
-        {"parameter replaces a bad one", 0.0, "(MDL_BIT_TIME 32e-12)", true},
-        {"usable", 32e-12, "", true},
+        {"zero", 1e-12, 0.0, "", "EBit time "},
+        {"negative", 1e-12, -32e-12, "", "EBit time "},
+        {"not a number", 1e-12, nan, "", "EBit time "},
+        {"infinite", 1e-12, inf, "", "EBit time "},
+        {"parameter zero", 1e-12, 32e-12, "(MDL_BIT_TIME 0)", "EBit time "},
+        {"parameter no number", 1e-12, 32e-12, "(MDL_BIT_TIME fast)", "EBit time "},
+        {"parameter replaces a bad one", 1e-12, 0.0, "(MDL_BIT_TIME 32e-12)", nullptr},
+        {"interval zero", 0.0, 32e-12, "", "ESample interval "},
+        {"interval negative", -1e-12, 32e-12, "", "ESample interval "},
+        {"interval not a number", nan, 32e-12, "", "ESample interval "},
+        {"interval parameter no number", 1e-12, 32e-12, "(MDL_SAMP_INT slow)",
+         "ESample interval "},
+        {"interval parameter replaces a bad one", 0.0, 32e-12, "(MDL_SAMP_INT 1e-12)", nullptr},
+        {"usable", 1e-12, 32e-12, "", nullptr},
     };
     for (const char* chain : {"XLIN", "XSTATE"}) {
         for (const TCase& c : cases) {
             SCOPED_TRACE(std::string(chain) + ": " + c.what);
             auto model = Build(std::string("(m (MDL_SUB_MODS ") + chain + ")(XLIN_TAPS 2)" +
                                    c.item + ")",
-                               1e-12, c.bitTime);
+                               c.sampleInterval, c.bitTime);
+            const bool usable = c.message == nullptr;
             std::vector<double> matrix = {1, 0};
             std::ostringstream capture;
             TLogger::Instance().SetSecondStream(&capture);
             char params[] = "(m)";
             const int init =
-                model->Init(matrix.data(), 2, 0, 1e-12, c.bitTime, params, nullptr, nullptr);
+                model->Init(matrix.data(), 2, 0, c.sampleInterval, c.bitTime, params, nullptr,
+                            nullptr);
             TLogger::Instance().SetSecondStream(nullptr);
-            EXPECT_EQ(init, c.usable ? 1 : 0);
-            EXPECT_EQ(capture.str().find("E" "Bit time ") != std::string::npos, !c.usable)
-                << capture.str();
+            EXPECT_EQ(init, usable ? 1 : 0);
+            if (c.message)
+                EXPECT_NE(capture.str().find(c.message), std::string::npos) << capture.str();
+            else
+                EXPECT_EQ(capture.str().find(" is not a positive number"), std::string::npos)
+                    << capture.str();
             std::vector<double> wave = {1, 1, 1};
             std::vector<double> clock(3, 7.0);
-            EXPECT_EQ(model->GetWave(wave.data(), 3, clock.data(), nullptr), c.usable ? 1 : 0);
-            if (!c.usable) {
+            EXPECT_EQ(model->GetWave(wave.data(), 3, clock.data(), nullptr), usable ? 1 : 0);
+            if (!usable) {
                 EXPECT_EQ(matrix, (std::vector<double>{1, 0}));
                 EXPECT_EQ(wave, (std::vector<double>{1, 1, 1}));  // no stage ran
                 EXPECT_EQ(clock[0], -1.0);                          // and no clock is reported
