@@ -6,6 +6,16 @@ if(ORV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The fuzz build: all code carries libFuzzer's coverage instrumentation and the sanitizers; only
+# the fuzz targets link libFuzzer's driver (cmake/OrvFuzz.cmake).
+if(ORV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT CMAKE_C_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ORV_FUZZ needs clang: -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 # All subsystem libraries, in link order, for orv_whole.
 set_property(GLOBAL PROPERTY ORV_SUBSYSTEM_LIBS "")
@@ -29,10 +39,10 @@ function(orv_subsystem name)
   set_property(GLOBAL APPEND PROPERTY ORV_SUBSYSTEM_LIBS orv_${name})
 endfunction()
 
-# orv_gtest(NAME SOURCES... [LIBS libs...] [LABELS labels...]): a GoogleTest program whose
-# cases become ctest tests.
+# orv_gtest(NAME SOURCES... [LIBS libs...] [LABELS labels...] [TIMEOUT seconds]): a GoogleTest
+# program whose cases become ctest tests (time limit 600 s per case unless given).
 function(orv_gtest name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
@@ -40,7 +50,10 @@ function(orv_gtest name)
     ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}"
     ORV_LIBRARY_PATH="$<TARGET_FILE:OrvaneAMI>")
   include(GoogleTest)
-  set(props TIMEOUT 600)
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 600)
+  endif()
+  set(props TIMEOUT ${A_TIMEOUT})
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
   endif()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the full library, the AMI-only variant and a sanitizer build, and runs every test.
+# Builds the full library, the AMI-only variant and a sanitizer build, and runs every test; then
+# builds the fuzz targets and runs each briefly with every saved crash input (scripts/fuzz.sh).
 # Tests labelled "plain" (the real ngspice program loading the library, an unsanitized .so) run in
 # build/full; all others run under AddressSanitizer and UndefinedBehaviorSanitizer in build/sanitize.
 set -euo pipefail
@@ -20,3 +21,5 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/full -L plain --output-on-failure -j"$jobs"
 ctest --test-dir build/sanitize -LE plain --output-on-failure -j"$jobs"
+
+FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash scripts/fuzz.sh

@@ -1,0 +1,50 @@
+// Shared helpers of the fuzz targets: a private scratch folder as the current directory, and
+// the input written to a file for readers that take a path.
+#pragma once
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/TempDir.h"
+
+namespace orvfuzz {
+
+// Makes a scratch folder (removed at exit) the current directory, once per process; returns it.
+inline const std::string& EnterScratchDir()
+{
+    static orvtest::TempDir dir;
+    static const bool entered = ::chdir(dir.Path().c_str()) == 0;
+    (void)entered;
+    return dir.Path();
+}
+
+// Writes the input to name in the scratch folder and returns its path.
+inline std::string InputFile(const std::string& name, const uint8_t* data, std::size_t size)
+{
+    const std::string path = EnterScratchDir() + "/" + name;
+    orvtest::WriteFile(path, std::string(reinterpret_cast<const char*>(data), size));
+    return path;
+}
+
+// Whether text holds word, ignoring case.
+inline bool HoldsWord(const std::string& text, const std::string& word)
+{
+    if (word.empty() || text.size() < word.size())
+        return false;
+    for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < word.size() &&
+               std::toupper(static_cast<unsigned char>(text[i + k])) ==
+                   std::toupper(static_cast<unsigned char>(word[k])))
+            ++k;
+        if (k == word.size())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace orvfuzz

@@ -1,0 +1,86 @@
+// The AMI parameter string through the exports: AMI_Init on a small channel, two GetWave
+// blocks, Resolve and Close.
+// Inputs that would reach outside the scratch folder or start programs are passed over: paths
+// (a slash or backslash), the proxy (which runs user commands) and the SPICE stage.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/FuzzSupport.h"
+
+extern "C" {
+long AMI_Init(double*, long, long, double, double, char*, char**, void**, char**);
+long AMI_GetWave(double*, long, double*, char**, void*);
+long AMI_Close(void*);
+void AMI_Resolve(double, char*, char**);
+void AMI_Resolve_Close(void*);
+}
+
+namespace {
+
+const long kRows = 256;
+const double kDt = 3.125e-12;
+const double kBitTime = 100e-12;
+
+bool Refused(const std::string& text)
+{
+    if (text.find_first_of("/\\") != std::string::npos)
+        return true;
+    for (const char* word : {"PROXY", "SPICE", "SPC_"})
+        if (orvfuzz::HoldsWord(text, word))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    orvfuzz::EnterScratchDir();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string text(reinterpret_cast<const char*>(data), size);
+    text = text.substr(0, text.find('\0'));
+    if (Refused(text))
+        return -1;
+    orvfuzz::EnterScratchDir();
+
+    // Channel and one aggressor: a smooth pulse of unit area and a weaker copy.
+    std::vector<double> impulse(2 * kRows, 0.0);
+    for (long i = 0; i < kRows; ++i) {
+        const double x = (i - 40.0) / 12.0;
+        impulse[i] = std::exp(-x * x) / (12.0 * std::sqrt(M_PI) * kDt);
+        impulse[kRows + i] = 0.1 * impulse[i];
+    }
+    std::vector<char> params(text.begin(), text.end());
+    params.push_back('\0');
+    char* out = nullptr;
+    char* msg = nullptr;
+    void* handle = nullptr;
+    AMI_Init(impulse.data(), kRows, 1, kDt, kBitTime, params.data(), &out, &handle, &msg);
+    if (msg)
+        (void)std::strlen(msg);
+    if (!handle)
+        return 0;
+
+    // NRZ bits of a 7-bit PRBS, 32 samples per bit, in blocks of 1 and 1000 samples.
+    std::vector<double> wave(1001);
+    unsigned lfsr = 0x5Bu;
+    for (std::size_t i = 0; i < wave.size(); ++i) {
+        if (i % 32 == 0)
+            lfsr = ((lfsr << 1) | (((lfsr >> 6) ^ (lfsr >> 5)) & 1u)) & 0x7Fu;
+        wave[i] = (lfsr & 1u) ? 0.5 : -0.5;
+    }
+    std::vector<double> clocks(wave.size() + 1, -1.0);
+    AMI_GetWave(wave.data(), 1, clocks.data(), &out, handle);
+    AMI_GetWave(wave.data() + 1, long(wave.size()) - 1, clocks.data(), &out, handle);
+    AMI_Resolve(kBitTime, params.data(), &out);
+    AMI_Resolve_Close(out);
+    AMI_Close(handle);
+    return 0;
+}
