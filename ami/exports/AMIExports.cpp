@@ -1,5 +1,8 @@
 // The exported AMI functions. No exception leaves them: each catches everything raised below
-// and returns its failure result.
+// and returns its failure result. A handle that is not a live instance of this library (never
+// made here, or closed) gives 0 and is not touched.
+#include "ami/exports/AMIExports.h"
+
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -58,9 +61,10 @@ bool FitsInt(long value)
     return value >= long(INT_MIN) && value <= long(INT_MAX);
 }
 
+// The live instance behind handle, or null.
 TAMIInterface* InstanceOf(void* handle)
 {
-    return static_cast<TAMIInterface*>(handle);
+    return ORV::gLiveInstance(handle);
 }
 
 }  // namespace
@@ -72,6 +76,8 @@ ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggre
     if (!AMI_memory_handle)
         return 0;
     TAMIInterface* instance = InstanceOf(*AMI_memory_handle);
+    if (!instance && *AMI_memory_handle)
+        return 0;
     if (!instance) {
         if (!AMI_parameters_in)
             return 0;

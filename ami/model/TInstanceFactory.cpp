@@ -1,6 +1,7 @@
 #include "ami/model/TInstanceFactory.h"
 
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -24,6 +25,13 @@ TAMIInterface*& Current()
 {
     static TAMIInterface* current = nullptr;
     return current;
+}
+
+// Every instance created and not closed since.
+std::set<const void*>& Live()
+{
+    static std::set<const void*> live;
+    return live;
 }
 
 std::ostringstream& Capture()
@@ -173,6 +181,7 @@ TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, doub
         DeleteQuietly(instance);
         throw;
     }
+    Live().insert(instance);
     gInstanceOpened();
     return instance;
 }
@@ -195,8 +204,16 @@ int gInitInstance(TAMIInterface& instance, double* impulseMatrix, int rows, int 
 void gCloseInstance(TAMIInterface* instance)
 {
     Current() = nullptr;
+    Live().erase(instance);
     DeleteQuietly(instance);
     gInstanceClosed();
+}
+
+TAMIInterface* gLiveInstance(const void* handle)
+{
+    if (!handle || Live().count(handle) == 0)
+        return nullptr;
+    return static_cast<TAMIInterface*>(const_cast<void*>(handle));
 }
 
 }  // namespace ORV

@@ -21,6 +21,9 @@ int gInitInstance(TAMIInterface& instance, double* impulseMatrix, int rows, int 
                   char** msg);
 // Destroys the instance and clears the current instance.
 void gCloseInstance(TAMIInterface* instance);
+// The instance that handle names when it is one made by gCreateInstance and not closed since;
+// null for any other value.
+TAMIInterface* gLiveInstance(const void* handle);
 
 // The current instance (created last and not closed since), or null.
 TAMIInterface* gCurrentInstance();

@@ -1,5 +1,5 @@
 // The AMI parameter string through the exports: AMI_Init on a small channel, two GetWave
-// blocks, Resolve and Close.
+// blocks, Resolve, Close, and then the calls a careless host makes on the closed handle.
 // Inputs that would reach outside the scratch folder or start programs are passed over: paths
 // (a slash or backslash), the proxy (which runs user commands) and the SPICE stage.
 #include <cmath>
@@ -8,15 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ami/exports/AMIExports.h"
 #include "fuzz/FuzzSupport.h"
-
-extern "C" {
-long AMI_Init(double*, long, long, double, double, char*, char**, void**, char**);
-long AMI_GetWave(double*, long, double*, char**, void*);
-long AMI_Close(void*);
-void AMI_Resolve(double, char*, char**);
-void AMI_Resolve_Close(void*);
-}
 
 namespace {
 
@@ -81,6 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AMI_GetWave(wave.data() + 1, long(wave.size()) - 1, clocks.data(), &out, handle);
     AMI_Resolve(kBitTime, params.data(), &out);
     AMI_Resolve_Close(out);
+    AMI_Close(handle);
+
+    // A closed handle is no instance any more.
+    AMI_GetWave(wave.data(), long(wave.size()), clocks.data(), &out, handle);
     AMI_Close(handle);
     return 0;
 }
