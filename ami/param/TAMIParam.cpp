@@ -34,12 +34,16 @@ std::string Trimmed(const std::string& text, std::size_t begin, std::size_t end)
 }  // namespace
 
 // One parse over a text. All positions are offsets into the whole text; a group is the range
-// [begin, end) of the text. Lookup tables make every search of the grammar O(1) or O(log n), so
-// a parse ends in bounded time whatever the text holds.
+// [begin, end) of the text. Lookup tables make every search of the grammar O(1) or O(log n); a
+// work budget linear in the text's length bounds the two searches that could otherwise repeat
+// over the same text (unbalanced quotes and parentheses), so a parse takes time and memory about
+// proportional to the text, whatever it holds.
 struct TAMIParam::TParser {
     TParser(TAMIParam& tree, const char* data) : mTree(tree), mText(data ? data : "")
     {
         const std::size_t n = mText.size();
+        mScanSteps = 16 * n + (std::size_t(1) << 20);
+        mLeafBytes = 16 * n + (std::size_t(1) << 20);
         mNextOpen.assign(n + 1, n);
         mNextClose.assign(n + 1, n);
         mPrevClose.assign(n + 1, -1);
@@ -82,7 +86,7 @@ struct TAMIParam::TParser {
             // Extent of the item's head: a ')' or '(' inside double quotes does not count. When a
             // quote is never closed, the item is measured without quote counting.
             std::size_t k = 0, m, t, q;
-            bool countQuotes = true;
+            bool countQuotes = !mIgnoreQuotes;
             for (;;) {
                 m = Find(mNextOpen, d + 1 + k, end);
                 t = Find(mNextClose, p + k, end);
@@ -90,15 +94,30 @@ struct TAMIParam::TParser {
                 const std::size_t lim = std::min(t, q);
                 if (!countQuotes)
                     break;
+                // Quotes in [d, lim): none when lim does not lie behind d (a ")" before the
+                // item's "(").
                 const std::size_t limCount = std::min(lim, end);
-                if (((mQuotes[limCount] - mQuotes[d]) & 1) == 0)
+                if (limCount <= d || ((mQuotes[limCount] - mQuotes[d]) & 1) == 0)
                     break;
-                if (t == NONE && m == NONE) {
+                if ((t == NONE && m == NONE) || mScanSteps == 0) {
+                    // Out of work budget: quotes count no more for the rest of the text.
+                    if (mScanSteps == 0)
+                        mIgnoreQuotes = true;
                     countQuotes = false;
                     k = 0;
                     continue;
                 }
+                --mScanSteps;
                 k = std::max(k, lim - d - 1) + 1;
+                // While t and m stay the same, every step adds one to k and finds the same odd
+                // count: go straight to the first k at which one of them moves on.
+                std::size_t moves = NONE;
+                if (t != NONE)
+                    moves = t - p + 1;
+                if (m != NONE)
+                    moves = std::min(moves, m - d);
+                if (moves != NONE)
+                    k = std::max(k, moves);
             }
 
             if (!named) {
@@ -112,9 +131,21 @@ struct TAMIParam::TParser {
             }
 
             if (t != NONE && t < q) {
-                const std::size_t leafEnd = t < d ? end : t;
+                // A ")" before the item's "(" makes a leaf that runs to the end of the group,
+                // one for every such ")". Once these leaves have copied more text than the budget
+                // allows, the item gives one leaf that ends at its own ")".
+                std::size_t leafEnd = t;
+                std::size_t next = t + 1;
+                if (t < d) {
+                    leafEnd = end;
+                    if (end - d > mLeafBytes) {
+                        leafEnd = std::min(mNextClose[d], end);
+                        next = std::size_t(mPrevClose[d] + 1);
+                    }
+                    mLeafBytes -= std::min(mLeafBytes, leafEnd - d);
+                }
                 group->subNodes.push_back(ParseLeaf(d, leafEnd));
-                p = t + 1;
+                p = next;
                 continue;
             }
 
@@ -191,6 +222,11 @@ struct TAMIParam::TParser {
     int mMinDepth = 0;
     std::vector<std::vector<std::size_t>> mAtDepth;
     int mSequence = 0;
+    // Work budget, linear in the text: steps of the quote-aware head search, and bytes copied
+    // into leaves that run to the end of their group. Ordinary texts use a small part of it.
+    std::size_t mScanSteps = 0;
+    std::size_t mLeafBytes = 0;
+    bool mIgnoreQuotes = false;
 };
 
 TAMIParam::TAMIParam()

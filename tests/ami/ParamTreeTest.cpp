@@ -55,6 +55,10 @@ TEST(ParamTree, GoldenGrammar)
         {"unclosed quote does not hide later items", "(m (a \"oops)(b 2)(c 3))", "m", 3,
          {{"b", true, "2"}, {"c", true, "3"}}},
         {"quote removed by the lookup", "(m (s \"a b\"))", "m", 1, {{"s", true, "a b"}}},
+        {"a ')' before the item's '(' counts no quotes", "2()\"()", "", 2,
+         {{"()", true, "()"}, {"(", true, "("}}},
+        {"a stray ')' makes the next item's leaf run to the end, then the item follows",
+         "(m (a 1)) (b 2))", "m", 3, {{"a", true, "1"}, {"b", true, "2))"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -152,6 +156,18 @@ TEST(ParamTree, HostileTextsEndAndKeepLaterItems)
              return s + "(k 5))";
          }(),
          nullptr},
+        // Each of these made the parse copy or scan the rest of the text once per character.
+        {"stray ')' before one long item",
+         "(m " + std::string(500000, ')') + "(a " + std::string(500000, 'x') + ")", "a"},
+        {"a stray ')' behind every item", "(m " + [] {
+             std::string s;
+             for (int i = 0; i < 150000; ++i)
+                 s += "(a 1))";
+             return s;
+         }() + "(z 9))",
+         "a"},
+        {"an open quote before a run of '(' in an unclosed group behind blanks",
+         "(m" + std::string(300000, ' ') + "(a \"(b" + std::string(600000, '(') + ")", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -160,6 +176,17 @@ TEST(ParamTree, HostileTextsEndAndKeepLaterItems)
         ASSERT_NE(tree.Root(), nullptr);
         if (c.laterName)
             EXPECT_NE(tree.FindParam(c.laterName), nullptr);
+        // Memory stays about proportional to the text.
+        std::size_t copied = 0;
+        std::vector<const TAMIParamNode*> open{tree.Root()};
+        while (!open.empty()) {
+            const TAMIParamNode* node = open.back();
+            open.pop_back();
+            copied += node->name.size() + node->valueText.size();
+            for (const auto& sub : node->subNodes)
+                open.push_back(sub.get());
+        }
+        EXPECT_LE(copied, 64 * c.text.size() + (std::size_t(1) << 21));
     }
 }
 
