@@ -233,6 +233,40 @@ TEST(RawReader, FlagsWordsDecideComplex)
     }
 }
 
+TEST(RawReader, FlagsTakeEffectWherePlacedInTheHeader)
+{
+    // Two complex variables after the axis: every value a pair.
+    const std::string flags = "Flags: complex\n";
+    const std::string counts = "No. Variables: 3\nNo. Points: 2\n";
+    const std::string vars = "Variables:\n\t0\tfrequency\tfrequency\n\t1\tv(1)\tvoltage\n"
+                             "\t2\tv(2)\tvoltage\n";
+    const std::string body = wfmtest::Doubles({1, 0, 10, 11, 20, 21, 2, 0, 12, 13, 22, 23});
+    const std::vector<std::pair<const char*, std::string>> headers = {
+        {"before the counts", flags + counts + vars},
+        {"between the counts and the list", counts + flags + vars},
+        {"after the list", counts + vars + flags},
+    };
+    TempDir dir;
+    for (const auto& h : headers) {
+        TRawReader r(nullptr);
+        ASSERT_TRUE(r.Read(dir.Write("c.raw", "Title: t\n" + h.second + "Binary:\n" + body))) << h.first;
+        EXPECT_TRUE(r.IsComplex()) << h.first;
+        ASSERT_EQ((std::vector<std::string>{"v(1)_REAL", "v(1)_IMAG", "v(2)_REAL", "v(2)_IMAG"}),
+                  r.ColumnNames()) << h.first;
+        EXPECT_EQ((std::vector<bool>{true, true}), r.ComplexFlags()) << h.first;
+        ASSERT_EQ(2, r.PointCount()) << h.first;
+        EXPECT_EQ(2.0, r.XData()[1]) << h.first;
+        const double expected[4] = {12, 13, 22, 23};
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(expected[c], r.Data(c)[1]) << h.first << " column " << c;
+    }
+    // The same late flags with a body of real values only is too short: a failed read.
+    TRawReader r(nullptr);
+    EXPECT_FALSE(r.Read(dir.Write("short.raw", "Title: t\n" + counts + vars + flags + "Binary:\n" +
+                                                    wfmtest::Doubles({1, 10, 20, 2, 12, 22}))));
+    EXPECT_EQ(0, r.ItemCount());
+}
+
 TEST(RawReader, HeaderLinesEndingInCarriageReturns)
 {
     const std::string text =
@@ -300,7 +334,7 @@ TEST(RawReader, DamagedFilesFailWithoutData)
 
 // A Flags line after the variable list (a damaged header running into the next plot's) does not
 // turn the laid-out real columns complex.
-TEST(RawReader, FlagsAfterTheVariableListDoNotChangeTheLayout)
+TEST(RawReader, FlagsAfterTheVariableListLayOutComplexColumns)
 {
     const std::string vars2 = "Variables:\n\t0\ttime\ttime\n\t1\tv(a)\tvoltage\n";
     TempDir dir;
@@ -309,11 +343,12 @@ TEST(RawReader, FlagsAfterTheVariableListDoNotChangeTheLayout)
                      wfmtest::Doubles({0.5, 1.5, 2.5, 3.5}));
     TRawReader r(nullptr);
     ASSERT_TRUE(r.Read(path));
-    EXPECT_FALSE(r.IsComplex());
+    EXPECT_TRUE(r.IsComplex());
     ASSERT_EQ(1, r.PointCount());
-    ASSERT_EQ(1, r.ItemCount());
+    ASSERT_EQ(2, r.ItemCount());
     EXPECT_EQ(0.5, r.XData()[0]);
-    EXPECT_EQ(1.5, r.Data(0)[0]);
+    EXPECT_EQ(2.5, r.Data(0)[0]);
+    EXPECT_EQ(3.5, r.Data(1)[0]);
 }
 
 TEST(RawReader, CountThatDoesNotReadIsThrownAndCaughtByTheSlot)

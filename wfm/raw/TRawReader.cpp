@@ -244,14 +244,13 @@ int64_t TRawReader::ParseHeader(const std::string& path, int64_t start)
     std::string line;
     int64_t length = 0;
     boost::smatch m;
-    std::vector<std::string> fields;
+    std::vector<std::string> fields, names;
     while (!binary && lines.Next(line, length)) {
         offset += length;
         strTrim(line);
         if (line.empty())
             continue;
-        // Flags count only before the variable list has laid out the columns.
-        if (!seenFlags && !seenList && boost::regex_search(line, m, reFlags)) {
+        if (!seenFlags && boost::regex_search(line, m, reFlags)) {
             seenFlags = true;
             mComplex = hasComplexWord(m[1].str());
         } else if (!seenVars && boost::regex_search(line, m, reVars)) {
@@ -265,6 +264,7 @@ int64_t TRawReader::ParseHeader(const std::string& path, int64_t start)
             // every variable needs at least its own line
             if (mVarCount < 1 || mVarCount > MAX_VARIABLES || mVarCount > fileSize - offset)
                 return 0;
+            names.clear();
             for (int64_t v = 0; v < mVarCount; ++v) {
                 if (!lines.Next(line, length))
                     return 0;
@@ -273,21 +273,7 @@ int64_t TRawReader::ParseHeader(const std::string& path, int64_t start)
                 gSplitString(line, fields, "\t", true);
                 if (fields.size() < 2)
                     return 0;
-                const std::string& name = fields[1];
-                if (v == 0) {
-                    mXName = name;
-                    mYName = "Val";
-                } else if (mComplex) {
-                    mColumnNames.push_back(name + "_REAL");
-                    mColumnNames.push_back(name + "_IMAG");
-                    mRealPart.push_back(true);
-                    mRealPart.push_back(false);
-                    mComplexFlags.push_back(true);
-                } else {
-                    mColumnNames.push_back(name);
-                    mRealPart.push_back(false);
-                    mComplexFlags.push_back(false);
-                }
+                names.push_back(fields[1]);
             }
         } else if (boost::regex_search(line, reBinary)) {
             binary = true;
@@ -295,6 +281,23 @@ int64_t TRawReader::ParseHeader(const std::string& path, int64_t start)
     }
     if (!binary || !seenList || offset > fileSize)
         return 0;
+
+    // The columns are laid out once the whole header is known: a "Flags:" line may follow the
+    // variable list.
+    mXName = names[0];
+    mYName = "Val";
+    for (std::size_t v = 1; v < names.size(); ++v) {
+        if (mComplex) {
+            mColumnNames.push_back(names[v] + "_REAL");
+            mColumnNames.push_back(names[v] + "_IMAG");
+            mRealPart.push_back(true);
+            mRealPart.push_back(false);
+        } else {
+            mColumnNames.push_back(names[v]);
+            mRealPart.push_back(false);
+        }
+        mComplexFlags.push_back(mComplex);
+    }
     return offset;
 }
 
@@ -317,6 +320,7 @@ int64_t TRawReader::ReadBody(const std::string& path, int64_t offset)
         return -1;
     const int64_t n = mDeclaredPoints;
     const std::size_t cols = mColumnNames.size();
+    // Every record holds the axis and one value (or pair) per column of the header's layout.
     if (int64_t(cols) != (mVarCount - 1) * words)
         return -1;
 
