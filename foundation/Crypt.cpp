@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cryptopp/default.h>
+#include <cryptopp/cryptlib.h>
 #include <cryptopp/files.h>
 #include <cryptopp/filters.h>
 #include <cryptopp/hex.h>
 
 #include "foundation/FileUtil.h"
+#include "foundation/InputFile.h"
 
 namespace ORV {
 
@@ -44,14 +46,19 @@ std::string EncryptSource(CryptoPP::Source* (*make)(const std::string&, CryptoPP
     return hex;
 }
 
-CryptoPP::Source* FromFile(const std::string& path, CryptoPP::BufferedTransformation* to)
-{
-    return new CryptoPP::FileSource(path.c_str(), false, to, true);
-}
-
 CryptoPP::Source* FromString(const std::string& text, CryptoPP::BufferedTransformation* to)
 {
     return new CryptoPP::StringSource(text, false, to);
+}
+
+// The bytes of a file; the crypto library's I/O error with the reason when it does not read
+// (see InputFile.h).
+std::string FileBytes(const std::string& path)
+{
+    std::string bytes, error;
+    if (!gReadInputFile(path, bytes, &error))
+        throw CryptoPP::Exception(CryptoPP::Exception::IO_ERROR, error);
+    return bytes;
 }
 
 // Creates path afresh (never through an existing name or link) with the given permissions and
@@ -90,7 +97,7 @@ int gDecryptFile(const std::string& source, const std::string& destination,
     if (gFileExists(destination))
         gRemoveFile(destination);
     // Decrypted and MAC-checked in memory; the destination is created only afterwards.
-    const std::string plain = DecryptSource(FromFile, source, passPhrase);
+    const std::string plain = DecryptSource(FromString, FileBytes(source), passPhrase);
     WriteNewFile(destination, plain, 0600);  // plain text: owner only
     return 1;
 }
@@ -99,7 +106,7 @@ std::string gDecryptFileToString(const std::string& source, const std::string& p
 {
     if (!gFileExists(source))
         return std::string();
-    return DecryptSource(FromFile, source, passPhrase);
+    return DecryptSource(FromString, FileBytes(source), passPhrase);
 }
 
 std::string gDecryptString(const std::string& hexText, const std::string& passPhrase)
@@ -114,7 +121,7 @@ int gEncryptFile(const std::string& source, const std::string& destination,
         return 0;
     if (gFileExists(destination))
         gRemoveFile(destination);
-    const std::string hex = EncryptSource(FromFile, source, passPhrase);
+    const std::string hex = EncryptSource(FromString, FileBytes(source), passPhrase);
     WriteNewFile(destination, hex, 0666);
     return 1;
 }
@@ -123,7 +130,7 @@ std::string gEncryptFileToString(const std::string& source, const std::string& p
 {
     if (!gFileExists(source))
         return std::string();
-    return EncryptSource(FromFile, source, passPhrase);
+    return EncryptSource(FromString, FileBytes(source), passPhrase);
 }
 
 std::string gEncryptString(const std::string& plainText, const std::string& passPhrase)

@@ -8,6 +8,7 @@
 #include <boost/regex.hpp>
 
 #include "foundation/FileUtil.h"
+#include "foundation/InputFile.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 #include "foundation/os/OsFile.h"
@@ -49,25 +50,37 @@ bool CompileAll(const std::vector<std::string>& patterns, std::vector<boost::reg
 
 }  // namespace
 
-int gReadLines(const std::string& path, std::vector<std::string>& lines, bool trim)
+void gSplitLines(const std::string& text, std::vector<std::string>& lines, bool finalEmpty,
+                 bool dropCR)
 {
     lines.clear();
-    if (!os::OpensForReading(path))
-        return 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open())
-        return 0;
-    std::string line;
-    while (!in.eof()) {
-        std::getline(in, line);
-        if (!in.eof() && !line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (in.bad())
-            break;
-        if (trim)
-            strTrim(line);
-        lines.push_back(line);
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t lf = text.find('\n', start);
+        if (lf == std::string::npos) {
+            if (start < text.size() || finalEmpty)
+                lines.push_back(text.substr(start));
+            return;
+        }
+        std::size_t end = lf;
+        if (dropCR && end > start && text[end - 1] == '\r')
+            --end;
+        lines.push_back(text.substr(start, end - start));
+        start = lf + 1;
     }
+}
+
+int gReadLines(const std::string& path, std::vector<std::string>& lines, bool trim,
+               std::string* error)
+{
+    lines.clear();
+    std::string text;
+    if (!gReadInputFile(path, text, error))
+        return 0;
+    gSplitLines(text, lines, true);
+    if (trim)
+        for (std::string& line : lines)
+            strTrim(line);
     return static_cast<int>(lines.size());
 }
 
@@ -86,25 +99,6 @@ void LinesToTable(std::vector<std::string>& lines, TTable& table, const std::str
         if (gSplitString(line, fields, delims, skip) == 0)
             continue;
         table.push_back(fields);
-    }
-}
-
-// Lines of a text held in memory, split as gReadLines splits a file.
-void TextToLines(const std::string& text, std::vector<std::string>& lines)
-{
-    lines.clear();
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t lf = text.find('\n', start);
-        if (lf == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        std::string line = text.substr(start, lf - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-        start = lf + 1;
     }
 }
 
@@ -131,7 +125,14 @@ bool gReadDataTable(const std::string& path, int columnCount, const std::vector<
         return false;
     }
     table.clear();
-    gReadTable(path, table, ",", true);
+    std::vector<std::string> lines;
+    std::string error;
+    if (gReadLines(path, lines, false, &error) == 0) {
+        // there, but no regular file of sensible size
+        TLogger::Instance().Log(TLogger::FATAL, gUtilMessageText(8001), error.c_str());
+        return false;
+    }
+    LinesToTable(lines, table, ",", true);
     return FinishDataTable(table, columnCount, names, missingLevel, path);
 }
 
@@ -140,7 +141,7 @@ bool gParseDataTable(const std::string& text, int columnCount, const std::vector
 {
     table.clear();
     std::vector<std::string> lines;
-    TextToLines(text, lines);
+    gSplitLines(text, lines, true);
     LinesToTable(lines, table, ",", true);
     return FinishDataTable(table, columnCount, names, missingLevel, sourceName);
 }
@@ -402,8 +403,11 @@ bool gRewriteFileByPatterns(const std::string& source, const std::string& destin
                             const std::vector<std::string>& patterns,
                             const std::vector<std::string>& replacements, bool firstOnly)
 {
-    if (patterns.size() != replacements.size() || !os::OpensForReading(source))
+    std::string text;
+    if (patterns.size() != replacements.size() || !gReadInputFile(source, text))
         return false;
+    std::vector<std::string> lines;
+    gSplitLines(text, lines, false, false);
     std::map<std::string, std::string> pairs;
     for (std::size_t i = 0; i < patterns.size(); ++i)
         pairs.insert({patterns[i], replacements[i]});
@@ -414,14 +418,10 @@ bool gRewriteFileByPatterns(const std::string& source, const std::string& destin
     } catch (const std::exception&) {
         return false;
     }
-    std::ifstream in(source, std::ios::binary);
-    if (!in.is_open())
-        return false;
     std::ofstream out(destination, std::ios::binary | std::ios::trunc);
     if (!out.is_open())
         return false;
-    std::string line;
-    while (std::getline(in, line)) {
+    for (std::string& line : lines) {
         for (const auto& pr : compiled) {
             boost::smatch m;
             if (!boost::regex_search(line, m, pr.first))

@@ -14,14 +14,22 @@ typedef std::vector<std::string> TRow;
 typedef std::vector<TRow> TTable;
 
 // Lines of a text file without their line breaks (a CR before LF is dropped); a final line break
-// gives one empty last line. Trimmed when trim. 0 when the file does not open.
-int gReadLines(const std::string& path, std::vector<std::string>& lines, bool trim = false);
+// gives one empty last line. Trimmed when trim. 0 when the file does not read (see InputFile.h),
+// with the reason in error when given.
+int gReadLines(const std::string& path, std::vector<std::string>& lines, bool trim = false,
+               std::string* error = nullptr);
+// Lines of a text, split at line feeds; a CR before a line feed is dropped when dropCR. The text
+// after the last line feed is a line when it is not empty, and also when it is and finalEmpty
+// (as gReadLines splits a file; without finalEmpty the lines are those std::getline gives).
+void gSplitLines(const std::string& text, std::vector<std::string>& lines, bool finalEmpty,
+                 bool dropCR = true);
 // Trimmed lines split with gSplitString(delims, skip); empty lines skipped when skip, else empty
 // rows; lines giving no field are skipped. 0 when the file does not open.
 int gReadTable(const std::string& path, TTable& table, const std::string& delims, bool skip);
 // Reads a comma data table: comment rows ("#...") emptied, cells trimmed, width from columnCount
 // (when >= 1) or the first row, "$" ditto cells from the third row on, columns reordered to names
-// (null: none). A missing file logs FATAL 8005 (which throws); a missing column logs 8006 at
+// (null: none). A missing file logs FATAL 8005 and a file that does not read (not a regular
+// file, too large) FATAL 8001 with the reason, which throw; a missing column logs 8006 at
 // missingLevel and gives false.
 bool gReadDataTable(const std::string& path, int columnCount, const std::vector<std::string>* names,
                     TTable& table, int missingLevel);

@@ -1,9 +1,11 @@
 #include "foundation/FileUtil.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
+#include "foundation/InputFile.h"
 #include "foundation/StrUtil.h"
 #include "foundation/os/OsFile.h"
 
@@ -72,16 +74,7 @@ std::string gFileBaseName(const std::string& path, bool keepExtension)
 
 int64_t gFileSize(const std::string& path)
 {
-    if (!os::OpensForReading(path))
-        return 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open())
-        return 0;
-    in.seekg(0, std::ios::end);
-    if (in.fail())
-        return -1;
-    const std::streamoff end = in.tellg();
-    return end < 0 ? -1 : static_cast<int64_t>(end);
+    return os::SeekEnd(path);
 }
 
 bool gFileNotNewer(const std::string& first, const std::string& second)
@@ -320,17 +313,19 @@ bool CopyPieces(const std::string& source, const std::string& destination, Inser
 {
     if (!gFileExists(source))
         return false;
-    std::ifstream in(source, std::ios::binary);
+    TInputFile in;
+    if (!in.Open(source))
+        return true;
     std::ofstream out(destination, std::ios::binary | std::ios::trunc);
-    if (!in.is_open() || !out.is_open())
+    if (!out.is_open())
         return true;
     std::string piece;
     int64_t consumed = 0;
-    std::streambuf* sb = in.rdbuf();
     for (;;) {
         piece.clear();
         int c;
-        while (piece.size() < COPY_PIECE && (c = sb->sbumpc()) != std::char_traits<char>::eof()) {
+        while (piece.size() < COPY_PIECE && consumed + int64_t(piece.size()) < MAX_TEXT_FILE_BYTES &&
+               (c = std::fgetc(in.Stream())) != EOF) {
             piece.push_back(static_cast<char>(c));
             if (c == '\n')
                 break;

@@ -6,10 +6,11 @@
 #include <istream>
 #include <locale>
 #include <ostream>
+#include <sstream>
 #include <unordered_set>
 
+#include "foundation/InputFile.h"
 #include "foundation/StrUtil.h"
-#include "foundation/os/OsFile.h"
 
 namespace ORV {
 
@@ -287,11 +288,10 @@ void TCfgObject::VisitBreadthFirst(const std::function<void(TCfgObject*)>& visit
 bool TCfgObject::Load(const std::string& path)
 {
     mFileName = path;
-    if (!os::OpensForReading(path))
+    std::string text;
+    if (!gReadInputFile(path, text))
         return false;
-    std::ifstream in(path);
-    if (!in.is_open())
-        return false;
+    std::istringstream in(text);
     TValueMap values;
     TPositionMap positions;
     ParseStream(in, values, positions);

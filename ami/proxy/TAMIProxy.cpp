@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 
 #include <sys/wait.h>
@@ -12,6 +11,7 @@
 #include "ami/proxy/ParamStrip.h"
 #include "ami/records/TCallRecord.h"
 #include "foundation/FileUtil.h"
+#include "foundation/InputFile.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 
@@ -148,12 +148,14 @@ int TAMIProxy::Configure(const char* paramsIn, TAMIParam& tree)
 
     if (IsSet(KEY_CONFG)) {
         const std::string file = KeyValue(KEY_CONFG);
-        std::ifstream probe(file);
-        if (probe.is_open()) {
-            probe.close();
+        TInputFile probe;
+        if (probe.Open(file)) {
+            probe.Close();
             Load(file);
         } else {
             Log().Log(LOG_ERROR, MessageText(22), file.c_str());
+            if (gFileExists(file))
+                Log().Log(LOG_ERROR, MessageText(0), probe.Error().c_str());
         }
     } else {
         LoadLibs(true);

@@ -1,6 +1,7 @@
 #include "ami/proxy/TUserAmiLibrary.h"
 
 #include "foundation/FileUtil.h"
+#include "foundation/InputFile.h"
 #include "foundation/os/OsDynLib.h"
 
 namespace ORV {
@@ -27,6 +28,13 @@ bool TUserAmiLibrary::Load(const std::string& path, std::string& error)
         error = path + ": file not found";
         return false;
     }
+    // The loader would wait on a FIFO and read a device without end.
+    TInputFile probe;
+    if (!probe.Open(path, MAX_DATA_FILE_BYTES)) {
+        error = probe.Error();
+        return false;
+    }
+    probe.Close();
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     mHandle = os::DlOpen(file, &error);
     if (!mHandle)

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "ami/msg/MessageText.h"
+#include "foundation/DataTable.h"
 #include "foundation/FileUtil.h"
+#include "foundation/InputFile.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 #include "foundation/TimeUtil.h"
@@ -99,24 +101,16 @@ int64_t ElementCount(int rows, int columns)
 
 // ---- reading ---------------------------------------------------------------------------------
 
-// Lines of the file, line ends (LF or CR LF) removed; empty vector for an empty file.
-bool ReadRawLines(const std::string& fileName, std::vector<std::string>& lines)
+// Lines of the file, line ends (LF or CR LF) removed; empty vector for an empty file. False with
+// the reason when the file does not read.
+bool ReadRawLines(const std::string& fileName, std::vector<std::string>& lines, std::string& error)
 {
-    std::ifstream in(fileName, std::ios::in | std::ios::binary);
-    if (!in.is_open())
+    std::string content;
+    if (!gReadInputFile(fileName, content, &error))
         return false;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::size_t start = 0;
-    while (start < content.size()) {
-        std::size_t end = content.find('\n', start);
-        if (end == std::string::npos)
-            end = content.size();
-        std::string line = content.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
+    gSplitLines(content, lines, false);
+    if (!lines.empty() && !lines.back().empty() && lines.back().back() == '\r')
+        lines.back().pop_back();
     return true;
 }
 
@@ -270,7 +264,12 @@ bool OpenRecord(const std::string& fileName, const std::vector<TSectionDef>& def
     }
     log.Log(LOG_INFO, MessageText(12), fileName.c_str());
     std::vector<std::string> lines;
-    if (!ReadRawLines(fileName, lines) || lines.empty())
+    std::string error;
+    if (!ReadRawLines(fileName, lines, error)) {
+        log.Log(LOG_ERROR, MessageText(0), error.c_str());
+        return false;
+    }
+    if (lines.empty())
         return false;
     rec = ParseRecord(lines, defs);
     return true;

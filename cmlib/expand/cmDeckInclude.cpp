@@ -1,13 +1,14 @@
 #include "cmlib/expand/cmDeckInclude.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
+
+#include "foundation/DataTable.h"
+#include "foundation/InputFile.h"
 
 namespace ORV {
 
@@ -209,48 +210,14 @@ struct TReader {
 
 bool cmReadDeckLines(const std::string& path, std::vector<std::string>& lines)
 {
-    // Opened without blocking, so that a FIFO is refused rather than waited on.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        uint64_t(st.st_size) > kDeckByteLimit) {
-        ::close(fd);
-        return false;
-    }
     std::string text;
-    text.reserve(size_t(st.st_size));
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (text.size() + size_t(n) > kDeckByteLimit) {
-            ok = false;
-            break;
-        }
-        text.append(buf, size_t(n));
-    }
-    ::close(fd);
-    if (!ok)
+    if (!gReadInputFile(path, text, nullptr, int64_t(kDeckByteLimit)))
         return false;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        size_t len = end - start;
-        if (len > 0 && text[start + len - 1] == '\r')
-            --len;
-        lines.emplace_back(text, start, len);
-        start = end + 1;
-    }
+    std::vector<std::string> read;
+    gSplitLines(text, read, false);
+    if (!read.empty() && !read.back().empty() && read.back().back() == '\r')
+        read.back().pop_back();
+    lines.insert(lines.end(), read.begin(), read.end());
     return true;
 }
 

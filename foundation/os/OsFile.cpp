@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -32,6 +33,54 @@ bool OpensForReading(const std::string& path)
     const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
     ::close(fd);
     return ok;
+}
+
+std::FILE* OpenRegularFile(const std::string& path, int64_t maxBytes, int64_t& size,
+                           std::string& error)
+{
+    size = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + " cannot be opened: " + std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = path + " is not a regular file";
+        return nullptr;
+    }
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        error = path + " cannot be opened: " + std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    size = static_cast<int64_t>(st.st_size);
+    return file;
+}
+
+int64_t SeekEnd(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st;
+    int64_t end = 0;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+        end = 0;
+    else
+        end = static_cast<int64_t>(::lseek(fd, 0, SEEK_END));
+    ::close(fd);
+    return end < 0 ? -1 : end;
 }
 
 bool CanEnterDirectory(const std::string& path)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -14,6 +15,13 @@ bool IsDirectory(const std::string& path);
 bool IsNonDirectory(const std::string& path);
 // Whether path names a non-directory that opens for reading (never blocks on a FIFO).
 bool OpensForReading(const std::string& path);
+// Opens path for reading without waiting (a FIFO is not waited for) when it names a regular file
+// of at most maxBytes bytes; sets size. Null with the reason in error otherwise.
+std::FILE* OpenRegularFile(const std::string& path, int64_t maxBytes, int64_t& size,
+                           std::string& error);
+// Opens path without waiting and seeks to its end: the end offset; 0 when it does not open, -1
+// when the seek fails (a FIFO, for one).
+int64_t SeekEnd(const std::string& path);
 // Whether path names a directory the process may enter (search permission).
 bool CanEnterDirectory(const std::string& path);
 // Modification time in nanoseconds since the epoch; false when stat fails.

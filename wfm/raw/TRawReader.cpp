@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include <boost/regex.hpp>
 
 #include "foundation/FileUtil.h"
+#include "foundation/InputFile.h"
 #include "foundation/StrUtil.h"
 #include "wfm/core/WfmText.h"
 
@@ -19,15 +19,6 @@ TPatternList& rawReaderPatterns()
     static TPatternList list;
     return list;
 }
-
-struct TFileCloser {
-    void operator()(std::FILE* f) const
-    {
-        if (f)
-            std::fclose(f);
-    }
-};
-typedef std::unique_ptr<std::FILE, TFileCloser> TFilePtr;
 
 inline double getDouble(const unsigned char* p)
 {
@@ -164,11 +155,22 @@ bool TRawReader::HasImagPartner(int column) const
            column + 1 < int(mItems.size());
 }
 
+namespace {
+
+// Size of the regular file at path, or -1 when it is none (a device, a FIFO: no result file).
+int64_t RegularFileSize(const std::string& path)
+{
+    TInputFile file;
+    return file.Open(path, TRawReader::MAX_FILE_BYTES) ? file.Size() : -1;
+}
+
+}  // namespace
+
 bool TRawReader::Read(const std::string& path)
 {
-    if (!gFileExists(path))
+    const int64_t size = RegularFileSize(path);
+    if (size < 0)
         return false;
-    const int64_t size = gFileSize(path);
     if (mFileSize == 0 || size != mFileSize || path != mFileName)
         ResetFile();
     mFileSize = size;
@@ -178,9 +180,9 @@ bool TRawReader::Read(const std::string& path)
 
 bool TRawReader::ReadNext()
 {
-    if (mFileName.empty() || !gFileExists(mFileName))
+    const int64_t size = mFileName.empty() ? -1 : RegularFileSize(mFileName);
+    if (size < 0)
         return false;
-    const int64_t size = gFileSize(mFileName);
     if (size != mFileSize) {
         ResetFile();
         mFileSize = size;
@@ -226,10 +228,10 @@ int64_t TRawReader::ParseHeader(const std::string& path, int64_t start)
     mComplexFlags.clear();
     mRealPart.clear();
 
-    TFilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file || start < 0)
+    TInputFile file;
+    if (!file.Open(path, MAX_FILE_BYTES) || start < 0)
         return 0;
-    const int64_t fileSize = gFileSize(path);
+    const int64_t fileSize = file.Size();
 
     static const boost::regex reFlags("^Flags:\\s*(.*)", boost::regex::icase);
     static const boost::regex reVars("^No\\. Variables:\\s*(\\d+)", boost::regex::icase);
@@ -240,7 +242,7 @@ int64_t TRawReader::ParseHeader(const std::string& path, int64_t start)
     bool seenFlags = false, seenVars = false, seenPoints = false, seenList = false;
     bool binary = false;
     int64_t offset = start;
-    THeaderLines lines(file.get(), start);
+    THeaderLines lines(file.Stream(), start);
     std::string line;
     int64_t length = 0;
     boost::smatch m;
@@ -303,7 +305,10 @@ int64_t TRawReader::ParseHeader(const std::string& path, int64_t start)
 
 int64_t TRawReader::ReadBody(const std::string& path, int64_t offset)
 {
-    const int64_t fileSize = gFileSize(path);
+    TInputFile file;
+    if (!file.Open(path, MAX_FILE_BYTES))
+        return -1;
+    const int64_t fileSize = file.Size();
     if (offset < 0 || offset > fileSize)
         return -1;
     const int64_t words = mComplex ? 2 : 1;
@@ -330,8 +335,7 @@ int64_t TRawReader::ReadBody(const std::string& path, int64_t offset)
         mItems[c] = wfmNewArray<double>(mMemMgr, std::size_t(n));
     mPointCount = int(n);
 
-    TFilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file || ::fseeko(file.get(), offset, SEEK_SET) != 0)
+    if (::fseeko(file.Stream(), offset, SEEK_SET) != 0)
         return -1;
     const int64_t perChunk = recBytes >= (int64_t(1) << 22) ? 1 : (int64_t(1) << 22) / recBytes;
     std::vector<unsigned char> chunk(std::size_t(perChunk * recBytes));
@@ -339,7 +343,7 @@ int64_t TRawReader::ReadBody(const std::string& path, int64_t offset)
     for (int64_t i = 0; i < n;) {
         const int64_t recs = std::min(perChunk, n - i);
         const std::size_t bytes = std::size_t(recs * recBytes);
-        if (std::fread(chunk.data(), 1, bytes, file.get()) != bytes)
+        if (std::fread(chunk.data(), 1, bytes, file.Stream()) != bytes)
             return -1;
         const unsigned char* p = chunk.data();
         for (int64_t r = 0; r < recs; ++r, ++i) {

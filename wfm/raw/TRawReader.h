@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/InputFile.h"
 #include "wfm/core/TWfmReader.h"
 
 namespace ORV {
@@ -19,8 +20,8 @@ public:
     TWfmReader<double*>* Create(TMemMgr* mgr) override;
     const TPatternList& FilePatterns() override;
     // Reads the next plot of path (the first one when the file is new to this reader). False for
-    // a missing file or a damaged plot (the reader then holds no data); true with no data for a
-    // file without lines.
+    // a missing file, one that is no regular file or is too large, or a damaged plot (the reader
+    // then holds no data); true with no data for a file without lines.
     bool Read(const std::string& path) override;
     // Reads the next plot of the file last read; true when a plot was read.
     virtual bool ReadNext();
@@ -44,6 +45,8 @@ public:
 
     // Upper bounds of what a header may declare.
     static const int64_t MAX_VARIABLES = 1 << 20;
+    // Largest file read.
+    static const int64_t MAX_FILE_BYTES = MAX_DATA_FILE_BYTES;
 
 private:
     bool ReadPlot(int64_t start);

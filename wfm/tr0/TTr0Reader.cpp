@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
+#include "foundation/InputFile.h"
 #include "foundation/StrUtil.h"
 #include "wfm/core/WfmText.h"
 
@@ -195,16 +195,8 @@ bool TTr0Reader::Read(const std::string& path)
     mFileName = path;
     TBlockFile f;
     {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return false;
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        if (size < 24)
-            return false;
-        in.seekg(0, std::ios::beg);
-        f.bytes.resize(std::size_t(size));
-        if (!in.read(reinterpret_cast<char*>(f.bytes.data()), size))
+        TInputFile in;
+        if (!in.Open(path, MAX_DATA_FILE_BYTES) || !in.ReadAll(f.bytes) || f.bytes.size() < 24)
             return false;
     }
     // Byte order: the first head word is 4; otherwise a zero first byte of the count word marks

@@ -2,11 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include <boost/regex.hpp>
 
+#include "foundation/InputFile.h"
 #include "foundation/StrUtil.h"
 #include "wfm/core/WfmText.h"
 
@@ -166,19 +165,8 @@ bool TTSReader::Read(const std::string& path)
     }
 
     std::string text;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return false;
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        if (size <= 0)
-            return false;
-        in.seekg(0, std::ios::beg);
-        text.resize(std::size_t(size));
-        if (!in.read(&text[0], size))
-            return false;
-    }
+    if (!gReadInputFile(path, text) || text.empty())
+        return false;
 
     // "! Model name:" or "! Model name" and a blank, then the name
     static const boost::regex reModel("^! Model name(?>\\s*:|\\s+)\\s*(\\S+)", boost::regex::icase);
