@@ -190,13 +190,21 @@ int gInitInstance(TAMIInterface& instance, double* impulseMatrix, int rows, int 
                   double sampleInterval, double bitTime, char* paramsIn, char** paramsOut,
                   char** msg)
 {
+    // The instance's own message (a proxy's user library may set one) is copied at once: the
+    // slot that may hold it is written again below.
+    char* own = nullptr;
     const int result = instance.Init(impulseMatrix, rows, aggressors, sampleInterval, bitTime,
-                                     paramsIn, paramsOut, msg);
-    // The text of this instance's creation and first initialisation.
+                                     paramsIn, paramsOut, &own);
+    const std::string ownText = own ? own : "";
+    // The text of this instance's creation and first initialisation, then its own message.
     if (TLogger::Instance().SecondStream() == &Capture())
         instance.SetCapturedText(gCapturedText());
-    if (msg)
-        *msg = instance.HoldText(TAMIInterface::SLOT_MSG, instance.CapturedText());
+    if (msg) {
+        std::string text = instance.CapturedText();
+        if (!text.empty() && !ownText.empty() && text.back() != '\n')
+            text += '\n';
+        *msg = instance.HoldText(TAMIInterface::SLOT_MSG, text + ownText);
+    }
     gDetachCapture();
     return result;
 }

@@ -206,6 +206,14 @@ bool TAMIProxy::LoadLibs(bool save)
     return true;
 }
 
+bool TAMIProxy::MissingFunction(const char* name) const
+{
+    const std::string text =
+        "AMI library " + KeyValue(KEY_LOAD_LIBS) + " does not export " + name + "; the call fails";
+    Log().Log(LOG_ERROR, MessageText(0), text.c_str());
+    return false;
+}
+
 void TAMIProxy::RunScript(int key)
 {
     const std::string command = Value(key);
@@ -290,6 +298,8 @@ int TAMIProxy::Init(double* impulseMatrix, int rows, int aggressors, double samp
                                 bitTime, params, out, message) && result;
 
     std::string lastWritten = saveName;
+    if (mUser.IsLoaded() && !mUser.init)
+        result = MissingFunction("AMI_Init");
     if (mUser.init) {
         LogCall("AMI_Init");
         const long r = mUser.init(impulseMatrix, rows, aggressors, sampleInterval, bitTime,
@@ -333,6 +343,8 @@ int TAMIProxy::GetWave(double* wave, int size, double* clockTimes, char** params
         result = SaveGetWaveRecord(saveName, wave, count, clockTimes, out) && result;
 
     std::string lastWritten = saveName;
+    if (mUser.IsLoaded() && !mUser.getWave)
+        result = MissingFunction("AMI_GetWave");
     // The user's GetWave needs the instance its AMI_Init made.
     if (mUser.getWave && (mUserInitRan || !mUser.init)) {
         LogCall("AMI_GetWave");

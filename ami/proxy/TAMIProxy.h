@@ -73,6 +73,8 @@ protected:
     std::string ReadableRecord(const std::string& name, const std::string& lastWritten) const;
 
 private:
+    // Logs that the loaded user library lacks the function the call needs; false.
+    bool MissingFunction(const char* name) const;
     // Keeps params as the host's text and strips every proxy entry from a copy of it, logging
     // each entry that could not be stripped.
     void StripProxyEntries(const char* params);

@@ -69,6 +69,7 @@ __attribute__((visibility("default"))) long AMI_Init(double* impulse, long rows,
 }
 #endif
 
+#ifndef FAKE_AMI_NO_GETWAVE
 __attribute__((visibility("default"))) long AMI_GetWave(double* wave, long size, double* clocks,
                                                         char** parametersOut, void* handle)
 {
@@ -85,6 +86,7 @@ __attribute__((visibility("default"))) long AMI_GetWave(double* wave, long size,
         *parametersOut = const_cast<char*>(inst->out.c_str());
     return 1;
 }
+#endif
 
 __attribute__((visibility("default"))) long AMI_Close(void* handle)
 {

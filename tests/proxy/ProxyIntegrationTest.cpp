@@ -368,6 +368,55 @@ TEST_F(ProxyScenario, UserCloseNotCalledWithoutUserInit)
     EXPECT_EQ(std::string::npos, Trace().find("close")) << Trace();
 }
 
+TEST_F(ProxyScenario, LibraryWithoutTheCallsFunctionFailsThatCall)
+{
+    struct TCase {
+        const char* library;
+        const char* missing;
+        long initRc;
+        long getWaveRc;
+    };
+    const TCase cases[] = {
+        {FAKE_USER_AMI_NOINIT, "AMI_Init", 0, 0},
+        {FAKE_USER_AMI_NOGETWAVE, "AMI_GetWave", 1, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.missing);
+        const std::string log = Work(std::string(c.missing) + ".log");
+        std::vector<double> impulse = {1.0};
+        InitResult r = Init("(m (IBISAMI_PROXY_TYPE x) (ORVPROXY_FILE_LOGS " + Quoted(log) +
+                                ") (ORVPROXY_LOAD_LIBS " + Quoted(c.library) + "))",
+                            impulse, 1);
+        EXPECT_EQ(c.initRc, r.rc) << r.msg;
+        std::vector<double> wave = {0.5};
+        EXPECT_EQ(c.getWaveRc, GetWave(r.handle, wave, nullptr, nullptr));
+        EXPECT_EQ(1, mClose(r.handle));
+        const std::string line = std::string("E[000]: AMI library ") + c.library +
+                                 " does not export " + c.missing + "; the call fails";
+        EXPECT_TRUE(HasLine(ReadFile(log), line)) << ReadFile(log);
+        if (c.initRc == 0)
+            EXPECT_TRUE(HasLine(r.msg, line)) << r.msg;
+    }
+}
+
+TEST_F(ProxyScenario, UserMessageFollowsTheCapturedLog)
+{
+    // The user's own message, set by its AMI_Init or read back from the record of its results.
+    const std::string lib = "(m (IBISAMI_PROXY_TYPE x) (ORVPROXY_LOAD_LIBS " + Quoted(FAKE_USER_AMI) + ")";
+    for (const std::string& params : {lib + ")", lib + " (ORVPROXY_INIT_LOAD back.txt))"}) {
+        SCOPED_TRACE(params);
+        std::vector<double> impulse = {1.0};
+        InitResult r = Init(params, impulse, 1);
+        EXPECT_EQ(1, r.rc) << r.msg;
+        const std::vector<std::string> lines = Lines(r.msg);
+        ASSERT_GE(lines.size(), 2u) << r.msg;
+        EXPECT_EQ(0u, r.msg.find("I[004]: Loading AMI library file ")) << r.msg;
+        EXPECT_TRUE(HasLine(r.msg, "I[009]: Calling DLL's AMI API function AMI_Init ...")) << r.msg;
+        EXPECT_EQ("fake init message", lines.back()) << r.msg;
+        EXPECT_EQ(1, mClose(r.handle));
+    }
+}
+
 TEST_F(ProxyScenario, ResolveCloseHandsUserItsOwnText)
 {
     const std::string params = "(res (IBISAMI_PROXY_TYPE x) (ORVPROXY_LOAD_LIBS " +
