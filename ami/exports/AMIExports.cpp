@@ -1,6 +1,6 @@
 // The exported AMI functions. No exception leaves them: each catches everything raised below
 // and returns its failure result. A handle that is not a live instance of this library (never
-// made here, or closed) gives 0 and is not touched.
+// made here, or closed) gives 0 and is not touched. GSL's error handler is off while they run.
 #include "ami/exports/AMIExports.h"
 
 #include <climits>
@@ -10,6 +10,7 @@
 
 #include "ami/model/TAMIInterface.h"
 #include "ami/model/TInstanceFactory.h"
+#include "foundation/GslErrorGuard.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
 
@@ -73,6 +74,7 @@ ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggre
                          double sample_interval, double bit_time, char* AMI_parameters_in,
                          char** AMI_parameters_out, void** AMI_memory_handle, char** msg)
 {
+    const ORV::TGslErrorGuard gsl;
     if (!AMI_memory_handle)
         return 0;
     TAMIInterface* instance = InstanceOf(*AMI_memory_handle);
@@ -119,6 +121,7 @@ ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggre
 ORV_EXPORT long AMI_GetWave(double* wave, long wave_size, double* clock_times,
                             char** AMI_parameters_out, void* AMI_memory)
 {
+    const ORV::TGslErrorGuard gsl;
     TAMIInterface* instance = InstanceOf(AMI_memory);
     if (!instance)
         return 0;
@@ -133,6 +136,7 @@ ORV_EXPORT long AMI_GetWave(double* wave, long wave_size, double* clock_times,
 
 ORV_EXPORT long AMI_Close(void* AMI_memory)
 {
+    const ORV::TGslErrorGuard gsl;
     TAMIInterface* instance = InstanceOf(AMI_memory);
     if (!instance)
         return 0;
@@ -142,6 +146,7 @@ ORV_EXPORT long AMI_Close(void* AMI_memory)
 
 ORV_EXPORT void AMI_Resolve(double bit_time, char* AMI_parameters_in, char** AMI_parameters_out)
 {
+    const ORV::TGslErrorGuard gsl;
     Guarded("AMI_Resolve", [&] {
         if (TAMIInterface* instance = ORV::gCurrentInstance())
             instance->Resolve(bit_time, AMI_parameters_in, AMI_parameters_out);
@@ -150,6 +155,7 @@ ORV_EXPORT void AMI_Resolve(double bit_time, char* AMI_parameters_in, char** AMI
 
 ORV_EXPORT void AMI_Resolve_Close(void* pointer)
 {
+    const ORV::TGslErrorGuard gsl;
     Guarded("AMI_Resolve_Close", [&] {
         if (TAMIInterface* instance = ORV::gCurrentInstance())
             instance->Resolve_Close(pointer);

@@ -1,10 +1,12 @@
 // Device frame of the code-model library: the description a device gives, the one registration
-// line that puts it into the device table, and the guard every code-model function runs behind.
+// line that puts it into the device table, and the guard every code-model function runs behind
+// (which also keeps GSL's error handler off while the device runs).
 #pragma once
 
 #include "cmlib/abi/cmNgspice.h"
 #include "cmlib/core/cmContext.h"
 #include "cmlib/core/cmReport.h"
+#include "foundation/GslErrorGuard.h"
 namespace ORV {
 
 struct cmConnDesc {
@@ -106,6 +108,7 @@ void cmStampBranch(int k, double a, double b, bool withOutput);
 template <void (*F)(Mif_Private_t*)>
 void cmGuarded(Mif_Private_t* mif)
 {
+    const TGslErrorGuard gsl;
     if (!cmDeviceBegin(mif))
         return;
     try {

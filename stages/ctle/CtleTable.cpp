@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <gsl/gsl_errno.h>
 #include <gsl/gsl_interp.h>
 
 #include "foundation/StrUtil.h"
@@ -54,13 +55,17 @@ public:
         : mX(x), mY(y), mInterp(gsl_interp_alloc(gsl_interp_linear, x.size())),
           mAccel(gsl_interp_accel_alloc())
     {
-        gsl_interp_init(mInterp, mX.data(), mY.data(), mX.size());
+        mOk = mInterp && mAccel &&
+              gsl_interp_init(mInterp, mX.data(), mY.data(), mX.size()) == GSL_SUCCESS;
     }
     ~TLinear()
     {
-        gsl_interp_accel_free(mAccel);
-        gsl_interp_free(mInterp);
+        if (mAccel)
+            gsl_interp_accel_free(mAccel);
+        if (mInterp)
+            gsl_interp_free(mInterp);
     }
+    bool Ok() const { return mOk; }
     TLinear(const TLinear&) = delete;
     TLinear& operator=(const TLinear&) = delete;
 
@@ -76,6 +81,7 @@ private:
     const std::vector<double>& mY;
     gsl_interp* mInterp;
     gsl_interp_accel* mAccel;
+    bool mOk = false;
 };
 }  // namespace
 
@@ -151,6 +157,10 @@ bool gCtleTableResponse(const TTable& table, int column, std::vector<double>& re
     const size_t g = static_cast<size_t>(std::pow(2.0, std::ceil(std::log2(static_cast<double>(n)))));
     const double f0 = freq.front(), step = (freq.back() - f0) / static_cast<double>(g);
     TLinear magAt(freq, mag), phaseAt(freq, phase);
+    if (!magAt.Ok() || !phaseAt.Ok()) {
+        reason = "the table cannot be interpolated";
+        return false;
+    }
     response.resize(3 * g);
     double* outF = response.data();
     double* outV = response.data() + g;

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include <gsl/gsl_blas.h>
+#include <gsl/gsl_errno.h>
 #include <gsl/gsl_interp.h>
 #include <gsl/gsl_linalg.h>
 #include <gsl/gsl_matrix.h>
@@ -144,7 +145,14 @@ bool gSamplePulse(const TPulseTable& pulse, double bitTime, std::vector<double>&
 
     gsl_interp* interp = gsl_interp_alloc(gsl_interp_linear, n);
     gsl_interp_accel* accel = gsl_interp_accel_alloc();
-    gsl_interp_init(interp, t.data(), v.data(), n);
+    if (!interp || !accel || gsl_interp_init(interp, t.data(), v.data(), n) != GSL_SUCCESS) {
+        if (accel)
+            gsl_interp_accel_free(accel);
+        if (interp)
+            gsl_interp_free(interp);
+        reason = "the pulse cannot be interpolated";
+        return false;
+    }
     cursors.resize(m);
     for (int k = 0; k < m; ++k) {
         double at = x + k * bitTime;
@@ -178,33 +186,37 @@ bool gSolveTaps(const std::vector<double>& cursors, int peakIndex, int npre, int
     }
     const size_t n = size_t(n64);
     const size_t rows = m + n - 1;
-    // GSL aborts when an allocation fails: refuse systems beyond a sane size up front.
+    // Refuse systems beyond a sane size up front.
     if (n64 > 100000 || double(rows) * double(n) > kMaxElements) {
         reason = "too many taps or cursor samples";
         return false;
     }
 
-    TGslMatrix h(rows, n);
+    TGslMatrix h(rows, n), hth(n, n), lu(n, n), inv(n, n), pinv(n, rows);
+    TGslVector y(rows), w(n);
+    gsl_permutation* perm = gsl_permutation_alloc(n);
+    if (!h.m || !hth.m || !lu.m || !inv.m || !pinv.m || !y.v || !w.v || !perm) {
+        if (perm)
+            gsl_permutation_free(perm);
+        reason = "no memory for the least-squares system";
+        return false;
+    }
     for (size_t j = 0; j < n; ++j)
         for (size_t k = 0; k < m; ++k)
             gsl_matrix_set(h.m, j + k, j, cursors[k]);
-    TGslVector y(rows);
     gsl_vector_set(y.v, size_t(peakIndex) + size_t(npre), 1.0);
 
-    TGslMatrix hth(n, n);
-    gsl_blas_dgemm(CblasTrans, CblasNoTrans, 1.0, h.m, h.m, 0.0, hth.m);
+    bool failed = gsl_blas_dgemm(CblasTrans, CblasNoTrans, 1.0, h.m, h.m, 0.0, hth.m) != GSL_SUCCESS;
 
     // LU of the normal matrix; a zero or vanishing pivot means the taps are not determined.
-    TGslMatrix lu(n, n);
-    gsl_matrix_memcpy(lu.m, hth.m);
-    gsl_permutation* perm = gsl_permutation_alloc(n);
+    failed = failed || gsl_matrix_memcpy(lu.m, hth.m) != GSL_SUCCESS;
     int sign = 0;
     double scale = 0.0;
     for (size_t i = 0; i < n; ++i)
         scale = std::fmax(scale, std::fabs(gsl_matrix_get(hth.m, i, i)));
     bool singular = !(scale > 0.0) || !std::isfinite(scale);
-    if (!singular) {
-        gsl_linalg_LU_decomp(lu.m, perm, &sign);
+    if (!singular && !failed) {
+        failed = gsl_linalg_LU_decomp(lu.m, perm, &sign) != GSL_SUCCESS;
         for (size_t i = 0; i < n && !singular; ++i) {
             double d = std::fabs(gsl_matrix_get(lu.m, i, i));
             singular = !(d > kSingular * scale) || !std::isfinite(d);
@@ -215,14 +227,15 @@ bool gSolveTaps(const std::vector<double>& cursors, int peakIndex, int npre, int
         reason = "the normal matrix is singular";
         return false;
     }
-    TGslMatrix inv(n, n);
-    gsl_linalg_LU_invert(lu.m, perm, inv.m);
+    failed = failed || gsl_linalg_LU_invert(lu.m, perm, inv.m) != GSL_SUCCESS;
     gsl_permutation_free(perm);
 
-    TGslMatrix pinv(n, rows);
-    gsl_blas_dgemm(CblasNoTrans, CblasTrans, 1.0, inv.m, h.m, 0.0, pinv.m);
-    TGslVector w(n);
-    gsl_blas_dgemv(CblasNoTrans, 1.0, pinv.m, y.v, 0.0, w.v);
+    failed = failed || gsl_blas_dgemm(CblasNoTrans, CblasTrans, 1.0, inv.m, h.m, 0.0, pinv.m) != GSL_SUCCESS;
+    failed = failed || gsl_blas_dgemv(CblasNoTrans, 1.0, pinv.m, y.v, 0.0, w.v) != GSL_SUCCESS;
+    if (failed) {
+        reason = "the least-squares solve failed";
+        return false;
+    }
 
     taps.resize(n);
     for (size_t i = 0; i < n; ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ami/exports/AMIExports.h"
+#include "ami/exports/ExportCalls.h"
 #include "common/TempDir.h"
 
 namespace {
@@ -43,14 +44,7 @@ const TCall kCalls[] = {{"AMI_Init", CallInit}, {"AMI_GetWave", CallGetWave}, {"
 // A live instance of a gain stage (it doubles every sample), closed again when closeIt.
 void* MakeInstance(bool closeIt)
 {
-    char params[] = "(rx (MDL_SUB_MODS \"PTH\") (PTH_PARM_GAIN 2))";
-    std::vector<double> ir(64, 0.0);
-    ir[3] = 1.0;
-    char* out = nullptr;
-    char* msg = nullptr;
-    void* handle = nullptr;
-    EXPECT_EQ(1, AMI_Init(ir.data(), long(ir.size()), 0, 1e-12, 32e-12, params, &out, &handle, &msg));
-    EXPECT_NE(nullptr, handle);
+    void* handle = orvtest::InitInstance("(rx (MDL_SUB_MODS \"PTH\") (PTH_PARM_GAIN 2))");
     if (closeIt)
         EXPECT_EQ(1, AMI_Close(handle));
     return handle;
