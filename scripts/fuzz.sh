@@ -87,7 +87,7 @@ for name in "${names[@]}"; do
     failed+=("$name (new input in $artifacts)")
     continue
   fi
-  grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$build/$name.log" | tr '\n' ' '
+  grep -aE '^stat::number_of_executed_units|^stat::peak_rss_mb' "$build/$name.log" | tr '\n' ' '
   echo
 done
 

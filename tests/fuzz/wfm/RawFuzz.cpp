@@ -1,0 +1,32 @@
+// SPICE raw files: every plot through the reader, then the C functions' column access.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/FuzzSupport.h"
+#include "wfm/raw/TRawReader.h"
+#include "wfm/wfm.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string path = orvfuzz::InputFile("w.raw", data, size);
+    try {
+        ORV::TRawReader reader(nullptr);
+        bool more = reader.Read(path);
+        for (int plots = 0; more && !reader.IsLastPlot() && plots < 64; ++plots)
+            more = reader.ReadNext();
+    } catch (const std::string&) {
+        // a count that does not read
+    }
+    if (wfmRawOpen(path.c_str())) {
+        char v1[] = "v(1)", v2[] = "v(out)", t[] = "time";
+        char* names[] = {v1, v2, t};
+        std::vector<double*> arrays(1 + 2 * 3, nullptr);
+        int points = 0;
+        for (int readNext = 0; readNext < 3; ++readNext)
+            if (wfmRawGetColumns(arrays.data(), &points, 1, 3, names, readNext ? 1 : 0) < 0)
+                break;
+        wfmRawClose();
+    }
+    return 0;
+}

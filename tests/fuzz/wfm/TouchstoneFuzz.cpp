@@ -1,0 +1,33 @@
+// Touchstone files, read by the reader and through the C functions. The first byte picks the
+// port count of the file name (.s1p to .s4p, or no count in the name); the rest is the file.
+#include <cstdint>
+#include <string>
+
+#include "fuzz/FuzzSupport.h"
+#include "wfm/ts/TTSReader.h"
+#include "wfm/wfm.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return -1;
+    const int ports = data[0] % 5;
+    const std::string name = ports ? "n.s" + std::to_string(ports) + "p" : "n.ts";
+    const std::string path = orvfuzz::InputFile(name, data + 1, size - 1);
+    try {
+        ORV::TTSReader reader(nullptr);
+        if (reader.Read(path))
+            for (int k = 0; k < reader.PointCount(); ++k)
+                reader.MatrixAt(reader.XData()[k], true);
+    } catch (const std::string&) {
+        // a number that does not read
+    }
+    char* model = nullptr;
+    int nport = 0, nfreq = 0;
+    double* refZ = nullptr;
+    double* freqs = nullptr;
+    double**** mats = nullptr;
+    if (wfmTsOpen(path.c_str(), &model, &nport, &refZ, &nfreq, &freqs, &mats))
+        wfmTsClose(&mats);
+    return 0;
+}
