@@ -17,6 +17,13 @@ if(ORV_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Shared libraries resolve every symbol at link time, except in a clang sanitizer build: clang's
+# sanitizer runtime lives in the executable that loads them.
+set(ORV_NO_UNDEFINED "LINKER:-z,defs")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (ORV_SANITIZE OR ORV_FUZZ))
+  set(ORV_NO_UNDEFINED "")
+endif()
+
 # All subsystem libraries, in link order, for orv_whole.
 set_property(GLOBAL PROPERTY ORV_SUBSYSTEM_LIBS "")
 

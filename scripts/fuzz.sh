@@ -7,8 +7,10 @@
 # Names are the <Name> of tests/fuzz/<area>/<Name>Fuzz.cpp (default: every target). The time per
 # target is FUZZ_SECONDS (default 20) unless -t gives it. ORV_THIRD_PARTY_DIR, when set, names the
 # fetched sources (default: third_party/). A target's libFuzzer dictionary and extra flags (one
-# line) may sit beside it as <Name>.dict and <Name>.options. The growing corpus stays in
-# build/fuzz/corpus/<Name>/; an input that crashes or hangs is written to
+# line) may sit beside it as <Name>.dict and <Name>.options. ORV_FUZZ_BUILD names the build folder
+# (default build/fuzz; scripts/test.sh passes its sanitizer build, which is configured for fuzzing
+# already). Targets run side by side, one per processor. The growing corpus stays in
+# <build>/corpus/<Name>/; an input that crashes or hangs is written to
 # build/fuzz/artifacts/<Name>/: copy it into tests/fuzz/<area>/crashes/<Name>/ (an ordinary test
 # then replays it) and fix the fault.
 set -euo pipefail
@@ -21,14 +23,16 @@ if [[ "${1:-}" == "-t" ]]; then
 fi
 jobs=$(nproc)
 # Absolute paths: targets may change their current directory.
-build=$PWD/build/fuzz
+build=$(realpath -m "${ORV_FUZZ_BUILD:-build/fuzz}")
 
-cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_FUZZ=ON -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF
-            -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
-if [[ -n "${ORV_THIRD_PARTY_DIR:-}" ]]; then
-  cmake_args+=(-DORV_THIRD_PARTY_DIR="$ORV_THIRD_PARTY_DIR")
+if ! grep -q '^ORV_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_FUZZ=ON -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF
+              -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
+  if [[ -n "${ORV_THIRD_PARTY_DIR:-}" ]]; then
+    cmake_args+=(-DORV_THIRD_PARTY_DIR="$ORV_THIRD_PARTY_DIR")
+  fi
+  cmake -S . -B "$build" "${cmake_args[@]}" >/dev/null
 fi
-cmake -S . -B "$build" "${cmake_args[@]}" >/dev/null
 
 # Targets: tests/fuzz/<area>/<Name>Fuzz.cpp
 declare -A area_of
@@ -50,49 +54,56 @@ cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-failed=()
-for name in "${names[@]}"; do
-  area=${area_of[$name]}
-  binary=$build/fuzz/fuzz_$name
-  corpus=$build/corpus/$name
-  artifacts=$build/artifacts/$name
+status_dir=$(mktemp -d)
+trap 'rm -rf "$status_dir"' EXIT
+
+# One target: replay its saved crash inputs, then fuzz it; the outcome goes to status_dir/<Name>.
+run_target() {
+  local name=$1 area=${area_of[$1]}
+  local binary=$build/fuzz/fuzz_$name corpus=$build/corpus/$name artifacts=$build/artifacts/$name
   mkdir -p "$corpus" "$artifacts"
-  options=(-timeout=10 -rss_limit_mb=2560 -max_len=65536 -close_fd_mask=1
-           -artifact_prefix="$artifacts/")
-  if [[ -f "$area/$name.dict" ]]; then
-    options+=(-dict="$area/$name.dict")
-  fi
+  local options=(-timeout=10 -rss_limit_mb=2560 -max_len=65536 -close_fd_mask=1
+                 -artifact_prefix="$artifacts/")
+  [[ -f "$area/$name.dict" ]] && options+=(-dict="$area/$name.dict")
   if [[ -f "$area/$name.options" ]]; then
     # extra libFuzzer flags of the target, later ones win (e.g. a shorter -timeout)
+    local extra
     read -r -a extra < "$area/$name.options"
     options+=("${extra[@]}")
   fi
-
+  local crashes
   mapfile -t crashes < <(find "$area/crashes/$name" -type f 2>/dev/null | sort)
-  if [[ ${#crashes[@]} -gt 0 ]]; then
-    echo "== $name: replaying ${#crashes[@]} saved crash inputs"
-    if ! "$binary" "${options[@]}" "${crashes[@]}" >"$build/$name.replay.log" 2>&1; then
-      tail -40 "$build/$name.replay.log"
-      failed+=("$name (saved crash input)")
-      continue
-    fi
+  if [[ ${#crashes[@]} -gt 0 ]] &&
+     ! "$binary" "${options[@]}" "${crashes[@]}" >"$build/$name.replay.log" 2>&1; then
+    { echo "== $name: a saved crash input fails"; tail -40 "$build/$name.replay.log"; } > "$status_dir/$name"
+    return
   fi
-
-  echo "== $name: fuzzing for ${seconds}s"
-  seeds=()
+  local seeds=()
   [[ -d "$area/seeds/$name" ]] && seeds=("$area/seeds/$name")
   if ! "$binary" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
        "$corpus" "${seeds[@]}" >"$build/$name.log" 2>&1; then
-    tail -40 "$build/$name.log"
-    failed+=("$name (new input in $artifacts)")
-    continue
+    { echo "== $name: new input in $artifacts"; tail -40 "$build/$name.log"; } > "$status_dir/$name"
+    return
   fi
-  grep -aE '^stat::number_of_executed_units|^stat::peak_rss_mb' "$build/$name.log" | tr '\n' ' '
-  echo
-done
+  echo "== $name: ${#crashes[@]} crash inputs replayed, fuzzed ${seconds}s:" \
+       $(grep -aE '^stat::number_of_executed_units|^stat::peak_rss_mb' "$build/$name.log" | tr '\n' ' ')
+}
 
-if [[ ${#failed[@]} -gt 0 ]]; then
-  printf 'fuzz.sh: failed: %s\n' "${failed[@]}" >&2
+running=0
+for name in "${names[@]}"; do
+  run_target "$name" &
+  running=$((running + 1))
+  if [[ $running -ge $jobs ]]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
+failed=("$status_dir"/*)
+if [[ -e "${failed[0]}" ]]; then
+  cat "${failed[@]}" >&2
+  printf 'fuzz.sh: failed: %s\n' "$(basename -a "${failed[@]}" | tr '\n' ' ')" >&2
   exit 1
 fi
 echo "fuzz.sh: ${#names[@]} targets ran without a finding"

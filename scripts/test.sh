@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the full library, the AMI-only variant and a sanitizer build, and runs every test; then
-# builds the fuzz targets and runs each briefly with every saved crash input (scripts/fuzz.sh).
+# runs each fuzz target briefly with every saved crash input (scripts/fuzz.sh).
 # Tests labelled "plain" (the real ngspice program loading the library, an unsanitized .so) run in
 # build/full; all others run under AddressSanitizer and UndefinedBehaviorSanitizer in build/sanitize.
+# The sanitizer build is clang's fuzz build: the same objects serve the tests and the fuzz targets.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 jobs=$(nproc)
@@ -14,7 +15,8 @@ cmake -S . -B build/ami-only -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_AMI_ONLY=ON
       -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF
 cmake --build build/ami-only -j"$jobs" --target OrvaneAMI
 
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=ON -DORV_BUILD_BENCH=OFF
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_FUZZ=ON -DORV_BUILD_BENCH=OFF \
+      -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build build/sanitize -j"$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
@@ -22,4 +24,4 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/full -L plain --output-on-failure -j"$jobs"
 ctest --test-dir build/sanitize -LE plain --output-on-failure -j"$jobs"
 
-FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash scripts/fuzz.sh
+ORV_FUZZ_BUILD=build/sanitize FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash scripts/fuzz.sh

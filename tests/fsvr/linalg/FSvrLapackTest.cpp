@@ -255,7 +255,12 @@ TEST(FsvrMatrix, NewMatricesAreZeroFilledAndTransposeIsInPlace)
 
 TEST(FsvrMatrix, ExhaustedMemoryIsAReturnedFailure)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORV_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(ORV_TEST_ASAN)
     GTEST_SKIP() << "the sanitizer's allocator stops the process on huge requests";
 #else
     testing::internal::CaptureStdout();
