@@ -1,0 +1,46 @@
+// W-element table models as line tables: the waveform library's table reader parses the text,
+// this side converts the per-metre SI matrices to the table units.
+#include "cmlib/rlgc/lcfModel.h"
+#include "cmlib/rlgc/lcfStore.h"
+
+#include "wfm/wfm.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace ORV {
+
+int lcfReadTable(const char* text, cmPool** pool, lcfModel** head, int isFile)
+{
+    if (!text || !pool || !head)
+        return LCF_CANNOT_OPEN;
+    if (isFile) {
+        FILE* f = std::fopen(text, "rb");
+        if (!f)
+            return LCF_CANNOT_OPEN;
+        std::fclose(f);
+    }
+    char* name = nullptr;
+    int n = 0, count = 0;
+    double* freqs = nullptr;
+    double**** sets = nullptr;
+    if (!wfmTabOpen(text, &name, &n, &count, &freqs, &sets, isFile))
+        return LCF_TABLE_FAILED;
+    // ohm/m, H/m, S/m, F/m to ohm/cm, nH/cm, S/cm, pF/cm
+    static const double kScale[4] = {0.01, 1e7, 0.01, 1e10};
+    int code = LCF_OK;
+    lcfModel* model = lcfNewModel(pool, name ? name : "", name ? std::strlen(name) : 0);
+    if (!model)
+        code = LCF_NO_MEMORY;
+    lcfPoint* tail = nullptr;
+    for (int k = 0; k < count && code == LCF_OK; ++k) {
+        double** const src[4] = {sets[k][0], sets[k][1], sets[k][2], sets[k][3]};
+        code = lcfAddPoint(pool, model, &tail, n, src, kScale, nullptr, freqs[k]);
+    }
+    wfmTabClose();
+    if (code == LCF_OK)
+        lcfAppendModel(head, model);
+    return code;
+}
+
+} // namespace ORV
