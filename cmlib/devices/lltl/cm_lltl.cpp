@@ -121,20 +121,6 @@ void cm_lltl8(Mif_Private_t* mif) { cmLosslessLineLoad(mif, 8); }
 void cm_lltl9(Mif_Private_t* mif) { cmLosslessLineLoad(mif, 9); }
 void cm_lltl10(Mif_Private_t* mif) { cmLosslessLineLoad(mif, 10); }
 
-Mif_Parse_Value_t text(const char* s)
-{
-    Mif_Parse_Value_t v{};
-    v.svalue = const_cast<char*>(s);
-    return v;
-}
-
-Mif_Parse_Value_t real(double r)
-{
-    Mif_Parse_Value_t v{};
-    v.rvalue = r;
-    return v;
-}
-
 cmDeviceDesc lltlDevice(int n, const char* name, const char* description, void (*fn)(Mif_Private_t*))
 {
     return {24 + n,
@@ -142,9 +128,9 @@ cmDeviceDesc lltlDevice(int n, const char* name, const char* description, void (
             description,
             fn,
             cmLineConnections(n),
-            {{"file", "line file name", MIF_STRING, true, text("NA"), false, false},
-             {"model", "line model name", MIF_STRING, true, text("NA"), false, false},
-             {"length", "length", MIF_REAL, true, real(1.0), false, false}},
+            {{"file", "line file name", MIF_STRING, true, cmText("NA"), false, false},
+             {"model", "line model name", MIF_STRING, true, cmText("NA"), false, false},
+             {"length", "length", MIF_REAL, true, cmReal(1.0), false, false}},
             {{"devPtr", "Device pointer", MIF_STRING},
              {"oldVolt", "Previous volt", MIF_STRING},
              {"mdlDone", "Modeling done", MIF_INTEGER}}};

@@ -81,10 +81,7 @@ const char* lltlMessage(cmContext* ctx, int code)
     case 2017: text = "lossless t-line does not support AC mode simulation."; break;
     default: return cmMessage(ctx, code);
     }
-    static char noContext[80];
-    char* out = ctx ? ctx->msg : noContext;
-    std::snprintf(out, 80, "%s", text);
-    return out;
+    return cmMessageText(ctx, text);
 }
 
 LosslessLine* lltlCreate(int n, const char* file, const char* model, double lengthCm)
