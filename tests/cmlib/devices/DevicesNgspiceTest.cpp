@@ -40,15 +40,20 @@ int listed(const std::string& out, const std::string& name, const std::string& d
 
 TEST_F(TSession, DevhelpListsEachDeviceOnceWithItsRecord)
 {
-    cmhost::TRun r = session("devhelp\ndevhelp port\ndevhelp vptn\nquit\n");
+    cmhost::TRun r = session("devhelp\ndevhelp port\ndevhelp vptn\ndevhelp lltl2\nquit\n");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(listed(r.output, "port", "S-parameter extraction port"), 1) << r.output;
     EXPECT_EQ(listed(r.output, "vptn", "Pattern voltage interface for code model"), 1) << r.output;
+    for (int n = 1; n <= 10; ++n)
+        EXPECT_EQ(listed(r.output, "lltl" + std::to_string(n),
+                         std::to_string(n) + " lossy transmission line(s) (W-Element)"), 1) << n;
     for (const char* entry : {"0\t z0        \t inout\t RefZ", "1\t port      \t inout\t PortID",
                               "2\t name      \t inout\t PortName", "3\t devPtr    \t out\t Device Pointer",
                               "4\t simInit   \t out\t sim init", "0\t pat       \t inout\t pattern name",
                               "1\t nr        \t inout\t No. of repeat", "3\t bt        \t inout\t bittime",
-                              "6\t dly       \t inout\t delay", "9\t mdlDone   \t out\t Modeling done"})
+                              "6\t dly       \t inout\t delay", "9\t mdlDone   \t out\t Modeling done",
+                              "0\t file      \t inout\t line file name", "2\t length    \t inout\t length",
+                              "4\t oldVolt   \t out\t Previous volt"})
         EXPECT_NE(r.output.find(entry), std::string::npos) << entry << "\n" << r.output;
 }
 
