@@ -2,74 +2,20 @@
 // simulator (libngspice with the deliverable registered by "codemodel"), which must not grow with
 // the pattern's length, and of the waveform's evaluation alone.
 
+#include "bench/cmlib/NgspiceSession.h"
 #include "cmlib/devices/vptn/vpsPattern.h"
 
 #include <benchmark/benchmark.h>
-
-#include <dlfcn.h>
-
-#include <ngspice/sharedspice.h>
 
 #include <string>
 #include <vector>
 
 namespace {
 
-typedef int (*InitFn)(SendChar*, SendStat*, ControlledExit*, SendData*, SendInitData*,
-                      BGThreadRunning*, void*);
-typedef int (*CommandFn)(char*);
-typedef int (*CircFn)(char**);
-typedef pvector_info (*VecInfoFn)(char*);
-
-int quiet(char*, int, void*) { return 0; }
-int stay(int status, NG_BOOL, NG_BOOL, int, void*) { return status; }
-
-struct TSimulator {
-    void* lib = dlopen("libngspice.so.0", RTLD_NOW | RTLD_LOCAL);
-    CommandFn command = nullptr;
-    CircFn circ = nullptr;
-    VecInfoFn vec = nullptr;
-
-    TSimulator()
-    {
-        if (!lib)
-            return;
-        auto init = reinterpret_cast<InitFn>(dlsym(lib, "ngSpice_Init"));
-        command = reinterpret_cast<CommandFn>(dlsym(lib, "ngSpice_Command"));
-        circ = reinterpret_cast<CircFn>(dlsym(lib, "ngSpice_Circ"));
-        vec = reinterpret_cast<VecInfoFn>(dlsym(lib, "ngGet_Vec_Info"));
-        init(quiet, nullptr, stay, nullptr, nullptr, nullptr, nullptr);
-        Send(std::string("codemodel ") + ORV_LIBRARY_PATH);
-    }
-    bool Send(std::string c) { return command(&c[0]) == 0; }
-    // Runs the deck; the number of time points of v(out), 0 on failure.
-    int Run(std::vector<std::string> lines)
-    {
-        std::vector<char*> argv;
-        for (std::string& l : lines)
-            argv.push_back(&l[0]);
-        argv.push_back(nullptr);
-        if (circ(argv.data()) != 0 || !Send("run"))
-            return 0;
-        std::string name = "out";
-        pvector_info v = vec(&name[0]);
-        int points = v ? v->v_length : 0;
-        Send("remcirc");
-        Send("destroy all");
-        return points;
-    }
-};
-
-TSimulator& simulator()
-{
-    static TSimulator* s = new TSimulator;
-    return *s;
-}
-
 void BM_VptnTransient(benchmark::State& state)
 {
-    TSimulator& sim = simulator();
-    if (!sim.lib) {
+    orvbench::TNgspiceSession& sim = orvbench::TNgspiceSession::Instance();
+    if (!sim.Ready()) {
         state.SkipWithError("libngspice not available");
         return;
     }
@@ -83,7 +29,7 @@ void BM_VptnTransient(benchmark::State& state)
         ".end"};
     int points = 0;
     for (auto _ : state)
-        points = sim.Run(deck);
+        points = sim.Run(deck, "out");
     if (points == 0)
         state.SkipWithError("transient run failed");
     state.SetItemsProcessed(int64_t(state.iterations()) * bits);
