@@ -4,6 +4,7 @@
 #include "cmlib/rlgc/lcfStore.h"
 
 #include "cmlib/math/cmMatrix.h"
+#include "foundation/InputFile.h"
 
 #include <cctype>
 #include <charconv>
@@ -457,16 +458,15 @@ int lcfParseFile(const char* path, cmPool** pool, lcfModel** head)
 {
     if (!path || !pool || !head)
         return LCF_CANNOT_OPEN;
-    FILE* file = std::fopen(path, "rb");
-    if (!file)
+    TInputFile file;  // a regular file only, opened without waiting
+    if (!file.Open(path))
         return LCF_CANNOT_OPEN;
     int code = LCF_NO_MEMORY;
     if (char* buffer = static_cast<char*>(std::malloc(TLcfChars::kBlock))) {
-        TLcfChars in(file, buffer);
+        TLcfChars in(file.Stream(), buffer);
         code = TLcfParser(in, pool, head).Run();
         std::free(buffer);
     }
-    std::fclose(file);
     return code;
 }
 

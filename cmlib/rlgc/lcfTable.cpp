@@ -3,9 +3,9 @@
 #include "cmlib/rlgc/lcfModel.h"
 #include "cmlib/rlgc/lcfStore.h"
 
+#include "foundation/InputFile.h"
 #include "wfm/wfm.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace ORV {
@@ -14,12 +14,8 @@ int lcfReadTable(const char* text, cmPool** pool, lcfModel** head, int isFile)
 {
     if (!text || !pool || !head)
         return LCF_CANNOT_OPEN;
-    if (isFile) {
-        FILE* f = std::fopen(text, "rb");
-        if (!f)
-            return LCF_CANNOT_OPEN;
-        std::fclose(f);
-    }
+    if (isFile && !TInputFile().Open(text))
+        return LCF_CANNOT_OPEN;
     char* name = nullptr;
     int n = 0, count = 0;
     double* freqs = nullptr;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -100,13 +102,21 @@ TEST(LcfReader, ResultCodes)
     }
 }
 
-TEST(LcfReader, MissingFileReportsItsOwnCode)
+// A missing file, a folder or a FIFO (refused at once, never waited on) report 1004.
+TEST(LcfReader, FilesThatCannotBeReadReportTheirOwnCode)
 {
     orvtest::TempDir dir;
-    TList list;
-    EXPECT_EQ(1004, lcfParseFile((dir.Path() + "/none.lcf").c_str(), &list.pool, &list.head));
-    EXPECT_EQ(1004, lcfReadTable((dir.Path() + "/none.tab").c_str(), &list.pool, &list.head, 1));
-    EXPECT_EQ(nullptr, list.head);
+    const std::string fifo = dir.Path() + "/pipe.lcf";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    ::mkdir((dir.Path() + "/folder.lcf").c_str(), 0755);
+    for (const char* name : {"/none.lcf", "/pipe.lcf", "/folder.lcf"}) {
+        SCOPED_TRACE(name);
+        TList list;
+        const std::string path = dir.Path() + name;
+        EXPECT_EQ(1004, lcfParseFile(path.c_str(), &list.pool, &list.head));
+        EXPECT_EQ(1004, lcfReadTable(path.c_str(), &list.pool, &list.head, 1));
+        EXPECT_EQ(nullptr, list.head);
+    }
 }
 
 TEST(LcfReader, BlocksNamesAndValues)
