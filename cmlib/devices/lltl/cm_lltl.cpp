@@ -91,6 +91,9 @@ void cmLosslessLineLoad(Mif_Private_t* mif, int n)
     if (start) {
         for (int k = 0; k < mif->num_conn; ++k)
             oldVolt[k] = mif->conn[k]->port[0]->input.rvalue;
+        // a time not after the history: a new transient that no DC point preceded
+        if (!line->setupPending && !line->shortLine && t[0] <= cmWaveHistoryNewestTime(&line->history))
+            line->setupPending = 1;
         // the ports hold the accepted solution of t1
         lltlCommit(line, t[1], oldVolt);
     }

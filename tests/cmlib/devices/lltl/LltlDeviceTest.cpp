@@ -107,6 +107,17 @@ TEST_F(TLltlDevice, TransientWithoutDcAndBreakpointsPastOneSecond)
         EXPECT_GT(call.Partial(p->nearRef[i]), 0.0);
         EXPECT_EQ(0.0, call.Partial(p->series[i]));
     }
+    // a wave launched at the near end, then a second transient without a DC point: it starts
+    // at rest again instead of going on with the first one's history
+    call.SetInput(p->nearRef[0], 1.0);
+    for (int k = 1; k <= 3; ++k)
+        call.Load(MIF_TRAN, true, 1.5 + 1e-12 * k, 1.5 + 1e-12 * (k - 1), 0.0);
+    EXPECT_EQ(4, cmWaveHistoryCount(&line->history));
+    call.SetInput(p->nearRef[0], 0.0);
+    call.Load(MIF_TRAN, true, 1e-12, 0.0, 0.0);
+    EXPECT_EQ(1, cmWaveHistoryCount(&line->history));
+    call.Load(MIF_TRAN, true, 0.6e-9, 1e-12, 0.0);
+    EXPECT_EQ(0.0, call.Output(p->farRef[0]));
 }
 
 // A point the simulator rejects (it tried t = 3.5 ps, then retries 3 ps with the same T(1)) leaves
