@@ -1,0 +1,325 @@
+// Partial inductance of two rectangular filaments.
+//
+// L = 2e-13 (l (ln(2 l) - 1 - <ln r>) + <r>), with <.> the mean over both cross-sections. The
+// two means come from one of three evaluations, chosen by rho = (sum of the half diagonals) /
+// (centre distance), which bounds |delta| / |D| for every pair of points:
+// - near pairs (rho >= kFarLn): the fourfold antiderivatives of ln r and r summed over the 4 x 4
+//   corner distances (second differences in x and in y), normalised to at most 1; long double
+//   takes over where the corner sum cancels strongly (elongated cells).
+// - far pairs: <ln r> from the multipole series Re ln(D + delta) = ln|D| - sum over even n of
+//   <delta^n> cos(n theta) / (n |D|^n), with the rectangle moments in closed form; <r> from the
+//   Taylor series of |D + delta| to eighth order or from the corner sum, whichever is the more
+//   accurate.
+// Corner sums cancel like rho^-4 (and more for elongated cells); the series converge like rho^n.
+// Each is used where it keeps the result to about 1e-12 (1e-14 for pairs of similar cells).
+#include "fsvr/static/FSvrPartialL.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ORV {
+
+namespace {
+
+constexpr double kFarLn = 0.3;   // below: multipole series for <ln r>
+// The corner sums lose about kUlpDouble (kUlpLong) times their cancellation measure cond in
+// absolute accuracy of <ln r> (measured against 60-digit evaluations); kLnTolerance is what the
+// kernel allows there, about 1e-12 of the result.
+constexpr double kUlpDouble = 5e-17;
+constexpr double kUlpLong = 2.5e-20;
+constexpr double kLnTolerance = 5e-12;
+constexpr int kMaxOrder = 40;    // highest even order of the multipole series
+
+// Corner distances of a second difference g, g + p, g + q, g + p + q with the weights
+// +1, -1, -1, +1, as magnitudes (the antiderivatives are even in each argument), equal ones merged
+// and zero weights dropped.
+template <class T>
+struct Corners {
+    T x[4];
+    double w[4];
+    int n = 0;
+};
+
+template <class T>
+Corners<T> corners(T g, T p, T q)
+{
+    const T xs[4] = {std::fabs(g), std::fabs(g + p), std::fabs(g + q), std::fabs(g + (p + q))};
+    const double ws[4] = {1.0, -1.0, -1.0, 1.0};
+    Corners<T> c;
+    for (int i = 0; i < 4; ++i) {
+        int k = 0;
+        while (k < c.n && c.x[k] != xs[i]) ++k;
+        if (k == c.n) {
+            c.x[c.n] = xs[i];
+            c.w[c.n] = 0.0;
+            ++c.n;
+        }
+        c.w[k] += ws[i];
+    }
+    int m = 0;
+    for (int k = 0; k < c.n; ++k) {
+        if (c.w[k] != 0.0) {
+            c.x[m] = c.x[k];
+            c.w[m] = c.w[k];
+            ++m;
+        }
+    }
+    c.n = m;
+    return c;
+}
+
+// asinh(p / q) for p, q >= 0; 0 for q = 0 (every caller multiplies it by a power of q).
+template <class T>
+T asinhRatio(T p, T q, T r)
+{
+    if (q == 0) return 0;
+    const T ratio = p / q;
+    if (std::isfinite(ratio)) return std::asinh(ratio);
+    return std::log(p + r) - std::log(q);
+}
+
+// Antiderivative of ln r without its polynomial part -25/48 u^2 v^2 (added in closed form by the
+// caller): -(u^4 - 6 u^2 v^2 + v^4) ln(u^2 + v^2) / 48 + (u v^3 atan(u/v) + u^3 v atan(v/u)) / 6.
+template <class T>
+T antiLn(T u, T v)
+{
+    const T u2 = u * u;
+    const T v2 = v * v;
+    const T q = u2 + v2;
+    if (q == 0) return 0;
+    const T theta = std::atan2(u, v);  // atan(u / v); atan(v / u) = pi / 2 - theta
+    const T halfPi = T(1.5707963267948966192313216916397514L);
+    return -(u2 * u2 - 6 * u2 * v2 + v2 * v2) * std::log(q) / 48 +
+           u * v * (v2 * theta + u2 * (halfPi - theta)) / 6;
+}
+
+// Antiderivative of r: (-u^4 + 3 u^2 v^2 - v^4) r / 60 + (u v^4 asinh(u/v) + u^4 v asinh(v/u)) / 24.
+template <class T>
+T antiR(T u, T v)
+{
+    const T u2 = u * u;
+    const T v2 = v * v;
+    const T r = std::sqrt(u2 + v2);
+    if (r == 0) return 0;
+    return (-u2 * u2 + 3 * u2 * v2 - v2 * v2) * r / 60 +
+           (u * v2 * v2 * asinhRatio(u, v, r) + u2 * u2 * v * asinhRatio(v, u, r)) / 24;
+}
+
+// Corner sums of both antiderivatives over the normalised corners (x / scale); sums are divided
+// by the normalised area product by the caller.
+template <class T>
+void cornerSums(const Corners<T>& cu, const Corners<T>& cv, T scale, bool wantLn, T* sumLn, T* sumR)
+{
+    T sl = 0;
+    T sr = 0;
+    for (int i = 0; i < cu.n; ++i) {
+        const T u = cu.x[i] / scale;
+        for (int j = 0; j < cv.n; ++j) {
+            const T v = cv.x[j] / scale;
+            const T w = T(cu.w[i] * cv.w[j]);
+            if (wantLn) sl += w * antiLn(u, v);
+            sr += w * antiR(u, v);
+        }
+    }
+    *sumLn = sl;
+    *sumR = sr;
+}
+
+struct Means {
+    double lnr = 0.0;
+    double r = 0.0;
+};
+
+// Both means (or only <r>) from the corner sums, in the precision T.
+template <class T>
+Means closedFormIn(double a, double b, double hk, double wk, double wl, double hl, bool wantLn)
+{
+    const Corners<T> cu = corners<T>(a, wk, wl);
+    const Corners<T> cv = corners<T>(b, hk, hl);
+    T scale = 0;
+    for (int i = 0; i < cu.n; ++i) scale = std::max(scale, cu.x[i]);
+    for (int j = 0; j < cv.n; ++j) scale = std::max(scale, cv.x[j]);
+    const T area = (T(wk) / scale) * (T(wl) / scale) * (T(hk) / scale) * (T(hl) / scale);
+    T sl, sr;
+    cornerSums<T>(cu, cv, scale, wantLn, &sl, &sr);
+    Means m;
+    m.lnr = static_cast<double>(std::log(scale) + sl / area - T(25) / T(12));
+    m.r = static_cast<double>(scale * (sr / area));
+    return m;
+}
+
+// The corner sums cancel by about (largest corner distance)^4 / (wk wl hk hl).
+double cornerCond(double a, double b, double hk, double wk, double wl, double hl)
+{
+    const double scale = std::max(std::fabs(a) + wk + wl, std::fabs(b) + hk + hl);
+    return (scale / wk) * (scale / wl) * (scale / hk) * (scale / hl);
+}
+
+// Relative rounding error of the corner sums in the precision closedForm picks.
+double cornerError(double a, double b, double hk, double wk, double wl, double hl, double tolerance)
+{
+    const double cond = cornerCond(a, b, hk, wk, wl, hl);
+    return (kUlpDouble * cond > tolerance ? kUlpLong : kUlpDouble) * cond;
+}
+
+// Both means (or only <r>) from the corner sums; `tolerance` is the relative error the caller
+// can accept, which decides the precision.
+Means closedForm(double a, double b, double hk, double wk, double wl, double hl, bool wantLn,
+                 double tolerance = kLnTolerance)
+{
+    const double cond = cornerCond(a, b, hk, wk, wl, hl);
+    if (kUlpDouble * cond > tolerance)
+        return closedFormIn<long double>(a, b, hk, wk, wl, hl, wantLn);
+    return closedFormIn<double>(a, b, hk, wk, wl, hl, wantLn);
+}
+
+// Binomial coefficients up to kMaxOrder (exact in double).
+struct Binomials {
+    double c[kMaxOrder + 1][kMaxOrder + 1];
+    Binomials()
+    {
+        for (int n = 0; n <= kMaxOrder; ++n) {
+            c[n][0] = c[n][n] = 1.0;
+            for (int k = 1; k < n; ++k) c[n][k] = c[n - 1][k - 1] + c[n - 1][k];
+        }
+    }
+};
+
+const Binomials& binomials()
+{
+    static const Binomials table;
+    return table;
+}
+
+// Even moments <(x + i y)^m> (real for an axis-aligned rectangle) of a uniform rectangle with
+// half sizes hx, hy (normalised), m = 0, 2, ..., order.
+void rectMoments(double hx, double hy, int order, double* out)
+{
+    const Binomials& bin = binomials();
+    double px[kMaxOrder + 1];
+    double py[kMaxOrder + 1];
+    double powx = 1.0;
+    double powy = 1.0;
+    for (int j = 0; j <= order; j += 2) {
+        px[j] = powx / (j + 1);
+        py[j] = powy / (j + 1);
+        powx *= hx * hx;
+        powy *= hy * hy;
+    }
+    for (int m = 0; m <= order; m += 2) {
+        double s = 0.0;
+        for (int j = 0; j <= m; j += 2) {
+            const double t = bin.c[m][j] * px[m - j] * py[j];
+            s += (j % 4 == 0) ? t : -t;
+        }
+        out[m] = s;
+    }
+}
+
+// <ln r> by the multipole series; x, y the centre offsets, dist their length.
+double lnFar(double x, double y, double dist, double rho, double hk, double wk, double wl,
+             double hl)
+{
+    int order = 2 * static_cast<int>(std::ceil(std::log(1e-17) / (2.0 * std::log(rho))));
+    order = std::min(std::max(order, 2), kMaxOrder);
+    double mk[kMaxOrder + 1];
+    double ml[kMaxOrder + 1];
+    rectMoments(wk / (2.0 * dist), hk / (2.0 * dist), order, mk);
+    rectMoments(wl / (2.0 * dist), hl / (2.0 * dist), order, ml);
+    const Binomials& bin = binomials();
+    const double c2 = ((x - y) * (x + y)) / (dist * dist);  // cos 2 theta
+    double cosPrev = 1.0;  // cos((n - 2) theta)
+    double cosCur = c2;    // cos(n theta)
+    double sum = 0.0;
+    for (int n = 2; n <= order; n += 2) {
+        double moment = 0.0;  // <delta^n> / |D|^n, delta = p - q
+        for (int m = 0; m <= n; m += 2) moment += bin.c[n][m] * mk[m] * ml[n - m];
+        sum += moment * cosCur / n;
+        const double next = 2.0 * c2 * cosCur - cosPrev;
+        cosPrev = cosCur;
+        cosCur = next;
+    }
+    return std::log(dist) - sum;
+}
+
+// <r> by the Taylor series of |D + delta| to eighth order: the sum over even a, b of
+// T_ab(cos, sin) <dx^a> <dy^b> / |D|^(a + b - 1), T_ab = d^a/dx^a d^b/dy^b r / (a! b!) on the unit
+// circle (tests/fsvr/static/taylor_r.py prints them). Relative error about rho^10.
+double rFar(double x, double y, double dist, double hk, double wk, double wl, double hl)
+{
+    const double c2 = (x / dist) * (x / dist);
+    const double s2 = (y / dist) * (y / dist);
+    // Even moments 2, 4, 6, 8 of the difference of two uniform intervals of widths wa and wb,
+    // normalised by dist^n.
+    auto moments = [dist](double wa, double wb, double* m) {
+        const double ha = (wa / (2.0 * dist)) * (wa / (2.0 * dist));
+        const double hb = (wb / (2.0 * dist)) * (wb / (2.0 * dist));
+        const double a2 = ha / 3.0, a4 = ha * ha / 5.0, a6 = ha * ha * ha / 7.0, a8 = ha * ha * ha * ha / 9.0;
+        const double b2 = hb / 3.0, b4 = hb * hb / 5.0, b6 = hb * hb * hb / 7.0, b8 = hb * hb * hb * hb / 9.0;
+        m[2] = a2 + b2;
+        m[4] = a4 + 6.0 * a2 * b2 + b4;
+        m[6] = a6 + 15.0 * (a4 * b2 + a2 * b4) + b6;
+        m[8] = a8 + 28.0 * (a6 * b2 + a2 * b6) + 70.0 * a4 * b4 + b8;
+    };
+    double mx[9], my[9];
+    moments(wk, wl, mx);
+    moments(hk, hl, my);
+    const double c = c2, s = s2;
+    const double t20 = s / 2.0;
+    const double t02 = c / 2.0;
+    const double t40 = c * (3.0 / 4 - 5.0 / 8 * c) - 1.0 / 8;
+    const double t04 = s * (3.0 / 4 - 5.0 / 8 * s) - 1.0 / 8;
+    const double t22 = 3.0 / 4 * c + s * (3.0 / 4 - 15.0 / 4 * c) - 1.0 / 4;
+    const double t60 = c * (c * (35.0 / 16 - 21.0 / 16 * c) - 15.0 / 16) + 1.0 / 16;
+    const double t06 = s * (s * (35.0 / 16 - 21.0 / 16 * s) - 15.0 / 16) + 1.0 / 16;
+    const double t42 = c * (35.0 / 16 * c - 15.0 / 8) + s * (c * (105.0 / 8 - 315.0 / 16 * c) - 15.0 / 16) + 3.0 / 16;
+    const double t24 = -15.0 / 16 * c + s * (105.0 / 8 * c + s * (35.0 / 16 - 315.0 / 16 * c) - 15.0 / 8) + 3.0 / 16;
+    const double t80 = c * (c * (c * (231.0 / 32 - 429.0 / 128 * c) - 315.0 / 64) + 35.0 / 32) - 5.0 / 128;
+    const double t08 = s * (s * (s * (231.0 / 32 - 429.0 / 128 * s) - 315.0 / 64) + 35.0 / 32) - 5.0 / 128;
+    const double t62 = c * (c * (231.0 / 32 * c - 315.0 / 32) + 105.0 / 32) +
+                       s * (c * (c * (3465.0 / 32 - 3003.0 / 32 * c) - 945.0 / 32) + 35.0 / 32) - 5.0 / 32;
+    const double t26 = 35.0 / 32 * c +
+                       s * (-945.0 / 32 * c + s * (3465.0 / 32 * c + s * (231.0 / 32 - 3003.0 / 32 * c) - 315.0 / 32) + 105.0 / 32) -
+                       5.0 / 32;
+    const double t44 = c * (105.0 / 32 - 315.0 / 64 * c) +
+                       s * (c * (3465.0 / 32 * c - 945.0 / 16) + s * (c * (3465.0 / 32 - 15015.0 / 64 * c) - 315.0 / 64) + 105.0 / 32) -
+                       15.0 / 64;
+    const double series = t20 * mx[2] + t02 * my[2] + t40 * mx[4] + t22 * mx[2] * my[2] + t04 * my[4] +
+                          t60 * mx[6] + t42 * mx[4] * my[2] + t24 * mx[2] * my[4] + t06 * my[6] +
+                          t80 * mx[8] + t62 * mx[6] * my[2] + t44 * mx[4] * my[4] + t26 * mx[2] * my[6] +
+                          t08 * my[8];
+    return dist * (1.0 + series);
+}
+
+}  // namespace
+
+double fsvrPartialL(double a, double b, double hk, double wk, double wl, double hl, double l)
+{
+    // One fixed order of the two filaments makes the value exactly symmetric.
+    if (wk > wl || (wk == wl && hk > hl)) {
+        std::swap(wk, wl);
+        std::swap(hk, hl);
+    }
+    const double x = std::fabs(a + 0.5 * (wk + wl));
+    const double y = std::fabs(b + 0.5 * (hk + hl));
+    const double dist = std::hypot(x, y);
+    const double rho = 0.5 * (std::hypot(wk, hk) + std::hypot(wl, hl)) / dist;
+    Means m;
+    if (rho >= kFarLn) {
+        m = closedForm(a, b, hk, wk, wl, hl, true);
+    } else {
+        m.lnr = lnFar(x, y, dist, rho, hk, wk, wl, hl);
+        // <r> needs only the accuracy that its small share of the result asks for. The series
+        // where its truncation (about rho^10) is small enough or below the corner sum's rounding.
+        const double share = dist / (l * std::max(1.0, std::log(2.0 * l / dist) - 1.0));
+        const double tolerance = 1e-13 / std::min(1.0, share);
+        const double rho2 = rho * rho;
+        const double truncation = rho2 * rho2 * rho2 * rho2 * rho2;
+        m.r = (truncation < tolerance || truncation < cornerError(a, b, hk, wk, wl, hl, tolerance))
+                  ? rFar(x, y, dist, hk, wk, wl, hl)
+                  : closedForm(a, b, hk, wk, wl, hl, false, tolerance).r;
+    }
+    return 2e-13 * (l * (std::log(2.0 * l) - 1.0 - m.lnr) + m.r);
+}
+
+}  // namespace ORV
