@@ -269,6 +269,8 @@ struct StaticSession {
     cxNumber** resultRows;            // resultCount rows of resultCount values (std::malloc)
     int32_t resultKind;               // 2 complex rows, 1 also released, 0 none
     int32_t resultCount;
+    // Static solver:
+    int32_t groupRows;                // group arrays allocated (groupCount may be cleared to 0)
 };
 
 }  // namespace ORV

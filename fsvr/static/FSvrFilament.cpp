@@ -1,0 +1,388 @@
+// Filament model: cells, skin-depth subdivision, plane cells and the refinement between solves.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "fsvr/static/FSvrInductModel.h"
+#include "fsvr/static/FSvrPartialL.h"
+
+namespace ORV {
+
+InductModel::~InductModel()
+{
+    for (InductConductor& c : conductors)
+        for (FilamentCell* cell : c.cells) fsvrReleaseCell(cell);
+    fsvrCSymFree(&mesh);
+    fsvrCSymFree(&currents);
+    fsvrCVectorFree(&selfZ);
+}
+
+FSvrStaticTuning& fsvrStaticTuning()
+{
+    static FSvrStaticTuning tuning;
+    return tuning;
+}
+
+double fsvrSkinDepth(double sigma, double freqMHz)
+{
+    return std::sqrt(1e6 / (sigma * M_PI * freqMHz * FSVR_MU0));
+}
+
+double fsvrQuantise(double v)
+{
+    double k = std::floor(16.0 * v + 0.5);
+    if (!(k >= 1.0)) k = 1.0;  // NaN too
+    if (k > 15.0) k = 15.0;
+    return k / 16.0;
+}
+
+FilamentCell* fsvrNewCell(double x, double y, double w, double h, double sigma)
+{
+    auto* cell = new FilamentCell{};
+    cell->x = x;
+    cell->y = y;
+    cell->w = w;
+    cell->h = h;
+    cell->sigma = sigma;
+    return cell;
+}
+
+void fsvrReleaseChildren(FilamentCell* cell)
+{
+    if (!cell) return;
+    for (int32_t k = 0; k < cell->childCount; ++k) fsvrReleaseCell(cell->children[k]);
+    cell->childCount = 0;
+    cell->trial = 0;
+}
+
+void fsvrReleaseCell(FilamentCell* cell)
+{
+    if (!cell) return;
+    fsvrReleaseChildren(cell);
+    delete cell;
+}
+
+int32_t fsvrSplitCell(FilamentCell* cell, int32_t pattern, double p, double s)
+{
+    const double x0 = cell->x, y0 = cell->y, w = cell->w, h = cell->h, sg = cell->sigma;
+    // Parts: left/right in x, upper/lower in y.
+    const double xl = x0 - (1.0 - p) * w / 2.0, wl = p * w;
+    const double xr = x0 + p * w / 2.0, wr = (1.0 - p) * w;
+    const double yu = y0 + (1.0 - s) * h / 2.0, hu = s * h;
+    const double yd = y0 - s * h / 2.0, hd = (1.0 - s) * h;
+    struct Part {
+        double x, y, w, h;
+    };
+    Part parts[4];
+    int32_t n = 0;
+    auto add = [&](double x, double y, double pw, double ph) { parts[n++] = Part{x, y, pw, ph}; };
+    switch (pattern) {
+    case 5: add(xl, y0, wl, h); add(xr, y0, wr, h); break;
+    case 10: add(x0, yu, w, hu); add(x0, yd, w, hd); break;
+    case 15: add(xl, yu, wl, hu); add(xl, yd, wl, hd); add(xr, yu, wr, hu); add(xr, yd, wr, hd); break;
+    case 7: add(xl, yu, wl, hu); add(xl, yd, wl, hd); add(xr, y0, wr, h); break;
+    case 11: add(xl, yu, wl, hu); add(xr, yu, wr, hu); add(x0, yd, w, hd); break;
+    case 13: add(xl, y0, wl, h); add(xr, yu, wr, hu); add(xr, yd, wr, hd); break;
+    case 14: add(x0, yu, w, hu); add(xl, yd, wl, hd); add(xr, yd, wr, hd); break;
+    default: break;
+    }
+    fsvrReleaseChildren(cell);
+    cell->curRe = cell->curIm = 0.0;
+    for (int32_t k = 0; k < n; ++k) {
+        cell->children[k] = fsvrNewCell(parts[k].x, parts[k].y, parts[k].w, parts[k].h, sg);
+        cell->childCount = k + 1;
+    }
+    return cell->childCount;
+}
+
+void fsvrSkinSplit(FilamentCell* cell, double delta)
+{
+    const double w = cell->w, h = cell->h;
+    const double a = w / delta, b = h / delta;
+    const int ia = a < 2.0 ? 0 : (a < 10.0 ? 1 : 2);
+    const int ib = b < 2.0 ? 0 : (b < 10.0 ? 1 : 2);
+    const double px = fsvrQuantise(delta / w), pxr = fsvrQuantise(1.0 - delta / w);
+    const double sy = fsvrQuantise(delta / h), syl = fsvrQuantise(1.0 - delta / h);
+    FilamentCell** c = cell->children;
+    if (ia == 0 && ib == 0) return;
+    if (ib == 0) {
+        fsvrSplitCell(cell, 5, 0.5, 0.5);
+        if (ia == 2) {
+            fsvrSplitCell(c[0], 5, px, 0.5);
+            fsvrSplitCell(c[1], 5, pxr, 0.5);
+        }
+    } else if (ia == 0) {
+        fsvrSplitCell(cell, 10, 0.5, 0.5);
+        if (ib == 2) {
+            fsvrSplitCell(c[0], 10, 0.5, sy);
+            fsvrSplitCell(c[1], 10, 0.5, syl);
+        }
+    } else if (ia == 1 && ib == 1) {
+        fsvrSplitCell(cell, 15, 0.5, 0.5);
+    } else if (ia == 2 && ib == 1) {
+        fsvrSplitCell(cell, 5, 0.5, 0.5);
+        fsvrSplitCell(c[0], 15, px, 0.5);
+        fsvrSplitCell(c[1], 15, pxr, 0.5);
+    } else if (ia == 1 && ib == 2) {
+        fsvrSplitCell(cell, 10, 0.5, 0.5);
+        fsvrSplitCell(c[0], 15, 0.5, sy);
+        fsvrSplitCell(c[1], 15, 0.5, syl);
+    } else {
+        fsvrSplitCell(cell, 15, 0.5, 0.5);
+        fsvrSplitCell(c[0], 15, px, sy);
+        fsvrSplitCell(c[1], 15, px, syl);
+        fsvrSplitCell(c[2], 15, pxr, sy);
+        fsvrSplitCell(c[3], 15, pxr, syl);
+    }
+}
+
+void fsvrChooseSplit(const FilamentCell* const c[4], int32_t* pattern, double* p, double* s)
+{
+    double mag[4], re[4], im[4];
+    double sum = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        re[k] = c[k]->curRe;
+        im[k] = c[k]->curIm;
+        mag[k] = std::hypot(re[k], im[k]);
+        sum += mag[k];
+    }
+    // The left part's share equals the right column's share of the current.
+    *p = fsvrQuantise((mag[2] + mag[3]) / sum);
+    *s = fsvrQuantise((mag[1] + mag[3]) / sum);
+    auto variance = [](const double* e) {
+        double s1 = 0.0, s2 = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            s1 += e[k];
+            s2 += e[k] * e[k];
+        }
+        return s2 / 4.0 - s1 * s1 / 16.0;
+    };
+    const double* e = variance(im) > variance(re) ? im : re;
+    // Relative difference of a pair; an infinite one where only one of them is 0.
+    auto rel = [](double u, double v) {
+        const double d = std::fabs(u - v);
+        if (d == 0.0) return 0.0;
+        const double m = std::min(std::fabs(u), std::fabs(v));
+        return m == 0.0 ? HUGE_VAL : d / m;
+    };
+    const double top = rel(e[0], e[2]), left = rel(e[0], e[1]);
+    const double bottom = rel(e[1], e[3]), right = rel(e[3], e[2]);
+    int32_t bits = (top > 0.25 ? 1 : 0) | (left > 0.25 ? 2 : 0) | (bottom > 0.25 ? 4 : 0) |
+                   (right > 0.25 ? 8 : 0);
+    switch (bits) {
+    case 1: case 4: bits = 5; break;
+    case 2: case 8: bits = 10; break;
+    case 3: bits = right > bottom ? 11 : 7; break;
+    case 6: bits = right > top ? 14 : 7; break;
+    case 9: bits = left > bottom ? 11 : 13; break;
+    case 12: bits = left > top ? 14 : 13; break;
+    default: break;
+    }
+    *pattern = bits;
+}
+
+int32_t fsvrBuildModel(const InductJob& job, InductModel* m)
+{
+    m->freq = job.freq;
+    m->length = job.length * job.unit;
+    m->unit = job.unit;
+    m->substratePresent = job.substratePresent;
+    m->backPresent = job.backPresent;
+    m->topPresent = job.topPresent;
+    m->substrateThickness = job.substratePresent ? job.substrateThickness * job.unit : 0.0;
+    m->topThickness = job.topPresent ? job.topThickness * job.unit : 0.0;
+    m->backThickness = job.backPresent ? job.backThickness * job.unit : 0.0;
+    m->topHeight = job.topHeight;
+    m->topSigma = job.topPresent ? job.topSigma : 0.0;
+    m->backSigma = job.backPresent ? job.backSigma : 0.0;
+    m->substrateSigma = job.substratePresent ? job.substrateSigma : 0.0;
+    m->layerMode = job.layerMode;
+    m->residError = job.residError;
+    m->regridThresh = job.regridThresh;
+    m->regridFrac = job.regridFrac;
+    m->maxRegrid = job.maxRegrid;
+    m->precond = job.precond;
+    const bool planes = job.substratePresent || job.backPresent || job.topPresent;
+    const bool reference = !job.reference.empty();
+    if (planes && job.layerMode == 0) return -2;
+    if (!reference && !planes && job.layerMode == 1) return -1;
+    const double lift = m->backThickness + m->substrateThickness;
+    auto cellsOf = [&](const std::vector<InductRect>& rects, InductConductor* rec) {
+        for (const InductRect& r : rects) {
+            rec->cells.push_back(fsvrNewCell(0.5 * (r.x1 + r.x2), 0.5 * (r.y1 + r.y2) + lift,
+                                             std::fabs(r.x2 - r.x1), std::fabs(r.y2 - r.y1), r.sigma));
+        }
+    };
+    m->conductors.resize(job.signal.size() + ((reference || planes) ? 1 : 0));
+    for (std::size_t g = 0; g < job.signal.size(); ++g) cellsOf(job.signal[g], &m->conductors[g]);
+    if (reference || planes) {
+        InductConductor& last = m->conductors.back();
+        if (reference) cellsOf(job.reference[0], &last);
+        m->planeSlotStart = static_cast<int32_t>(last.cells.size());
+        const int32_t slots = job.topPresent + job.substratePresent + job.backPresent;
+        for (int32_t k = 0; k < slots; ++k) last.cells.push_back(nullptr);
+    } else {
+        m->planeSlotStart = static_cast<int32_t>(m->conductors.back().cells.size());
+    }
+    const int32_t k = static_cast<int32_t>(m->conductors.size()) - m->layerMode;
+    if (fsvrCSymNew(&m->currents, k) != 0) throw std::bad_alloc();
+    m->resultR.assign(fsvrPackedSize(k), 0.0);
+    m->resultL.assign(fsvrPackedSize(k), 0.0);
+    return 0;
+}
+
+double fsvrPlaneMargin(const FilamentCell* cell, const InductModel& m)
+{
+    if (!m.topPresent && !m.substratePresent && !m.backPresent) return -1.0;
+    const double omega = m.freq * FSVR_OMEGA_PER_MHZ;
+    const double ls = fsvrPartialL(-cell->w, -cell->h, cell->h, cell->w, cell->w, cell->h, m.length);
+    double best = HUGE_VAL;
+    auto margin = [&](double d, double sigma) {
+        const double mutual = fsvrPartialL(-cell->w, d, cell->h, cell->w, cell->w, cell->h, m.length);
+        const double r = m.length * 1e6 / (cell->w * sigma * cell->h);
+        const double t = std::log(omega * (ls - mutual) / r);
+        best = std::min(best, 5.0 * d * (std::sqrt(9.0 * t * t / 64.0 + 10.0) - 3.0 * t / 8.0));
+    };
+    const double upper = cell->y + 0.5 * cell->h, lower = cell->y - 0.5 * cell->h;
+    if (m.topPresent) margin(m.topHeight - upper, m.topSigma);
+    if (m.substratePresent) margin(lower - m.backThickness - m.substrateThickness, m.substrateSigma);
+    if (m.backPresent) margin(lower - m.backThickness, m.backSigma);
+    return best;
+}
+
+void fsvrPlaneCells(InductModel* m, int32_t i)
+{
+    if (!m->topPresent && !m->substratePresent && !m->backPresent) return;
+    const int32_t records = static_cast<int32_t>(m->conductors.size());
+    double l0 = 0.0, r0 = 0.0;
+    bool any = false;
+    for (int32_t c = 0; c + 1 < records; ++c) {
+        for (const FilamentCell* cell : m->conductors[c].cells) {
+            if (!cell) continue;
+            const double left = cell->x - 0.5 * cell->w, right = cell->x + 0.5 * cell->w;
+            l0 = any ? std::min(l0, left) : left;
+            r0 = any ? std::max(r0, right) : right;
+            any = true;
+        }
+    }
+    double l1 = HUGE_VAL, r1 = -HUGE_VAL;
+    for (const FilamentCell* cell : m->conductors[i].cells) {
+        if (!cell) continue;
+        const double margin = std::max(0.0, fsvrPlaneMargin(cell, *m));
+        l1 = std::min(l1, cell->x - 0.5 * cell->w - margin);
+        r1 = std::max(r1, cell->x + 0.5 * cell->w + margin);
+    }
+    if (!(l1 <= r1)) l1 = r1 = 0.0;
+    const double lo = std::min(l0, l1), hi = std::max(r0, r1);
+    const double cuts[4] = {lo, std::max(l0, l1), std::min(r0, r1), hi};
+    // Parts narrower than this are left out (zero-width cells would make the matrices undefined).
+    const double tiny = 1e-9 * std::max(1.0, hi - lo);
+    InductConductor& last = m->conductors.back();
+    int32_t slot = m->planeSlotStart;
+    auto build = [&](double yc, double thickness, double sigma, int32_t pattern, bool split, bool lowerFace) {
+        fsvrReleaseCell(last.cells[slot]);
+        last.cells[slot] = nullptr;
+        FilamentCell* parent = fsvrNewCell(0.5 * (lo + hi), yc, hi - lo, thickness, sigma);
+        last.cells[slot] = parent;
+        ++slot;
+        const double mfrac = std::min(0.5, fsvrSkinDepth(sigma, m->freq) / thickness);
+        const double s = lowerFace ? fsvrQuantise(1.0 - mfrac) : fsvrQuantise(mfrac);
+        for (int k = 0; k < 3; ++k) {
+            const double a = std::min(cuts[k], cuts[k + 1]), b = std::max(cuts[k], cuts[k + 1]);
+            if (b - a <= tiny) continue;
+            FilamentCell* part = fsvrNewCell(0.5 * (a + b), yc, b - a, thickness, sigma);
+            parent->children[parent->childCount++] = part;
+            if (split) fsvrSplitCell(part, pattern, 0.5, s);
+        }
+    };
+    if (m->topPresent)
+        build(m->topHeight + 0.5 * m->topThickness, m->topThickness, m->topSigma, 14, true, true);
+    if (m->substratePresent)
+        build(m->backThickness + 0.5 * m->substrateThickness, m->substrateThickness, m->substrateSigma,
+              11, true, false);
+    if (m->backPresent)
+        build(0.5 * m->backThickness, m->backThickness, m->backSigma, 11, !m->substratePresent, false);
+}
+
+namespace {
+
+void collectLeaves(FilamentCell* cell, std::vector<FilamentCell*>* out)
+{
+    if (cell->childCount == 0) {
+        out->push_back(cell);
+        return;
+    }
+    for (int32_t k = 0; k < cell->childCount; ++k) collectLeaves(cell->children[k], out);
+}
+
+}  // namespace
+
+void fsvrNumberFilaments(InductModel* m)
+{
+    m->leaves.clear();
+    m->blockStart.clear();
+    for (std::size_t r = 0; r < m->conductors.size(); ++r) {
+        InductConductor& rec = m->conductors[r];
+        rec.first = static_cast<int32_t>(m->leaves.size());
+        for (FilamentCell* cell : rec.cells)
+            if (cell) collectLeaves(cell, &m->leaves);
+        const bool start = m->layerMode == 0 || r == 0;
+        m->blockStart.resize(m->leaves.size(), 0);
+        if (start && static_cast<std::size_t>(rec.first) < m->leaves.size()) m->blockStart[rec.first] = 1;
+    }
+    m->filamentCount = static_cast<int32_t>(m->leaves.size());
+}
+
+void fsvrRefine(InductModel* m, const cxNumber* x)
+{
+    // Filament currents i = D x (the dropped last unknown of loop mode counts as 0).
+    const int32_t n = m->filamentCount;
+    const int32_t unknowns = n - m->layerMode;
+    auto value = [&](int32_t k) { return k < unknowns ? x[k] : cxNumber(0.0, 0.0); };
+    for (int32_t k = 0; k < n; ++k) {
+        const cxNumber i = m->blockStart[k] ? value(k) : value(k) - value(k - 1);
+        m->leaves[k]->curRe = i.real();
+        m->leaves[k]->curIm = i.imag();
+    }
+    // Trial cells get the split their children's currents ask for.
+    std::function<void(FilamentCell*)> settle = [&](FilamentCell* cell) {
+        if (cell->trial) {
+            cell->trial = 0;
+            int32_t pattern;
+            double p, s;
+            const FilamentCell* const kids[4] = {cell->children[0], cell->children[1], cell->children[2],
+                                                 cell->children[3]};
+            fsvrChooseSplit(kids, &pattern, &p, &s);
+            fsvrSplitCell(cell, pattern, p, s);
+            return;
+        }
+        for (int32_t k = 0; k < cell->childCount; ++k) settle(cell->children[k]);
+    };
+    for (InductConductor& rec : m->conductors)
+        for (FilamentCell* cell : rec.cells)
+            if (cell) settle(cell);
+    fsvrNumberFilaments(m);
+    // Trial-split the strongest leaves.
+    const int32_t leaves = m->filamentCount;
+    if (leaves == 0) return;
+    std::vector<double> mags(static_cast<std::size_t>(leaves));
+    for (int32_t k = 0; k < leaves; ++k) mags[k] = std::hypot(m->leaves[k]->curRe, m->leaves[k]->curIm);
+    std::vector<double> sorted(mags);
+    std::sort(sorted.begin(), sorted.end(), std::greater<double>());
+    int64_t pos = static_cast<int64_t>(std::ceil(static_cast<double>(leaves) * m->regridFrac));
+    pos = std::min<int64_t>(leaves, std::max<int64_t>(1, pos));
+    const double threshold = sorted[static_cast<std::size_t>(pos - 1)];
+    int64_t count = leaves;
+    for (int32_t k = 0; k < leaves; ++k) {
+        // A leaf without current is never split: a threshold of 0 would split every new leaf.
+        if (!(mags[k] >= threshold) || mags[k] == 0.0) continue;
+        if (m->maxFilaments > 0 && count + 3 > m->maxFilaments) break;
+        FilamentCell* leaf = m->leaves[k];
+        fsvrSplitCell(leaf, 15, 0.5, 0.5);
+        leaf->trial = 1;
+        count += 3;
+    }
+}
+
+}  // namespace ORV

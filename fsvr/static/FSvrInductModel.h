@@ -1,0 +1,178 @@
+// The static solver's inductance extraction: the job built from the session, the filament model
+// with its adaptive refinement, and the impedance sweep over the excitations.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "fsvr/core/FSvrRecords.h"
+#include "fsvr/static/FSvrCSym.h"
+
+namespace ORV {
+
+// omega in rad/s per MHz.
+constexpr double FSVR_OMEGA_PER_MHZ = 6283185.307179586;
+constexpr double FSVR_MU0 = 1.2566370614359173e-6;
+
+// ---------------------------------------------------------------------------------------------
+// Extraction job
+
+// One conductor rectangle of a group (micrometres, S/m).
+struct InductRect {
+    double x1, y1, x2, y2;
+    double sigma;
+};
+
+// One extraction: the session's planes and settings and the rectangles of every net group.
+// Heights of the rectangles are the input's (origin at the top face of the substrate).
+struct InductJob {
+    double freq = 0.0;        // MHz
+    double length = 0.0;      // um
+    double unit = 1.0;
+    int32_t substratePresent = 0, backPresent = 0, topPresent = 0;
+    double substrateThickness = 0.0, topThickness = 0.0, backThickness = 0.0;
+    double topHeight = 0.0;   // um, lower face of the top plane above the back plane's bottom
+    double topSigma = 0.0, backSigma = 0.0, substrateSigma = 10000.0;
+    int32_t layerMode = 1;    // 1 loop, 0 partial
+    std::vector<std::vector<InductRect>> signal;     // signal groups in key order
+    std::vector<std::vector<InductRect>> reference;  // 0 or 1 group (net 0)
+    double residError = 0.001, regridThresh = 0.008, regridFrac = 0.12;
+    int32_t maxRegrid = 7;
+    int32_t precond = 2;
+    int32_t rows = 0;                 // result order
+    std::vector<double> resistance;   // rows x rows, ohms
+    std::vector<double> inductance;   // rows x rows, nH
+};
+
+// ---------------------------------------------------------------------------------------------
+// Filament model
+
+// A rectangular cell; the leaves of all trees are the filaments. A cell owns its children.
+struct FilamentCell {
+    double x, y, w, h;        // centre, width, height (um)
+    double sigma;             // S/m
+    double curRe, curIm;      // filament current of the last solve
+    int32_t trial;            // 1 while the cell carries four trial children
+    int32_t childCount;       // 0 (leaf), 2, 3 or 4
+    FilamentCell* children[4];
+};
+
+// The geometry of a filament as the kernel sees it (bit patterns of centre, width, height): equal
+// keys give equal kernel values.
+struct FilamentKey {
+    uint64_t bits[4];
+    bool operator==(const FilamentKey& o) const
+    {
+        return bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2] && bits[3] == o.bits[3];
+    }
+};
+
+// One conductor group; null cells are plane slots not built yet.
+struct InductConductor {
+    int32_t first = 0;  // first filament number
+    std::vector<FilamentCell*> cells;
+};
+
+// Counters of one sweep (for benchmarks and tests).
+struct InductStats {
+    int64_t kernelCalls = 0;  // kernel evaluations
+    int64_t memoHits = 0;     // kernel values taken from the previous step
+    int32_t maxFilaments = 0;
+    int32_t solves = 0;
+    int32_t iterativeSolves = 0;
+    int32_t fallbacks = 0;    // iterations that handed over to the direct path
+};
+
+struct InductModel {
+    double freq = 0.0, length = 0.0, unit = 1.0;
+    int32_t substratePresent = 0, backPresent = 0, topPresent = 0;
+    double substrateThickness = 0.0, topThickness = 0.0, backThickness = 0.0, topHeight = 0.0;
+    double topSigma = 0.0, backSigma = 0.0, substrateSigma = 0.0;
+    int32_t layerMode = 1;
+    std::vector<InductConductor> conductors;
+    int32_t planeSlotStart = 0;  // first plane slot of the last record (its cell count when none)
+    double residError = 0.001, regridThresh = 0.008, regridFrac = 0.12;
+    int32_t filamentCount = 0;
+    int32_t maxRegrid = 7;
+    int32_t precond = 2;
+    CSymMatrix mesh{};       // D^T Z D, order filamentCount - layerMode
+    CSymMatrix currents{};   // conductor current matrix Y, order conductors - layerMode
+    std::vector<double> resultR;  // packed like currents: ohms
+    std::vector<double> resultL;  // henry
+    CVector selfZ{};         // R_k + j omega L_kk per filament
+    // Filament order of the last numbering, and its block starts.
+    std::vector<FilamentCell*> leaves;
+    std::vector<uint8_t> blockStart;
+    // Kernel values of the present and the last assembly (packed over the filaments), and the
+    // filaments of the last one.
+    std::vector<double> kernel, previousKernel;
+    std::vector<FilamentKey> previousKeys;
+    int32_t threads = 0;
+    bool memo = true;
+    int32_t maxFilaments = 0;
+    InductStats stats;
+
+    InductModel() = default;
+    InductModel(const InductModel&) = delete;
+    InductModel& operator=(const InductModel&) = delete;
+    ~InductModel();
+};
+
+// Process-wide settings of the extraction's execution (benchmarks compare them; results do not
+// depend on them).
+struct FSvrStaticTuning {
+    int32_t threads = 0;            // kernel loop threads: 0 the OpenMP default, 1 serial
+    bool memo = true;               // reuse the last assembly's kernel values of filament pairs
+                                    // it had (same geometry)
+    int32_t maxFilaments = 20000;   // refinement adds no trial splits beyond this count
+};
+FSvrStaticTuning& fsvrStaticTuning();
+// Counters of the last sweep.
+const InductStats& fsvrStaticLastStats();
+
+// Skin depth in micrometres of conductivity sigma (S/m) at f MHz.
+double fsvrSkinDepth(double sigma, double freqMHz);
+// q(v) = min(15, max(1, floor(16 v + 0.5))) / 16.
+double fsvrQuantise(double v);
+
+// A new leaf (zero current, no children); throws std::bad_alloc.
+FilamentCell* fsvrNewCell(double x, double y, double w, double h, double sigma);
+// Releases a cell with its subtree (null: nothing).
+void fsvrReleaseCell(FilamentCell* cell);
+// Releases a cell's subtree; the cell becomes a leaf with a clear trial flag.
+void fsvrReleaseChildren(FilamentCell* cell);
+
+// Splits the leaf by pattern (5, 10, 15, 7, 11, 13, 14) at the x share p of the left part and the
+// y share s of the upper part; any other pattern leaves a leaf with zero current. Returns the
+// child count.
+int32_t fsvrSplitCell(FilamentCell* cell, int32_t pattern, double p, double s);
+// Subdivides a leaf by the skin depth delta (um).
+void fsvrSkinSplit(FilamentCell* cell, double delta);
+// The pattern and split shares for a trial cell's four children (left-upper, left-lower,
+// right-upper, right-lower).
+void fsvrChooseSplit(const FilamentCell* const children[4], int32_t* pattern, double* p, double* s);
+
+// Builds the model from the job: 0; -2 planes in partial mode; -1 loop mode without any return
+// path (nothing is built then).
+int32_t fsvrBuildModel(const InductJob& job, InductModel* model);
+// Current-spreading margin of a cell towards the present planes (um); -1 without planes.
+double fsvrPlaneMargin(const FilamentCell* cell, const InductModel& model);
+// Rebuilds the plane cells (the last record's plane slots) for the excitation of record i.
+void fsvrPlaneCells(InductModel* model, int32_t i);
+// Numbers the filaments: first filament of each record, the filament order and block starts.
+void fsvrNumberFilaments(InductModel* model);
+// One refinement step from the solution x of the last solve (order filamentCount - layerMode).
+void fsvrRefine(InductModel* model, const cxNumber* x);
+
+// Builds the mesh matrix D^T Z D and the self-impedance vector of the present filaments.
+int32_t fsvrAssembleZ(InductModel* model);
+// Solves the model's mesh system: the direct path for small systems and wherever the reactance
+// is small against the resistance, otherwise the iteration.
+int32_t fsvrCSymSolve(InductModel* model, cxNumber* x, const cxNumber* b);
+// Inverts the conductor current matrix into the impedance result.
+int32_t fsvrReduceZ(InductModel* model);
+// Fills the job's resistance and inductance rows: 0, -1 (no return path or a singular system) or
+// FSvrCode::MEMORY.
+int32_t fsvrInductSweep(InductJob* job);
+
+}  // namespace ORV

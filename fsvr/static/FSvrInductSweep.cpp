@@ -1,0 +1,291 @@
+// Impedance assembly of the filament model and the sweep over the excited conductors.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "fsvr/core/FSvrCodes.h"
+#include "fsvr/static/FSvrInductModel.h"
+#include "fsvr/static/FSvrPartialL.h"
+
+namespace ORV {
+
+namespace {
+
+InductStats gLastStats;
+
+FilamentKey keyOf(const FilamentCell& c)
+{
+    FilamentKey key;
+    const double v[4] = {c.x, c.y, c.w, c.h};
+    for (int i = 0; i < 4; ++i) std::memcpy(&key.bits[i], &v[i], sizeof(double));
+    return key;
+}
+
+struct KeyHash {
+    std::size_t operator()(const FilamentKey& k) const
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (uint64_t b : k.bits) h = (h ^ b) * 1099511628211ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
+// Threads for a loop of `work` kernel evaluations: serial for small loops, else the setting.
+int threadsFor(const InductModel& m, std::size_t work)
+{
+#ifdef _OPENMP
+    if (m.threads == 1 || work < 4096) return 1;
+    const int t = m.threads > 0 ? m.threads : omp_get_max_threads();
+    return std::max(1, t);
+#else
+    (void)m;
+    (void)work;
+    return 1;
+#endif
+}
+
+}  // namespace
+
+const InductStats& fsvrStaticLastStats() { return gLastStats; }
+
+int32_t fsvrAssembleZ(InductModel* m)
+{
+    const int32_t n = m->filamentCount;
+    const int32_t order = n - m->layerMode;
+    const double omega = m->freq * FSVR_OMEGA_PER_MHZ;
+    const std::vector<FilamentCell*>& leaf = m->leaves;
+    fsvrCSymFree(&m->mesh);
+    fsvrCVectorFree(&m->selfZ);
+    if (fsvrCSymNew(&m->mesh, order) != 0 || fsvrCVectorNew(&m->selfZ, n) != 0) return FSvrCode::MEMORY;
+
+    // Kernel values of every filament pair. A pair of filaments that the last assembly also had
+    // (the same geometry) keeps its value; every other entry depends only on its two filaments,
+    // so the result depends neither on the reuse nor on the number of threads.
+    const std::size_t pairs = fsvrPackedSize(n);
+    m->kernel.resize(pairs);
+    std::vector<FilamentKey> keys(static_cast<std::size_t>(n));
+    for (int32_t k = 0; k < n; ++k) keys[k] = keyOf(*leaf[k]);
+    std::vector<int32_t> memo(static_cast<std::size_t>(n), -1);
+    int64_t reused = 0;
+    if (m->memo && !m->previousKeys.empty()) {
+        std::unordered_map<FilamentKey, int32_t, KeyHash> previous;
+        previous.reserve(m->previousKeys.size());
+        for (std::size_t k = 0; k < m->previousKeys.size(); ++k)
+            previous.emplace(m->previousKeys[k], static_cast<int32_t>(k));
+        for (int32_t k = 0; k < n; ++k) {
+            const auto it = previous.find(keys[k]);
+            if (it != previous.end()) {
+                memo[k] = it->second;
+                ++reused;
+            }
+        }
+    }
+    const double length = m->length;
+    const double* previous = m->previousKernel.data();
+    double* kernel = m->kernel.data();
+    const int threads = threadsFor(*m, pairs - fsvrPackedSize(static_cast<int32_t>(reused)));
+#pragma omp parallel for schedule(dynamic, 8) num_threads(threads) if (threads > 1)
+    for (int32_t k = 0; k < n; ++k) {
+        const FilamentCell* fk = leaf[k];
+        double* row = kernel + fsvrPacked(k, 0);
+        const int32_t mk = memo[k];
+        for (int32_t l = 0; l <= k; ++l) {
+            const int32_t ml = memo[l];
+            if (mk >= 0 && ml >= 0) {
+                row[l] = previous[mk >= ml ? fsvrPacked(mk, ml) : fsvrPacked(ml, mk)];
+                continue;
+            }
+            const FilamentCell* fl = leaf[l];
+            const double a = std::fabs(fk->x - fl->x) - 0.5 * (fk->w + fl->w);
+            const double b = std::fabs(fk->y - fl->y) - 0.5 * (fk->h + fl->h);
+            row[l] = fsvrPartialL(a, b, fk->h, fk->w, fl->w, fl->h, length);
+        }
+    }
+    const int64_t reusedPairs = static_cast<int64_t>(fsvrPackedSize(static_cast<int32_t>(reused)));
+    m->stats.memoHits += reusedPairs;
+    m->stats.kernelCalls += static_cast<int64_t>(pairs) - reusedPairs;
+
+    // Filament resistances and self impedances.
+    std::vector<double> res(static_cast<std::size_t>(n));
+    for (int32_t k = 0; k < n; ++k) {
+        const FilamentCell* f = leaf[k];
+        res[k] = length * 1e6 / (f->sigma * f->w * f->h);
+        m->selfZ.elem[k] = cxNumber(res[k], omega * kernel[fsvrPacked(k, k)]);
+    }
+
+    // A = D^T Z D gathered element by element: column i of D is +1 at filament i and -1 at
+    // filament i + 1 when that filament continues the block of i.
+    auto linked = [&](int32_t k) { return k < n && !m->blockStart[k]; };
+    auto lk = [&](int32_t p, int32_t q) { return p >= q ? kernel[fsvrPacked(p, q)] : kernel[fsvrPacked(q, p)]; };
+    auto rk = [&](int32_t p, int32_t q) { return p == q ? res[p] : 0.0; };
+    const int tA = threadsFor(*m, fsvrPackedSize(order) / 4);
+#pragma omp parallel for schedule(dynamic, 16) num_threads(tA) if (tA > 1)
+    for (int32_t i = 0; i < order; ++i) {
+        const bool di = linked(i + 1);
+        cxNumber* row = m->mesh.elem + fsvrPacked(i, 0);
+        for (int32_t j = 0; j <= i; ++j) {
+            const bool dj = linked(j + 1);
+            double lsum = lk(i, j);
+            double rsum = rk(i, j);
+            if (di) {
+                lsum -= lk(i + 1, j);
+                rsum -= rk(i + 1, j);
+            }
+            if (dj) {
+                lsum -= lk(i, j + 1);
+                rsum -= rk(i, j + 1);
+            }
+            if (di && dj) {
+                lsum += lk(i + 1, j + 1);
+                rsum += rk(i + 1, j + 1);
+            }
+            row[j] = cxNumber(rsum, omega * lsum);
+        }
+    }
+    m->previousKernel.swap(m->kernel);
+    m->previousKeys.swap(keys);
+    return 0;
+}
+
+int32_t fsvrCSymSolve(InductModel* m, cxNumber* x, const cxNumber* b)
+{
+    const int32_t order = m->mesh.order;
+    // Reactance against resistance on the diagonal: where it is small the imaginary part of the
+    // solution is that much smaller than its real part, and the iteration's relative residual
+    // would not resolve it.
+    double ratio = HUGE_VAL;
+    for (int32_t k = 0; k < order; ++k) {
+        const cxNumber d = m->mesh.elem[fsvrPacked(k, k)];
+        if (d.real() != 0.0) ratio = std::min(ratio, std::fabs(d.imag() / d.real()));
+    }
+    CSymSolveSetup setup{};
+    setup.precond = m->precond;
+    setup.residError = m->residError * std::min(1.0, ratio);
+    setup.selfZ = m->selfZ.elem;
+    setup.blockStart = m->blockStart.data();
+    setup.filaments = m->filamentCount;
+    setup.forceDirect = ratio < 1e-2;
+    CSymSolveStats st{};
+    const int32_t status = fsvrCSymSolveSystem(m->mesh, setup, x, b, &st);
+    ++m->stats.solves;
+    if (!st.direct || st.fellBack) ++m->stats.iterativeSolves;
+    if (st.fellBack) ++m->stats.fallbacks;
+    return status;
+}
+
+int32_t fsvrReduceZ(InductModel* m)
+{
+    const int32_t k = m->currents.order;
+    CSymMatrix z{};
+    int32_t status = fsvrCSymNew(&z, k);
+    if (status == 0) status = fsvrCSymInverse(m->currents, &z);
+    if (status == 0) {
+        const double omega = m->freq * FSVR_OMEGA_PER_MHZ;
+        for (std::size_t e = 0; e < fsvrPackedSize(k); ++e) {
+            m->resultR[e] = z.elem[e].real();
+            m->resultL[e] = z.elem[e].imag() / omega;
+        }
+    }
+    fsvrCSymFree(&z);
+    return status;
+}
+
+namespace {
+
+int32_t sweep(InductJob* job, InductModel* m)
+{
+    const FSvrStaticTuning& tuning = fsvrStaticTuning();
+    m->threads = tuning.threads;
+    m->memo = tuning.memo;
+    m->maxFilaments = tuning.maxFilaments;
+    if (fsvrBuildModel(*job, m) != 0) return -1;
+    const int32_t records = static_cast<int32_t>(m->conductors.size());
+    const int32_t k = records - m->layerMode;
+    if (k < 1) return -1;
+    const bool loop = m->layerMode == 1;
+    std::vector<cxNumber> prev(static_cast<std::size_t>(k)), cur(static_cast<std::size_t>(k));
+    std::vector<cxNumber> x, b;
+    const int32_t maxSteps = std::max(1, m->maxRegrid);
+    for (int32_t i = 0; i < k; ++i) {
+        std::fill(prev.begin(), prev.end(), cxNumber(0.0, 0.0));
+        for (int32_t r = 0; r < records; ++r) {
+            std::vector<FilamentCell*>& cells = m->conductors[r].cells;
+            const int32_t end = r == records - 1 ? m->planeSlotStart : static_cast<int32_t>(cells.size());
+            for (int32_t c = 0; c < end; ++c)
+                if (cells[c]) fsvrSkinSplit(cells[c], fsvrSkinDepth(cells[c]->sigma, m->freq));
+        }
+        fsvrPlaneCells(m, i);
+        double f = 1.0, g = 1.0;
+        for (int32_t step = 0; step < maxSteps && !(f <= m->regridThresh && g <= m->regridThresh); ++step) {
+            if (step > 0) fsvrRefine(m, x.data());
+            fsvrNumberFilaments(m);
+            m->stats.maxFilaments = std::max(m->stats.maxFilaments, m->filamentCount);
+            const int32_t status = fsvrAssembleZ(m);
+            if (status != 0) return status;
+            const int32_t order = m->mesh.order;
+            x.assign(static_cast<std::size_t>(order), cxNumber(0.0, 0.0));
+            b.assign(static_cast<std::size_t>(order), cxNumber(0.0, 0.0));
+            // Unit voltage on conductor i against the return (loop) or the others (partial).
+            auto last = [&](int32_t c) {
+                return (c + 1 < records ? m->conductors[c + 1].first : m->filamentCount) - 1;
+            };
+            b[last(i)] = 1.0;
+            if (loop && i > 0) b[last(i - 1)] = -1.0;
+            const int32_t solved = fsvrCSymSolve(m, x.data(), b.data());
+            if (solved != 0) return solved == FSvrCode::MEMORY ? solved : -1;
+            for (int32_t c = 0; c < k; ++c) {
+                cur[c] = x[last(c)];
+                if (loop && c > 0) cur[c] -= x[last(c - 1)];
+            }
+            f = std::fabs((prev[i].real() - cur[i].real()) / cur[i].real());
+            g = std::fabs((prev[i].imag() - cur[i].imag()) / cur[i].imag());
+            prev = cur;
+        }
+        // Column i of Y; entries above it are averaged with the excitations before.
+        for (int32_t c = 0; c < k; ++c) {
+            if (c >= i)
+                m->currents.elem[fsvrPacked(c, i)] = cur[c];
+            else
+                m->currents.elem[fsvrPacked(i, c)] = 0.5 * (m->currents.elem[fsvrPacked(i, c)] + cur[c]);
+        }
+        for (InductConductor& rec : m->conductors)
+            for (FilamentCell* cell : rec.cells) fsvrReleaseChildren(cell);
+    }
+    if (fsvrReduceZ(m) != 0) return -1;
+    job->rows = k;
+    job->resistance.assign(static_cast<std::size_t>(k) * k, 0.0);
+    job->inductance.assign(static_cast<std::size_t>(k) * k, 0.0);
+    for (int32_t r = 0; r < k; ++r) {
+        for (int32_t c = 0; c < k; ++c) {
+            const std::size_t e = r >= c ? fsvrPacked(r, c) : fsvrPacked(c, r);
+            job->resistance[static_cast<std::size_t>(r) * k + c] = m->resultR[e];
+            job->inductance[static_cast<std::size_t>(r) * k + c] = m->resultL[e] * 1e9;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t fsvrInductSweep(InductJob* job)
+{
+    int32_t status;
+    InductStats stats;
+    try {
+        InductModel model;
+        status = sweep(job, &model);
+        stats = model.stats;
+    } catch (const std::bad_alloc&) {
+        status = FSvrCode::MEMORY;
+    }
+    gLastStats = stats;
+    return status;
+}
+
+}  // namespace ORV
