@@ -254,6 +254,9 @@ int32_t fsvrInductRun(StaticSession* s)
     if (swept != 0) return fail(s, "Singular Impedance System");
     const int32_t rows = (job.layerMode == 1 || !hasReference) ? n : n + 1;
     if (job.rows != rows) return fail(s, "Singular Impedance System");
+    for (std::size_t e = 0; e < job.resistance.size(); ++e)
+        if (!std::isfinite(job.resistance[e]) || !std::isfinite(job.inductance[e]))
+            return fail(s, "Result Not Finite");
     auto** out = static_cast<cxNumber**>(std::calloc(static_cast<std::size_t>(rows), sizeof(cxNumber*)));
     bool ok = out != nullptr;
     for (int32_t i = 0; ok && i < rows; ++i) {

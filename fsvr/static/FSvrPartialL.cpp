@@ -220,8 +220,8 @@ void rectMoments(double hx, double hy, int order, double* out)
 double lnFar(double x, double y, double dist, double rho, double hk, double wk, double wl,
              double hl)
 {
-    int order = 2 * static_cast<int>(std::ceil(std::log(1e-17) / (2.0 * std::log(rho))));
-    order = std::min(std::max(order, 2), kMaxOrder);
+    const double half = std::ceil(std::log(1e-17) / (2.0 * std::log(rho)));
+    const int order = half >= 1.0 && half < kMaxOrder / 2.0 ? 2 * static_cast<int>(half) : kMaxOrder;
     double mk[kMaxOrder + 1];
     double ml[kMaxOrder + 1];
     rectMoments(wk / (2.0 * dist), hk / (2.0 * dist), order, mk);
@@ -293,6 +293,71 @@ double rFar(double x, double y, double dist, double hk, double wk, double wl, do
 
 }  // namespace
 
+namespace {
+
+// Both means of a pair whose lengths are normalised to an extent of 1 (lengthRatio: the line
+// length in the same unit).
+Means evaluate(double a, double b, double hk, double wk, double wl, double hl, double lengthRatio)
+{
+    const double x = std::fabs(a + 0.5 * (wk + wl));
+    const double y = std::fabs(b + 0.5 * (hk + hl));
+    const double dist = std::hypot(x, y);
+    const double rho = 0.5 * (std::hypot(wk, hk) + std::hypot(wl, hl)) / dist;
+    if (rho >= kFarLn) return closedForm(a, b, hk, wk, wl, hl, true);
+    Means m;
+    m.lnr = lnFar(x, y, dist, rho, hk, wk, wl, hl);
+    // <r> needs only the accuracy that its small share of the result asks for. The series where
+    // its truncation (about rho^10) is small enough or below the corner sum's rounding.
+    const double share = dist / (lengthRatio * std::max(1.0, std::log(2.0 * lengthRatio / dist) - 1.0));
+    const double tolerance = 1e-13 / std::min(1.0, share);
+    const double rho2 = rho * rho;
+    const double truncation = rho2 * rho2 * rho2 * rho2 * rho2;
+    m.r = (truncation < tolerance || truncation < cornerError(a, b, hk, wk, wl, hl, tolerance))
+              ? rFar(x, y, dist, hk, wk, wl, hl)
+              : closedForm(a, b, hk, wk, wl, hl, false, tolerance).r;
+    return m;
+}
+
+// A size below kThin of the pair's extent would make the corner sums cancel beyond any
+// precision. The means are then the quadratic through their values at sizes of 1, 2 and 3 steps
+// (the gaps follow the sizes so that the centres stay); a mean over a thin interval varies like
+// |d| where the filaments touch or overlap, like d^2 elsewhere. The step is kThinStep of the
+// extent, ten times smaller for each further thin size, so that the nodes of one size stay below
+// the widened sizes before it (the means have a kink where two widths meet). Far pairs need none
+// of this: their series take any size.
+constexpr double kThin = 1e-7;
+constexpr double kThinStep = 1e-4;
+
+Means thinSafe(double a, double b, double hk, double wk, double wl, double hl, double lengthRatio, double step)
+{
+    const double x = std::fabs(a + 0.5 * (wk + wl));
+    const double y = std::fabs(b + 0.5 * (hk + hl));
+    const double rho = 0.5 * (std::hypot(wk, hk) + std::hypot(wl, hl)) / std::hypot(x, y);
+    const double sizes[4] = {wk, wl, hk, hl};
+    for (int k = 0; rho >= kFarLn && k < 4; ++k) {
+        const double d = sizes[k];
+        if (!(d < kThin)) continue;
+        const double p = step;
+        auto at = [&](double size) {
+            double s[4] = {wk, wl, hk, hl};
+            s[k] = size;
+            const double shift = 0.5 * (d - size);
+            return thinSafe(k < 2 ? a + shift : a, k < 2 ? b : b + shift, s[2], s[0], s[1], s[3], lengthRatio,
+                            0.1 * p);
+        };
+        const Means m1 = at(p), m2 = at(2.0 * p), m3 = at(3.0 * p);
+        const double t = d / p;  // Lagrange weights of the nodes 1, 2, 3 at t
+        const double w1 = (t - 2.0) * (t - 3.0) / 2.0, w2 = -(t - 1.0) * (t - 3.0), w3 = (t - 1.0) * (t - 2.0) / 2.0;
+        Means m;
+        m.lnr = w1 * m1.lnr + w2 * m2.lnr + w3 * m3.lnr;
+        m.r = w1 * m1.r + w2 * m2.r + w3 * m3.r;
+        return m;
+    }
+    return evaluate(a, b, hk, wk, wl, hl, lengthRatio);
+}
+
+}  // namespace
+
 double fsvrPartialL(double a, double b, double hk, double wk, double wl, double hl, double l)
 {
     // One fixed order of the two filaments makes the value exactly symmetric.
@@ -300,26 +365,10 @@ double fsvrPartialL(double a, double b, double hk, double wk, double wl, double 
         std::swap(wk, wl);
         std::swap(hk, hl);
     }
-    const double x = std::fabs(a + 0.5 * (wk + wl));
-    const double y = std::fabs(b + 0.5 * (hk + hl));
-    const double dist = std::hypot(x, y);
-    const double rho = 0.5 * (std::hypot(wk, hk) + std::hypot(wl, hl)) / dist;
-    Means m;
-    if (rho >= kFarLn) {
-        m = closedForm(a, b, hk, wk, wl, hl, true);
-    } else {
-        m.lnr = lnFar(x, y, dist, rho, hk, wk, wl, hl);
-        // <r> needs only the accuracy that its small share of the result asks for. The series
-        // where its truncation (about rho^10) is small enough or below the corner sum's rounding.
-        const double share = dist / (l * std::max(1.0, std::log(2.0 * l / dist) - 1.0));
-        const double tolerance = 1e-13 / std::min(1.0, share);
-        const double rho2 = rho * rho;
-        const double truncation = rho2 * rho2 * rho2 * rho2 * rho2;
-        m.r = (truncation < tolerance || truncation < cornerError(a, b, hk, wk, wl, hl, tolerance))
-                  ? rFar(x, y, dist, hk, wk, wl, hl)
-                  : closedForm(a, b, hk, wk, wl, hl, false, tolerance).r;
-    }
-    return 2e-13 * (l * (std::log(2.0 * l) - 1.0 - m.lnr) + m.r);
+    // Lengths in units of the pair's extent: <ln r> = ln(extent) + <ln r'>, <r> = extent <r'>.
+    const double s = std::max(std::fabs(a) + wk + wl, std::fabs(b) + hk + hl);
+    const Means m = thinSafe(a / s, b / s, hk / s, wk / s, wl / s, hl / s, l / s, kThinStep);
+    return 2e-13 * (l * (std::log(2.0 * l) - 1.0 - (std::log(s) + m.lnr)) + s * m.r);
 }
 
 }  // namespace ORV

@@ -331,7 +331,8 @@ int32_t TFSvrStatic::AddConductor(const FSvrConductor* in)
     StaticSession* e = root->session;
     if (!(in->sigma > 0.0) || !std::isfinite(in->sigma))
         return refuse(e, FSvrCode::COND_INCOMP, "Conductor Conductivity Not Positive");
-    if (!isFinite({in->x1, in->z1, in->width, in->thickness, in->topWidth, in->topOffset}))
+    if (!isFinite({in->x1 * kUm, in->z1 * kUm, in->width * kUm, in->thickness * kUm, in->topWidth * kUm,
+                   in->topOffset * kUm, (in->z1 + in->thickness) * kUm, (in->x1 + in->width) * kUm}))
         return refuse(e, FSvrCode::COND_INCOMP, "Conductor Value Not Finite");
     if (root->flags & FSVR_FLAG_RESTART_NUMBERING) {
         root->flags = static_cast<uint16_t>(root->flags & ~FSVR_FLAG_RESTART_NUMBERING);
@@ -480,9 +481,14 @@ int32_t TFSvrStatic::Solve(FSvrRlgc* tp, int32_t kind)
     if (!l.real || !r.real) status = FSvrCode::TLINE_ERR;
     if (status == 0 && !tp->L && fsvrNewRows(tp->n, &tp->L) != 0) status = FSvrCode::MEMORY;
     if (status == 0 && !tp->R && fsvrNewRows(tp->n, &tp->R) != 0) status = FSvrCode::MEMORY;
+    // Per centimetre of the line length (micrometres); values that do not survive the scaling
+    // (absurd geometry) fail instead of being handed on.
+    const double perCm = 1e4 / e->lineLength;
+    for (int32_t i = 0; status == 0 && i < tp->n; ++i)
+        for (int32_t j = 0; status == 0 && j < tp->n; ++j)
+            if (!std::isfinite(l.real[i][j] * perCm) || !std::isfinite(r.real[i][j] * perCm))
+                status = refuse(e, FSvrCode::TLINE_ERR, "Result Not Finite");
     if (status == 0) {
-        // Per centimetre of the line length (micrometres).
-        const double perCm = 1e4 / e->lineLength;
         for (int32_t i = 0; i < tp->n; ++i) {
             for (int32_t j = 0; j < tp->n; ++j) {
                 tp->L[i][j] = l.real[i][j] * perCm;

@@ -139,4 +139,28 @@ TEST(FSvrPartialL, ExchangingTheFilamentsChangesNothing)
     }
 }
 
+// Sizes far below the pair's extent (down to subnormal numbers, inputs the fuzz target found):
+// finite, symmetric and close to the limit of thin filaments.
+TEST(FSvrPartialL, DegenerateSizesStayFiniteAndSymmetric)
+{
+    struct Case {
+        double a, b, hk, wk, wl, hl, l;
+    } cases[] = {
+        {5.43230922487e-312, -10.0, 10.001953125, 2.419096248106e-312, 5.43230898171e-312, 10.0, 1e6},
+        {0.0, 10.0, 10.0, 9.703953769951597e-101, 9.704187067161276e-101, 9.704187067161276e-101,
+         9.704187067161276e-101},
+        {0.0, 1.2894880986012597e-231, 6.84476278979707e-310, 5.31664595e-315, 5.31664595e-315, 4.0795485646e-312,
+         2.98438037e-315},
+    };
+    for (const Case& c : cases) {
+        const double k = fsvrPartialL(c.a, c.b, c.hk, c.wk, c.wl, c.hl, c.l);
+        EXPECT_TRUE(std::isfinite(k)) << c.a << " " << c.b;
+        EXPECT_EQ(k, fsvrPartialL(c.a, c.b, c.hl, c.wl, c.wk, c.hk, c.l));
+    }
+    // Two 1e-9 um wide, 10 um tall filaments side by side with overlapping heights (60 digits:
+    // 2.5411956300431643e-6).
+    EXPECT_LT(Rel(fsvrPartialL(1e-9 - 1e-9, -10.0, 10.001953125, 1e-9, 1e-9, 10.0, 1e6), 2.5411956300431643e-6),
+              1e-8);
+}
+
 }  // namespace

@@ -207,6 +207,12 @@ int32_t RunFailure(const std::string& name, StaticRoot& s)
         s.Frequency(1.0);
         return s.Solve(1, &r, &l);
     }
+    if (name == "absurd sizes") {  // found by the fuzz target: success with -inf as L before
+        s.Rect(1.39e-312, 0, 1.07e155, 2, 1, 4.02e-87);
+        s.Rect(300, 1.38e306, 1.38e306, 1.38e306, 0);
+        s.Frequency(1e9);
+        return s.Solve(1, &r, &l);
+    }
     if (name == "polygon in mode 0") return s.Rect(10, 0, 100, 35, 1, kCopper, "POLYGON");
     if (name == "index gap") {
         s.Rect(0, 0, 100, 35, 1);
@@ -284,6 +290,7 @@ TEST(TFSvrStatic, FailuresReturnTheirCodeAndMessage)
         {"conductor on the plane", FSvrCode::TLINE_ERR, "-I- Conductor Touches a Plane"},
         {"conductor into the plane", FSvrCode::TLINE_ERR, "-I- Conductor Touches a Plane"},
         {"wrong node position", FSvrCode::TLINE_ERR, "-I- Wrong Node Position"},
+        {"absurd sizes", FSvrCode::TLINE_ERR, "-I- Result Not Finite"},
         {"polygon in mode 0", FSvrCode::CONDUCTOR_SHAPE_ERR, "-I- Unsupported Conductor Shape"},
         {"index gap", FSvrCode::CONDIDX_SKIP, "-I- Conductor Index Out of Order"},
         {"no return path", FSvrCode::TLINE_ERR, "-I- No Return Path"},
