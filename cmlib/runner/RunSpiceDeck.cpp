@@ -24,9 +24,11 @@ std::string dirOf(const std::string& path)
     return i == std::string::npos ? std::string("./") : path.substr(0, i + 1);
 }
 
-bool runEmbedded(const std::string& deckPath, const std::string& resultPath, std::string& error)
+} // namespace
+
+bool cmPrepareDeck(const std::string& deckPath, std::vector<std::string>& lines, std::string& error)
 {
-    std::vector<std::string> lines;
+    lines.clear();
     if (!cmReadDeckLines(deckPath, lines) || lines.empty()) {
         error = "cannot read deck " + deckPath;
         return false;
@@ -50,6 +52,16 @@ bool runEmbedded(const std::string& deckPath, const std::string& resultPath, std
     }
     if (!std::getenv("NG_NO_CM_EXPAND_PORT"))
         cmExpandCards(lines);
+    return true;
+}
+
+namespace {
+
+bool runEmbedded(const std::string& deckPath, const std::string& resultPath, std::string& error)
+{
+    std::vector<std::string> lines;
+    if (!cmPrepareDeck(deckPath, lines, error))
+        return false;
     std::vector<double> time, vout;
     if (!cmEmbeddedSpice::Instance().RunDeck(lines, time, vout, error))
         return false;

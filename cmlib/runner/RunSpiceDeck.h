@@ -18,6 +18,11 @@ namespace ORV {
 bool RunSpiceDeck(const std::string& simulator, const std::string& deckPath,
                   const std::string& resultPath, bool hspice, std::string& error);
 
+// The lines the embedded simulator gets for a deck file: its include files read in and its short
+// cards expanded (unless NG_NO_CM_EXPAND_PORT is set); false with the reason when a file cannot
+// be read or any of them (library files too) holds simulator commands.
+bool cmPrepareDeck(const std::string& deckPath, std::vector<std::string>& lines, std::string& error);
+
 // Starts program with the arguments (argv[0] = program) and waits; the exit status, or -1 when it
 // could not be started or did not end normally.
 int cmRunProgram(const std::string& program, const std::vector<std::string>& args);

@@ -37,29 +37,38 @@ struct TShared {
     long generation = 0;  // 0: not loaded by any copy yet
     long references = 0;
     char state = 'L';
+    long circuits = 0;  // circuits loaded so far (any copy, any generation)
+    long live = 0;      // the circuit of the continuing run in progress, 0 when there is none
 };
 
 TShared readShared()
 {
     TShared s;
     const char* text = std::getenv(kShared);
-    long pid = 0, generation = 0, references = 0;
+    long pid = 0, generation = 0, references = 0, circuits = 0, live = 0;
     char state = 0;
-    if (text && std::sscanf(text, "%ld:%ld:%ld:%c", &pid, &generation, &references, &state) == 4 &&
-        pid == long(getpid()) && generation > 0 && references >= 0 &&
-        (state == 'L' || state == 'R' || state == 'X')) {
+    // Copies of an older build write the first four fields only.
+    const int fields = text ? std::sscanf(text, "%ld:%ld:%ld:%c:%ld:%ld", &pid, &generation,
+                                          &references, &state, &circuits, &live)
+                            : 0;
+    if ((fields == 4 || fields == 6) && pid == long(getpid()) && generation > 0 &&
+        references >= 0 && (state == 'L' || state == 'R' || state == 'X')) {
         s.generation = generation;
         s.references = references;
         s.state = state;
+        if (fields == 6 && circuits >= 0 && live >= 0 && live <= circuits) {
+            s.circuits = circuits;
+            s.live = live;
+        }
     }
     return s;
 }
 
 void writeShared(const TShared& s)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "%ld:%ld:%ld:%c", long(getpid()), s.generation, s.references,
-                  s.state);
+    char text[160];
+    std::snprintf(text, sizeof text, "%ld:%ld:%ld:%c:%ld:%ld", long(getpid()), s.generation,
+                  s.references, s.state, s.circuits, s.live);
     setenv(kShared, text, 1);
 }
 
@@ -88,8 +97,10 @@ bool copyVector(VecInfoFn info, const char* name, std::vector<double>& out)
     return true;
 }
 
+} // namespace
+
 // Characters a path may hold to be passed on the simulator's command line unquoted.
-bool safeCommandPath(const std::string& p)
+bool cmSafeCommandPath(const std::string& p)
 {
     if (p.empty() || p[0] != '/')
         return false;
@@ -98,6 +109,8 @@ bool safeCommandPath(const std::string& p)
             return false;
     return true;
 }
+
+namespace {
 
 typedef char** (*AllPlotsFn)(void);
 
@@ -124,18 +137,16 @@ bool copyFile(const std::string& from, const std::string& to)
     return ok;
 }
 
-// A new empty file of the library's own naming in a folder whose path the simulator's command
-// line takes as it is.
-std::string privateFile()
+} // namespace
+
+std::string cmPrivateFile(const std::string& prefix)
 {
     std::string dir = gGetEnv("TMPDIR");
-    if (dir.empty() || !safeCommandPath(dir))
+    if (dir.empty() || !cmSafeCommandPath(dir))
         dir = "/tmp";
-    std::string name = dir + "/orvplots-XXXXXX";
+    std::string name = dir + "/" + prefix + "-XXXXXX";
     return gMakeTempName(name) ? name : std::string();
 }
-
-} // namespace
 
 std::string cmOwnLibraryPath()
 {
@@ -230,6 +241,7 @@ bool cmEmbeddedSpice::Restart(std::string& error)
     }
     ++s.generation;
     s.state = 'L';
+    s.live = 0;
     writeShared(s);
     return true;
 }
@@ -273,7 +285,7 @@ bool cmEmbeddedSpice::Start(std::string& error)
         // Not loaded from a shared library: the simulator runs without this library's devices.
         return true;
     }
-    if (!safeCommandPath(self)) {
+    if (!cmSafeCommandPath(self)) {
         error = "library path not usable for code-model registration: " + self;
         return true;
     }
@@ -302,7 +314,7 @@ bool cmEmbeddedSpice::WritePlots(const std::string& path, std::string& error)
         error = "the run left no plots";
         return false;
     }
-    const std::string scratch = privateFile();
+    const std::string scratch = cmPrivateFile("orvplots");
     if (scratch.empty()) {
         error = "cannot make a temporary file";
         return false;
@@ -318,6 +330,45 @@ bool cmEmbeddedSpice::WritePlots(const std::string& path, std::string& error)
     if (!ok)
         error = "cannot write the run's plots to " + path;
     return ok;
+}
+
+long cmEmbeddedSpice::NoteCircuit(bool continuing)
+{
+    TShared s = readShared();
+    // The continuing run's circuit is the simulator's current one while no other was loaded
+    // after it: remove it, as loading another circuit would end its run anyway.
+    if (s.live != 0 && s.live == s.circuits && !Dead())
+        Command("remcirc");
+    ++s.circuits;
+    s.live = continuing ? s.circuits : 0;
+    writeShared(s);
+    return s.circuits;
+}
+
+bool cmEmbeddedSpice::RunInProgress(long circuit) const
+{
+    TShared s = readShared();
+    return circuit != 0 && s.live == circuit && s.circuits == circuit && s.state == 'R';
+}
+
+void cmEmbeddedSpice::EndRun(long circuit)
+{
+    if (!RunInProgress(circuit))
+        return;
+    Command("remcirc");
+    TShared s = readShared();
+    s.live = 0;
+    writeShared(s);
+}
+
+void cmEmbeddedSpice::ForeignCircuit()
+{
+    TShared s = readShared();
+    if (s.generation == 0)
+        return;
+    ++s.circuits;
+    s.live = 0;
+    writeShared(s);
 }
 
 void cmEmbeddedSpice::Cleanup()
@@ -342,6 +393,7 @@ bool cmEmbeddedSpice::RunDeck(const std::vector<std::string>& lines, std::vector
         argv.push_back(&l[0]);
     argv.push_back(nullptr);
 
+    NoteCircuit(false);
     cmClearFatal();
     bool ok = circ(argv.data()) == 0 && !Dead();
     if (!ok) {

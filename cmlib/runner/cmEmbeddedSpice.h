@@ -6,7 +6,9 @@
 // library. They agree on it through the environment variable ORV_EMBEDDED_NGSPICE,
 // "<pid>:<generation>:<references>:<state>": the generation counts the loads of the simulator
 // library in this process, references the handles the copies hold on the current load, and the
-// state is "L" (loaded), "R" (initialised, code models registered) or "X" (exited).
+// state is "L" (loaded), "R" (initialised, code models registered) or "X" (exited). Two more
+// fields, "<circuits>:<live>", count the circuits loaded in the process and name the one whose
+// continuing run (cmSpiceStream) is in progress (0: none).
 #pragma once
 
 #include <string>
@@ -49,9 +51,23 @@ public:
     // Called by the simulator where a stand-alone simulator would end its process.
     void MarkDead(int status);
 
+    // Before a circuit is loaded: removes the circuit of a continuing run that is still the
+    // current one, and counts the new circuit (continuing: it starts a continuing run). Returns
+    // the new circuit's number.
+    long NoteCircuit(bool continuing);
+    // True while the circuit's continuing run is in progress and its circuit is the current one.
+    bool RunInProgress(long circuit) const;
+    // Removes the circuit of a continuing run that is still in progress.
+    void EndRun(long circuit);
+    // Counts a circuit loaded or run through the forwarded interface by someone else.
+    void ForeignCircuit();
+
+    // A fixed command text (no outside text) for the simulator; false when it failed or the
+    // simulator exited.
+    bool Command(const char* fixedCommand);
+
 private:
     cmEmbeddedSpice() = default;
-    bool Command(const char* fixedCommand);
     void Cleanup();
     bool Restart(std::string& error);
 
@@ -62,5 +78,12 @@ private:
 
 // Path of the file this library was loaded from (empty when it is not a shared library).
 std::string cmOwnLibraryPath();
+
+// True for an absolute path of characters the simulator's command line takes unquoted.
+bool cmSafeCommandPath(const std::string& path);
+
+// A new empty file "<prefix>-XXXXXX" under $TMPDIR (or /tmp when that path is not one the
+// simulator's command line takes); empty when it cannot be made.
+std::string cmPrivateFile(const std::string& prefix);
 
 } // namespace ORV

@@ -38,6 +38,9 @@ int ngSpice_Init_Sync(GetVSRCData* vsrcdat, GetISRCData* isrcdat, GetSyncData* s
 int ngSpice_Command(char* command)
 {
     auto f = entry<decltype(&ngSpice_Command)>("ngSpice_Command");
+    // Any command may run or load a circuit, which ends a continuing run of the library's.
+    if (f)
+        ORV::cmEmbeddedSpice::Instance().ForeignCircuit();
     return f ? f(command) : 1;
 }
 
@@ -50,6 +53,8 @@ pvector_info ngGet_Vec_Info(char* vecname)
 int ngSpice_Circ(char** circarray)
 {
     auto f = entry<decltype(&ngSpice_Circ)>("ngSpice_Circ");
+    if (f)
+        ORV::cmEmbeddedSpice::Instance().ForeignCircuit();
     return f ? f(circarray) : 1;
 }
 

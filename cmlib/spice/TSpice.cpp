@@ -4,6 +4,7 @@
 #include "ami/msg/MessageText.h"
 #include "ami/param/TAMIParam.h"
 #include "cmlib/runner/RunSpiceDeck.h"
+#include "cmlib/runner/cmSpiceStream.h"
 #include "foundation/FileUtil.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
@@ -121,6 +122,13 @@ int findColumn(const std::vector<std::string>& names, const std::vector<const ch
 
 TSpice::TSpice() : TSubStage("SPICE", NUM_KEYS, nullptr) { DefineNames(); }
 
+bool TSpice::Reset()
+{
+    mStream.reset();
+    mHistory.clear();
+    return true;
+}
+
 TSpice::TSpice(TAMIParam& tree, TAMIModel* owner) : TSubStage("SPICE", NUM_KEYS, owner)
 {
     DefineKeys(tree);
@@ -128,6 +136,7 @@ TSpice::TSpice(TAMIParam& tree, TAMIModel* owner) : TSubStage("SPICE", NUM_KEYS,
 
 TSpice::~TSpice()
 {
+    mStream.reset();
     if (std::getenv(kKeepFiles))
         return;
     if (mWroteDeck)
@@ -172,6 +181,8 @@ void TSpice::DefineNames()
     DefineEntry(SPC_CKT_FILE, "SPC_CKT_FILE", "Path to the spice subckt file");
     DefineEntry(SPC_SUB_NAME, "SPC_SUB_NAME", "AMI sub circuit name");
     DefineEntry(SPC_EXE_FILE, "SPC_EXE_FILE", "Path to the ngspice/quandor executable");
+    DefineEntry(SPC_HIST_WIN, "SPC_HIST_WIN",
+                "Input history simulated again ahead of a block when a run cannot go on (s)");
 }
 
 bool TSpice::DefineKeys(TAMIParam& tree)
@@ -219,7 +230,7 @@ bool TSpice::DefineKeys(TAMIParam& tree)
 TSubStage* TSpice::Clone(TAMIParam& tree, TAMIModel* owner) { return new TSpice(tree, owner); }
 
 bool TSpice::BuildDeck(const double* x, int n, double dt, std::vector<std::string>& lines,
-                       std::string& error) const
+                       std::string& error, bool external) const
 {
     lines.clear();
     const std::string& ckt = Value(SPC_CKT_FILE);
@@ -261,19 +272,30 @@ bool TSpice::BuildDeck(const double* x, int n, double dt, std::vector<std::strin
     }
 
     std::string input;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; !external && i < n; ++i)
         input += "+ " + gFormat("%.15g", double(i) * dt) + " " + gFormat("%.15g", x[i]) + "\n";
-    input += "+ " + gFormat("%.15g", double(n) * dt) + " " + gFormat("%.15g", x[n - 1]);
+    if (!external)
+        input += "+ " + gFormat("%.15g", double(n) * dt) + " " + gFormat("%.15g", x[n - 1]);
+    const double simTime = external ? double(cmSpiceStream::kRunSamples) * dt : double(n + 1) * dt;
 
     const std::pair<const char*, std::string> repl[] = {
-        {"$SIMSTEP", toText(dt)}, {"$SIMTIME", toText(double(n + 1) * dt)},
+        {"$SIMSTEP", toText(dt)}, {"$SIMTIME", toText(simTime)},
         {"$CKTFILE", ckt},        {"$MDLNAME", sub},
         {"$PARMVAL", mParamText}, {"$INPDATA", input}};
 
     std::vector<std::string> tmpl;
     gSplitString(kTemplate, tmpl, "\n", true);
     std::string text;
-    for (std::string line : tmpl) {
+    for (size_t k = 0; k < tmpl.size(); ++k) {
+        std::string line = tmpl[k];
+        if (external && line == "VINP INPP INPN PWL(") {
+            // The source of a continuing run: fed sample by sample by the runner.
+            text += "VINP INPP INPN EXTERNAL\n";
+            ++k;  // "$INPDATA)"
+            continue;
+        }
+        if (external && line == ".end")
+            text += ".save v(outp) v(outn)\n";
         for (const auto& r : repl)
             line = gReplaceAll(line, r.first, r.second);
         text += line + "\n";
@@ -297,6 +319,11 @@ bool TSpice::GenSpice(const double* samples, int count, std::string& deckPath)
         logger().Log(TLogger::ERROR, "SPICE stage: %s", error.c_str());
         return false;
     }
+    return WriteDeck(lines, deckPath);
+}
+
+bool TSpice::WriteDeck(const std::vector<std::string>& lines, std::string& deckPath)
+{
     if (!PlaceFiles())
         return false;
     deckPath = DeckPath();
@@ -402,20 +429,135 @@ bool TSpice::ReadWvfm(double* x, int n, const std::string& resultPath)
     }
     gsl_interp_accel_free(acc);
     gsl_interp_free(interp);
-    if (n >= 2)
-        x[0] = x[1];
     return true;
+}
+
+std::vector<std::string> TSpice::RunSettings(double dt) const
+{
+    std::vector<std::string> key;
+    for (int i = 0; i < NUM_KEYS; ++i)
+        key.push_back(Value(i));
+    key.push_back(gFormat("%.17g", dt));
+    return key;
+}
+
+int TSpice::HistoryLength(double dt) const
+{
+    double window = 0.0;
+    const std::string& text = Value(SPC_HIST_WIN);
+    try {
+        window = text.empty() ? kDefaultHistoryBits * BitTime() : strToDouble(text);
+    } catch (...) {
+        window = 0.0;
+    }
+    if (!(window > 0.0) || !std::isfinite(window))
+        return 0;
+    return int(std::min(std::ceil(window / dt), double(kMaxHistory)));
+}
+
+void TSpice::KeepHistory(const double* samples, int count, double dt)
+{
+    const size_t keep = size_t(HistoryLength(dt));
+    if (keep == 0) {
+        mHistory.clear();
+        return;
+    }
+    mHistory.insert(mHistory.end(), samples, samples + count);
+    if (mHistory.size() > keep)
+        mHistory.erase(mHistory.begin(), mHistory.end() - std::ptrdiff_t(keep));
+}
+
+bool TSpice::ProcessEmbedded(double* x, int n, double dt)
+{
+    const std::vector<std::string> settings = RunSettings(dt);
+    if (mStream && settings != mRunSettings)
+        mStream.reset();
+    if (mStream && mStream->Live(n)) {
+        std::vector<double> out(size_t(n), 0.0);
+        std::string error;
+        logger().Log(TLogger::INFO, MessageText(3), "GenSpice", "OK");
+        bool ok = mStream->Advance(x, n, out.data(), error);
+        logger().Log(TLogger::INFO, MessageText(3), "Simulate", ok ? "OK" : "Failed");
+        if (!ok)
+            logger().Log(TLogger::ERROR, "SPICE stage: %s", error.c_str());
+        else
+            std::copy(out.begin(), out.end(), x);
+        logger().Log(TLogger::INFO, MessageText(3), "ReadWvfm", ok ? "OK" : "Failed");
+        return ok;
+    }
+
+    // A new run: from rest after Init or Reset, else primed with the input history (the run
+    // before was ended by another circuit, a change of the settings or its length).
+    mStream.reset();
+    std::vector<double> input(mHistory);
+    const size_t skip = input.size();
+    input.insert(input.end(), x, x + n);
+    std::vector<std::string> lines;
+    std::string deck, error;
+    bool ok = BuildDeck(input.data(), int(input.size()), dt, lines, error, true);
+    if (!ok)
+        logger().Log(TLogger::ERROR, "SPICE stage: %s", error.c_str());
+    ok = ok && WriteDeck(lines, deck);
+    logger().Log(TLogger::INFO, MessageText(3), "GenSpice", ok ? "OK" : "Failed");
+    if (ok) {
+        logger().Log(TLogger::INFO, MessageText(17), deck.c_str());
+        std::unique_ptr<cmSpiceStream> stream(new cmSpiceStream);
+        std::vector<double> out(input.size(), 0.0);
+        ok = cmPrepareDeck(deck, lines, error) && stream->Begin(lines, dt, ResultPath(), error) &&
+             stream->Advance(input.data(), int(input.size()), out.data(), error);
+        mWroteResult = true;
+        if (ok) {
+            std::copy(out.begin() + std::ptrdiff_t(skip), out.end(), x);
+            mStream = std::move(stream);
+            mRunSettings = settings;
+        } else {
+            logger().Log(TLogger::ERROR, "SPICE stage: %s", error.c_str());
+        }
+        logger().Log(TLogger::INFO, MessageText(18), deck.c_str());
+    }
+    logger().Log(TLogger::INFO, MessageText(3), "Simulate", ok ? "OK" : "Failed");
+    logger().Log(TLogger::INFO, MessageText(3), "ReadWvfm", ok ? "OK" : "Failed");
+    return ok;
+}
+
+bool TSpice::ProcessOutside(double* x, int n)
+{
+    // A program cannot go on from the last block: it simulates the input history again ahead
+    // of the block, and that part of its result is dropped.
+    std::vector<double> input(mHistory);
+    const size_t skip = input.size();
+    input.insert(input.end(), x, x + n);
+    std::string deck, result;
+    bool ok = GenSpice(input.data(), int(input.size()), deck);
+    logger().Log(TLogger::INFO, MessageText(3), "GenSpice", ok ? "OK" : "Failed");
+    ok = ok && Simulate(deck, result);
+    logger().Log(TLogger::INFO, MessageText(3), "Simulate", ok ? "OK" : "Failed");
+    ok = ok && ReadWvfm(input.data(), int(input.size()), result);
+    logger().Log(TLogger::INFO, MessageText(3), "ReadWvfm", ok ? "OK" : "Failed");
+    if (ok)
+        std::copy(input.begin() + std::ptrdiff_t(skip), input.end(), x);
+    return ok;
 }
 
 bool TSpice::Process(double* samples, int count, double* clockTimes)
 {
-    std::string deck, result;
-    bool ok = samples && count > 0 && GenSpice(samples, count, deck);
-    logger().Log(TLogger::INFO, MessageText(3), "GenSpice", ok ? "OK" : "Failed");
-    ok = ok && Simulate(deck, result);
-    logger().Log(TLogger::INFO, MessageText(3), "Simulate", ok ? "OK" : "Failed");
-    ok = ok && ReadWvfm(samples, count, result);
-    logger().Log(TLogger::INFO, MessageText(3), "ReadWvfm", ok ? "OK" : "Failed");
+    (void)clockTimes;
+    double dt = 0.0;
+    try {
+        dt = SampleInterval();
+    } catch (...) {
+        dt = 0.0;
+    }
+    if (!samples || count <= 0 || !(dt > 0.0) || !std::isfinite(dt)) {
+        logger().Log(TLogger::INFO, MessageText(3), "GenSpice", "Failed");
+        logger().Log(TLogger::INFO, MessageText(3), "Simulate", "Failed");
+        logger().Log(TLogger::INFO, MessageText(3), "ReadWvfm", "Failed");
+        return false;
+    }
+    const std::vector<double> input(samples, samples + count);
+    const bool ok = mSimulator.empty() ? ProcessEmbedded(samples, count, dt)
+                                       : ProcessOutside(samples, count);
+    KeepHistory(input.data(), count, dt);
     return ok;
 }
 

@@ -1,25 +1,36 @@
-// The SPICE stage of the built-in model: at every block it writes a deck that drives a user's
-// sub-circuit with the block as a piece-wise linear source, runs it (embedded simulator, or a
-// user-named simulator program) and replaces the block with the resampled differential output.
+// The SPICE stage of the built-in model: drives a user's sub-circuit with the blocks and replaces
+// each block with the differential output. In the embedded simulator one transient run goes on
+// from block to block (the circuit's state stays in the simulator) and starts from rest at Init
+// and Reset. A user-named simulator program runs one deck per block, the block as a piece-wise
+// linear source behind the input history of SPC_HIST_WIN seconds (64 bit times when it is not
+// set), whose part of the result is dropped; the embedded simulator primes a new run with the
+// same history when its run could not go on (another circuit was run in the meantime).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ami/stage/TSubStage.h"
+#include "cmlib/runner/cmSpiceStream.h"
 
 namespace ORV {
 
 class TSpice : public TSubStage {
 public:
-    enum { SPC_PARM_VAL, SPC_CKT_FILE, SPC_SUB_NAME, SPC_EXE_FILE, NUM_KEYS };
+    enum { SPC_PARM_VAL, SPC_CKT_FILE, SPC_SUB_NAME, SPC_EXE_FILE, SPC_HIST_WIN, NUM_KEYS };
+
+    // History window when SPC_HIST_WIN is not set, in bit times, and its bound in samples.
+    static const int kDefaultHistoryBits = 64;
+    static const int kMaxHistory = 1 << 20;
 
     TSpice();
     TSpice(TAMIParam& tree, TAMIModel* owner);
     ~TSpice() override;
 
     bool Setup() override { return true; }
-    bool Reset() override { return true; }
+    // Ends the run: the next block starts from rest.
+    bool Reset() override;
     bool Process(double* samples, int count, double* clockTimes) override;
     bool KeepsState() const override { return false; }
     TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
@@ -27,15 +38,21 @@ public:
 
     // Writes the deck; false when the settings are unsafe to paste or the file cannot be written.
     bool GenSpice(const double* samples, int count, std::string& deckPath);
+    bool WriteDeck(const std::vector<std::string>& lines, std::string& deckPath);
     // Runs the deck; false when the run failed or left no fresh result.
     bool Simulate(const std::string& deckPath, std::string& resultPath);
     // Resamples the result onto the block's grid; false (block unchanged) when it cannot.
     bool ReadWvfm(double* samples, int count, const std::string& resultPath);
 
     // The deck text for a block (lines without line ends); false with a reason when a setting
-    // would inject deck lines.
+    // would inject deck lines. External: the deck of a continuing run, its source "VINP"
+    // external, ".tran" as long as a run may be and the outputs saved (the samples are not used).
     bool BuildDeck(const double* samples, int count, double dt, std::vector<std::string>& lines,
-                   std::string& error) const;
+                   std::string& error, bool external = false) const;
+
+    // Samples of input history kept ahead of a block at sample interval dt.
+    int HistoryLength(double dt) const;
+    bool RunGoesOn() const { return mStream && mStream->Live(); }
 
     // The sub-circuit's folder.
     const std::string& WorkDir() const { return mWorkDir; }
@@ -54,6 +71,14 @@ public:
 private:
     void DefineNames();
     bool PlaceFiles();
+    bool ProcessEmbedded(double* samples, int count, double dt);
+    bool ProcessOutside(double* samples, int count);
+    void KeepHistory(const double* samples, int count, double dt);
+    std::vector<std::string> RunSettings(double dt) const;
+
+    std::unique_ptr<cmSpiceStream> mStream;
+    std::vector<std::string> mRunSettings;  // settings the run was made with
+    std::vector<double> mHistory;           // the last input samples
 
     std::string mWorkDir;
     std::string mFileDir;

@@ -122,9 +122,9 @@ void expectDoubledBlocks(TAmiLib& lib, const std::string& dir, const std::string
         for (int block = 0; block < 2; ++block) {
             std::vector<double> in = testBlock(256, 0.3 * block), x = in;
             ASSERT_EQ(model.getWave(x), 1) << "block " << block;
-            for (size_t i = 1; i < x.size(); ++i)
+            // Every sample, the first of each block too: the run goes on across blocks.
+            for (size_t i = 0; i < x.size(); ++i)
                 ASSERT_NEAR(x[i], 2.0 * in[i], 1e-9) << "block " << block << " sample " << i;
-            EXPECT_EQ(x[0], x[1]);
         }
         // The deck lives in the stage's own folder, not beside the sub-circuit.
         EXPECT_FALSE(exists(dir + "ORVAMISPC.sp"));

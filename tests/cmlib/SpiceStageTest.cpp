@@ -255,10 +255,10 @@ TEST_F(TSpiceFixture, ResultReadBack)
         half[i] = y[i] / 2;
     }
     const std::vector<Case> cases = {
-        {"vout column", t, {{"v(inpp)", zero}, {"vout", y}}, true, {2, 2, 4, 6}},
-        {"named v(vout)", t, {{"v(vout)", y}}, true, {2, 2, 4, 6}},
+        {"vout column", t, {{"v(inpp)", zero}, {"vout", y}}, true, {9, 2, 4, 6}},
+        {"named v(vout)", t, {{"v(vout)", y}}, true, {9, 2, 4, 6}},
         {"difference of the outputs", t, {{"v(inpp)", zero}, {"v(outp)", twice}, {"v(outn)", y}},
-         true, {2, 2, 4, 6}},
+         true, {9, 2, 4, 6}},
         {"input only", t, {{"v(inpp)", y}}, false, {}},
         {"too short", {0, 2e-11}, {{"vout", {1, 2}}}, false, {}},
         {"times not increasing", {0, 1e-11, 1e-11, 4e-11}, {{"vout", {1, 2, 3, 4}}}, false, {}},

@@ -66,13 +66,13 @@ protected:
     }
 };
 
-// The block doubled by the gain sub-circuit (sample 0 is a copy of sample 1).
+// The block doubled by the gain sub-circuit.
 ::testing::AssertionResult doubled(TAmiModel& model, size_t n, double phase)
 {
     std::vector<double> in = testBlock(n, phase), x = in;
     if (model.getWave(x) != 1)
         return ::testing::AssertionFailure() << "GetWave failed for " << n << " samples";
-    for (size_t i = n > 1 ? 1 : 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i)
         if (std::fabs(x[i] - 2.0 * in[i]) > 1e-9)
             return ::testing::AssertionFailure() << "sample " << i << " of " << n << ": " << x[i];
     return ::testing::AssertionSuccess();
