@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -53,6 +54,26 @@ bool cmPrepareDeck(const std::string& deckPath, std::vector<std::string>& lines,
     if (!std::getenv("NG_NO_CM_EXPAND_PORT"))
         cmExpandCards(lines);
     return true;
+}
+
+int cmCountAnalyses(const std::vector<std::string>& lines)
+{
+    static const char* const kCards[] = {".ac", ".dc", ".op", ".tran", ".noise", ".tf",
+                                         ".pz", ".sens", ".disto", ".pss", ".sp"};
+    int count = 0;
+    for (const std::string& line : lines) {
+        size_t a = line.find_first_not_of(" \t");
+        if (a == std::string::npos || line[a] != '.')
+            continue;
+        size_t b = line.find_first_of(" \t(", a);
+        std::string card = line.substr(a, b == std::string::npos ? std::string::npos : b - a);
+        for (char& c : card)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* k : kCards)
+            if (card == k)
+                ++count;
+    }
+    return count;
 }
 
 namespace {

@@ -23,6 +23,9 @@ bool RunSpiceDeck(const std::string& simulator, const std::string& deckPath,
 // be read or any of them (library files too) holds simulator commands.
 bool cmPrepareDeck(const std::string& deckPath, std::vector<std::string>& lines, std::string& error);
 
+// The analysis cards (".tran", ".ac", ".op", ...) of a deck.
+int cmCountAnalyses(const std::vector<std::string>& lines);
+
 // Starts program with the arguments (argv[0] = program) and waits; the exit status, or -1 when it
 // could not be started or did not end normally.
 int cmRunProgram(const std::string& program, const std::vector<std::string>& args);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -42,12 +43,21 @@ const double kSameTime = 1e-6;
 // The raw file is emptied when this much of it has been read.
 const int64_t kRawFileBound = int64_t(1) << 22;
 
-// The last sample whose time lies at or before t (sample k sits at (k + 1) * dt), -1 before
-// the first.
-int64_t sampleAtOrBefore(double t, double dt)
+// The last sample whose time lies at or before t (sample k sits at k * dt).
+int64_t sampleAtOrBefore(double t, double dt) { return int64_t(std::floor(t / dt + kSameTime)); }
+
+typedef pvector_info (*VecInfoFn)(char*);
+typedef char* (*CurPlotFn)(void);
+
+// The last value of a vector of the current plot.
+bool lastValue(VecInfoFn info, const char* name, double& value)
 {
-    const double q = t / dt - 1.0;
-    return int64_t(std::floor(q + kSameTime));
+    std::string n(name);
+    pvector_info v = info ? info(&n[0]) : nullptr;
+    if (!v || v->v_length <= 0 || !(v->v_realdata || v->v_compdata))
+        return false;
+    value = v->v_realdata ? v->v_realdata[v->v_length - 1] : v->v_compdata[v->v_length - 1].cx_real;
+    return true;
 }
 
 } // namespace
@@ -82,7 +92,7 @@ bool cmSpiceStream::Begin(const std::vector<std::string>& lines, double dt,
     mDt = dt;
     mDone = mFed = mInBase = 0;
     mIn.clear();
-    mBreaks = -1;
+    mBreaks = 0;
     mReached = -1.0;
     mHeaderRead = false;
     mColumns = 0;
@@ -135,7 +145,7 @@ double cmSpiceStream::InputAt(double t)
 {
     if (mFed <= 0)
         return 0.0;
-    const double q = t / mDt - 1.0;
+    const double q = t / mDt;
     double value;
     if (!(q > double(mInBase))) {
         value = mIn.front();
@@ -148,11 +158,11 @@ double cmSpiceStream::InputAt(double t)
         value = a + (b - a) * f;
     }
     // Every sample time ahead of the simulator is a breakpoint, so that no step passes one.
-    const int64_t at = std::max<int64_t>(sampleAtOrBefore(t, mDt), -1);
-    if (gSetBreak && mBreaks < at + 8) {
-        const int64_t last = std::min<int64_t>(at + 72, kRunSamples - 1);
+    const int64_t at = std::max<int64_t>(sampleAtOrBefore(t, mDt), 0);
+    if (gSetBreak && !mOperatingPoint && mBreaks < at + 8) {
+        const int64_t last = std::min<int64_t>(at + 72, kRunSamples);
         for (int64_t m = std::max<int64_t>(mBreaks + 1, at + 1); m <= last; ++m)
-            gSetBreak(double(m + 1) * mDt);
+            gSetBreak(double(m) * mDt);
         mBreaks = std::max(mBreaks, last);
     }
     return value;
@@ -225,7 +235,7 @@ bool cmSpiceStream::ReadPoints(std::string& error)
         // Sample times up to this point: the point itself, or (if a breakpoint was passed)
         // linear between it and the point before.
         while (mDone < mOutEnd) {
-            const double ts = double(mDone + 1) * mDt;
+            const double ts = double(mDone) * mDt;
             if (ts > t + kSameTime * mDt)
                 break;
             double y = v;
@@ -246,6 +256,31 @@ bool cmSpiceStream::ReadPoints(std::string& error)
         }
         mOffset = 0;
     }
+    return true;
+}
+
+bool cmSpiceStream::OperatingPoint(double& output, std::string& error)
+{
+    cmEmbeddedSpice& spice = cmEmbeddedSpice::Instance();
+    auto info = reinterpret_cast<VecInfoFn>(spice.Symbol("ngGet_Vec_Info"));
+    auto current = reinterpret_cast<CurPlotFn>(spice.Symbol("ngSpice_CurPlot"));
+    mOperatingPoint = true;
+    bool ok = spice.Command("op") && !cmFatalPending();
+    mOperatingPoint = false;
+    double plus = 0.0, minus = 0.0;
+    ok = ok && lastValue(info, "v(outp)", plus) && lastValue(info, "v(outn)", minus);
+    // Its plot goes again: the simulator's own name ("op1"), letters and digits only.
+    const std::string plot = current && current() ? current() : "";
+    if (!plot.empty() && plot != "const" &&
+        std::all_of(plot.begin(), plot.end(), [](unsigned char c) { return std::isalnum(c); }))
+        spice.Command(("destroy " + plot).c_str());
+    if (!ok) {
+        error = cmFatalPending() ? std::string("device reported a fatal error: ") + cmFatalText()
+                                 : "the operating point failed";
+        cmClearFatal();
+        return false;
+    }
+    output = plus - minus;
     return true;
 }
 
@@ -283,9 +318,21 @@ bool cmSpiceStream::Advance(const double* input, int n, double* output, std::str
     gActive = this;
     cmClearFatal();
     bool ok;
+    if (mReached < 0.0 && mOutEnd == 1) {
+        // The first sample alone: the run cannot stop at time 0 (it would start afresh when
+        // resumed), so its output is the circuit's operating point, and the run starts later.
+        ok = OperatingPoint(output[0], error);
+        gActive = nullptr;
+        if (!ok) {
+            End();
+            return false;
+        }
+        mDone = 1;
+        return true;
+    }
     if (mReached < 0.0) {
-        // From the operating point through the block's samples: one point each at least.
-        ok = spice.Command(("stop after " + std::to_string(n + 1)).c_str()) &&
+        // Through the block's samples from time 0 on: one point each at least.
+        ok = spice.Command(("stop after " + std::to_string(mOutEnd)).c_str()) &&
              spice.Command(("run " + mRawPath).c_str());
     } else {
         ok = spice.Command(("step " + std::to_string(mOutEnd - mDone)).c_str());

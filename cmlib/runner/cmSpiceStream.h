@@ -1,10 +1,9 @@
 // One transient run of the embedded simulator that goes on from block to block: the input is an
 // external voltage source fed through the simulator's synchronous callback, the run stops after
 // the last sample of each block and resumes at the next one, so the circuit's state stays in
-// the simulator. Sample k of the run sits at time (k + 1) * dt (the interval before the first
-// sample holds the first input from the operating point on, so that the run never stops at
-// time 0, where the simulator could not resume), and every sample time is a breakpoint, so
-// the output is read at the time points themselves, never interpolated.
+// the simulator. Sample k of the run sits at time k * dt, the input is linear between samples,
+// and every sample time is a breakpoint, so the output is read at the time points themselves,
+// never interpolated.
 //
 // The accepted points go to a binary raw file that is read after each stop and emptied now and
 // then, so neither memory nor files grow with the length of the run. The simulator keeps one
@@ -50,6 +49,8 @@ private:
     // Reads the points written since the last read; the block's sample times among them go
     // to the output.
     bool ReadPoints(std::string& error);
+    // The output of the first sample, when it comes alone, from an operating point analysis.
+    bool OperatingPoint(double& output, std::string& error);
 
     bool mBegun = false;
     long mGeneration = 0;
@@ -63,6 +64,7 @@ private:
     std::vector<double> mIn;    // input of samples mInBase .. mFed - 1
     int64_t mInBase = 0;
     int64_t mBreaks = 0;        // breakpoints are set up to the time of this sample index
+    bool mOperatingPoint = false;
     double mReached = -1.0;     // time of the last accepted point read
     double mPrevValue = 0.0;    // output at that point
 

@@ -125,6 +125,7 @@ TSpice::TSpice() : TSubStage("SPICE", NUM_KEYS, nullptr) { DefineNames(); }
 bool TSpice::Reset()
 {
     mStream.reset();
+    mPerBlockSettings.clear();
     mHistory.clear();
     return true;
 }
@@ -472,6 +473,8 @@ bool TSpice::ProcessEmbedded(double* x, int n, double dt)
     const std::vector<std::string> settings = RunSettings(dt);
     if (mStream && settings != mRunSettings)
         mStream.reset();
+    if (!mStream && settings == mPerBlockSettings)
+        return ProcessPerBlock(x, n);
     if (mStream && mStream->Live(n)) {
         std::vector<double> out(size_t(n), 0.0);
         std::string error;
@@ -501,9 +504,16 @@ bool TSpice::ProcessEmbedded(double* x, int n, double dt)
     logger().Log(TLogger::INFO, MessageText(3), "GenSpice", ok ? "OK" : "Failed");
     if (ok) {
         logger().Log(TLogger::INFO, MessageText(17), deck.c_str());
+        ok = cmPrepareDeck(deck, lines, error);
+        if (ok && cmCountAnalyses(lines) > 1) {
+            // The sub-circuit brings analyses of its own (a device that works at the end of
+            // each run): one deck per block, as a simulator program runs it.
+            mPerBlockSettings = settings;
+            return ProcessPerBlock(x, n);
+        }
         std::unique_ptr<cmSpiceStream> stream(new cmSpiceStream);
         std::vector<double> out(input.size(), 0.0);
-        ok = cmPrepareDeck(deck, lines, error) && stream->Begin(lines, dt, ResultPath(), error) &&
+        ok = ok && stream->Begin(lines, dt, ResultPath(), error) &&
              stream->Advance(input.data(), int(input.size()), out.data(), error);
         mWroteResult = true;
         if (ok) {
@@ -520,10 +530,10 @@ bool TSpice::ProcessEmbedded(double* x, int n, double dt)
     return ok;
 }
 
-bool TSpice::ProcessOutside(double* x, int n)
+bool TSpice::ProcessPerBlock(double* x, int n)
 {
-    // A program cannot go on from the last block: it simulates the input history again ahead
-    // of the block, and that part of its result is dropped.
+    // A simulator program cannot go on from the last block: it simulates the input history
+    // again ahead of the block, and that part of its result is dropped.
     std::vector<double> input(mHistory);
     const size_t skip = input.size();
     input.insert(input.end(), x, x + n);
@@ -556,7 +566,7 @@ bool TSpice::Process(double* samples, int count, double* clockTimes)
     }
     const std::vector<double> input(samples, samples + count);
     const bool ok = mSimulator.empty() ? ProcessEmbedded(samples, count, dt)
-                                       : ProcessOutside(samples, count);
+                                       : ProcessPerBlock(samples, count);
     KeepHistory(input.data(), count, dt);
     return ok;
 }

@@ -4,7 +4,8 @@
 // and Reset. A user-named simulator program runs one deck per block, the block as a piece-wise
 // linear source behind the input history of SPC_HIST_WIN seconds (64 bit times when it is not
 // set), whose part of the result is dropped; the embedded simulator primes a new run with the
-// same history when its run could not go on (another circuit was run in the meantime).
+// same history when its run could not go on (another circuit was run in the meantime), and runs
+// one deck per block in the same way when the sub-circuit brings analyses of its own.
 #pragma once
 
 #include <memory>
@@ -72,12 +73,13 @@ private:
     void DefineNames();
     bool PlaceFiles();
     bool ProcessEmbedded(double* samples, int count, double dt);
-    bool ProcessOutside(double* samples, int count);
+    bool ProcessPerBlock(double* samples, int count);
     void KeepHistory(const double* samples, int count, double dt);
     std::vector<std::string> RunSettings(double dt) const;
 
     std::unique_ptr<cmSpiceStream> mStream;
     std::vector<std::string> mRunSettings;  // settings the run was made with
+    std::vector<std::string> mPerBlockSettings;  // settings whose deck has analyses of its own
     std::vector<double> mHistory;           // the last input samples
 
     std::string mWorkDir;
