@@ -62,6 +62,27 @@ bool lastValue(VecInfoFn info, const char* name, double& value)
 
 } // namespace
 
+bool cmStreamRawLayout(const std::string& data, std::vector<std::string>& names, size_t& body)
+{
+    names.clear();
+    const size_t vars = data.find("Variables:\n");
+    const size_t binary = data.find("Binary:\n");
+    if (vars == std::string::npos || binary == std::string::npos || binary < vars)
+        return false;
+    // One "\t<index>\t<name>\t<type>" line per variable.
+    for (size_t at = vars + 11; at < binary;) {
+        const size_t end = data.find('\n', at);
+        const std::string line = data.substr(at, end - at);
+        at = end + 1;
+        char name[256] = {0};
+        int index = 0;
+        if (std::sscanf(line.c_str(), "%d %255s", &index, name) == 2)
+            names.push_back(name);
+    }
+    body = binary + 8;
+    return true;
+}
+
 cmSpiceStream::~cmSpiceStream() { End(); }
 
 bool cmSpiceStream::Begin(const std::vector<std::string>& lines, double dt,
@@ -189,23 +210,11 @@ bool cmSpiceStream::ReadPoints(std::string& error)
     }
     size_t pos = 0;
     if (!mHeaderRead) {
-        const size_t vars = data.find("Variables:\n");
-        const size_t body = data.find("Binary:\n");
-        if (vars == std::string::npos || body == std::string::npos || body < vars) {
+        std::vector<std::string> names;
+        size_t body = 0;
+        if (!cmStreamRawLayout(data, names, body)) {
             error = "the result " + mRawPath + " has no binary header";
             return false;
-        }
-        std::vector<std::string> names;
-        size_t at = vars + 11;
-        while (at < body) {
-            size_t end = data.find('\n', at);
-            std::string line = data.substr(at, end - at);
-            at = end + 1;
-            // "\t<index>\t<name>\t<type>"
-            char name[256] = {0};
-            int index = 0;
-            if (std::sscanf(line.c_str(), "%d %255s", &index, name) == 2)
-                names.push_back(name);
         }
         mColumns = int(names.size());
         for (int i = 0; i < mColumns; ++i) {
@@ -219,7 +228,7 @@ bool cmSpiceStream::ReadPoints(std::string& error)
             return false;
         }
         mHeaderRead = true;
-        pos = body + 8;
+        pos = body;
     }
     const size_t record = size_t(mColumns) * sizeof(double);
     const size_t count = (data.size() - pos) / record;

@@ -17,6 +17,10 @@
 
 namespace ORV {
 
+// The layout of the binary raw file a continuing run writes: the names of its variables (time
+// first) and the offset of the first point; false when the header is not complete.
+bool cmStreamRawLayout(const std::string& data, std::vector<std::string>& names, size_t& body);
+
 class cmSpiceStream {
 public:
     // Samples one run can take (the simulator's time list is counted in an int).
