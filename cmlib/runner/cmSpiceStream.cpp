@@ -3,6 +3,7 @@
 #include "cmlib/core/cmReport.h"
 #include "cmlib/core/cmRunEnd.h"
 #include "cmlib/runner/cmEmbeddedSpice.h"
+#include "foundation/InputFile.h"
 
 #include <unistd.h>
 
@@ -191,21 +192,13 @@ double cmSpiceStream::InputAt(double t)
 
 bool cmSpiceStream::ReadPoints(std::string& error)
 {
-    std::FILE* f = std::fopen(mRawPath.c_str(), "rb");
-    if (!f) {
-        error = "the simulator wrote no result";
-        return false;
-    }
+    TInputFile file;
     std::string data;
-    bool ok = std::fseek(f, long(mOffset), SEEK_SET) == 0;
-    char buf[65536];
-    size_t got;
-    while (ok && (got = std::fread(buf, 1, sizeof buf, f)) > 0)
-        data.append(buf, got);
-    ok = ok && !std::ferror(f);
-    std::fclose(f);
+    bool ok = file.Open(mRawPath, MAX_DATA_FILE_BYTES) &&
+              std::fseek(file.Stream(), long(mOffset), SEEK_SET) == 0 && file.ReadAll(data);
     if (!ok) {
-        error = "cannot read the result " + mRawPath;
+        error = "cannot read the result " + mRawPath +
+                (file.Error().empty() ? std::string() : ": " + file.Error());
         return false;
     }
     size_t pos = 0;
