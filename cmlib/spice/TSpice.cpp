@@ -453,7 +453,8 @@ int TSpice::HistoryLength(double dt) const
     }
     if (!(window > 0.0) || !std::isfinite(window))
         return 0;
-    return int(std::min(std::ceil(window / dt), double(kMaxHistory)));
+    // Whole samples covering the window (a ratio a rounding step above an integer is that one).
+    return int(std::min(std::ceil(window / dt - 1e-9), double(kMaxHistory)));
 }
 
 void TSpice::KeepHistory(const double* samples, int count, double dt)

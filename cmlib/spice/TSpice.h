@@ -53,7 +53,6 @@ public:
 
     // Samples of input history kept ahead of a block at sample interval dt.
     int HistoryLength(double dt) const;
-    bool RunGoesOn() const { return mStream && mStream->Live(); }
 
     // The sub-circuit's folder.
     const std::string& WorkDir() const { return mWorkDir; }

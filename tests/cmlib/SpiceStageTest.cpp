@@ -99,6 +99,32 @@ TEST_F(TSpiceFixture, DeckOfAThreeSampleBlock)
     EXPECT_EQ(lines, expect);
 }
 
+// The deck of a continuing run: the source is external (the runner feeds it), the transient as
+// long as a run may be, the two outputs saved; the rest as for a block.
+TEST_F(TSpiceFixture, DeckOfAContinuingRun)
+{
+    auto s = stage("(SPC_SUB_NAME CTLE)(SPC_PARM_VAL GAIN=2)");
+    const double x[] = {0.0, 0.5, 1.0};
+    std::vector<std::string> block, run;
+    std::string error;
+    ASSERT_TRUE(s->BuildDeck(x, 3, 1e-11, block, error)) << error;
+    ASSERT_TRUE(s->BuildDeck(x, 3, 1e-11, run, error, true)) << error;
+    std::vector<std::string> expect;
+    for (const std::string& line : block) {
+        if (line.compare(0, 1, "+") == 0)
+            continue;
+        if (line == ".tran 1e-11 4e-11")
+            expect.push_back(".tran 1e-11 0.01");
+        else if (line == "VINP INPP INPN PWL(")
+            expect.push_back("VINP INPP INPN EXTERNAL");
+        else if (line == ".end")
+            expect.push_back(".save v(outp) v(outn)");
+        if (line.compare(0, 5, ".tran") != 0 && line.compare(0, 4, "VINP") != 0)
+            expect.push_back(line);
+    }
+    EXPECT_EQ(run, expect);
+}
+
 TEST_F(TSpiceFixture, PwlKeepsFifteenDigits)
 {
     auto s = stage("(SPC_SUB_NAME CTLE)");
@@ -362,4 +388,26 @@ TEST_F(TSpiceFixture, DeckAndResultLiveInAFolderOfTheStage)
         setenv("TMPDIR", savedTmp.c_str(), 1);
     else
         unsetenv("TMPDIR");
+}
+
+// The input history simulated again ahead of a block (dt 10 ps, bit time 100 ps): 64 bit times
+// when SPC_HIST_WIN is not set, whole samples covering the window, none for a window that is
+// no positive number, and at most the bound.
+TEST_F(TSpiceFixture, HistoryWindowInSamples)
+{
+    struct Case {
+        const char* items;
+        int samples;
+    };
+    const std::vector<Case> cases = {
+        {"(SPC_SUB_NAME CTLE)", 640},
+        {"(SPC_SUB_NAME CTLE)(SPC_HIST_WIN 1e-9)", 100},
+        {"(SPC_SUB_NAME CTLE)(SPC_HIST_WIN 1.05e-10)", 11},
+        {"(SPC_SUB_NAME CTLE)(SPC_HIST_WIN 0)", 0},
+        {"(SPC_SUB_NAME CTLE)(SPC_HIST_WIN -1e-9)", 0},
+        {"(SPC_SUB_NAME CTLE)(SPC_HIST_WIN long)", 0},
+        {"(SPC_SUB_NAME CTLE)(SPC_HIST_WIN 1)", TSpice::kMaxHistory},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stage(c.items)->HistoryLength(1e-11), c.samples) << c.items;
 }
