@@ -24,7 +24,7 @@ bool cmStreamRawLayout(const std::string& data, std::vector<std::string>& names,
 class cmSpiceStream {
 public:
     // Samples one run can take (the simulator's time list is counted in an int).
-    static const int64_t kRunSamples = 1000000000;
+    static constexpr int64_t kRunSamples = 1000000000;
 
     cmSpiceStream() = default;
     ~cmSpiceStream();

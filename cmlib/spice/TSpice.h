@@ -22,8 +22,8 @@ public:
     enum { SPC_PARM_VAL, SPC_CKT_FILE, SPC_SUB_NAME, SPC_EXE_FILE, SPC_HIST_WIN, NUM_KEYS };
 
     // History window when SPC_HIST_WIN is not set, in bit times, and its bound in samples.
-    static const int kDefaultHistoryBits = 64;
-    static const int kMaxHistory = 1 << 20;
+    static constexpr int kDefaultHistoryBits = 64;
+    static constexpr int kMaxHistory = 1 << 20;
 
     TSpice();
     TSpice(TAMIParam& tree, TAMIModel* owner);
