@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ std::string gGetEnv(const std::string& name, const std::string& def = std::strin
 bool gEnvEquals(const char* name, const char* text = nullptr);
 // Removes a file; true when it is gone afterwards.
 bool gRemoveFile(const std::string& path);
+// Replaces a file whole: calls write with the path of a new empty file in path's folder (made by
+// this call only, mode 0666 less the umask); when write returns true the file is renamed to path,
+// otherwise (also when write throws) it is removed. False when no file can be made there, write
+// fails or the rename fails; readers of path never see a half-written file.
+bool gReplaceFile(const std::string& path, const std::function<bool(const std::string&)>& write);
 
 // Copies a text file in pieces that never cross a line end; true when the source exists.
 bool gCopyTextFile(const std::string& source, const std::string& destination);
