@@ -1,0 +1,188 @@
+#include "fsvr/stackup/TStackup.h"
+
+#include <locale>
+#include <map>
+#include <sstream>
+
+#include "foundation/FileUtil.h"
+#include "foundation/StrUtil.h"
+
+namespace ORV {
+
+namespace {
+
+const int kStackupLists[] = {TStackup::LAYER, TStackup::TRACE};
+
+// A number read the way a text stream reads one; 0 when none can be read.
+double streamNumber(const std::string& text)
+{
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double value = 0.0;
+    in >> value;
+    return in.fail() ? 0.0 : value;
+}
+
+constexpr std::size_t kLayerFields = 10;
+constexpr std::size_t kTraceFields = 9;
+
+}  // namespace
+
+// --- TTrace ------------------------------------------------------------------------------------
+
+TTrace::TTrace(int kind) : TCfgObject(KEY_COUNT, 0, nullptr), mKind(kind)
+{
+    const char* const keys[KEY_COUNT] = {"ID", "WIDTH", "SPACING", "SD", "EDW", "VICTIM", "PTPS"};
+    for (int i = 0; i < KEY_COUNT; ++i) DefineEntry(i, keys[i], keys[i], "0");
+    mOutlines.assign(static_cast<std::size_t>(ConductorCount()), TraceOutline{0.0, 0.0, 0.0, 0.0});
+}
+
+double TTrace::Place(double x)
+{
+    const double sd = streamNumber(Value(SD));
+    const double edw = streamNumber(Value(EDW));
+    const double width = streamNumber(Value(WIDTH));
+    const double spacing = streamNumber(Value(SPACING));
+    const double ptps = streamNumber(Value(PTPS));
+    double left = x;
+    for (TraceOutline& o : mOutlines) {
+        o = TraceOutline{left, left + width, left + width - edw, left + edw};
+        left = o.wideRight + sd;
+    }
+    const double right = mOutlines.back().wideRight;
+    return (mNextIsPair && ptps > 0.0) ? right + ptps : right + spacing;
+}
+
+// --- TLayer ------------------------------------------------------------------------------------
+
+TLayer::TLayer(int kind) : TCfgObject(KEY_COUNT, 0, nullptr), mKind(kind)
+{
+    const char* const keys[KEY_COUNT] = {"ID",    "HEIGHT",  "CONDUCTIVITY", "PERMITTIVITY",
+                                         "LOSSTANGENT", "COLOR", "LAYNAME", "OFFSET"};
+    for (int i = 0; i < KEY_COUNT; ++i) DefineEntry(i, keys[i], keys[i], i == HEIGHT ? "1.0" : "0");
+}
+
+void TLayer::AddTrace(std::unique_ptr<TTrace> trace)
+{
+    trace->SetValueAt(TTrace::ID, toText(mTraces.size()));
+    mTraces.push_back(std::move(trace));
+}
+
+void TLayer::PlaceTraces()
+{
+    double x = strToDouble(Value(OFFSET));
+    for (std::size_t k = 0; k < mTraces.size(); ++k)
+        mTraces[k]->SetNextIsPair(k + 1 < mTraces.size() && mTraces[k + 1]->IsKind(TTrace::PAIR));
+    for (const auto& trace : mTraces) x = trace->Place(x);
+}
+
+int TLayer::ConductorCount() const
+{
+    int n = 0;
+    for (const auto& trace : mTraces) n += trace->ConductorCount();
+    return n;
+}
+
+// --- TStackup ----------------------------------------------------------------------------------
+
+TStackup::TStackup(const std::string& path) : TCfgObject(KEY_COUNT, 2, kStackupLists)
+{
+    DefineEntry(LAYER, "LAYER", "List of layers");
+    DefineEntry(TRACE, "TRACE", "List of traces");
+    DefineEntry(UNIT, "UNIT", "length unit");
+    DefineEntry(MODEL, "MODEL", "model name");
+    DefineEntry(PRESET, "PRESET", "preset ltype");
+    DefineEntry(FRFREQ, "FRFREQ", "solve from frequency");
+    DefineEntry(TOFREQ, "TOFREQ", "solve to frequency");
+    DefineEntry(NUMPTS, "NUMPTS", "number of points to solve");
+    if (!path.empty() && gFileExists(path)) {
+        Load(path);
+        mName = gFileBaseName(path, false);
+    }
+}
+
+bool TStackup::Validate()
+{
+    if (Value(FRFREQ).empty()) SetValueAt(FRFREQ, "1E6");
+    if (Value(TOFREQ).empty()) SetValueAt(TOFREQ, "50E9");
+    if (Value(NUMPTS).empty()) SetValueAt(NUMPTS, "47");
+    return true;
+}
+
+void TStackup::AddLayer(std::unique_ptr<TLayer> layer)
+{
+    layer->SetValueAt(TLayer::ID, toText(mLayers.size()));
+    mLayers.push_back(std::move(layer));
+}
+
+bool TStackup::Load(const std::string& path)
+{
+    mLayers.clear();
+    mError.clear();
+    if (!TCfgObject::Load(path)) {
+        mError = "the file does not read";
+        return false;
+    }
+    const auto refuse = [this](const std::string& why) {
+        mError = why;
+        mLayers.clear();
+        return false;
+    };
+    std::map<std::string, TLayer*> byName;
+    std::vector<std::string> fields;
+    const TList& layers = *FindList(LAYER);
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        gSplitString(layers[i], fields, ",", true);
+        if (fields.size() < kLayerFields) return refuse("LAYER_" + toText(i) + " has fewer than 10 fields");
+        const std::string& kind = fields[9];
+        auto layer = std::make_unique<TLayer>(kind == "MEDIUM"   ? TLayer::DIELECTRIC
+                                              : kind == "SIGNAL" ? TLayer::SIGNAL
+                                                                 : TLayer::PLANE);
+        layer->SetValueAt(TLayer::LAYNAME, fields[1]);
+        layer->SetValueAt(TLayer::HEIGHT, fields[2]);
+        layer->SetValueAt(TLayer::CONDUCTIVITY, fields[3]);
+        layer->SetValueAt(TLayer::PERMITTIVITY, fields[5]);
+        layer->SetValueAt(TLayer::LOSSTANGENT, fields[6]);
+        layer->SetValueAt(TLayer::OFFSET, fields[7]);
+        byName.emplace(fields[1], layer.get());
+        AddLayer(std::move(layer));
+    }
+    const TList& traces = *FindList(TRACE);
+    for (std::size_t i = 0; i < traces.size(); ++i) {
+        gSplitString(traces[i], fields, ",", true);
+        if (fields.size() < kTraceFields) return refuse("TRACE_" + toText(i) + " has fewer than 9 fields");
+        const auto owner = byName.find(fields[8]);
+        if (owner == byName.end())
+            return refuse("TRACE_" + toText(i) + " names no layer of the stack-up (\"" + fields[8] + "\")");
+        auto trace = std::make_unique<TTrace>(fields[1] == "SE" ? TTrace::SINGLE_ENDED : TTrace::PAIR);
+        trace->SetValueAt(TTrace::WIDTH, fields[2]);
+        trace->SetValueAt(TTrace::EDW, fields[3]);
+        trace->SetValueAt(TTrace::SPACING, fields[4]);
+        trace->SetValueAt(TTrace::SD, fields[5]);
+        owner->second->AddTrace(std::move(trace));
+    }
+    PlaceTraces();
+    return true;
+}
+
+void TStackup::PlaceTraces()
+{
+    for (const auto& layer : mLayers)
+        if (layer->IsKind(TLayer::SIGNAL)) layer->PlaceTraces();
+}
+
+double TStackup::GetHeight() const
+{
+    double total = 0.0;
+    for (const auto& layer : mLayers) total += strToDouble(layer->Value(TLayer::HEIGHT));
+    return total;
+}
+
+int TStackup::ConductorCount() const
+{
+    int n = 0;
+    for (const auto& layer : mLayers) n += layer->ConductorCount();
+    return n;
+}
+
+}  // namespace ORV

@@ -1,0 +1,122 @@
+// Stack-up description objects: a ".fsv" configuration file lists dielectric, signal and plane
+// layers from the top of the board down, and the traces (single-ended or pairs) on the signal
+// layers. Loading places every trace horizontally; WriteSolverInput turns the stack-up into the
+// lines of a solver input.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/TCfgObject.h"
+
+namespace ORV {
+
+// The outline of one trace conductor, in the stack-up's length unit (horizontal positions): the
+// wide face from left to right, then the narrow face from right to left.
+struct TraceOutline {
+    double wideLeft;
+    double wideRight;    // wideLeft + WIDTH
+    double narrowRight;  // wideRight - EDW
+    double narrowLeft;   // wideLeft + EDW
+};
+
+// One single-ended trace or one differential pair of a signal layer.
+class TTrace : public TCfgObject {
+public:
+    enum Key { ID, WIDTH, SPACING, SD, EDW, VICTIM, PTPS, KEY_COUNT };
+    enum Kind { SINGLE_ENDED = 0, PAIR = 1 };
+
+    explicit TTrace(int kind);
+    bool Validate() override { return true; }
+
+    // Places the first conductor's wide face at x; returns where the next trace starts (the last
+    // conductor's right end plus PTPS when the next trace is a pair and PTPS > 0, else SPACING).
+    // Values from which no number reads count as 0.
+    double Place(double x);
+
+    int Kind() const { return mKind; }
+    bool IsKind(int kind) const { return mKind == kind; }
+    int ConductorCount() const { return mKind == PAIR ? 2 : 1; }
+    bool NextIsPair() const { return mNextIsPair; }
+    void SetNextIsPair(bool value) { mNextIsPair = value; }
+    const std::vector<TraceOutline>& Outlines() const { return mOutlines; }
+
+private:
+    int mKind;
+    bool mNextIsPair = false;
+    std::vector<TraceOutline> mOutlines;
+};
+
+// One layer of the stack-up.
+class TLayer : public TCfgObject {
+public:
+    enum Key { ID, HEIGHT, CONDUCTIVITY, PERMITTIVITY, LOSSTANGENT, COLOR, LAYNAME, OFFSET, KEY_COUNT };
+    enum Kind { DIELECTRIC = 0, SIGNAL = 1, PLANE = 2 };
+
+    explicit TLayer(int kind);
+    bool Validate() override { return true; }
+
+    // Appends the trace with its ID set to its position in the layer.
+    void AddTrace(std::unique_ptr<TTrace> trace);
+    // Sets the next-is-pair flags and places the traces from OFFSET on (OFFSET must read as a
+    // number: its text is thrown otherwise).
+    void PlaceTraces();
+    // Conductors of the layer's traces (a pair counts 2).
+    int ConductorCount() const;
+
+    int Kind() const { return mKind; }
+    bool IsKind(int kind) const { return mKind == kind; }
+    const std::vector<std::unique_ptr<TTrace>>& Traces() const { return mTraces; }
+
+private:
+    int mKind;
+    std::vector<std::unique_ptr<TTrace>> mTraces;
+};
+
+// A whole stack-up with its analysis settings.
+class TStackup : public TCfgObject {
+public:
+    enum Key { LAYER, TRACE, UNIT, MODEL, PRESET, FRFREQ, TOFREQ, NUMPTS, KEY_COUNT };
+
+    // The empty stack-up named "STKUP"; with the path of an existing file it loads it (whether
+    // the load succeeded is Error()) and takes the file's base name without extension.
+    explicit TStackup(const std::string& path = std::string());
+
+    // Reads the file and builds the layers and traces, placed. False when the file does not open,
+    // or an entry has too few fields or a trace names no layer (no layers are kept; Error() says
+    // why). An OFFSET that does not read as a number is thrown as its text.
+    bool Load(const std::string& path) override;
+    // Fills the frequency defaults "1E6", "50E9" and "47" where the values are empty.
+    bool Validate() override;
+
+    // Replaces lines with the lines of the solver input made from the stack-up; false (lines
+    // unchanged, Error() says why) for a stack-up without layers or with planes other than the
+    // first and/or the last layer. A HEIGHT that does not read as a number is thrown as its text.
+    bool WriteSolverInput(std::vector<std::string>& lines);
+
+    // The cross-section part of the solver input: the NAME line, the STACK and the CONDUCTORS
+    // sections (lines end with a line feed). False (text empty, Error() set) as WriteSolverInput.
+    bool CrossSectionText(std::string& text);
+
+    void AddLayer(std::unique_ptr<TLayer> layer);
+    void PlaceTraces();
+    // The sum of the layers' HEIGHT values (a value that does not read is thrown as its text).
+    double GetHeight() const;
+    int ConductorCount() const;
+
+    const std::string& Name() const { return mName; }
+    const std::string& Error() const { return mError; }
+    int LayerCount() const { return static_cast<int>(mLayers.size()); }
+    TLayer* Layer(int i) const { return mLayers.at(static_cast<std::size_t>(i)).get(); }
+
+    // The solver-input template: 36 lines, each ending with a carriage return and a line feed.
+    static const char* Template();
+
+private:
+    std::string mName = "STKUP";
+    std::string mError;
+    std::vector<std::unique_ptr<TLayer>> mLayers;
+};
+
+}  // namespace ORV

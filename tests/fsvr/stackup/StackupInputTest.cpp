@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/TempDir.h"
+#include "fsvr/stub/FSvrParsedInput.h"
+#include "fsvr/stackup/StackupFiles.h"
+#include "fsvr/stackup/TStackup.h"
+
+using namespace ORV;
+using orvtest::StackupText;
+
+namespace {
+
+std::string CrossSection(const std::string& fsv)
+{
+    orvtest::TempDir dir;
+    TStackup s(dir.Write("s.fsv", fsv));
+    std::string text;
+    EXPECT_TRUE(s.CrossSectionText(text)) << s.Error();
+    return text;
+}
+
+const char* const kSignal = "0, TOP, 1.4, 5.8e7, x, 1, 0, 0, y, SIGNAL";
+const char* const kTrace = "0, SE, 5, 0.5, 10, 0, a, b, TOP";
+
+}  // namespace
+
+TEST(FsvrStackupInput, TemplateHasItsThirtySixLines)
+{
+    const std::string t = TStackup::Template();
+    EXPECT_EQ(t.size(), 509u);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = t.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    EXPECT_EQ(lines, 36u);
+    EXPECT_EQ(t.compare(t.size() - 5, 5, "END\r\n"), 0);
+}
+
+TEST(FsvrStackupInput, SolverInputOfTheMicrostripExample)
+{
+    orvtest::TempDir dir;
+    TStackup s(dir.Write("ms.fsv", orvtest::MicrostripStackup()));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(s.WriteSolverInput(lines)) << s.Error();
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex("\\* Orvane's Kestrova Generated Layer Stackup "
+                                                      "for TL1 on 20[0-9]{12}")))
+        << lines[2];
+    lines[2] = "<comment>";
+    const std::vector<std::string> expected = {
+        "ORVFSvr 2015.12.01", "", "<comment>", "", "LINEARUNITS UM", "",
+        "NAME TL1", "STACK", "TOPPLANE H=0",
+        "ILM0 Z=4 H=1.4 E=1 TAND=0 SIGMA=5.8e7",
+        "ILD1 Z=0 H=4 E=4.2 TAND=0.02",
+        "SUBSTRATE H=0 SIGMA=5.8e7",
+        "BACKPLANE H=1.4 SIGMA=5.8e7",
+        "CONDUCTORS",
+        "SIGNAL COND0 X1=0 Y1=0 Z1=4 X2=5 Y2=0 Z2=4 X3=4.5 Y3=0 Z3=5.4 X4=0.5 Y4=0 Z4=5.4 SIGMA=5.8e7 LAYER=ILM0",
+        "", "", "GCMODEL", "sigma=5.8E7", "ph=4.5", "pw=9.4", "srms=0.8", "reffreq=1E9", "ver=2", "",
+        "ANALYSIS", "Frequency  Begin=1E6  End=50E9 numberOfPoints=47", "Solver     static",
+        "Output     tab", "", "SOLUTIONSETTING", "SOLVER induct:sfem", "", "INDUCTPRECOND sparse",
+        "INDUCTMAXREGRID 7", "INDUCTRESIDERROR 0.001", "INDUCTREGRIDTHRESH 0.008",
+        "INDUCTREGRIDFAC 0.12", "", "ZERONEGATIVERES 1", "", "MODE 1", "", "GCTLMODELA 1", "END"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(FsvrStackupInput, TheGeneratedInputParsesBackIntoTheCrossSection)
+{
+    orvtest::TempDir dir;
+    TStackup s(dir.Write("ms.fsv", orvtest::MicrostripStackup()));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(s.WriteSolverInput(lines));
+    orvtest::ParsedInput parsed;
+    parsed.Apply(lines);
+    const FSvrData& root = parsed.root;
+    const FSvrSettings& settings = parsed.settings;
+    const FSvrStack* stack = parsed.stack;
+    const std::vector<FSvrConductor*>& conductors = parsed.conductors;
+    EXPECT_DOUBLE_EQ(root.unitFactor, 1e-6);
+    EXPECT_STREQ(settings.modelName, "TL1");
+    ASSERT_EQ(stack->layerCount, 2);
+    EXPECT_DOUBLE_EQ(stack->layers[0].thickness, 4e-6);  // the dielectric, lowest
+    EXPECT_DOUBLE_EQ(stack->layers[0].er, 4.2);
+    EXPECT_DOUBLE_EQ(stack->layers[0].tand, 0.02);
+    EXPECT_DOUBLE_EQ(stack->layers[1].thickness, 1.4e-6);  // the signal layer, in air
+    EXPECT_DOUBLE_EQ(stack->layers[1].er, 1.0);
+    EXPECT_EQ(stack->top, nullptr);
+    EXPECT_EQ(stack->substrate, nullptr);
+    ASSERT_NE(stack->back, nullptr);
+    EXPECT_DOUBLE_EQ(stack->back->thickness, 1.4e-6);
+    EXPECT_DOUBLE_EQ(stack->back->sigma, 5.8e7);
+    ASSERT_EQ(conductors.size(), 1u);
+    const FSvrConductor& c = *conductors[0];
+    EXPECT_STREQ(c.shape, "TRAPEZOIDAL");
+    EXPECT_EQ(c.signal, 1);
+    EXPECT_DOUBLE_EQ(c.x1, 0.0);
+    EXPECT_DOUBLE_EQ(c.z1, 4e-6);
+    EXPECT_NEAR(c.width, 5e-6, 1e-18);
+    EXPECT_NEAR(c.topWidth, 4e-6, 1e-18);
+    EXPECT_NEAR(c.topOffset, 0.5e-6, 1e-18);
+    EXPECT_NEAR(c.thickness, 1.4e-6, 1e-18);
+    EXPECT_DOUBLE_EQ(c.sigma, 5.8e7);
+    EXPECT_STREQ(c.layer, "ILM0");
+    EXPECT_DOUBLE_EQ(root.gc.sigma, 5.8e7);
+    EXPECT_EQ(root.gc.version, 2);
+    EXPECT_DOUBLE_EQ(root.gc.refFreq, 1e9);
+    EXPECT_DOUBLE_EQ(settings.fStart, 1e6);
+    EXPECT_DOUBLE_EQ(settings.fStop, 50e9);
+    EXPECT_EQ(settings.points, 47);
+    EXPECT_EQ(settings.outputForm, FSVR_FORM_TABLE);
+    EXPECT_STREQ(settings.solver, "INDUCT:SFEM");
+    EXPECT_EQ(settings.mode, 1);
+    EXPECT_EQ(settings.gcTlModel, 1);
+}
+
+TEST(FsvrStackupInput, PlaneLayoutsAndHeightsFromTheBottomOfTheLowestDielectric)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> layers;
+        std::vector<std::string> traces;
+        std::string expected;
+    } cases[] = {
+        {"two planes",
+         {"0, GT, 1, 5e7, x, 1, 0, 0, y, PLANE", "1, D1, 2, 0, x, 4, 0.01, 0, y, MEDIUM", kSignal,
+          "3, D2, 2.0, 0, x, 4, 0.01, 0, y, MEDIUM", "4, GB, 1, 5e7, x, 1, 0, 0, y, PLANE"},
+         {kTrace},
+         "NAME TL1\n\nSTACK\nTOPPLANE H=1 SIGMA=5e7\nILD1 Z=3.4 H=2 E=4 TAND=0.01\n"
+         "ILM2 Z=2 H=1.4 E=1 TAND=0 SIGMA=5.8e7\nILD3 Z=0 H=2 E=4 TAND=0.01\n"
+         "SUBSTRATE H=0 SIGMA=5e7\nBACKPLANE H=1 SIGMA=5e7\n\nCONDUCTORS\n"
+         "SIGNAL COND0 X1=0 Y1=0 Z1=2 X2=5 Y2=0 Z2=2 X3=4.5 Y3=0 Z3=3.4 X4=0.5 Y4=0 Z4=3.4 "
+         "SIGMA=5.8e7 LAYER=ILM2\n"},
+        {"no plane: the last layer's lower face is the origin",
+         {kSignal, "1, D, 4, 0, x, 4.2, 0.02, 0, y, MEDIUM"},
+         {kTrace},
+         "NAME TL1\n\nSTACK\nILM0 Z=4 H=1.4 E=1 TAND=0 SIGMA=5.8e7\nILD1 Z=0 H=4 E=4.2 TAND=0.02\n"
+         "\nCONDUCTORS\nSIGNAL COND0 X1=0 Y1=0 Z1=4 X2=5 Y2=0 Z2=4 X3=4.5 Y3=0 Z3=5.4 X4=0.5 Y4=0 "
+         "Z4=5.4 SIGMA=5.8e7 LAYER=ILM0\n"},
+        {"a lone top plane",
+         {"0, GT, 1, 5e7, x, 1, 0, 0, y, PLANE", "1, D1, 3, 0, x, 4, 0, 0, y, MEDIUM",
+          "2, TOP, 0.5, 5.8e7, x, 1, 0, 0, y, SIGNAL", "3, D2, 2, 0, x, 4, 0, 0, y, MEDIUM"},
+         {"0, SE, 5, 0, 10, 0, a, b, TOP"},
+         "NAME TL1\n\nSTACK\nTOPPLANE H=1 SIGMA=5e7\nILD1 Z=2.5 H=3 E=4 TAND=0\n"
+         "ILM2 Z=2 H=0.5 E=1 TAND=0 SIGMA=5.8e7\nILD3 Z=0 H=2 E=4 TAND=0\n\nCONDUCTORS\n"
+         "SIGNAL COND0 X1=0 Y1=0 Z1=2 X2=5 Y2=0 Z2=2 X3=5 Y3=0 Z3=2.5 X4=0 Y4=0 Z4=2.5 "
+         "SIGMA=5.8e7 LAYER=ILM2\n"},
+        {"two signal layers: the lower one's conductors first",
+         {"0, A, 1.0, 5.8e7, x, 1, 0, 0, y, SIGNAL", "1, D1, 2, 0, x, 4, 0, 0, y, MEDIUM",
+          "2, B, 1, 5.8e7, x, 4, 0, 3, y, SIGNAL", "3, D2, 2, 0, x, 4, 0, 0, y, MEDIUM",
+          "4, G, 1, 5.8e7, x, 1, 0, 0, y, PLANE"},
+         {"0, SE, 2, 0, 1, 0, a, b, A", "1, DIFF, 1, 0, 1, 1, a, b, B"},
+         "NAME TL1\n\nSTACK\nTOPPLANE H=0\nILM0 Z=5 H=1 E=1 TAND=0 SIGMA=5.8e7\n"
+         "ILD1 Z=3 H=2 E=4 TAND=0\nILM2 Z=2 H=1 E=4 TAND=0 SIGMA=5.8e7\nILD3 Z=0 H=2 E=4 TAND=0\n"
+         "SUBSTRATE H=0 SIGMA=5.8e7\nBACKPLANE H=1 SIGMA=5.8e7\n\nCONDUCTORS\n"
+         "SIGNAL COND0 X1=3 Y1=0 Z1=2 X2=4 Y2=0 Z2=2 X3=4 Y3=0 Z3=3 X4=3 Y4=0 Z4=3 SIGMA=5.8e7 LAYER=ILM2\n"
+         "SIGNAL COND1 X1=5 Y1=0 Z1=2 X2=6 Y2=0 Z2=2 X3=6 Y3=0 Z3=3 X4=5 Y4=0 Z4=3 SIGMA=5.8e7 LAYER=ILM2\n"
+         "SIGNAL COND2 X1=0 Y1=0 Z1=5 X2=2 Y2=0 Z2=5 X3=2 Y3=0 Z3=6 X4=0 Y4=0 Z4=6 SIGMA=5.8e7 LAYER=ILM0\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CrossSection(StackupText(c.layers, c.traces)), c.expected) << c.name;
+}
+
+TEST(FsvrStackupInput, RefusesPlanesBetweenLayersAndHeightsThatDoNotRead)
+{
+    orvtest::TempDir dir;
+    TStackup middle(dir.Write("m.fsv", StackupText({kSignal, "1, G, 1, 5e7, x, 1, 0, 0, y, PLANE",
+                                                    "2, D, 4, 0, x, 4, 0, 0, y, MEDIUM"},
+                                                   {kTrace})));
+    std::vector<std::string> lines = {"kept"};
+    EXPECT_FALSE(middle.WriteSolverInput(lines));
+    EXPECT_EQ(lines, std::vector<std::string>{"kept"});
+    EXPECT_NE(middle.Error().find("planes may only be the first and the last layer"), std::string::npos);
+
+    TStackup bad(dir.Write("h.fsv", StackupText({kSignal, "1, D, thick, 0, x, 4, 0, 0, y, MEDIUM"}, {})));
+    try {
+        bad.WriteSolverInput(lines);
+        FAIL() << "no exception";
+    } catch (const std::string& text) {
+        EXPECT_EQ(text, "thick");
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{"kept"});
+
+    // An empty MODEL leaves a bare NAME line.
+    TStackup unnamed(dir.Write("u.fsv", StackupText({kSignal}, {kTrace}, "UNIT = MM\n")));
+    ASSERT_TRUE(unnamed.WriteSolverInput(lines));
+    EXPECT_EQ(lines[6], "NAME");
+    EXPECT_EQ(lines[2].find("* Orvane's Kestrova Generated Layer Stackup for  on 20"), 0u);
+}
