@@ -204,6 +204,9 @@ struct FSvrData {
     FSvrGcModel gc;          // roughness model
     int32_t solveMode;       // no input sets it: 0
     FSvrResult* fsvrRes;     // the result record
+    char* runFolder;         // owned by the driver: the solve's private folder (made under
+                             // TMPDIR, removed after the solve), where every run file of the
+                             // solvers goes; no trailing separator; null outside a solve
 };
 
 // ---------------------------------------------------------------------------------------------

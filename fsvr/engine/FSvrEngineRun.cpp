@@ -1,0 +1,205 @@
+#include "fsvr/engine/FSvrEngineRun.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "fsvr/core/FSvrCodes.h"
+#include "fsvr/core/FSvrMessage.h"
+#include "fsvr/core/FSvrRecordOps.h"
+#include "fsvr/core/TFSvrBase.h"
+#include "fsvr/engine/FSvrSweeps.h"
+#include "fsvr/engine/FSvrLowerInverse.h"
+
+namespace ORV {
+
+namespace {
+
+constexpr double kLightSquared = 8.987551787368176e16;  // (m/s)^2
+constexpr double kLowFrequency = 1.0;                   // Hz, the low solve
+constexpr double kMinHighFrequency = 1e9;               // Hz
+
+// The two sets of a run; released unless the result record took them.
+struct RunSets {
+    FSvrRlgc* low = nullptr;
+    FSvrRlgc* high = nullptr;
+    ~RunSets()
+    {
+        fsvrFreeRlgc(low);
+        fsvrFreeRlgc(high);
+    }
+};
+
+bool homogeneous(const FSvrStack* stack)
+{
+    if (!stack || !stack->top || stack->layerCount < 1 || !stack->layers) return false;
+    for (int16_t k = 1; k < stack->layerCount; ++k)
+        if (stack->layers[k].er != stack->layers[0].er) return false;
+    return true;
+}
+
+// Puts the driver's stack back in the data root and in the finite-element solver, and releases
+// the vacuum copy: by Restore, or on the way out when a solver throws.
+class VacuumStack {
+public:
+    VacuumStack(TFSvrBase* finite, const FSvrStack* saved, FSvrStack* copy)
+        : mFinite(finite), mSaved(saved), mCopy(copy)
+    {
+        sFSvrDat->stackIn = copy;
+    }
+    ~VacuumStack()
+    {
+        if (!mCopy) return;
+        try {
+            Restore();
+        } catch (...) {
+        }
+    }
+    VacuumStack(const VacuumStack&) = delete;
+    VacuumStack& operator=(const VacuumStack&) = delete;
+
+    int32_t Restore()
+    {
+        sFSvrDat->stackIn = mSaved;
+        sFSvrDat->flags = 0;
+        fsvrFreeStack(mCopy);
+        mCopy = nullptr;
+        return mFinite->SetStack(mSaved);
+    }
+
+private:
+    TFSvrBase* mFinite;
+    const FSvrStack* mSaved;
+    FSvrStack* mCopy;
+};
+
+// Solves the high set in vacuum: the finite-element solver gets a copy of the driver's stack
+// with every permittivity 1, and the driver's stack again afterwards.
+int32_t solveInVacuum(FSvrRlgc* high, int32_t outputForm)
+{
+    TFSvrBase* finite = SolverTable[FSVR_FINITE_SOLVER];
+    const FSvrStack* saved = sFSvrDat->stackIn;
+    if (!saved) return FSvrCode::EMPTY_STACK;
+    FSvrStack* copy = fsvrCopyStack(saved);
+    if (!copy) return FSvrCode::MEMORY;
+    for (int16_t k = 0; k < copy->layerCount; ++k) copy->layers[k].er = 1.0;
+    VacuumStack vacuum(finite, saved, copy);
+    int32_t code = finite->SetStack(copy);
+    if (code == 0) {
+        sFSvrDat->flags = 1;
+        code = finite->Solve(high, outputForm);
+    }
+    const int32_t restored = vacuum.Restore();
+    return code ? code : restored;
+}
+
+// L := M^-1 x scale, both triangles, from the lower triangle of the capacitance matrix M.
+int32_t externalInductance(double** M, int32_t n, double scale, FSvrRlgc* high)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        bool zero = true;
+        for (int32_t j = 0; j < n && zero; ++j) zero = M[i][j] == 0.0;
+        if (zero) {
+            fsvrMessage("Capacitance matrix: line %d has no capacitance\n", static_cast<int>(i + 1));
+            return FSvrCode::RLGCMAT_SPACE_ERR;
+        }
+    }
+    FSvrMatrix* inv = nullptr;
+    if (const int32_t code = fsvrLowerInverse(M, n, &inv)) {
+        if (code == FSvrCode::MEMORY) return code;
+        fsvrMessage("Capacitance matrix is singular\n");
+        return FSvrCode::TLINE_ERR;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < n; ++j) high->L[i][j] = inv->elem[i * n + j] * scale;
+    fsvrFreeMatrix(inv);
+    return 0;
+}
+
+void copyRows(double** from, double** to, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) std::copy(from[i], from[i] + n, to[i]);
+}
+
+}  // namespace
+
+int32_t fsvrEngineRun(const FSvrSettings* /*settings*/, int32_t outputForm)
+{
+    FSvrData* root = sFSvrDat;
+    if (!root || !root->settings || !root->fsvrRes) return FSvrCode::TLINE_ERR;
+    if (!root->conductors) return FSvrCode::EMPTY_COND;
+    TFSvrBase* finite = SolverTable[FSVR_FINITE_SOLVER];
+    TFSvrBase* statics = SolverTable[FSVR_STATIC_SOLVER];
+    if (!statics || (ActiveSolverIndex != FSVR_STATIC_SOLVER && !finite))
+        return FSvrCode::SOLVER_INCONSISTENT;
+    int32_t n = 0;
+    if (int32_t code = fsvrLineCount(root, &n)) return code;
+
+    RunSets sets;
+    if (fsvrNewRlgc(n, &sets.low) || fsvrNewRlgc(n, &sets.high)) return FSvrCode::MEMORY;
+    FSvrSettings* s = root->settings;
+
+    s->fStart = kLowFrequency;
+    if (int32_t code = finite ? finite->Solve(sets.low, outputForm) : 0) return code;
+    if (int32_t code = statics->Solve(sets.low, 0)) return code;
+
+    const double w = std::max(s->fStop, kMinHighFrequency);
+    s->fStart = s->fStop = w;
+    if (ActiveSolverIndex == FSVR_STATIC_SOLVER) {
+        if (statics->Solve(sets.high, outputForm)) return FSvrCode::ERRX;
+    } else {
+        if (int32_t code = finite->Solve(sets.high, outputForm)) return code;
+        if (int32_t code = statics->Solve(sets.high, 0)) return code;
+        const FSvrStack* stack = root->stackIn;
+        int32_t code = 0;
+        if (homogeneous(stack)) {
+            code = externalInductance(sets.low->C, n, 1e17 / (kLightSquared / stack->layers[0].er),
+                                      sets.high);
+        } else {
+            code = solveInVacuum(sets.high, outputForm);
+            if (code == 0) code = externalInductance(sets.high->C, n, 1e17 / kLightSquared, sets.high);
+        }
+        if (code) return code;
+    }
+    copyRows(sets.low->C, sets.high->C, n);
+    copyRows(sets.low->G, sets.high->G, n);
+
+    if (s->zeroNegativeR > 0) {
+        fsvrClampNegativeR(sets.low);
+        fsvrClampNegativeR(sets.high);
+        fsvrFloorHighR(sets.low, sets.high);
+    }
+    const double b = s->points > 1 ? kLowFrequency : w;
+    if (outputForm == FSVR_FORM_RLGC) {
+        const int32_t code = fsvrTwoPointResult(w, sets.low, sets.high);
+        if (code == 0) sets.low = sets.high = nullptr;  // the result record owns them
+        return code;
+    }
+    if (outputForm == FSVR_FORM_TABLE)
+        return s->gcTlModel == 1 ? fsvrGcTlSweep(kLowFrequency, b, sets.low, w, sets.high)
+                                 : fsvrPlainSweep(kLowFrequency, b, sets.low, w, sets.high);
+    return FSvrCode::UNKNOWN_OUTREQCODE;
+}
+
+int32_t fsvrTwoPointResult(double w, FSvrRlgc* low, FSvrRlgc* high)
+{
+    if (!sFSvrDat || !sFSvrDat->fsvrRes || !sFSvrDat->settings) return FSvrCode::TLINE_ERR;
+    sFSvrDat->settings->points = 2;
+    auto** points = static_cast<FSvrRlgc**>(std::malloc(2 * sizeof(FSvrRlgc*)));
+    auto* freqs = static_cast<double*>(std::malloc(2 * sizeof(double)));
+    if (!points || !freqs) {
+        std::free(points);
+        std::free(freqs);
+        return FSvrCode::MEMORY;
+    }
+    FSvrResult* res = sFSvrDat->fsvrRes;
+    fsvrClearResult(res);
+    points[0] = low;
+    points[1] = high;
+    freqs[0] = freqs[1] = w;
+    res->points = points;
+    res->freqs = freqs;
+    res->count = 2;
+    return 0;
+}
+
+}  // namespace ORV

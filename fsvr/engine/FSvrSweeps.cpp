@@ -1,0 +1,160 @@
+#include "fsvr/engine/FSvrSweeps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "fsvr/core/FSvrCodes.h"
+#include "fsvr/core/FSvrMessage.h"
+#include "fsvr/core/FSvrRecordOps.h"
+#include "fsvr/core/TFSvrBase.h"
+#include "fsvr/engine/FSvrFrequencyModels.h"
+
+namespace ORV {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// The points of a sweep, made whole before the result record takes them.
+struct SweepPoints {
+    std::vector<double> freqs;
+    std::vector<FSvrRlgc*> sets;
+    ~SweepPoints()
+    {
+        for (FSvrRlgc* s : sets) fsvrFreeRlgc(s);
+    }
+    int32_t make(int32_t n)
+    {
+        sets.assign(freqs.size(), nullptr);
+        for (FSvrRlgc*& s : sets)
+            if (fsvrNewRlgc(n, &s)) return FSvrCode::MEMORY;
+        return 0;
+    }
+    // Hands the points to the data root's result record (replacing what it held).
+    int32_t store()
+    {
+        FSvrResult* res = sFSvrDat ? sFSvrDat->fsvrRes : nullptr;
+        if (!res) return FSvrCode::TLINE_ERR;
+        const std::size_t count = sets.size();
+        auto** points = static_cast<FSvrRlgc**>(std::malloc(count * sizeof(FSvrRlgc*)));
+        auto* f = static_cast<double*>(std::malloc(count * sizeof(double)));
+        if (!points || !f) {
+            std::free(points);
+            std::free(f);
+            return FSvrCode::MEMORY;
+        }
+        std::copy(sets.begin(), sets.end(), points);
+        std::copy(freqs.begin(), freqs.end(), f);
+        fsvrClearResult(res);
+        res->points = points;
+        res->freqs = f;
+        res->count = static_cast<int32_t>(count);
+        sets.clear();
+        return 0;
+    }
+};
+
+bool usable(const FSvrRlgc* set, int32_t n)
+{
+    return set && set->n == n && set->R && set->L && set->G && set->C;
+}
+
+}  // namespace
+
+std::vector<double> fsvrSweepFrequencies(FSvrSettings* settings, int32_t N, double b, double w)
+{
+    bool lin = false;
+    if (settings) {
+        lin = std::strcmp(settings->sweepScale, "LIN") == 0;
+        if (!lin && std::strcmp(settings->sweepScale, "LOG") != 0)
+            fsvrCopyText(settings->sweepScale, "LOG", "sweep scale");
+    }
+    std::vector<double> f(static_cast<std::size_t>(std::max(N, 0)));
+    if (lin) {
+        const double step = N > 1 ? (w - b) / (N - 1) : w - b;
+        for (int32_t k = 0; k < N; ++k) f[static_cast<std::size_t>(k)] = b + k * step;
+    } else {
+        if (b <= 0.0) b = 1.0;
+        const double ratio = N >= 2 ? std::pow(w / b, 1.0 / (N - 1)) : 1.0;
+        for (int32_t k = 0; k < N; ++k) f[static_cast<std::size_t>(k)] = b * std::pow(ratio, k);
+    }
+    return f;
+}
+
+int32_t fsvrPlainSweep(double fLow, double b, const FSvrRlgc* low, double w, const FSvrRlgc* high)
+{
+    if (!sFSvrDat || !sFSvrDat->settings || !low) return FSvrCode::TLINE_ERR;
+    const int32_t n = low->n;
+    if (!usable(low, n) || !usable(high, n)) return FSvrCode::RLGCMAT_SPACE_ERR;
+    FSvrSettings* s = sFSvrDat->settings;
+    SweepPoints sweep;
+    sweep.freqs = fsvrSweepFrequencies(s, s->points < 2 ? 30 : s->points, b, w);
+    if (int32_t code = sweep.make(n)) return code;
+    const double rootW = std::sqrt(w);
+    for (std::size_t k = 0; k < sweep.freqs.size(); ++k) {
+        const double f = sweep.freqs[k];
+        const double rootF = std::sqrt(f);
+        const double lowScale = std::sqrt(fLow / f);
+        FSvrRlgc* p = sweep.sets[k];
+        for (int32_t i = 0; i < n; ++i) {
+            for (int32_t j = 0; j < n; ++j) {
+                p->R[i][j] = std::max(rootF * (high->R[i][j] / rootW), low->R[i][j]);
+                p->L[i][j] = high->L[i][j] + (low->L[i][j] - high->L[i][j]) * lowScale;
+                p->C[i][j] = high->C[i][j];
+                p->G[i][j] = low->G[i][j];
+            }
+        }
+    }
+    return sweep.store();
+}
+
+int32_t fsvrGcTlSweep(double fLow, double b, const FSvrRlgc* low, double w, const FSvrRlgc* high)
+{
+    if (!sFSvrDat || !sFSvrDat->settings || !low) return FSvrCode::TLINE_ERR;
+    const FSvrGcModel& gc = sFSvrDat->gc;
+    const int32_t version = gc.version;
+    if (version == 1 || version == 3) return FSvrCode::MKL_ONLY_MODE;
+    const bool surfaceInductance = version == 0 || version == 2;
+    if (!surfaceInductance && version != 11 && version != 21) {
+        fsvrMessage("GC-TL Model version unknown\n");
+        return FSvrCode::RLGC_INPUT;
+    }
+    const int32_t n = low->n;
+    if (!usable(low, n) || !usable(high, n)) return FSvrCode::RLGCMAT_SPACE_ERR;
+    FSvrSettings* s = sFSvrDat->settings;
+    SweepPoints sweep;
+    sweep.freqs = fsvrSweepFrequencies(s, std::max(s->points, 1), b, w);
+    if (int32_t code = sweep.make(n)) return code;
+    const double rootW = std::sqrt(w);
+    for (std::size_t k = 0; k < sweep.freqs.size(); ++k) {
+        const double f = sweep.freqs[k];
+        const double rootF = std::sqrt(f);
+        const double E = fsvrRoughnessFactor(f, &gc, s->fStop);
+        double eEff = 0.0, tand = 0.0, eReal = 0.0, eImag = 0.0;
+        if (int32_t code = fsvrDielectricModel(static_cast<int32_t>(k), n, high->L, high->C, low->G,
+                                               f, gc.refFreq, &eEff, &tand, &eReal, &eImag))
+            return code;
+        if (std::fabs(eEff) <= 1e-20) {
+            fsvrMessage("Input error in evaluating GC TLine model\n");
+            return FSvrCode::RLGC_INPUT;
+        }
+        const double lowScale = std::sqrt(fLow / f);
+        FSvrRlgc* p = sweep.sets[k];
+        for (int32_t i = 0; i < n; ++i) {
+            for (int32_t j = 0; j < n; ++j) {
+                const double rs = high->R[i][j] / rootW;
+                p->R[i][j] = std::max(rootF * E * rs, low->R[i][j]);
+                p->L[i][j] = surfaceInductance
+                                 ? E * rs * 1e9 / (kTwoPi * rootF) + high->L[i][j]
+                                 : high->L[i][j] + E * (low->L[i][j] - high->L[i][j]) * lowScale;
+                p->C[i][j] = eReal * high->C[i][j] / eEff;
+                p->G[i][j] = std::fabs(tand) < 1e-20 ? 0.0 : eImag * low->G[i][j] / (eEff * tand);
+            }
+        }
+    }
+    return sweep.store();
+}
+
+}  // namespace ORV

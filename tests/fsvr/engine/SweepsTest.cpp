@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "fsvr/core/FSvrCodes.h"
+#include "fsvr/core/FSvrRecordOps.h"
+#include "fsvr/core/TFSvrBase.h"
+#include "fsvr/engine/FSvrFrequencyModels.h"
+#include "fsvr/engine/FSvrSweeps.h"
+#include "fsvr/stub/FSvrTestInputs.h"
+
+using namespace ORV;
+
+namespace {
+
+// A data root with settings and an empty result, published for the test.
+class SweepFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fsvrInitSettings(&settings);
+        root.settings = &settings;
+        root.fsvrRes = &result;
+        sFSvrDat = &root;
+        fsvrNewRlgc(2, &low);
+        fsvrNewRlgc(2, &high);
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) {
+                low->R[i][j] = i == j ? 0.05 : 0.001;
+                low->L[i][j] = i == j ? 4.0 : 1.0;
+                low->G[i][j] = i == j ? 2e-13 : -1e-14;
+                low->C[i][j] = i == j ? 1.3 : -0.2;
+                high->R[i][j] = i == j ? 10.0 : 0.5;
+                high->L[i][j] = i == j ? 3.0 : 0.8;
+                high->C[i][j] = low->C[i][j];
+                high->G[i][j] = low->G[i][j];
+            }
+    }
+    void TearDown() override
+    {
+        fsvrClearResult(&result);
+        fsvrFreeRlgc(low);
+        fsvrFreeRlgc(high);
+        sFSvrDat = nullptr;
+    }
+    FSvrSettings settings{};
+    FSvrResult result{};
+    FSvrData root{};
+    FSvrRlgc* low = nullptr;
+    FSvrRlgc* high = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SweepFixture, FrequencyListsBySpacing)
+{
+    std::strcpy(settings.sweepScale, "LOG");
+    std::vector<double> f = fsvrSweepFrequencies(&settings, 47, 1.0, 1e10);
+    ASSERT_EQ(f.size(), 47u);
+    EXPECT_NEAR(f[1] / f[0], 1.6496480740980204, 1e-15);
+    EXPECT_NEAR(f.back(), 1e10, 1e-3);
+    // The stack-up's defaults: 47 points from the 1 Hz low solve to 50 GHz.
+    f = fsvrSweepFrequencies(&settings, 47, 1.0, 50e9);
+    EXPECT_NEAR(f[1], 1.7083871827049026, 1e-15);
+    f = fsvrSweepFrequencies(&settings, 3, 0.0, 100.0);  // b <= 0 counts as 1
+    EXPECT_DOUBLE_EQ(f[0], 1.0);
+    EXPECT_NEAR(f[2], 100.0, 1e-12);
+    std::strcpy(settings.sweepScale, "LIN");
+    f = fsvrSweepFrequencies(&settings, 5, 1.0, 9.0);
+    EXPECT_EQ(f, (std::vector<double>{1.0, 3.0, 5.0, 7.0, 9.0}));
+    // Another scale text becomes LOG in the settings.
+    for (const char* text : {"log", "lin", "xyz", ""}) {
+        std::strcpy(settings.sweepScale, text);
+        f = fsvrSweepFrequencies(&settings, 3, 1.0, 100.0);
+        EXPECT_STREQ(settings.sweepScale, "LOG") << text;
+        EXPECT_NEAR(f[1], 10.0, 1e-12) << text;
+    }
+}
+
+TEST_F(SweepFixture, PlainSweepScalesResistanceAndInductanceBySkinEffect)
+{
+    settings.points = 11;
+    const double w = 1e10;
+    ASSERT_EQ(fsvrPlainSweep(1.0, 1.0, low, w, high), 0);
+    ASSERT_EQ(result.count, 11);
+    EXPECT_DOUBLE_EQ(result.freqs[0], 1.0);
+    for (int32_t k = 0; k < result.count; ++k) {
+        const double f = result.freqs[k];
+        const FSvrRlgc* p = result.points[k];
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) {
+                EXPECT_DOUBLE_EQ(p->R[i][j], std::max(std::sqrt(f) * high->R[i][j] / std::sqrt(w), low->R[i][j]));
+                EXPECT_NEAR(p->L[i][j], high->L[i][j] + (low->L[i][j] - high->L[i][j]) / std::sqrt(f), 1e-12);
+                EXPECT_EQ(p->C[i][j], high->C[i][j]);
+                EXPECT_EQ(p->G[i][j], low->G[i][j]);
+            }
+    }
+    // At the low solve L is the low solve's, at w R is the high solve's.
+    EXPECT_NEAR(result.points[0]->L[0][0], 4.0, 1e-12);
+    EXPECT_NEAR(result.points[10]->R[0][0], 10.0, 1e-9);
+}
+
+TEST_F(SweepFixture, SinglePointSweepsUseTheLowSolveFrequencyInTheSquareRoots)
+{
+    // A point count of 1 puts the sweep's start at w; L there is the external inductance.
+    settings.points = 1;
+    const double w = 1e9;
+    ASSERT_EQ(fsvrPlainSweep(1.0, w, low, w, high), 0);
+    ASSERT_EQ(result.count, 30);
+    for (int32_t k = 0; k < 30; ++k) EXPECT_DOUBLE_EQ(result.freqs[k], w);
+    EXPECT_NEAR(result.points[0]->L[0][0], 3.0 + 1.0 / std::sqrt(w), 1e-12);
+    root.gc.version = 11;
+    root.gc.refFreq = 1e9;
+    ASSERT_EQ(fsvrGcTlSweep(1.0, w, low, w, high), 0);
+    ASSERT_EQ(result.count, 1);
+    EXPECT_DOUBLE_EQ(result.freqs[0], w);
+    EXPECT_LT(result.points[0]->L[0][0], 3.01);
+}
+
+TEST_F(SweepFixture, GcSweepWithNodulesAddsTheRoughSurfaceInductance)
+{
+    settings.points = 5;
+    settings.fStop = 1e10;
+    root.gc = FSvrGcModel{5.8e7, 0.8, 9.4, 4.5, 1e9, 0, 0, 0, 2};
+    const double w = 1e10;
+    ASSERT_EQ(fsvrGcTlSweep(1.0, 1.0, low, w, high), 0);
+    ASSERT_EQ(result.count, 5);
+    double eEff = 0, tand = 0, re = 0, im = 0;
+    for (int32_t k = 0; k < result.count; ++k) {
+        const double f = result.freqs[k];
+        const double E = fsvrRoughnessFactor(f, &root.gc, 1e10);
+        ASSERT_EQ(fsvrDielectricModel(k, 2, high->L, high->C, low->G, f, 1e9, &eEff, &tand, &re, &im), 0);
+        const FSvrRlgc* p = result.points[k];
+        const double rs = high->R[0][1] / std::sqrt(w);
+        EXPECT_NEAR(p->L[0][1], E * rs * 1e9 / (2 * M_PI * std::sqrt(f)) + high->L[0][1], 1e-12);
+        EXPECT_NEAR(p->R[0][1], std::max(std::sqrt(f) * E * rs, low->R[0][1]), 1e-12);
+        EXPECT_NEAR(p->C[1][1], re * high->C[1][1] / eEff, 1e-12);
+        EXPECT_NEAR(p->G[1][1], im * low->G[1][1] / (eEff * tand), 1e-24);
+    }
+    // Near the reference frequency the capacitance is the solved one.
+    EXPECT_GT(eEff, 1.0);
+}
+
+TEST_F(SweepFixture, GcSweepRefusesVersionsAndLosslessLinesHaveNoConductance)
+{
+    root.gc.refFreq = 1e9;
+    settings.points = 3;
+    for (int32_t version : {1, 3}) {
+        root.gc.version = version;
+        EXPECT_EQ(fsvrGcTlSweep(1.0, 1.0, low, 1e9, high), FSvrCode::MKL_ONLY_MODE);
+        EXPECT_EQ(result.count, 0);
+    }
+    root.gc.version = 5;
+    std::string out = orvtest::CapturedStdout(
+        [&] { EXPECT_EQ(fsvrGcTlSweep(1.0, 1.0, low, 1e9, high), FSvrCode::RLGC_INPUT); });
+    EXPECT_EQ(out, "GC-TL Model version unknown\n");
+    root.gc.version = 0;
+    root.gc.refFreq = 0.0;
+    EXPECT_EQ(orvtest::CapturedStdout([&] { EXPECT_NE(fsvrGcTlSweep(1.0, 1.0, low, 1e9, high), 0); })
+                  .find("Input error in evaluating GC TLine model"),
+              0u);
+    EXPECT_EQ(result.count, 0);
+    root.gc.refFreq = 1e9;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) low->G[i][j] = 0.0;
+    ASSERT_EQ(fsvrGcTlSweep(1.0, 1.0, low, 1e9, high), 0);
+    for (int32_t k = 0; k < result.count; ++k)
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) EXPECT_EQ(result.points[k]->G[i][j], 0.0);
+}
