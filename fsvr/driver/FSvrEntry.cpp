@@ -1,0 +1,105 @@
+#include "fsvr/driver/FSvrEntry.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "foundation/FileUtil.h"
+#include "foundation/StrUtil.h"
+#include "foundation/TException.h"
+#include "fsvr/core/FSvrMessage.h"
+#include "fsvr/core/FSvrRecords.h"
+#include "fsvr/driver/TORVFSvr.h"
+#include "fsvr/input/FSvrInput.h"
+
+namespace ORV {
+
+std::string fsvrModelPath(const std::string& input, bool rlgc)
+{
+    const char* extension = rlgc ? ".rlc" : ".tab";
+    const std::size_t separator = input.find_last_of("/\\");
+    const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+    const std::size_t dot = input.find_last_of('.');
+    if (dot != std::string::npos && dot > nameStart) return input.substr(0, dot) + extension;
+    return input + extension;
+}
+
+bool fsvrIsStackupPath(const std::string& path)
+{
+    static const std::string kExtension = ".fsv";
+    return path.size() >= kExtension.size() &&
+           path.compare(path.size() - kExtension.size(), kExtension.size(), kExtension) == 0;
+}
+
+bool fsvrKindIsRlgc(const char* kind)
+{
+    std::string text = kind ? kind : "";
+    return strToUpper(text).find("RLC") != std::string::npos;
+}
+
+std::string fsvrCurrentExceptionText()
+{
+    try {
+        throw;
+    } catch (const std::string& text) {
+        return "Input error: \"" + text + "\" does not read as a number";
+    } catch (TException* e) {
+        std::string text = e ? e->what() : "unknown error";
+        delete e;
+        return text;
+    } catch (const FSvrInputError& e) {
+        return std::string("Input error: ") + e.what();
+    } catch (const std::bad_alloc&) {
+        return "ERROR: ORV Solve API: Cannot allocate memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+char* fsvrSolveFileOutcome(const char* path, const char* kind, const char* modelName,
+                           int32_t write, FSvrOutcome* outcome)
+{
+    FSvrOutcome result = FSvrOutcome::Failed;
+    char* text = nullptr;
+    try {
+        if (path && *path) {
+            const bool rlgc = fsvrKindIsRlgc(kind);
+            const std::string input = path;
+            const std::string output = fsvrModelPath(input, rlgc);
+            if (write && gFileExists(output) && !gFileNotNewer(output, input)) {
+                result = FSvrOutcome::UpToDate;
+            } else {
+                TORVFSvr driver;
+                driver.SetInputCheck(true);
+                std::string model;
+                if (driver.SolveFile(input, rlgc ? FSVR_FORM_RLGC : FSVR_FORM_TABLE, modelName,
+                                     write ? output : std::string(), model)) {
+                    if (!write) {
+                        text = static_cast<char*>(std::malloc(model.size() + 1));
+                        if (!text) throw std::bad_alloc();
+                        std::memcpy(text, model.c_str(), model.size() + 1);
+                    }
+                    result = FSvrOutcome::Solved;
+                }
+            }
+        } else {
+            fsvrMessage("Field solver: no input path\nFAILED.\n");
+        }
+    } catch (...) {
+        fsvrMessage("%s\nFAILED.\n", fsvrCurrentExceptionText().c_str());
+        std::free(text);
+        text = nullptr;
+        result = FSvrOutcome::Failed;
+    }
+    if (outcome) *outcome = result;
+    return text;
+}
+
+char* fsvrSolveFile(const char* path, const char* kind, const char* modelName, int32_t write)
+{
+    return fsvrSolveFileOutcome(path, kind, modelName, write, nullptr);
+}
+
+}  // namespace ORV

@@ -1,0 +1,88 @@
+// The command-line tool's options and exit status.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/TempDir.h"
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+// Runs the tool with the arguments (no shell), collecting standard output and error.
+Result RunTool(const std::vector<std::string>& args)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 1);
+        dup2(pipeFds[1], 2);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        std::vector<char*> argv;
+        std::string program = ORV_FIELDSOL_PATH;
+        argv.push_back(&program[0]);
+        std::vector<std::string> copies = args;
+        for (std::string& a : copies) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    Result r;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+}  // namespace
+
+TEST(FsvrFieldsolTool, ExitStatusTellsTheOutcome)
+{
+    orvtest::TempDir dir;
+    const std::string input = dir.Write("line.txt", "no stamp\nLINEARUNITS UM\nEND\n");
+    const std::string fresh = dir.Write("fresh.txt", "whatever\n");
+    const std::string model = dir.Write("fresh.tab", "a model\n");
+    struct timespec older[2] = {{1000000, 0}, {1000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, fresh.c_str(), older, 0), 0);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* output;  // a part of the output; null: no output at all
+    } cases[] = {
+        {"no option", {}, 2, "Usage: orv_fieldsol -f FILE | --fieldsol FILE"},
+        {"help", {"-h"}, 0, "Usage:"},
+        {"an unknown option", {"-b", "-f", input}, 2, "Usage:"},
+        {"an input that is refused", {"-f", input}, 1, "is tampered. Abort!"},
+        {"a missing input", {"--fieldsol", dir.File("none.txt")}, 1, "is tampered. Abort!"},
+        {"an option without its file", {"--fieldsol"}, 2, "Usage:"},
+        {"an up-to-date model", {"--fieldsol", fresh}, 0, nullptr},
+        {"options after the solve are not read", {"-f", fresh, "--bogus"}, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunTool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
+        if (c.output)
+            EXPECT_NE(r.out.find(c.output), std::string::npos) << c.name << "\n" << r.out;
+        else
+            EXPECT_EQ(r.out, "") << c.name;
+    }
+    EXPECT_EQ(orvtest::ReadFile(model), "a model\n");
+    EXPECT_FALSE(orvtest::FileExists(dir.File("line.tab")));
+}

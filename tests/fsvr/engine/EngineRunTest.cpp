@@ -1,0 +1,202 @@
+// The engine run through the driver, on stand-in solvers: which solves run, at which
+// frequencies, with which stack, and what the result record holds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "fsvr/core/FSvrCodes.h"
+#include "fsvr/core/TFSvrBase.h"
+#include "fsvr/driver/TORVFSvr.h"
+#include "fsvr/stub/FSvrStubSolvers.h"
+#include "fsvr/stub/FSvrTestInputs.h"
+
+using namespace ORV;
+using orvtest::SplitLines;
+using orvtest::StriplineInput;
+
+namespace {
+
+constexpr double kC2 = 8.987551787368176e16;
+
+// (L C)(i, j) of a result point, in SI per metre (s^2/m^2).
+double LcProduct(const FSvrRlgc* p, int i, int j)
+{
+    double sum = 0.0;
+    for (int k = 0; k < p->n; ++k) sum += p->L[i][k] * 1e-7 * p->C[k][j] * 1e-10;
+    return sum;
+}
+
+const std::string kMicrostrip =
+    "LINEARUNITS UM\nNAME MS\nSTACK\nILD1 H=200 E=4.3 TAND=0.02\nBACKPLANE H=10 SIGMA=5.8E7\n"
+    "CONDUCTORS\nSIGNAL a X1=0 Z1=200 X2=100 Z2=210\nSIGNAL b X1=300 Z1=200 X2=400 Z2=210\n"
+    "ANALYSIS\nFREQUENCY BEGIN=1 END=5E10 POINTS=3\nEND\n";
+
+int32_t Solve(TORVFSvr& driver, const std::string& text, int32_t form)
+{
+    int32_t code = -1;
+    orvtest::CapturedStdout([&] { code = driver.ParseAndSolve(SplitLines(text), form); });
+    return code;
+}
+
+}  // namespace
+
+TEST(FsvrEngineRun, HomogeneousStackTakesTheLowSolveCapacitance)
+{
+    orvtest::StubSolvers stub;
+    TORVFSvr driver;
+    ASSERT_EQ(Solve(driver, StriplineInput(), FSVR_FORM_RLGC), 0);
+    const FSvrResult* res = driver.Root()->fsvrRes;
+    ASSERT_EQ(res->count, 2);
+    EXPECT_EQ(res->freqs[0], 1e10);
+    EXPECT_EQ(res->freqs[1], 1e10);
+    EXPECT_EQ(stub.Log().finiteStackEr.size(), 1u);  // no solve in vacuum
+    EXPECT_EQ(stub.Log().finiteSolves, 2);
+    EXPECT_EQ(stub.Log().solveFrequencies, (std::vector<double>{1.0, 1e10}));
+    const FSvrRlgc* high = res->points[1];
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            EXPECT_NEAR(LcProduct(high, i, j), i == j ? 4.3 / kC2 : 0.0, 1e-9 * 4.3 / kC2);
+    EXPECT_NEAR(LcProduct(high, 0, 0), 4.784395e-17, 1e-23);
+    // Low set: the 1 Hz solve; high set: R at w, C and G of the low solve.
+    const FSvrRlgc* low = res->points[0];
+    EXPECT_EQ(low->R[0][0], stub.Config().rLow);
+    EXPECT_EQ(low->L[0][0], stub.Config().lLow);
+    EXPECT_EQ(high->R[0][0], stub.Config().rHigh);
+    EXPECT_EQ(high->C[0][1], low->C[0][1]);
+    EXPECT_EQ(high->G[1][1], low->G[1][1]);
+    EXPECT_GT(low->G[1][1], 0.0);
+}
+
+TEST(FsvrEngineRun, InhomogeneousStackSolvesInVacuumAndGetsItsStackBack)
+{
+    orvtest::StubSolvers stub;
+    TORVFSvr driver;
+    ASSERT_EQ(Solve(driver, kMicrostrip, FSVR_FORM_RLGC), 0);
+    const orvtest::StubLog& log = stub.Log();
+    ASSERT_EQ(log.finiteStackEr, (std::vector<double>{4.3, 1.0, 4.3}));
+    EXPECT_EQ(log.finiteStacks[0], driver.Stack());
+    EXPECT_NE(log.finiteStacks[1], driver.Stack());
+    EXPECT_EQ(log.finiteStacks[2], driver.Stack());
+    EXPECT_EQ(driver.Root()->stackIn, driver.Stack());
+    EXPECT_EQ(log.finiteSolves, 3);
+    EXPECT_EQ(log.solveFrequencies, (std::vector<double>{1.0, 5e10, 5e10}));
+    const FSvrRlgc* high = driver.Root()->fsvrRes->points[1];
+    const double eEff = LcProduct(high, 0, 0) * kC2;
+    EXPECT_GT(eEff, 1.0);
+    EXPECT_LT(eEff, 4.3);
+    EXPECT_NEAR(eEff, (1.0 + 4.3) / 2.0, 1e-9);
+}
+
+TEST(FsvrEngineRun, HighSolveAtTheStopFrequencyRaisedToOneGigahertz)
+{
+    const struct {
+        const char* frequency;
+        double w;
+    } cases[] = {{"FREQUENCY BEGIN=1 END=5E8 N=3\n", 1e9}, {"FREQUENCY BEGIN=1 END=5E10 N=3\n", 5e10},
+                 {"", 1e9}};
+    for (const auto& c : cases) {
+        orvtest::StubSolvers stub;
+        TORVFSvr driver;
+        ASSERT_EQ(Solve(driver, StriplineInput(
+                                    "SIGNAL a X1=100 Z1=200 X2=200 Z2=210\n", 4.3, c.frequency),
+                        FSVR_FORM_RLGC),
+                  0)
+            << c.frequency;
+        EXPECT_EQ(stub.Log().solveFrequencies.back(), c.w) << c.frequency;
+        EXPECT_EQ(driver.Root()->fsvrRes->freqs[0], c.w);
+    }
+}
+
+TEST(FsvrEngineRun, TableFormSweepsThePointsOfTheSettings)
+{
+    orvtest::StubSolvers stub;
+    TORVFSvr driver;
+    ASSERT_EQ(Solve(driver, StriplineInput(), FSVR_FORM_TABLE), 0);
+    const FSvrResult* res = driver.Root()->fsvrRes;
+    ASSERT_EQ(res->count, 5);
+    EXPECT_EQ(res->freqs[0], 1.0);
+    EXPECT_NEAR(res->freqs[4], 1e10, 1e-3);
+    EXPECT_STREQ(driver.Root()->settings->sweepScale, "LOG");
+    // The first point is the low solve, the last the high solve's R.
+    EXPECT_NEAR(res->points[0]->L[0][0], stub.Config().lLow, 1e-12);
+    EXPECT_NEAR(res->points[4]->R[0][0], stub.Config().rHigh, 1e-9);
+}
+
+TEST(FsvrEngineRun, FailuresReturnTheirCodesAndLeaveNoResult)
+{
+    const struct {
+        const char* name;
+        void (*configure)(orvtest::StubSolvers&);
+        int32_t form;
+        int32_t code;
+    } cases[] = {
+        {"finite solve fails", [](orvtest::StubSolvers& s) { s.Config().finiteSolve = FSvrCode::INVALID_MESH; },
+         FSVR_FORM_TABLE, FSvrCode::INVALID_MESH},
+        {"a line without capacitance", [](orvtest::StubSolvers& s) { s.Config().zeroCapacitanceRow = 1; },
+         FSVR_FORM_RLGC, FSvrCode::RLGCMAT_SPACE_ERR},
+        {"a singular capacitance matrix", [](orvtest::StubSolvers& s) { s.Config().singularCapacitance = true; },
+         FSVR_FORM_RLGC, FSvrCode::TLINE_ERR},
+        {"no output form", [](orvtest::StubSolvers&) {}, -1, FSvrCode::UNKNOWN_OUTREQCODE},
+        {"the stack refused", [](orvtest::StubSolvers& s) { s.Config().staticSetStack = FSvrCode::PARTIAL_PLANE_ERR; },
+         FSVR_FORM_TABLE, FSvrCode::PARTIAL_PLANE_ERR},
+        {"a conductor refused", [](orvtest::StubSolvers& s) { s.Config().staticAddConductor = FSvrCode::COND_INCOMP; },
+         FSVR_FORM_TABLE, FSvrCode::COND_INCOMP},
+        {"the settings refused", [](orvtest::StubSolvers& s) { s.Config().finiteSetSettings = FSvrCode::INDUCT_UNSUPPORTED; },
+         FSVR_FORM_TABLE, FSvrCode::INDUCT_UNSUPPORTED},
+    };
+    for (const auto& c : cases) {
+        orvtest::StubSolvers stub;
+        c.configure(stub);
+        TORVFSvr driver;
+        std::string out;
+        int32_t code = 0;
+        out = orvtest::CapturedStdout([&] { code = driver.ParseAndSolve(SplitLines(StriplineInput()), c.form); });
+        EXPECT_EQ(code, c.code) << c.name;
+        EXPECT_EQ(driver.Root()->fsvrRes->count, 0) << c.name;
+        EXPECT_NE(out.find(fsvrErrorName(c.code)), std::string::npos) << c.name << ": " << out;
+    }
+}
+
+TEST(FsvrEngineRun, AFailedVacuumSolveStillGivesTheStackBack)
+{
+    orvtest::StubSolvers stub;
+    stub.Config().onFiniteSolve = [&stub] {
+        if (stub.Log().finiteSolves == 3) stub.Config().finiteSolve = FSvrCode::INVALID_MESH;
+    };
+    TORVFSvr driver;
+    EXPECT_EQ(Solve(driver, kMicrostrip, FSVR_FORM_TABLE), FSvrCode::INVALID_MESH);
+    EXPECT_EQ(driver.Root()->stackIn, driver.Stack());
+    ASSERT_EQ(stub.Log().finiteStacks.size(), 3u);
+    EXPECT_EQ(stub.Log().finiteStacks.back(), driver.Stack());
+}
+
+TEST(FsvrEngineRun, OverlappingConductorsAreRefusedBeforeAnySolve)
+{
+    orvtest::StubSolvers stub;
+    TORVFSvr driver;
+    std::string out = orvtest::CapturedStdout([&] {
+        EXPECT_EQ(driver.ParseAndSolve(SplitLines(StriplineInput("SIGNAL a X1=100 Z1=200 X2=200 Z2=210\n"
+                                                                 "SIGNAL b X1=150 Z1=205 X2=300 Z2=220\n")),
+                                       FSVR_FORM_TABLE),
+                  FSvrCode::CONDUCTOR_OVERLAP_ERR);
+    });
+    EXPECT_NE(out.find("Conductors 1 and 2 overlap"), std::string::npos) << out;
+    EXPECT_EQ(stub.Log().finiteSolves, 0);
+}
+
+TEST(FsvrEngineRun, ASolverThrowingInVacuumStillGivesTheStackBack)
+{
+    orvtest::StubSolvers stub;
+    stub.Config().onFiniteSolve = [&stub] {
+        if (stub.Log().finiteSolves == 3) throw std::runtime_error("vacuum mesh");
+    };
+    TORVFSvr driver;
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(driver.ParseAndSolve(SplitLines(kMicrostrip), FSVR_FORM_TABLE), std::runtime_error);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(driver.Root()->stackIn, driver.Stack());
+    EXPECT_EQ(stub.Log().finiteStacks.back(), driver.Stack());
+    EXPECT_EQ(driver.Root()->fsvrRes->count, 0);
+}
