@@ -1,0 +1,27 @@
+// Stack-up files (".fsv") through loading, placement and the solver input they stand for, which
+// is parsed back by the input language.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/TempDir.h"
+#include "fsvr/stackup/TStackup.h"
+#include "fsvr/stub/FSvrParsedInput.h"
+
+using namespace ORV;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static orvtest::TempDir dir;
+    const std::string path = dir.Write("input.fsv", std::string(reinterpret_cast<const char*>(data), size));
+    std::vector<std::string> lines;
+    try {
+        TStackup stackup(path);
+        if (!stackup.WriteSolverInput(lines)) return 0;
+    } catch (const std::string&) {
+        return 0;  // a HEIGHT or OFFSET that does not read
+    }
+    orvtest::ParsedInput parsed;
+    parsed.ApplyQuietly(lines);
+    return 0;
+}
