@@ -1,5 +1,5 @@
-// Shared helpers of the fuzz targets: a private scratch folder as the current directory, and
-// the input written to a file for readers that take a path.
+// Shared helpers of the fuzz targets: a private scratch folder as the current directory, the
+// input written to a file for readers that take a path, and the input read as numbers.
 #pragma once
 
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "common/TempDir.h"
@@ -46,5 +47,27 @@ inline bool HoldsWord(const std::string& text, const std::string& word)
     }
     return false;
 }
+
+// The input read as doubles: 8 raw bytes each (NaN, infinities and subnormals included); once
+// fewer than 8 are left, one byte each as a small integer over tailDivisor; 0 at the end.
+struct TByteReader {
+    const uint8_t* p;
+    std::size_t n;
+    double tailDivisor = 16.0;
+    double next()
+    {
+        double v = 0.0;
+        if (n >= 8) {
+            std::memcpy(&v, p, 8);
+            p += 8;
+            n -= 8;
+        } else if (n > 0) {
+            v = double(int8_t(*p)) / tailDivisor;
+            ++p;
+            --n;
+        }
+        return v;
+    }
+};
 
 }  // namespace orvfuzz

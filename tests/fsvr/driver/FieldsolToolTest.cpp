@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/TempDir.h"
+#include "fsvr/stub/FSvrTestInputs.h"
 
 namespace {
 
@@ -86,3 +87,20 @@ TEST(FsvrFieldsolTool, ExitStatusTellsTheOutcome)
     EXPECT_EQ(orvtest::ReadFile(model), "a model\n");
     EXPECT_FALSE(orvtest::FileExists(dir.File("line.tab")));
 }
+
+#ifdef ORV_FSVR_SOLVERS
+TEST(FsvrFieldsolTool, SolvesAndWritesTheTableModelBesideTheInput)
+{
+    orvtest::TempDir dir;
+    const std::string input = dir.Write("line.txt", orvtest::Stamped(orvtest::StriplineInput()));
+    const Result r = RunTool({"--fieldsol", input});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("...OK.\n"), std::string::npos) << r.out;
+    EXPECT_NE(orvtest::ReadFile(dir.File("line.tab")).find(".MODEL STRIP W MODELTYPE=TABLE N=2\n"),
+              std::string::npos);
+    // Up to date now: nothing is printed or solved.
+    const Result again = RunTool({"-f", input});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "");
+}
+#endif

@@ -2,6 +2,7 @@
 // (NaN, infinities, subnormals) through every decomposition.
 #include "cmlib/math/cmComplexMatrix.h"
 #include "cmlib/math/cmMatrix.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstdint>
 #include <cstring>
@@ -11,24 +12,7 @@ using namespace ORV;
 
 namespace {
 
-struct Bytes {
-    const uint8_t* p;
-    size_t n;
-    double next()
-    {
-        double v = 0.0;
-        if (n >= 8) {
-            std::memcpy(&v, p, 8);
-            p += 8;
-            n -= 8;
-        } else if (n > 0) {
-            v = double(int8_t(*p)) / 16.0; // short tails give small integers and halves
-            ++p;
-            --n;
-        }
-        return v;
-    }
-};
+using Bytes = orvfuzz::TByteReader;
 
 void realKit(Bytes& in, int m, int n)
 {

@@ -8,30 +8,12 @@
 
 #include "fsvr/core/FSvrRecordOps.h"
 #include "fsvr/writers/FSvrModelWriters.h"
+#include "fuzz/FuzzSupport.h"
 #include "wfm/tab/TTabReader.h"
 
 using namespace ORV;
 
 namespace {
-
-struct Bytes {
-    const uint8_t* p;
-    size_t n;
-    double next()
-    {
-        double v = 0.0;
-        if (n >= 8) {
-            std::memcpy(&v, p, 8);
-            p += 8;
-            n -= 8;
-        } else if (n > 0) {
-            v = double(int8_t(*p)) / 8.0;
-            ++p;
-            --n;
-        }
-        return v;
-    }
-};
 
 bool close(double written, double read)
 {
@@ -47,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2) return 0;
     const int32_t n = 1 + data[0] % 4;
     const int32_t count = 1 + data[1] % 4;
-    Bytes in{data + 2, size - 2};
+    orvfuzz::TByteReader in{data + 2, size - 2, 8.0};
     std::vector<FSvrRlgc*> points(static_cast<std::size_t>(count), nullptr);
     std::vector<double> freqs;
     for (FSvrRlgc*& p : points) {

@@ -1,0 +1,182 @@
+// Cold field solves through fsvrSolveFile (a new solve, mesh and filament model every time),
+// with the share of each phase: the solvers' calls are timed by wrappers around the registered
+// solvers; the rest is parsing, the engine's own work, the sweep, the model text and teardown.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "common/TempDir.h"
+#include "foundation/Digest.h"
+#include "foundation/Settings.h"
+#include "fsvr/core/TFSvrBase.h"
+#include "fsvr/driver/FSvrEntry.h"
+
+using namespace ORV;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Seconds spent per phase since the last reset.
+std::map<std::string, double>& phaseTimes()
+{
+    static std::map<std::string, double> times;
+    return times;
+}
+
+// Forwards every call to the solver made by the maker it wraps, timing Start, SetStack and
+// AddConductor as the set-up and each Solve by its place in the solve (low, high, vacuum).
+class TTimedSolver : public TFSvrBase {
+public:
+    TTimedSolver(TFSvrBase* inner, const char* name) : mInner(inner), mName(name) {}
+    ~TTimedSolver() override { delete mInner; }
+    int32_t Start(StaticSession** slot, const char* run) override
+    {
+        return Timed("set-up", [&] { return mInner->Start(slot, run); });
+    }
+    int32_t Release(StaticSession* s) override { return mInner->Release(s); }
+    int32_t SetSettings(FSvrSettings* s) override
+    {
+        return Timed("set-up", [&] { return mInner->SetSettings(s); });
+    }
+    int32_t SetStack(const FSvrStack* s) override
+    {
+        return Timed("set-up", [&] { return mInner->SetStack(s); });
+    }
+    int32_t AddConductor(const FSvrConductor* c) override
+    {
+        return Timed("set-up", [&] { return mInner->AddConductor(c); });
+    }
+    int32_t Relay(intptr_t a, intptr_t b, intptr_t c) override { return mInner->Relay(a, b, c); }
+    int32_t Solve(FSvrRlgc* r, int32_t form) override
+    {
+        static const char* const kPlace[] = {"low", "high", "vacuum"};
+        const char* place = kPlace[mSolves < 2 ? mSolves : 2];
+        ++mSolves;
+        return Timed(std::string("solve ") + place, [&] { return mInner->Solve(r, form); });
+    }
+
+private:
+    template <class F>
+    int32_t Timed(const std::string& phase, F f)
+    {
+        const auto t0 = Clock::now();
+        const int32_t code = f();
+        phaseTimes()[mName + " " + phase] += std::chrono::duration<double>(Clock::now() - t0).count();
+        return code;
+    }
+    TFSvrBase* mInner;
+    std::string mName;
+    int mSolves = 0;
+};
+
+FSvrSolverMaker gStaticMaker = nullptr;
+FSvrSolverMaker gFiniteMaker = nullptr;
+
+void wrapSolvers()
+{
+    static bool wrapped = false;
+    if (wrapped) return;
+    wrapped = true;
+    gStaticMaker = fsvrSolverMaker(FSVR_STATIC_SOLVER);
+    gFiniteMaker = fsvrSolverMaker(FSVR_FINITE_SOLVER);
+    fsvrRegisterSolver(FSVR_STATIC_SOLVER, []() -> TFSvrBase* {
+        TFSvrBase* inner = gStaticMaker ? gStaticMaker() : nullptr;
+        return inner ? new TTimedSolver(inner, "static") : nullptr;
+    });
+    fsvrRegisterSolver(FSVR_FINITE_SOLVER, []() -> TFSvrBase* {
+        TFSvrBase* inner = gFiniteMaker ? gFiniteMaker() : nullptr;
+        return inner ? new TTimedSolver(inner, "finite") : nullptr;
+    });
+}
+
+std::string stamped(const std::string& body)
+{
+    std::vector<std::string> lines{std::string()};
+    std::size_t start = 0;
+    for (std::size_t at; (at = body.find('\n', start)) != std::string::npos; start = at + 1)
+        lines.push_back(body.substr(start, at - start));
+    return gMakeFileDigest(lines, gDigestMarker()) + "\n" + body;
+}
+
+const char* const kStripline =
+    "LINEARUNITS UM\nNAME STRIP\nSTACK\nTOPPLANE H=17 SIGMA=5.8E7\nILD2 H=210 E=4.3 TAND=0.01\n"
+    "ILD1 H=210 E=4.3 TAND=0.01\nBACKPLANE H=17 SIGMA=5.8E7\nCONDUCTORS\n"
+    "SIGNAL a X1=-250 Z1=200 X2=-150 Z2=220 SIGMA=5.8E7\n"
+    "SIGNAL b X1=150 Z1=200 X2=250 Z2=220 SIGMA=5.8E7\n"
+    "ANALYSIS\nFREQUENCY BEGIN=1E6 END=2E10 POINTS=47\nEND\n";
+
+std::string tenTraceStackup()
+{
+    std::string t = "UNIT = UM\nMODEL = BUS10\nNUM_LAYER = 5\n"
+                    "LAYER_0 = 0, GT, 17, 5.8e7, x, 1, 0, 0, y, PLANE\n"
+                    "LAYER_1 = 1, D1, 200, 0, x, 4.0, 0.015, 0, y, MEDIUM\n"
+                    "LAYER_2 = 2, S1, 17, 5.8e7, x, 4.0, 0.015, 0, y, SIGNAL\n"
+                    "LAYER_3 = 3, D2, 200, 0, x, 4.0, 0.015, 0, y, MEDIUM\n"
+                    "LAYER_4 = 4, GB, 17, 5.8e7, x, 1, 0, 0, y, PLANE\nNUM_TRACE = 10\n";
+    for (int k = 0; k < 10; ++k)
+        t += "TRACE_" + std::to_string(k) + " = " + std::to_string(k) + ", SE, 100, 5, 150, 0, a, b, S1\n";
+    return t;
+}
+
+// Standard output goes to /dev/null while the solves print their banners.
+class QuietStdout {
+public:
+    QuietStdout() : mSaved(dup(1))
+    {
+        std::fflush(stdout);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    ~QuietStdout()
+    {
+        std::fflush(stdout);
+        dup2(mSaved, 1);
+        close(mSaved);
+    }
+
+private:
+    int mSaved;
+};
+
+void solveCold(benchmark::State& state, const std::string& name, const std::string& text)
+{
+    wrapSolvers();
+    orvtest::TempDir dir;
+    const std::string path = dir.Write(name, stamped(text));
+    phaseTimes().clear();
+    double total = 0.0;
+    int failures = 0;
+    {
+        QuietStdout quiet;
+        for (auto _ : state) {
+            const auto t0 = Clock::now();
+            char* model = fsvrSolveFile(path.c_str(), "TAB", nullptr, 0);
+            total += std::chrono::duration<double>(Clock::now() - t0).count();
+            failures += model == nullptr;
+            std::free(model);
+        }
+    }
+    if (failures) state.SkipWithError("a solve failed");
+    double solvers = 0.0;
+    for (const auto& p : phaseTimes()) {
+        state.counters[p.first + " %"] = 100.0 * p.second / total;
+        solvers += p.second;
+    }
+    state.counters["rest %"] = 100.0 * (total - solvers) / total;
+}
+
+void BM_StriplineTwoLines(benchmark::State& state) { solveCold(state, "strip.txt", kStripline); }
+void BM_StackupTenTraces(benchmark::State& state) { solveCold(state, "bus.fsv", tenTraceStackup()); }
+
+}  // namespace
+
+BENCHMARK(BM_StriplineTwoLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StackupTenTraces)->Unit(benchmark::kMillisecond);

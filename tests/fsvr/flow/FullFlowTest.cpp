@@ -1,0 +1,210 @@
+// Whole solves with the finite-element and the static solver: the external inductance against
+// the capacitance, the DC loop resistance, conductor order, refused geometries, stack-ups.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fsvr/core/FSvrCodes.h"
+#include "fsvr/core/TFSvrBase.h"
+#include "fsvr/driver/FSvrEntry.h"
+#include "fsvr/driver/TORVFSvr.h"
+#include "fsvr/stackup/StackupFiles.h"
+#include "fsvr/stub/FSvrTestInputs.h"
+
+using namespace ORV;
+using orvtest::CapturedStdout;
+using orvtest::Stamped;
+using orvtest::TempDir;
+
+namespace {
+
+constexpr double kC2 = 8.987551787368176e16;
+
+using Matrix = std::vector<std::vector<double>>;
+
+// One frequency point of a result, copied out of the solve.
+struct Point {
+    int n = 0;
+    Matrix R, L, G, C;
+    explicit Point(const FSvrRlgc* p) : n(p->n)
+    {
+        for (auto [from, to] : {std::pair{p->R, &R}, {p->L, &L}, {p->G, &G}, {p->C, &C}})
+            for (int i = 0; i < n; ++i) to->emplace_back(from[i], from[i] + n);
+    }
+};
+
+// A solve through the driver (torn down again: solves come one at a time), its points copied.
+struct DriverSolve {
+    int32_t code = -1;
+    std::string out;
+    std::vector<Point> points;
+    DriverSolve(const std::string& text, int32_t form)
+    {
+        TORVFSvr driver;
+        out = CapturedStdout([&] { code = driver.ParseAndSolve(orvtest::SplitLines(text), form); });
+        const FSvrResult* res = driver.Root()->fsvrRes;
+        for (int32_t k = 0; k < res->count; ++k) points.emplace_back(res->points[k]);
+    }
+};
+
+// (L C)(i, j) in SI per metre.
+double LcProduct(const Point& p, int i, int j)
+{
+    double sum = 0.0;
+    for (int k = 0; k < p.n; ++k) sum += p.L[i][k] * 1e-7 * p.C[k][j] * 1e-10;
+    return sum;
+}
+
+// Two lines of a stripline in micrometres (planes at both ends of a 420 um dielectric).
+std::string Stripline(double er, const std::string& conductors)
+{
+    std::ostringstream s;
+    s << "LINEARUNITS UM\nNAME STRIP\nSTACK\nTOPPLANE H=17 SIGMA=5.8E7\n"
+      << "ILD2 H=210 E=" << er << " TAND=0.01\nILD1 H=210 E=" << er << " TAND=0.01\n"
+      << "BACKPLANE H=17 SIGMA=5.8E7\nCONDUCTORS\n" << conductors
+      << "ANALYSIS\nFREQUENCY BEGIN=1E6 END=1E10 POINTS=5\nEND\n";
+    return s.str();
+}
+
+const std::string kTwoLines = "SIGNAL a X1=-250 Z1=200 X2=-150 Z2=220 SIGMA=5.8E7\n"
+                              "SIGNAL b X1=150 Z1=200 X2=250 Z2=220 SIGMA=5.8E7\n";
+
+// The entries of an ".rlc" block (the lines after its title up to the next empty line).
+std::vector<double> RlcBlock(const std::string& text, const std::string& title)
+{
+    std::vector<double> values;
+    std::size_t at = text.find(title + "\n");
+    if (at == std::string::npos) return values;
+    std::istringstream in(text.substr(at + title.size() + 1));
+    std::string line;
+    while (std::getline(in, line) && !line.empty()) {
+        std::istringstream row(line);
+        double v;
+        while (row >> v) values.push_back(v);
+    }
+    return values;
+}
+
+}  // namespace
+
+TEST(FsvrFullFlow, HomogeneousStriplineInductanceIsTheCapacitanceInverse)
+{
+    DriverSolve s(Stripline(4.3, kTwoLines), FSVR_FORM_RLGC);
+    ASSERT_EQ(s.code, 0) << s.out;
+    ASSERT_EQ(s.points.size(), 2u);
+    const Point& high = s.points[1];
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            EXPECT_NEAR(LcProduct(high, i, j), i == j ? 4.3 / kC2 : 0.0, 1e-9 * 4.3 / kC2) << i << j;
+    EXPECT_NEAR(LcProduct(high, 0, 0), 4.784395e-17, 5e-24);
+    // The same through the entry's text, to its nine digits.
+    TempDir dir;
+    const std::string input = dir.Write("strip.txt", Stamped(Stripline(4.3, kTwoLines)));
+    char* text = nullptr;
+    CapturedStdout([&] { text = fsvrSolveFile(input.c_str(), "RLC", nullptr, 0); });
+    ASSERT_NE(text, nullptr);
+    const std::vector<double> lo = RlcBlock(text, "* Lo (H/m) ");
+    const std::vector<double> co = RlcBlock(text, "* Co (F/m) ");
+    std::free(text);
+    ASSERT_EQ(lo.size(), 3u);
+    ASSERT_EQ(co.size(), 3u);
+    EXPECT_NEAR((lo[0] * co[0] + lo[1] * co[1]) * kC2, 4.3, 4.3 * 2e-8);
+}
+
+TEST(FsvrFullFlow, MicrostripEffectivePermittivityLiesBetweenAirAndTheDielectric)
+{
+    DriverSolve s("LINEARUNITS UM\nSTACK\nILD1 H=200 E=4.3 TAND=0.02\nBACKPLANE H=17 SIGMA=5.8E7\n"
+                  "CONDUCTORS\nSIGNAL a X1=0 Z1=200 X2=400 Z2=217 SIGMA=5.8E7\n"
+                  "ANALYSIS\nFREQUENCY BEGIN=1 END=1E10 N=3\nEND\n",
+                  FSVR_FORM_RLGC);
+    ASSERT_EQ(s.code, 0) << s.out;
+    ASSERT_EQ(s.points.size(), 2u);
+    const double eEff = LcProduct(s.points[1], 0, 0) * kC2;
+    EXPECT_GT(eEff, 1.0);
+    EXPECT_LT(eEff, 4.3);
+}
+
+TEST(FsvrFullFlow, LoopResistanceOfTwoCopperBars)
+{
+    TempDir dir;
+    const std::string input = dir.Write(
+        "bars.txt", Stamped("LINEARUNITS UM\nNAME BARS\nSTACK\nILD1 H=400 E=1\nCONDUCTORS\n"
+                            "SIGNAL a X1=-200 Z1=200 X2=-100 Z2=235 SIGMA=5.8E7\n"
+                            "RETURN b X1=100 Z1=200 X2=200 Z2=235 SIGMA=5.8E7\n"
+                            "ANALYSIS\nFREQUENCY BEGIN=1 END=1E9 N=3\nEND\n"));
+    std::string out;
+    FSvrOutcome outcome = FSvrOutcome::Failed;
+    out = CapturedStdout([&] { fsvrSolveFileOutcome(input.c_str(), "rlc", nullptr, 1, &outcome); });
+    ASSERT_EQ(outcome, FSvrOutcome::Solved) << out;
+    const std::string model = orvtest::ReadFile(dir.File("bars.rlc"));
+    // 2 / (sigma w t) per metre.
+    EXPECT_NE(model.find("* Ro (ohms/m) \n  9.85221675e+00 \n"), std::string::npos) << model;
+}
+
+TEST(FsvrFullFlow, AReturnConductorAnywhereGivesTheSameMatrices)
+{
+    const std::string s1 = "SIGNAL a X1=-250 Z1=200 X2=-150 Z2=220 SIGMA=5.8E7\n";
+    const std::string s2 = "SIGNAL b X1=150 Z1=200 X2=250 Z2=220 SIGMA=5.8E7\n";
+    const std::string r = "RETURN g X1=-50 Z1=200 X2=50 Z2=220 SIGMA=5.8E7\n";
+    DriverSolve first(Stripline(4.3, r + s1 + s2), FSVR_FORM_RLGC);
+    ASSERT_EQ(first.code, 0) << first.out;
+    for (const std::string& order : {s1 + r + s2, s1 + s2 + r}) {
+        DriverSolve other(Stripline(4.3, order), FSVR_FORM_RLGC);
+        ASSERT_EQ(other.code, 0) << other.out;
+        ASSERT_EQ(other.points.size(), 2u);
+        for (int k = 0; k < 2; ++k) {
+            const Point& a = first.points[static_cast<std::size_t>(k)];
+            const Point& b = other.points[static_cast<std::size_t>(k)];
+            ASSERT_EQ(b.n, 2);
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 2; ++j) {
+                    EXPECT_NEAR(b.R[i][j], a.R[i][j], 1e-6 * std::fabs(a.R[0][0])) << order;
+                    EXPECT_NEAR(b.L[i][j], a.L[i][j], 1e-6 * std::fabs(a.L[0][0])) << order;
+                    EXPECT_NEAR(b.C[i][j], a.C[i][j], 1e-6 * std::fabs(a.C[0][0])) << order;
+                }
+        }
+    }
+}
+
+TEST(FsvrFullFlow, GeometriesTheSolversRefuseFailWithAMessage)
+{
+    const struct {
+        const char* name;
+        std::string input;
+    } cases[] = {
+        {"a zero-size conductor", Stripline(4.3, "SIGNAL a X1=0 Z1=200 X2=0 Z2=200\n")},
+        {"a permittivity below 1", Stripline(0.5, kTwoLines)},
+        {"a conductor outside the planes", Stripline(4.3, "SIGNAL a X1=0 Z1=400 X2=100 Z2=500\n")},
+        {"a conductor without conductivity", Stripline(4.3, "SIGNAL a X1=0 Z1=200 X2=100 Z2=220\n")},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string input = dir.Write("line.txt", Stamped(c.input));
+        FSvrOutcome outcome = FSvrOutcome::Solved;
+        const std::string out =
+            CapturedStdout([&] { fsvrSolveFileOutcome(input.c_str(), "TAB", nullptr, 1, &outcome); });
+        EXPECT_EQ(outcome, FSvrOutcome::Failed) << c.name << "\n" << out;
+        EXPECT_NE(out.find("ORV error: "), std::string::npos) << c.name << "\n" << out;
+        EXPECT_NE(out.find("FAILED.\n"), std::string::npos) << c.name;
+        EXPECT_EQ(orvtest::ListFolder(dir.Path()), std::vector<std::string>{"line.txt"}) << c.name;
+    }
+}
+
+TEST(FsvrFullFlow, AStackupBecomesATableModelBesideIt)
+{
+    TempDir dir;
+    const std::string fsv = orvtest::MicrostripStackup();
+    const std::string input = dir.Write("board.fsv", Stamped(fsv.substr(fsv.find('\n') + 1)));
+    FSvrOutcome outcome = FSvrOutcome::Failed;
+    const std::string out =
+        CapturedStdout([&] { fsvrSolveFileOutcome(input.c_str(), "TAB", nullptr, 1, &outcome); });
+    ASSERT_EQ(outcome, FSvrOutcome::Solved) << out;
+    const std::string model = orvtest::ReadFile(dir.File("board.tab"));
+    EXPECT_NE(model.find(".MODEL TL1 W MODELTYPE=TABLE N=1\n"), std::string::npos);
+    EXPECT_NE(model.find("+ DATA=46\n"), std::string::npos);
+}
