@@ -14,7 +14,9 @@
 #include "foundation/TException.h"
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/core/TFSvrBase.h"
+#include "fsvr/core/FSvrRecordOps.h"
 #include "fsvr/driver/FSvrEntry.h"
+#include "fsvr/driver/TORVFSvr.h"
 #include "fsvr/stackup/StackupFiles.h"
 #include "fsvr/stub/FSvrStubSolvers.h"
 #include "fsvr/stub/FSvrTestInputs.h"
@@ -341,4 +343,44 @@ TEST(FsvrSolveFlow, AStackupIsSolvedLikeTheInputItStandsFor)
               std::string::npos)
         << refused.out;
     EXPECT_FALSE(orvtest::FileExists(dir.File("bad.tab")));
+}
+
+TEST(FsvrSolveFlow, ARunThatCannotStartFailsTheSolve)
+{
+    orvtest::StubSolvers stub;
+    stub.Config().staticStart = -1;
+    TempDir dir;
+    const std::string input = dir.Write("line.txt", Stamped(StriplineInput()));
+    Solve run(input, "TAB", 1);
+    EXPECT_EQ(run.outcome, FSvrOutcome::Failed);
+    EXPECT_NE(run.out.find("FAILED.\n"), std::string::npos) << run.out;
+    EXPECT_EQ(stub.Log().conductorsAdded, 0);
+    EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"line.txt"});
+}
+
+TEST(FsvrSolveFlow, AnRlgcModelNeedsTwoPoints)
+{
+    orvtest::StubSolvers stub;
+    TORVFSvr driver;
+    FSvrRlgc* point = nullptr;
+    ASSERT_EQ(fsvrNewRlgc(1, &point), 0);
+    FSvrRlgc* points[] = {point};
+    double freqs[] = {1e9};
+    const FSvrResult one{1, points, freqs};
+    std::string text = "old";
+    const std::string out = CapturedStdout([&] { EXPECT_FALSE(driver.FormatModel(&one, "X", FSVR_FORM_RLGC, text)); });
+    EXPECT_TRUE(text.empty());
+    EXPECT_NE(out.find("An RLGC model needs two frequency points, the result has 1"), std::string::npos);
+    EXPECT_TRUE(driver.FormatModel(&one, "X", FSVR_FORM_TABLE, text));
+    EXPECT_FALSE(driver.FormatModel(&one, "X", -1, text));
+    fsvrFreeRlgc(point);
+}
+
+TEST(FsvrSolveFlow, PathsAreShownAsTheyAre)
+{
+    orvtest::StubSolvers stub;
+    TempDir dir;
+    const std::string input = dir.Write("a%s%d%n.txt", StriplineInput());  // not stamped
+    Solve run(input, "TAB", 1);
+    EXPECT_EQ(run.out, kBanner + "\n  Orvane Quandor: " + input + "is tampered. Abort!\n" + kBanner + "\n");
 }

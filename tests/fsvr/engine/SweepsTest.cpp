@@ -116,6 +116,10 @@ TEST_F(SweepFixture, SinglePointSweepsUseTheLowSolveFrequencyInTheSquareRoots)
     ASSERT_EQ(result.count, 1);
     EXPECT_DOUBLE_EQ(result.freqs[0], w);
     EXPECT_LT(result.points[0]->L[0][0], 3.01);
+    // Without a FREQUENCY line (point count -1) the GC-TL sweep still gives its one point.
+    settings.points = -1;
+    ASSERT_EQ(fsvrGcTlSweep(1.0, w, low, w, high), 0);
+    EXPECT_EQ(result.count, 1);
 }
 
 TEST_F(SweepFixture, GcSweepWithNodulesAddsTheRoughSurfaceInductance)

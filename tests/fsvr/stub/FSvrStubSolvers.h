@@ -35,6 +35,7 @@ struct StubConfig {
     int32_t staticAddConductor = 0;
     int32_t finiteSolve = 0;
     int32_t finiteSetSettings = 0;
+    int32_t staticStart = 0;  // -1: the session cannot be made
     // Called at the start of the finite-element Solve (may throw or write run files).
     std::function<void()> onFiniteSolve;
     // Leave the capacitance row of this line (0-based) zero; -1: none.
@@ -91,6 +92,10 @@ class StubStatic : public TFSvrBase {
 public:
     int32_t Start(StaticSession** slot, const char* name) override
     {
+        if (gConfig.staticStart) {
+            *slot = nullptr;
+            return gConfig.staticStart;
+        }
         auto* s = static_cast<StaticSession*>(std::calloc(1, sizeof(StaticSession)));
         if (!s) return -1;
         fsvrCopyText(s->name, name, "run name");
