@@ -1,0 +1,251 @@
+// The mesher entry: the mesher's exit, console text and heap are routed back here, so a mesher
+// error becomes a result code, its text goes through fsvrMessage (or its log file) and its heap is
+// released.
+#include "fsvr/mesh/FSvrTriangulateIo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "fsvr/core/FSvrCodes.h"
+#include "fsvr/core/FSvrMessage.h"
+#include "fsvr/mesh/FSvrTriangleHooks.h"
+
+namespace ORV {
+
+namespace {
+
+// State of the running mesher call.
+struct MesherCall {
+    std::jmp_buf jump;
+    bool armed = false;
+    bool allocFailed = false;
+    std::FILE* log = nullptr;
+    FSvrTriangulateIo* input = nullptr;
+    int64_t unsuitableCalls = 0;
+    std::unordered_set<void*>* live = nullptr;  // blocks the mesher holds during the call
+};
+
+MesherCall gCall;
+
+// Only trivially destructible objects live between setjmp and the mesher's exit.
+int runMesher(char* switches, triangulateio* in, triangulateio* out, triangulateio* vorout)
+{
+    if (setjmp(gCall.jump) != 0) {
+        gCall.armed = false;
+        return 1;
+    }
+    gCall.armed = true;
+    triangulate(switches, in, out, vorout);
+    gCall.armed = false;
+    return 0;
+}
+
+bool finite(const double* values, long count)
+{
+    if (count <= 0) return true;
+    if (!values) return false;
+    for (long i = 0; i < count; ++i)
+        if (!std::isfinite(values[i])) return false;
+    return true;
+}
+
+// Every coordinate the mesher reads must be finite (it loops or crashes on NaN).
+bool inputFinite(const triangulateio& in)
+{
+    const long np = in.numberofpoints;
+    return np >= 0 && finite(in.pointlist, 2 * np) &&
+           finite(in.pointattributelist, np * std::max(0, in.numberofpointattributes)) &&
+           finite(in.holelist, 2L * in.numberofholes) &&
+           finite(in.regionlist, 4L * in.numberofregions);
+}
+
+// The mesher recurses without end on fewer than three distinct vertices.
+bool threeDistinct(const triangulateio& in)
+{
+    std::vector<std::pair<double, double>> p;
+    p.reserve(static_cast<std::size_t>(in.numberofpoints));
+    for (int i = 0; i < in.numberofpoints; ++i)
+        p.emplace_back(in.pointlist[2 * i], in.pointlist[2 * i + 1]);
+    std::sort(p.begin(), p.end());
+    return std::unique(p.begin(), p.end()) - p.begin() >= 3;
+}
+
+// Nulls every list of rec that the mesher allocated in the failed call.
+void dropMesherLists(triangulateio* rec)
+{
+    if (!rec) return;
+    auto drop = [](auto*& p) {
+        if (p && gCall.live->count(static_cast<void*>(p))) p = nullptr;
+    };
+    drop(rec->pointlist);
+    drop(rec->pointattributelist);
+    drop(rec->pointmarkerlist);
+    drop(rec->trianglelist);
+    drop(rec->triangleattributelist);
+    drop(rec->trianglearealist);
+    drop(rec->neighborlist);
+    drop(rec->segmentlist);
+    drop(rec->segmentmarkerlist);
+    drop(rec->holelist);
+    drop(rec->regionlist);
+    drop(rec->edgelist);
+    drop(rec->edgemarkerlist);
+    drop(rec->normlist);
+}
+
+}  // namespace
+
+const FSvrTriangulateIo* fsvrTriInputRecord() { return gCall.input; }
+
+int64_t fsvrTriUnsuitableCalls() { return gCall.unsuitableCalls; }
+
+int32_t fsvrTriangulate(const char* switches, FSvrTriangulateIo* in, FSvrTriangulateIo* out,
+                        FSvrTriangulateIo* vorout, const char* logPath)
+{
+    if (!in || !out) {
+        fsvrMessage("Error: mesher called without its input or output record.\n");
+        return FSvrCode::GEOMETRY_ERR;
+    }
+    if (gCall.armed || gCall.input) {
+        fsvrMessage("Error: the mesher is already running.\n");
+        return FSvrCode::ERROR;
+    }
+    if (!switches) switches = "";
+    if (std::strlen(switches) >= static_cast<std::size_t>(FSVR_MESH_SWITCH_SIZE)) {
+        fsvrMessage("Error: mesh switches longer than %d characters.\n", FSVR_MESH_SWITCH_SIZE - 1);
+        return FSvrCode::USAGE_ERR;
+    }
+    if (!inputFinite(in->io)) {
+        fsvrMessage("Error: mesher input holds a missing or non-finite coordinate.\n");
+        return FSvrCode::GEOMETRY_ERR;
+    }
+    bool distinct = false;
+    try {
+        distinct = threeDistinct(in->io);
+    } catch (const std::bad_alloc&) {
+        fsvrMessage("Error:  Out of memory during triangulation.\n");
+        return FSvrCode::MEMORY;
+    }
+    if (!distinct) {
+        fsvrMessage("Error: mesher input has fewer than three distinct vertices.\n");
+        return FSvrCode::GEOMETRY_ERR;
+    }
+    const bool withLog = logPath && *logPath;
+    char sw[FSVR_MESH_SWITCH_SIZE + 32];
+    std::snprintf(sw, sizeof sw, "%s", switches);
+    const bool refines = std::strpbrk(switches, "qau") != nullptr;
+    if (refines && !std::strchr(switches, 'S'))
+        std::snprintf(sw + std::strlen(sw), sizeof sw - std::strlen(sw), "S%d",
+                      static_cast<int>(FSVR_MESH_STEINER_BOUND));
+    if (!withLog && !std::strchr(sw, 'Q')) std::strncat(sw, "Q", sizeof sw - std::strlen(sw) - 1);
+
+    if (withLog) {
+        gCall.log = std::fopen(logPath, "w");
+        if (!gCall.log) {
+            fsvrMessage("Error: Cannot open mesh log file in fsvrTriangulate.\n");
+            return FSvrCode::FOPEN_ERR;
+        }
+        std::fprintf(gCall.log, "Triangle switches: %s\n\n", sw);
+    }
+
+    static std::unordered_set<void*> live;
+    live.clear();
+    gCall.live = &live;
+    gCall.allocFailed = false;
+    gCall.input = in;
+    gCall.unsuitableCalls = 0;
+    const int pointsIn = in->io.numberofpoints;
+
+    int32_t status = 0;
+    if (runMesher(sw, &in->io, &out->io, vorout ? &vorout->io : nullptr) != 0) {
+        dropMesherLists(&out->io);
+        if (vorout) dropMesherLists(&vorout->io);
+        for (void* block : live) std::free(block);
+        triIoFree(out, 0);
+        status = gCall.allocFailed ? FSvrCode::MEMORY : FSvrCode::GEOMETRY_ERR;
+        fsvrMessage("Error: the mesher stopped on its input (%s).\n",
+                    gCall.allocFailed ? "out of memory" : "bad input");
+    } else if (refines && out->io.numberofpoints - pointsIn >= FSVR_MESH_STEINER_BOUND / 20 * 19) {
+        // (The mesher may drop a few of the points it added, so the bound shows a little below.)
+        triIoFree(out, 0);
+        status = FSvrCode::INVALID_MESH;
+        fsvrMessage("Error: mesh refinement stopped at %d added points.\n",
+                    static_cast<int>(FSVR_MESH_STEINER_BOUND));
+    }
+    live.clear();
+    gCall.live = nullptr;
+    gCall.input = nullptr;
+    if (gCall.log) {
+        std::fclose(gCall.log);
+        gCall.log = nullptr;
+    }
+    return status;
+}
+
+}  // namespace ORV
+
+using ORV::gCall;
+
+extern "C" {
+
+void fsvrTriangleExit(int)
+{
+    if (gCall.armed) std::longjmp(gCall.jump, 1);
+    std::abort();  // unreachable: the mesher runs only inside fsvrTriangulate
+}
+
+int fsvrTrianglePrintf(const char* format, ...)
+{
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (n < 0) return 0;
+    if (gCall.log) return std::fputs(text, gCall.log) < 0 ? 0 : n;
+    return ORV::fsvrMessage("%s", text);
+}
+
+void* fsvrTriangleMalloc(size_t size)
+{
+    void* block = std::malloc(size ? size : 1);
+    if (!block) {
+        gCall.allocFailed = true;
+        return nullptr;
+    }
+    if (gCall.live) {
+        try {
+            gCall.live->insert(block);
+        } catch (const std::bad_alloc&) {
+            std::free(block);
+            gCall.allocFailed = true;
+            return nullptr;
+        }
+    }
+    return block;
+}
+
+void fsvrTriangleFree(void* block)
+{
+    if (!block) return;
+    if (gCall.live) gCall.live->erase(block);
+    std::free(block);
+}
+
+// The mesher's user refinement test (compiled with EXTERNAL_TEST, so the link fails without it).
+int triunsuitable(double* triorg, double* tridest, double* triapex, double area)
+{
+    ++gCall.unsuitableCalls;
+    return ORV::fsvrTriUnsuitable(triorg, tridest, triapex, area);
+}
+
+}  // extern "C"

@@ -1,0 +1,85 @@
+// The mesher's in/out record with the refinement fields of the finite-element solver, the mesher
+// entry and the release of its records.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+#include <triangle.h>
+}
+// The mesher's header also carries its internal macros; none of them is ours.
+#undef REAL
+#undef INT_PTR
+#undef ANSI_DECLARATORS
+#undef VOID
+#undef INPUTVERTEX
+#undef SEGMENTVERTEX
+#undef FREEVERTEX
+#undef DEADVERTEX
+#undef UNDEADVERTEX
+#undef FILENAMESIZE
+#undef org
+#undef dest
+#undef apex
+#undef sdecode
+#undef mark
+#undef vertexmark
+#undef setvertexmark
+#undef vertextype
+#undef setvertextype
+
+namespace ORV {
+
+// The mesher's record (unchanged, first member) followed by the conductor boxes that the
+// refinement test reads. Point indices are 0-based (switch "z"). Box k belongs with hole k.
+struct FSvrTriangulateIo {
+    triangulateio io;
+    int32_t boxflag;        // 1 when boxlist holds at least one box
+    int32_t numberofboxes;
+    double* boxlist;        // 8 doubles per box: bottom-left, top-left, top-right, bottom-right
+};
+
+// Largest number of points the mesher may add to its input (switch "S"); a mesh that comes within
+// 5% of it is refused (refinement did not settle).
+constexpr int32_t FSVR_MESH_STEINER_BOUND = 300000;
+// Longest switch text accepted from a caller.
+constexpr int FSVR_MESH_SWITCH_SIZE = 256;
+
+// Runs the mesher on in with the given switches and fills out (whose lists must be null).
+// vorout is not read. A non-empty logPath names a file that receives "Triangle switches: %s\n\n"
+// and the mesher's verbose output; with an empty or null path "Q" is added to the switches and
+// the mesher prints nothing but its error messages, which go through fsvrMessage. The switch
+// "S" bounds the points added by refinement when the switches refine. While the call runs the
+// refinement test reads in through fsvrTriInputRecord.
+// Result: 0; USAGE_ERR (switches too long); GEOMETRY_ERR (missing records, non-finite input, or
+// the mesher stopped on its input); MEMORY (the mesher ran out of memory); FOPEN_ERR (the log
+// file cannot be made); INVALID_MESH (the Steiner bound was reached). On failure out holds no
+// lists; the mesher's heap is released and nothing ends the process.
+int32_t fsvrTriangulate(const char* switches, FSvrTriangulateIo* in, FSvrTriangulateIo* out,
+                        FSvrTriangulateIo* vorout, const char* logPath);
+
+// The input record of the running mesher call (null outside one).
+const FSvrTriangulateIo* fsvrTriInputRecord();
+// Calls of the refinement test during the last (or the running) mesher call.
+int64_t fsvrTriUnsuitableCalls();
+
+// The refinement test (switch "u"): 1 when the triangle (origin, destination, apex; x, y each)
+// must be split, from the input record of the running call and the data root's refinement
+// density. fsvrTriUnsuitableFor is the same test on a given record and density (<= 0 counts as
+// 1); it reads min(numberofboxes, numberofholes) box and hole pairs.
+int fsvrTriUnsuitable(const double* org, const double* dest, const double* apex, double area);
+int fsvrTriUnsuitableFor(const FSvrTriangulateIo* rec, double density, const double* org,
+                         const double* dest, const double* apex);
+
+// Nulls the record's lists and its hole and region counts; the other counts and the box fields
+// stay. Returns 0.
+int32_t triIoInit(FSvrTriangulateIo* rec);
+// Frees the record's lists (points, point attributes and markers, triangles, triangle attributes
+// and areas, neighbours, segments and their markers, edges and their markers, the box array),
+// and with freeShared also its hole and region lists (which a mesher output shares with its
+// input). Freed pointers become null, the box count and flag 0, and the counts of points, point
+// attributes, triangles, triangle attributes, segments, holes, regions and edges 0; the normal
+// list and the corner count are not touched.
+void triIoFree(FSvrTriangulateIo* rec, int freeShared);
+
+}  // namespace ORV

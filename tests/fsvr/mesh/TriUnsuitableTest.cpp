@@ -1,0 +1,97 @@
+// The refinement test that grades the meshes around the conductors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "fsvr/mesh/FSvrTriangulateIo.h"
+
+using namespace ORV;
+
+namespace {
+
+// A triangle with its origin at o and longest edge L (origin to destination along x).
+int Verdict(const FSvrTriangulateIo* rec, double density, double ox, double oy, double L)
+{
+    const double o[2] = {ox, oy}, d[2] = {ox + L, oy}, a[2] = {ox + L / 2, oy + L / 4};
+    return fsvrTriUnsuitableFor(rec, density, o, d, a);
+}
+
+struct Record {
+    std::vector<double> holes;
+    std::vector<double> boxes;
+    FSvrTriangulateIo io{};
+    Record(std::vector<double> h, std::vector<double> b, int flag) : holes(std::move(h)), boxes(std::move(b))
+    {
+        io.io.holelist = holes.empty() ? nullptr : holes.data();
+        io.io.numberofholes = static_cast<int>(holes.size() / 2);
+        io.boxlist = boxes.empty() ? nullptr : boxes.data();
+        io.numberofboxes = static_cast<int>(boxes.size() / 8);
+        io.boxflag = flag;
+    }
+};
+
+}  // namespace
+
+TEST(FsvrTriUnsuitable, GradesByDistanceAndFloor)
+{
+    const Record none({}, {}, 0);
+    const Record onHole({0.0, 0.0}, {}, 0);
+    const Record noBoxes({0.0, 0.0}, {}, 1);
+    // Box of half-size 0.1 around the hole at the origin: g = 0.1, e = (0.025)^3.
+    const Record boxed({0.0, 0.0}, {-0.1, -0.1, -0.1, 0.1, 0.1, 0.1, 0.1, -0.1}, 1);
+    const double t1 = std::cbrt(0.1);      // threshold on a hole without boxes, density 1
+    const double t8 = std::cbrt(0.1 * 8);  // twice as long
+    struct Case {
+        const char* name;
+        const FSvrTriangulateIo* rec;
+        double density, ox, oy, L;
+        int expected;
+    };
+    const Case cases[] = {
+        {"no holes: never", &none.io, 1, 0.3, 0.2, 10.0, 0},
+        {"no record: never", nullptr, 1, 0.3, 0.2, 10.0, 0},
+        {"on a hole, below threshold", &onHole.io, 1, 0, 0, t1 * 0.999, 0},
+        {"on a hole, above threshold", &onHole.io, 1, 0, 0, t1 * 1.001, 1},
+        {"density 8, twice the edge, below", &onHole.io, 8, 0, 0, t8 * 0.999, 0},
+        {"density 8, above", &onHole.io, 8, 0, 0, t8 * 1.001, 1},
+        {"density 0 acts as 1", &onHole.io, 0, 0, 0, t1 * 1.001, 1},
+        {"density -2 acts as 1", &onHole.io, -2, 0, 0, t1 * 0.999, 0},
+        {"boxflag 1 without boxes: never", &noBoxes.io, 1, 0, 0, 1e6, 0},
+        // On a box corner d = 0: L^3 > 0.1 (g / 4)^3.
+        {"box corner, below floor term", &boxed.io, 1, 0.1, 0.1, 0.025 * std::cbrt(0.1) * 0.99, 0},
+        {"box corner, above floor term", &boxed.io, 1, 0.1, 0.1, 0.025 * std::cbrt(0.1) * 1.01, 1},
+        // Far away: L^3 > u^3 / 20.
+        {"far, below", &boxed.io, 1, 10.0, 0.0, (10.0 - 0.1) / std::cbrt(20.0) * 0.999, 0},
+        {"far, above", &boxed.io, 1, 10.0, 0.0, (10.0 - 0.0) / std::cbrt(20.0) * 1.01, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Verdict(c.rec, c.density, c.ox, c.oy, c.L), c.expected) << c.name;
+}
+
+TEST(FsvrTriUnsuitable, OnlyTheOriginVertexCounts)
+{
+    const Record onHole({0.0, 0.0}, {}, 0);
+    // Longest edge 1; the near vertex 1.8 from the hole, the far one 2.8.
+    const double near[2] = {1.8, 0.0}, far1[2] = {2.8, 0.0}, far2[2] = {2.3, 0.3};
+    EXPECT_EQ(fsvrTriUnsuitableFor(&onHole.io, 1, near, far1, far2), 1);
+    EXPECT_EQ(fsvrTriUnsuitableFor(&onHole.io, 1, far1, far2, near), 0);
+}
+
+// Boxes beyond the hole list are not read: pairs are min(boxes, holes).
+TEST(FsvrTriUnsuitable, ReadsOnlyBoxAndHolePairs)
+{
+    // Second box sits on the origin vertex; with one hole it is ignored.
+    const Record rec({5.0, 5.0},
+                     {4.9, 4.9, 4.9, 5.1, 5.1, 5.1, 5.1, 4.9, 0, 0, 0, 1e-3, 1e-3, 1e-3, 1e-3, 0},
+                     1);
+    EXPECT_EQ(Verdict(&rec.io, 1, 0.0, 0.0, 0.5), 0);
+}
+
+// A conductor of vanishing size does not drive the mesh below the floor of the length scale.
+TEST(FsvrTriUnsuitable, FloorOnTheBoxScale)
+{
+    const Record flat({0.0, 0.0}, {-1.0, 0.0, -1.0, 0.0, 1.0, 0.0, 1.0, 0.0}, 1);  // g = 0
+    EXPECT_EQ(Verdict(&flat.io, 1, 1.0, 0.0, 1e-8), 0);
+    EXPECT_EQ(Verdict(&flat.io, 1, 1.0, 0.0, 1e-6), 1);
+}

@@ -1,0 +1,209 @@
+// The mesher entry: quiet by default, its errors become result codes, its heap is released, and
+// the refinement test runs for every mesh.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/TempDir.h"
+#include "fsvr/core/FSvrCodes.h"
+#include "fsvr/mesh/FSvrTriangulateIo.h"
+
+using namespace ORV;
+
+namespace {
+
+// A unit square with a small square conductor (hole and box) in the middle.
+struct SquareInput {
+    std::vector<double> points{0, 0, 1, 0, 1, 1, 0, 1, 0.45, 0.45, 0.55, 0.45, 0.55, 0.55, 0.45, 0.55};
+    std::vector<int> markers{1, 1, 1, 1, 3, 3, 3, 3};
+    std::vector<int> segments{0, 1, 1, 2, 2, 3, 3, 0, 4, 5, 5, 6, 6, 7, 7, 4};
+    std::vector<int> segMarkers{1, 1, 1, 1, 3, 3, 3, 3};
+    std::vector<double> holes{0.5, 0.5};
+    std::vector<double> boxes{0.45, 0.45, 0.45, 0.55, 0.55, 0.55, 0.55, 0.45};
+    FSvrTriangulateIo io{};
+
+    SquareInput()
+    {
+        io.io.pointlist = points.data();
+        io.io.pointmarkerlist = markers.data();
+        io.io.numberofpoints = 8;
+        io.io.segmentlist = segments.data();
+        io.io.segmentmarkerlist = segMarkers.data();
+        io.io.numberofsegments = 8;
+        io.io.holelist = holes.data();
+        io.io.numberofholes = 1;
+        io.boxlist = boxes.data();
+        io.numberofboxes = 1;
+        io.boxflag = 1;
+    }
+};
+
+int32_t Mesh(const char* switches, FSvrTriangulateIo& in, FSvrTriangulateIo& out,
+             std::string* printed, const char* log = "")
+{
+    testing::internal::CaptureStdout();
+    const int32_t code = fsvrTriangulate(switches, &in, &out, nullptr, log);
+    *printed = testing::internal::GetCapturedStdout();
+    return code;
+}
+
+}  // namespace
+
+TEST(FsvrTriangulate, MeshesQuietlyAndRunsTheRefinementTest)
+{
+    SquareInput in;
+    FSvrTriangulateIo out{};
+    std::string printed;
+    ASSERT_EQ(Mesh("pqjuenz", in.io, out, &printed), 0);
+    EXPECT_EQ(printed, "");
+    EXPECT_GT(out.io.numberoftriangles, 20);
+    EXPECT_GT(fsvrTriUnsuitableCalls(), 0);
+    EXPECT_EQ(fsvrTriInputRecord(), nullptr);
+    // The hole is carved: no triangle has its centroid inside the conductor.
+    for (int e = 0; e < out.io.numberoftriangles; ++e) {
+        double cx = 0, cy = 0;
+        for (int a = 0; a < 3; ++a) {
+            cx += out.io.pointlist[2 * out.io.trianglelist[3 * e + a]] / 3;
+            cy += out.io.pointlist[2 * out.io.trianglelist[3 * e + a] + 1] / 3;
+        }
+        EXPECT_FALSE(cx > 0.45 && cx < 0.55 && cy > 0.45 && cy < 0.55);
+    }
+    out.io.holelist = nullptr;  // shared with the input
+    triIoFree(&out, 0);
+}
+
+TEST(FsvrTriangulate, MesherErrorsBecomeCodesAndTheNextCallWorks)
+{
+    static int badTriangle[3] = {0, 1, 99};
+    struct Case {
+        const char* name;
+        const char* switches;
+        void (*edit)(FSvrTriangulateIo&);
+        const char* mesherText;
+    };
+    const Case cases[] = {
+        {"zero area bound", "pza0", [](FSvrTriangulateIo&) {},
+         "Maximum area must be greater than zero"},
+        {"refined triangle with a missing vertex", "rz",
+         [](FSvrTriangulateIo& io) {
+             io.io.trianglelist = badTriangle;
+             io.io.numberoftriangles = 1;
+             io.io.numberofcorners = 3;
+         },
+         "invalid vertex index"},
+    };
+    for (const Case& c : cases) {
+        SquareInput in;
+        c.edit(in.io);
+        FSvrTriangulateIo out{};
+        std::string printed;
+        EXPECT_EQ(Mesh(c.switches, in.io, out, &printed), FSvrCode::GEOMETRY_ERR) << c.name;
+        EXPECT_NE(printed.find(c.mesherText), std::string::npos) << c.name << ": " << printed;
+        EXPECT_NE(printed.find("Error: the mesher stopped on its input (bad input)"),
+                  std::string::npos)
+            << c.name;
+        EXPECT_EQ(out.io.pointlist, nullptr) << c.name;
+        EXPECT_EQ(out.io.trianglelist, nullptr) << c.name;
+        EXPECT_EQ(fsvrTriInputRecord(), nullptr) << c.name;
+
+        SquareInput good;
+        FSvrTriangulateIo ok{};
+        ASSERT_EQ(Mesh("pqz", good.io, ok, &printed), 0) << c.name;
+        EXPECT_GT(ok.io.numberoftriangles, 0);
+        ok.io.holelist = nullptr;
+        triIoFree(&ok, 0);
+    }
+}
+
+TEST(FsvrTriangulate, RefusesWhatTheMesherCannotTakeBeforeCallingIt)
+{
+    struct Case {
+        const char* name;
+        std::string switches;
+        bool nanPoint;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"non-finite coordinate", "pz", true, FSvrCode::GEOMETRY_ERR},
+        // The mesher itself recurses without end on such an input.
+        {"all vertices identical", "z", false, FSvrCode::GEOMETRY_ERR},
+        {"two vertices", "pz", false, FSvrCode::GEOMETRY_ERR},
+        {"switches too long", std::string(300, 'q'), false, FSvrCode::USAGE_ERR},
+    };
+    for (const Case& c : cases) {
+        SquareInput in;
+        if (c.nanPoint) in.points[5] = std::nan("");
+        if (std::string(c.name) == "all vertices identical")
+            for (double& v : in.points) v = 0.25;
+        if (std::string(c.name) == "two vertices") {
+            in.io.io.numberofpoints = 2;
+            in.io.io.numberofsegments = 0;
+        }
+        FSvrTriangulateIo out{};
+        std::string printed;
+        EXPECT_EQ(Mesh(c.switches.c_str(), in.io, out, &printed), c.code) << c.name;
+        EXPECT_EQ(printed.rfind("Error: ", 0), 0u) << c.name;
+        EXPECT_EQ(fsvrTriUnsuitableCalls(), 0) << c.name;
+    }
+    FSvrTriangulateIo out{};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(fsvrTriangulate("pz", nullptr, &out, nullptr, ""), FSvrCode::GEOMETRY_ERR);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error: mesher called without its input or output record.\n");
+}
+
+TEST(FsvrTriangulate, LogFileTakesTheMesherOutputInsteadOfTheConsole)
+{
+    orvtest::TempDir dir;
+    const std::string log = dir.File("mesh.log");
+    SquareInput in;
+    FSvrTriangulateIo out{};
+    std::string printed;
+    ASSERT_EQ(Mesh("pqz", in.io, out, &printed, log.c_str()), 0);
+    EXPECT_EQ(printed, "");
+    const std::string text = orvtest::ReadFile(log);
+    EXPECT_EQ(text.rfind("Triangle switches: pqzS", 0), 0u) << text;
+    EXPECT_GT(text.size(), 100u);
+    out.io.holelist = nullptr;
+    triIoFree(&out, 0);
+
+    FSvrTriangulateIo none{};
+    EXPECT_EQ(Mesh("pqz", in.io, none, &printed, dir.File("no/such/dir/x.log").c_str()),
+              FSvrCode::FOPEN_ERR);
+    EXPECT_EQ(printed, "Error: Cannot open mesh log file in fsvrTriangulate.\n");
+}
+
+// A refinement that would never end stops at the Steiner bound and is refused.
+TEST(FsvrTriangulate, SteinerBoundStopsRunawayRefinement)
+{
+    SquareInput in;
+    FSvrTriangulateIo out{};
+    std::string printed;
+    EXPECT_EQ(Mesh("pqza0.0000001", in.io, out, &printed), FSvrCode::INVALID_MESH);
+    EXPECT_EQ(printed, "Error: mesh refinement stopped at 300000 added points.\n");
+    EXPECT_EQ(out.io.pointlist, nullptr);
+}
+
+TEST(TriIo, FreeKeepsSharedListsUnlessAskedAndCanRunTwice)
+{
+    FSvrTriangulateIo rec{};
+    rec.io.pointlist = static_cast<double*>(std::malloc(4 * sizeof(double)));
+    rec.io.numberofpoints = 2;
+    rec.io.holelist = static_cast<double*>(std::malloc(2 * sizeof(double)));
+    rec.io.numberofholes = 1;
+    rec.boxlist = static_cast<double*>(std::malloc(8 * sizeof(double)));
+    rec.numberofboxes = 1;
+    rec.boxflag = 1;
+    triIoFree(&rec, 0);
+    EXPECT_EQ(rec.io.pointlist, nullptr);
+    EXPECT_NE(rec.io.holelist, nullptr);
+    EXPECT_EQ(rec.io.numberofholes, 0);
+    EXPECT_EQ(rec.boxlist, nullptr);
+    EXPECT_EQ(rec.boxflag, 0);
+    triIoFree(&rec, 0);  // freeing again is harmless
+    triIoFree(&rec, 1);
+    EXPECT_EQ(rec.io.holelist, nullptr);
+    EXPECT_EQ(triIoInit(&rec), 0);
+}
