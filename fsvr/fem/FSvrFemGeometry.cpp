@@ -1,0 +1,430 @@
+// The cross-section as a planar graph for the mesher: the outer rectangle cut at the layer
+// interfaces, the conductor outlines with their hole points and boxes, the region points; the
+// checks made before meshing and the mesher call.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "fsvr/core/FSvrCodes.h"
+#include "fsvr/core/FSvrMessage.h"
+#include "fsvr/fem/TFSvrFinite.h"
+
+namespace ORV {
+
+namespace {
+
+// Normalised coordinates are rounded to multiples of 2^-40, so the same cross-section given in
+// other units reaches the mesher bit for bit alike.
+double snap(double v) { return std::ldexp(std::nearbyint(std::ldexp(v, 40)), -40); }
+
+// Geometry tolerance in normalised coordinates: corners this close are one point, conductor
+// faces this close to an interface lie on it, and conductors must keep this far from the planes
+// and the domain's edges.
+constexpr double kTol = 1e-6;
+
+constexpr double kTwoPi = 6.283185307179586;
+
+bool differs(double a, double b) { return std::fabs(a - b) > 1e-20; }
+
+int32_t sideKind(int32_t setting) { return setting == FSVR_SIDE_GROUNDED ? 1 : 2; }
+
+int32_t cornerKind(int32_t a, int32_t b)
+{
+    return (a == FSVR_MARK_GROUNDED || b == FSVR_MARK_GROUNDED) ? FSVR_MARK_GROUNDED
+                                                                : FSVR_MARK_OPEN;
+}
+
+bool finiteAll(std::initializer_list<double> values)
+{
+    for (double v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+}  // namespace
+
+int32_t TFSvrFinite::Validate() const
+{
+    if (!mHaveStack || mStackLayers.empty()) {
+        fsvrMessage("Error: the stack holds no dielectric layer.\n");
+        return FSvrCode::EMPTY_STACK;
+    }
+    const double unit = sFSvrDat ? sFSvrDat->unitFactor : 0.0;
+    if (!(unit > 0.0) || !std::isfinite(unit)) {
+        fsvrMessage("Error: no length unit (LINEARUNITS missing): unit factor %g.\n", unit);
+        return FSvrCode::GEOMETRY_ERR;
+    }
+    for (std::size_t i = 0; i < mStackLayers.size(); ++i) {
+        const FSvrFemLayer& l = mStackLayers[i];
+        const double h = l.top - l.bottom;
+        if (!(h > 0.0) || !std::isfinite(h)) {
+            fsvrMessage("Error: layer %d has thickness %g m.\n", static_cast<int>(i) + 1, h);
+            return FSvrCode::STACK_INCOMP;
+        }
+        if (!(l.er >= 1.0) || !std::isfinite(l.er)) {
+            fsvrMessage("Error: layer %d has relative permittivity %g (below 1).\n",
+                        static_cast<int>(i) + 1, l.er);
+            return FSvrCode::STACK_INCOMP;
+        }
+        if (!(l.tand >= 0.0) || !std::isfinite(l.tand)) {
+            fsvrMessage("Error: layer %d has loss tangent %g.\n", static_cast<int>(i) + 1, l.tand);
+            return FSvrCode::STACK_INCOMP;
+        }
+    }
+    const double yBottom = mLayers.empty() ? 0.0 : mLayers.front().bottom;
+    const double yTop = mLayers.empty() ? 1.0 : mLayers.back().top;
+    for (const Conductor& c : mConductors) {
+        const int number = static_cast<int>(c.index) + 1;
+        if (c.signal < 0) {
+            fsvrMessage("Error: conductor %d has signal number %d.\n", number,
+                        static_cast<int>(c.signal));
+            return FSvrCode::COND_INCOMP;
+        }
+        if (!finiteAll({c.x1, c.z1, c.w, c.t, c.tw, c.to}) || !(c.w > 0.0) || !(c.t > 0.0) ||
+            !(c.tw >= 0.0)) {
+            fsvrMessage("Error: conductor %d has no size (width %g m, thickness %g m, top width "
+                        "%g m).\n",
+                        number, c.w, c.t, c.tw);
+            return FSvrCode::GEOMETRY_ERR;
+        }
+        const double z1 = c.z1 / mS, z2 = (c.z1 + c.t) / mS;
+        if (!(z1 > yBottom + kTol) || !(z2 < yTop - kTol)) {
+            fsvrMessage("Error: conductor %d (heights %g m to %g m) does not lie strictly between "
+                        "the planes and the domain's edges.\n",
+                        number, c.z1, c.z1 + c.t);
+            return FSvrCode::GEOMETRY_ERR;
+        }
+    }
+    return 0;
+}
+
+void TFSvrFinite::ClearGeometry()
+{
+    mPoints.clear();
+    mSegments.clear();
+    mHoles.clear();
+    mExtraHoles.clear();
+    mBoxes.clear();
+    mRegions.clear();
+    mInterfaces.clear();
+    mMinX = 1e30;
+    mMaxX = -1e30;
+    mMinY = 1e30;
+    mMaxY = -1e30;
+    mOutlinePoints = 0;
+    mConductorGeomCount = 0;
+    mMergedPoints = 0;
+    mMergedSegments = 0;
+    mGeometryClosed = false;
+}
+
+int32_t TFSvrFinite::BuildStackGeometry()
+{
+    ClearGeometry();
+    const FSvrSettings* st = sFSvrDat ? sFSvrDat->settings : nullptr;
+    const int32_t bottom = mHasBack ? 1 : sideKind(st ? st->bottomKind : 0);
+    const int32_t top = mHasTop ? 1 : sideKind(st ? st->topKind : 0);
+    const int32_t left = sideKind(st ? st->leftKind : 0);
+    const int32_t right = sideKind(st ? st->rightKind : 0);
+    mKinds[0] = bottom;
+    mKinds[1] = right;
+    mKinds[2] = top;
+    mKinds[3] = left;
+
+    double T = 0.0, tmin = 1e300;
+    for (const FSvrFemLayer& l : mStackLayers) {
+        T += l.top - l.bottom;
+        tmin = std::min(tmin, l.top - l.bottom);
+    }
+    mLayers.clear();
+    mMaterials.clear();
+    if (!(T > 0.0) || !std::isfinite(T)) return 0;  // Validate refuses the stack
+
+    // Open sides get air as high as the domain reaches above a stack without a top plane.
+    const double minAir = st ? st->minAirHeight : 0.0;
+    const double openHeight = std::max(5.0 * T, minAir);
+    mS = mHasTop ? T : openHeight;
+    mPointMeshSize = std::min(mLargestPointMeshSize, tmin / mS);
+    const double air = openHeight - T;
+    if (!mHasBack) {
+        double yb = -air / mS;
+        const double pos = st ? st->bottomPosition : 0.0;
+        if (pos < 0.0 && std::isfinite(pos)) yb = std::min(yb, pos / mS);
+        mLayers.push_back({snap(yb), 0.0, 1.0, 1e-6, true});
+    }
+    for (const FSvrFemLayer& l : mStackLayers)
+        mLayers.push_back({snap(l.bottom / mS), snap(l.top / mS), l.er, l.tand, false});
+    mLayers[mHasBack ? 0 : 1].bottom = 0.0;
+    if (mHasTop) {
+        mLayers.back().top = 1.0;
+    } else {
+        mLayers.push_back({mLayers.back().top, 1.0, 1.0, 1e-6, true});
+    }
+    for (std::size_t j = 1; j < mLayers.size(); ++j) mLayers[j].bottom = mLayers[j - 1].top;
+    const int n = static_cast<int>(mLayers.size());
+
+    // Material table and the layering and loss kinds (against the stack's first layer).
+    const FSvrFemLayer& first = mStackLayers.front();
+    mLayering = 1;
+    for (const FSvrFemLayer& l : mLayers)
+        if (differs(l.er, first.er)) mLayering = n;
+    bool lossDiffers = false;
+    for (const FSvrFemLayer& l : mLayers)
+        if (differs(l.tand, first.tand)) lossDiffers = true;
+    mMaterials.push_back({1.0, 0.0, 0.0});
+    for (const FSvrFemLayer& l : mLayers) mMaterials.push_back({l.er, l.tand, 0.0});
+    if (lossDiffers) {
+        mLossKind = n;
+        for (std::size_t k = 1; k < mMaterials.size(); ++k)
+            if (std::fabs(mMaterials[k].tand) < 1e-20) mMaterials[k].tand = 1e-6;
+    } else if (std::fabs(first.tand) < 1e-20) {
+        mLossKind = 0;
+        for (std::size_t k = 1; k < mMaterials.size(); ++k) mMaterials[k].tand = 1e-6;
+    } else {
+        mLossKind = 1;
+        mCommonTand = first.tand;
+    }
+    for (FSvrFemMaterial& m : mMaterials) m.lossCoef = kTwoPi * m.tand * m.er;
+
+    // Outline: P0, P1 the bottom corners; P(j + 2) the right edge at the top of layer j; the left
+    // edge from P(n + 2) at the top down to P(2n + 1). x is set when the geometry is closed.
+    mPoints.assign(2 * n + 2, FSvrGeomPoint{0.0, 0.0, mPointMeshSize, 0});
+    mPoints[0] = {0.0, mLayers[0].bottom, mPointMeshSize, cornerKind(bottom, left)};
+    mPoints[1] = {0.0, mLayers[0].bottom, mPointMeshSize, cornerKind(bottom, right)};
+    for (int j = 0; j < n; ++j) {
+        const bool isTop = j == n - 1;
+        mPoints[j + 2] = {0.0, mLayers[j].top, mPointMeshSize,
+                          isTop ? cornerKind(top, right) : right};
+        mPoints[2 * n + 1 - j] = {0.0, mLayers[j].top, mPointMeshSize,
+                                  isTop ? cornerKind(top, left) : left};
+    }
+    mSegments.push_back({0, 1, bottom});
+    for (int j = 0; j < n; ++j) mSegments.push_back({j + 1, j + 2, right});
+    mSegments.push_back({n + 1, n + 2, top});
+    for (int j = 1; j < n; ++j) mSegments.push_back({n + 1 + j, n + 2 + j, left});
+    mSegments.push_back({2 * n + 1, 0, left});
+    // Interface segments wherever the material changes, so no element straddles one.
+    for (int j = 0; j + 1 < n; ++j) {
+        const FSvrFemLayer &a = mLayers[j], &b = mLayers[j + 1];
+        if (!differs(a.er, b.er) && !differs(a.tand, b.tand)) continue;
+        mSegments.push_back({j + 2, 2 * n + 1 - j, FSVR_MARK_INTERFACE});
+        mInterfaces.push_back(a.top);
+    }
+    if (!mInterfaces.empty()) {
+        for (const FSvrFemLayer& l : mLayers) mRegions.insert(mRegions.end(), {0.0, (l.bottom + l.top) / 2});
+    } else {
+        mRegions.insert(mRegions.end(), {0.0, (mLayers[0].bottom + mLayers[0].top) / 2});
+    }
+    mOutlinePoints = static_cast<int32_t>(mPoints.size());
+    for (const Conductor& c : mConductors) AddConductorGeometry(c);
+    return 0;
+}
+
+int32_t TFSvrFinite::FindGeometryPoint(double x, double y, int32_t marker)
+{
+    // Only conductor corners are candidates: the outline's x is not set before closing.
+    for (std::size_t i = static_cast<std::size_t>(mOutlinePoints); i < mPoints.size(); ++i) {
+        if (std::fabs(mPoints[i].x - x) < kTol && std::fabs(mPoints[i].y - y) < kTol) {
+            ++mMergedPoints;
+            return static_cast<int32_t>(i);
+        }
+    }
+    mPoints.push_back({x, y, mConductorMeshSize, marker});
+    return static_cast<int32_t>(mPoints.size()) - 1;
+}
+
+void TFSvrFinite::AddSegment(int32_t a, int32_t b, int32_t marker)
+{
+    if (a == b) {
+        ++mMergedSegments;
+        return;
+    }
+    for (const FSvrGeomSegment& s : mSegments) {
+        if ((s.a == a && s.b == b) || (s.a == b && s.b == a)) {
+            ++mMergedSegments;
+            return;
+        }
+    }
+    mSegments.push_back({a, b, marker});
+}
+
+int32_t TFSvrFinite::AddConductorGeometry(const Conductor& c)
+{
+    ++mConductorGeomCount;
+    mConductorMeshSize = mConductorMeshFactor * c.t / mS;
+    mMarker = c.signal > 0 ? c.signal + 2 : FSVR_MARK_GROUNDED;
+
+    // Faces within the tolerance of an interface lie on it.
+    auto onInterface = [this](double y) {
+        for (double h : mInterfaces)
+            if (std::fabs(y - h) < kTol) return h;
+        return y;
+    };
+    const double y1 = onInterface(snap(c.z1 / mS));
+    const double y2 = onInterface(snap((c.z1 + c.t) / mS));
+    const double k1x = snap(c.x1 / mS), k2x = snap((c.x1 + c.to) / mS);
+    const double k3x = snap((c.x1 + c.to + c.tw) / mS), k4x = snap((c.x1 + c.w) / mS);
+
+    const int32_t p1 = FindGeometryPoint(k1x, y1, mMarker);
+    const int32_t p2 = FindGeometryPoint(k2x, y2, mMarker);
+    const int32_t p3 = FindGeometryPoint(k3x, y2, mMarker);
+    const int32_t p4 = FindGeometryPoint(k4x, y1, mMarker);
+    AddSegment(p1, p2, mMarker);
+    AddSegment(p3, p4, mMarker);
+    AddSegment(p2, p3, mMarker);
+    AddSegment(p1, p4, mMarker);
+
+    mMinX = std::min({mMinX, k1x, k2x});
+    mMaxX = std::max({mMaxX, k3x, k4x});
+    mMinY = std::min(mMinY, y1);
+    mMaxY = std::max(mMaxY, y2);
+
+    // One hole point inside every band that the interfaces cut out of the conductor; the first
+    // stays paired with the conductor's box, the others follow all conductors' first ones.
+    std::vector<double> cuts{y1};
+    for (double h : mInterfaces)
+        if (h > y1 + kTol && h < y2 - kTol) cuts.push_back(h);
+    std::sort(cuts.begin() + 1, cuts.end());
+    cuts.push_back(y2);
+    for (std::size_t b = 0; b + 1 < cuts.size(); ++b) {
+        const double ym = (cuts[b] + cuts[b + 1]) / 2;
+        const double f = (ym - y1) / (y2 - y1);
+        const double xl = k1x + (k2x - k1x) * f, xr = k4x + (k3x - k4x) * f;
+        std::vector<double>& list = b == 0 ? mHoles : mExtraHoles;
+        list.insert(list.end(), {(xl + xr) / 2, ym});
+    }
+    mBoxes.insert(mBoxes.end(), {k1x, y1, k2x, y2, k3x, y2, k4x, y1});
+    return 0;
+}
+
+int32_t TFSvrFinite::CloseGeometry()
+{
+    mN = mMaxSignal;
+    if (mLayers.empty()) return FSvrCode::EMPTY_STACK;
+    const int n = static_cast<int>(mLayers.size());
+    const double H = mLayers.back().top - mLayers.front().bottom;
+    const double minX = mConductorGeomCount > 0 ? mMinX : 0.0;
+    const double maxX = mConductorGeomCount > 0 ? mMaxX : 0.0;
+    const FSvrSettings* st = sFSvrDat ? sFSvrDat->settings : nullptr;
+    const double rightX = snap(std::max(maxX + mMarginFactor * H, st ? st->rightLimit : 0.0));
+    const double leftX = snap(std::min(minX - mMarginFactor * H, st ? st->leftLimit : 0.0));
+    for (int i = 1; i <= n + 1; ++i) mPoints[i].x = rightX;
+    for (int i = n + 2; i <= 2 * n + 1; ++i) mPoints[i].x = leftX;
+    mPoints[0].x = leftX;
+    for (std::size_t r = 0; r < mRegions.size(); r += 2) mRegions[r] = snap((maxX + rightX) / 2);
+    mGeometryClosed = true;
+    return 0;
+}
+
+int32_t TFSvrFinite::FillMesherInput(FSvrTriangulateIo* in) const
+{
+    if (!in) return FSvrCode::ERROR;
+    triangulateio& io = in->io;
+    const std::size_t np = mPoints.size(), ns = mSegments.size();
+    const std::size_t nh = (mHoles.size() + mExtraHoles.size()) / 2, nr = mRegions.size() / 2;
+    io.pointlist = static_cast<double*>(std::malloc(2 * np * sizeof(double)));
+    io.pointmarkerlist = static_cast<int*>(std::malloc(np * sizeof(int)));
+    io.segmentlist = static_cast<int*>(std::malloc(2 * ns * sizeof(int) + 1));
+    io.segmentmarkerlist = static_cast<int*>(std::malloc(ns * sizeof(int) + 1));
+    io.holelist = static_cast<double*>(std::malloc(2 * nh * sizeof(double) + 1));
+    io.regionlist = static_cast<double*>(std::malloc(4 * nr * sizeof(double) + 1));
+    in->boxlist = static_cast<double*>(std::malloc(mBoxes.size() * sizeof(double) + 1));
+    if (!io.pointlist || !io.pointmarkerlist || !io.segmentlist || !io.segmentmarkerlist ||
+        !io.holelist || !io.regionlist || !in->boxlist) {
+        triIoFree(in, 1);
+        fsvrMessage("Out of Memory\n");
+        return FSvrCode::MEMORY;
+    }
+    for (std::size_t i = 0; i < np; ++i) {
+        io.pointlist[2 * i] = mPoints[i].x;
+        io.pointlist[2 * i + 1] = mPoints[i].y;
+        io.pointmarkerlist[i] = mPoints[i].marker;
+    }
+    io.numberofpoints = static_cast<int>(np);
+    io.numberofpointattributes = 0;
+    for (std::size_t i = 0; i < ns; ++i) {
+        io.segmentlist[2 * i] = mSegments[i].a;
+        io.segmentlist[2 * i + 1] = mSegments[i].b;
+        io.segmentmarkerlist[i] = mSegments[i].marker;
+    }
+    io.numberofsegments = static_cast<int>(ns);
+    std::copy(mHoles.begin(), mHoles.end(), io.holelist);
+    std::copy(mExtraHoles.begin(), mExtraHoles.end(), io.holelist + mHoles.size());
+    io.numberofholes = static_cast<int>(nh);
+    for (std::size_t r = 0; r < nr; ++r) {
+        double* reg = io.regionlist + 4 * r;
+        reg[0] = mRegions[2 * r];
+        reg[1] = mRegions[2 * r + 1];
+        reg[2] = 0.0;
+        reg[3] = 0.001;
+    }
+    io.numberofregions = static_cast<int>(nr);
+    std::copy(mBoxes.begin(), mBoxes.end(), in->boxlist);
+    in->numberofboxes = mConductorGeomCount;
+    in->boxflag = mConductorGeomCount > 0 ? 1 : 0;
+    return 0;
+}
+
+int32_t TFSvrFinite::MeshCrossSection(const char* switches)
+{
+    FSvrTriangulateIo in{};
+    const char* sw = switches;
+    int32_t code = 0;
+    if (mOut.io.numberofpoints < 2) {
+        code = FillMesherInput(&in);
+        if (code != 0) return code;
+        if (!sw) sw = "-pqjLuenzA";
+    } else {
+        // Refine the mesh the output record still holds; the refinement test keeps grading by
+        // the conductors.
+        in.io = mOut.io;
+        in.io.holelist = nullptr;
+        in.io.regionlist = nullptr;
+        in.io.numberofholes = 0;
+        in.io.numberofregions = 0;
+        mOut = FSvrTriangulateIo{};
+        FreeModel();
+        FSvrTriangulateIo geom{};
+        code = FillMesherInput(&geom);
+        if (code != 0) {
+            triIoFree(&in, 1);
+            return code;
+        }
+        in.io.holelist = geom.io.holelist;
+        in.io.numberofholes = geom.io.numberofholes;
+        in.boxlist = geom.boxlist;
+        in.numberofboxes = geom.numberofboxes;
+        in.boxflag = geom.boxflag;
+        geom.io.holelist = nullptr;
+        geom.boxlist = nullptr;
+        triIoFree(&geom, 1);
+        if (!sw) sw = "-qjLzuenAr";
+    }
+    mOut = FSvrTriangulateIo{};
+    code = fsvrTriangulate(sw, &in, &mOut, nullptr, "");
+    mRefineCalls = fsvrTriUnsuitableCalls();
+    if (code == 0) ++mMeshCount;
+    // The output shares the input's hole and region lists, which go with the input.
+    mOut.io.holelist = nullptr;
+    mOut.io.regionlist = nullptr;
+    mOut.io.numberofholes = 0;
+    mOut.io.numberofregions = 0;
+    triIoFree(&in, 1);
+    return code;
+}
+
+bool TFSvrFinite::LayerHeightsMatchMesh() const
+{
+    std::vector<double> heights{mS, mHasTop ? 1.0 : 0.0, mHasBack ? 1.0 : 0.0};
+    for (const FSvrFemLayer& l : mLayers) heights.push_back(l.top);
+    if (heights != mMeshedHeights) return false;
+    // Every interface the materials now need must be in the mesh.
+    for (double h : mInterfaces)
+        if (std::find(mMeshedInterfaces.begin(), mMeshedInterfaces.end(), h) ==
+            mMeshedInterfaces.end())
+            return false;
+    return true;
+}
+
+}  // namespace ORV
