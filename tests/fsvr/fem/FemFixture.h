@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/core/FSvrRecordOps.h"
 #include "fsvr/core/TFSvrBase.h"
