@@ -86,6 +86,15 @@ public:
     // mesher's; copied. The next Solve builds the model from it.
     int32_t SetExternalMesh(const FSvrTriangulateIo& mesh);
 
+    // The geometry (or the given mesher input record) in the mesher's ".poly" format, under name
+    // with its extension replaced by ".poly": points with their markers, segments, holes and the
+    // regional attributes. USAGE_ERR for a name without ".", FOPEN_ERR when it cannot be made.
+    int32_t WritePolyFile(const char* name, const FSvrTriangulateIo* record = nullptr) const;
+    // The mesh as name + ".node", ".ele" and ".part" (by layer); the count lines heading ".node"
+    // and ".ele" are left out when "ORV_FEM_SOLUTION_DISPLAY" or "ORV_FEM_SOLUTION_DISPLAY_ED" is
+    // set. Nothing is written where no name is given.
+    int32_t WriteMeshFiles(const char* name) const;
+
     // --- Read access for the tests -------------------------------------------------------------
     const std::vector<FSvrGeomPoint>& Points() const { return mPoints; }
     const std::vector<FSvrGeomSegment>& Segments() const { return mSegments; }
