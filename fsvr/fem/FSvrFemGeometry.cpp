@@ -104,7 +104,7 @@ void TFSvrFinite::ClearGeometry()
     mPoints.clear();
     mSegments.clear();
     mHoles.clear();
-    mExtraHoles.clear();
+    mInterfaceLines.clear();
     mBoxes.clear();
     mRegions.clear();
     mInterfaces.clear();
@@ -204,12 +204,13 @@ int32_t TFSvrFinite::BuildStackGeometry()
     mSegments.push_back({n + 1, n + 2, top});
     for (int j = 1; j < n; ++j) mSegments.push_back({n + 1 + j, n + 2 + j, left});
     mSegments.push_back({2 * n + 1, 0, left});
-    // Interface segments wherever the material changes, so no element straddles one.
+    // Interfaces wherever the material changes, so no element straddles one; their segments
+    // are laid when the geometry is closed, between the conductors that meet them.
     for (int j = 0; j + 1 < n; ++j) {
         const FSvrFemLayer &a = mLayers[j], &b = mLayers[j + 1];
         if (!differs(a.er, b.er) && !differs(a.tand, b.tand)) continue;
-        mSegments.push_back({j + 2, 2 * n + 1 - j, FSVR_MARK_INTERFACE});
         mInterfaces.push_back(a.top);
+        mInterfaceLines.push_back({2 * n + 1 - j, j + 2, {}});
     }
     if (!mInterfaces.empty()) {
         for (const FSvrFemLayer& l : mLayers) mRegions.insert(mRegions.end(), {0.0, (l.bottom + l.top) / 2});
@@ -270,8 +271,32 @@ int32_t TFSvrFinite::AddConductorGeometry(const Conductor& c)
     const int32_t p2 = FindGeometryPoint(k2x, y2, mMarker);
     const int32_t p3 = FindGeometryPoint(k3x, y2, mMarker);
     const int32_t p4 = FindGeometryPoint(k4x, y1, mMarker);
-    AddSegment(p1, p2, mMarker);
-    AddSegment(p3, p4, mMarker);
+
+    // The outline meets every interface it reaches: points on the sides where one crosses, and
+    // the stretch of each interface the conductor covers (crossed, or touched by a face).
+    std::vector<int32_t> left{p1}, right{p4};
+    for (std::size_t i = 0; i < mInterfaces.size(); ++i) {
+        const double h = mInterfaces[i];
+        InterfaceLine& line = mInterfaceLines[i];
+        if (h == y1) {
+            line.cuts.push_back({k1x, k4x, p1, p4});
+        } else if (h == y2) {
+            line.cuts.push_back({k2x, k3x, p2, p3});
+        } else if (h > y1 && h < y2) {
+            const double f = (h - y1) / (y2 - y1);
+            const double xl = snap(k1x + (k2x - k1x) * f), xr = snap(k4x + (k3x - k4x) * f);
+            const int32_t ql = FindGeometryPoint(xl, h, mMarker);
+            const int32_t qr = FindGeometryPoint(xr, h, mMarker);
+            left.push_back(ql);
+            right.push_back(qr);
+            line.cuts.push_back({xl, xr, ql, qr});
+        }
+    }
+    left.push_back(p2);
+    right.push_back(p3);
+    // Sides: K1-K2, K3-K4, K2-K3, K1-K4.
+    for (std::size_t k = 0; k + 1 < left.size(); ++k) AddSegment(left[k], left[k + 1], mMarker);
+    for (std::size_t k = right.size() - 1; k > 0; --k) AddSegment(right[k], right[k - 1], mMarker);
     AddSegment(p2, p3, mMarker);
     AddSegment(p1, p4, mMarker);
 
@@ -280,20 +305,8 @@ int32_t TFSvrFinite::AddConductorGeometry(const Conductor& c)
     mMinY = std::min(mMinY, y1);
     mMaxY = std::max(mMaxY, y2);
 
-    // One hole point inside every band that the interfaces cut out of the conductor; the first
-    // stays paired with the conductor's box, the others follow all conductors' first ones.
-    std::vector<double> cuts{y1};
-    for (double h : mInterfaces)
-        if (h > y1 + kTol && h < y2 - kTol) cuts.push_back(h);
-    std::sort(cuts.begin() + 1, cuts.end());
-    cuts.push_back(y2);
-    for (std::size_t b = 0; b + 1 < cuts.size(); ++b) {
-        const double ym = (cuts[b] + cuts[b + 1]) / 2;
-        const double f = (ym - y1) / (y2 - y1);
-        const double xl = k1x + (k2x - k1x) * f, xr = k4x + (k3x - k4x) * f;
-        std::vector<double>& list = b == 0 ? mHoles : mExtraHoles;
-        list.insert(list.end(), {(xl + xr) / 2, ym});
-    }
+    // Hole point: the mean x of the corners at mid-height.
+    mHoles.insert(mHoles.end(), {snap((k1x + k2x + k3x + k4x) / 4), snap((y1 + y2) / 2)});
     mBoxes.insert(mBoxes.end(), {k1x, y1, k2x, y2, k3x, y2, k4x, y1});
     return 0;
 }
@@ -313,6 +326,21 @@ int32_t TFSvrFinite::CloseGeometry()
     for (int i = n + 2; i <= 2 * n + 1; ++i) mPoints[i].x = leftX;
     mPoints[0].x = leftX;
     for (std::size_t r = 0; r < mRegions.size(); r += 2) mRegions[r] = snap((maxX + rightX) / 2);
+    // Interface segments from the left edge to the right one, around the conductors on them.
+    for (InterfaceLine& line : mInterfaceLines) {
+        std::sort(line.cuts.begin(), line.cuts.end(),
+                  [](const InterfaceCut& a, const InterfaceCut& b) { return a.xl < b.xl; });
+        int32_t from = line.left;
+        double reached = leftX;
+        for (const InterfaceCut& c : line.cuts) {
+            if (c.xr <= reached) continue;  // inside a stretch already covered
+            if (c.xl >= reached && c.left != from)
+                mSegments.push_back({from, c.left, FSVR_MARK_INTERFACE});
+            from = c.right;
+            reached = c.xr;
+        }
+        mSegments.push_back({from, line.right, FSVR_MARK_INTERFACE});
+    }
     mGeometryClosed = true;
     return 0;
 }
@@ -322,7 +350,7 @@ int32_t TFSvrFinite::FillMesherInput(FSvrTriangulateIo* in) const
     if (!in) return FSvrCode::ERROR;
     triangulateio& io = in->io;
     const std::size_t np = mPoints.size(), ns = mSegments.size();
-    const std::size_t nh = (mHoles.size() + mExtraHoles.size()) / 2, nr = mRegions.size() / 2;
+    const std::size_t nh = mHoles.size() / 2, nr = mRegions.size() / 2;
     io.pointlist = static_cast<double*>(std::malloc(2 * np * sizeof(double)));
     io.pointmarkerlist = static_cast<int*>(std::malloc(np * sizeof(int)));
     io.segmentlist = static_cast<int*>(std::malloc(2 * ns * sizeof(int) + 1));
@@ -350,7 +378,6 @@ int32_t TFSvrFinite::FillMesherInput(FSvrTriangulateIo* in) const
     }
     io.numberofsegments = static_cast<int>(ns);
     std::copy(mHoles.begin(), mHoles.end(), io.holelist);
-    std::copy(mExtraHoles.begin(), mExtraHoles.end(), io.holelist + mHoles.size());
     io.numberofholes = static_cast<int>(nh);
     for (std::size_t r = 0; r < nr; ++r) {
         double* reg = io.regionlist + 4 * r;

@@ -99,7 +99,6 @@ public:
     const std::vector<FSvrGeomPoint>& Points() const { return mPoints; }
     const std::vector<FSvrGeomSegment>& Segments() const { return mSegments; }
     const std::vector<double>& Holes() const { return mHoles; }
-    const std::vector<double>& ExtraHoles() const { return mExtraHoles; }
     const std::vector<double>& Interfaces() const { return mInterfaces; }
     const std::vector<double>& Regions() const { return mRegions; }
     const std::vector<double>& Boxes() const { return mBoxes; }
@@ -152,10 +151,19 @@ private:
     std::vector<FSvrGeomPoint> mPoints;
     std::vector<FSvrGeomSegment> mSegments;
     std::vector<double> mHoles;       // x, y per conductor (paired with its box)
-    std::vector<double> mExtraHoles;  // further bands of conductors cut by interfaces
     std::vector<double> mBoxes;    // 8 per conductor
     std::vector<double> mRegions;  // x, y per region
     std::vector<double> mInterfaces;  // heights with an interface segment
+    // Where a conductor meets an interface: its outline's points there, left and right.
+    struct InterfaceCut {
+        double xl, xr;
+        int32_t left, right;
+    };
+    struct InterfaceLine {
+        int32_t left, right;  // outline points at its ends
+        std::vector<InterfaceCut> cuts;
+    };
+    std::vector<InterfaceLine> mInterfaceLines;  // one per entry of mInterfaces
     int32_t mMarker = 0;
     int32_t mOutlinePoints = 0;
     int32_t mConductorGeomCount = 0;

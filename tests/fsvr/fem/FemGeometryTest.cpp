@@ -58,8 +58,9 @@ TEST(FemGeometry, InterfaceSegmentsOnlyWhereTheMaterialChanges)
         EXPECT_EQ(run.fem.Layering(), c.layering) << c.name;
         EXPECT_EQ(static_cast<int>(run.fem.Interfaces().size()), c.interfaces) << c.name;
         EXPECT_EQ(static_cast<int>(run.fem.Regions().size() / 2), c.regions) << c.name;
-        // Outline 2n + 2 segments, the interfaces, four sides per conductor.
-        EXPECT_EQ(run.fem.Segments().size(), 2u * 2 + 2 + c.interfaces + 4) << c.name;
+        // Outline 2n + 2 segments, four sides per conductor, then the interfaces.
+        ASSERT_EQ(run.fem.CloseGeometry(), 0);
+        EXPECT_EQ(run.fem.Segments().size(), 2u * 2 + 2 + 4 + c.interfaces) << c.name;
         ASSERT_EQ(run.Solve(), 0) << c.name;
         ExpectElementsRespectLayersAndConductors(run.fem, s);
     }
@@ -221,7 +222,9 @@ TEST(FemGeometry, ConductorAcrossAnInterfaceStaysAHole)
     FemRun run(s);
     ASSERT_EQ(run.Hand(), 0);
     EXPECT_EQ(run.fem.Holes().size(), 2u);
-    EXPECT_EQ(run.fem.ExtraHoles().size(), 2u);
+    // Both sides split where the interface crosses; the interface stops at them.
+    ASSERT_EQ(run.fem.CloseGeometry(), 0);
+    EXPECT_EQ(run.fem.Segments().size(), 6u + 6u + 2u);
     ASSERT_EQ(run.Solve(), 0);
     ExpectElementsRespectLayersAndConductors(run.fem, s);
     const double S = run.fem.NormLength();
@@ -241,7 +244,10 @@ TEST(FemGeometry, FaceNearAnInterfaceSnapsOntoIt)
     s.traces = {{-0.2, 0.1 + 0.2 + 1e-13, 0.4, 0.035, 1}};
     FemRun run(s);
     ASSERT_EQ(run.Hand(), 0);
-    EXPECT_TRUE(run.fem.ExtraHoles().empty());
+    ASSERT_EQ(run.fem.CloseGeometry(), 0);
+    // The bottom face lies on the upper interface: both interfaces in one piece each on either
+    // side of the conductor or under it.
+    EXPECT_EQ(run.fem.Points().size(), 8u + 4u);
     ASSERT_EQ(run.Solve(), 0);
     ExpectElementsRespectLayersAndConductors(run.fem, s);
     EXPECT_LT(run.fem.Mesh().nodes.size(), 20000u);
