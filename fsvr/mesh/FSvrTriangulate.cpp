@@ -68,15 +68,162 @@ bool inputFinite(const triangulateio& in)
            finite(in.regionlist, 4L * in.numberofregions);
 }
 
-// The mesher recurses without end on fewer than three distinct vertices.
-bool threeDistinct(const triangulateio& in)
+// The mesher's arithmetic must neither overflow nor underflow: coordinates within 1e100 in
+// magnitude and none (but 0) smaller than 1e-100 of the largest.
+bool inputScaled(const triangulateio& in)
+{
+    double largest = 0.0;
+    auto scan = [&](const double* v, long n, long stride, auto&& f) {
+        for (long i = 0; v && i < n; ++i)
+            for (long k = 0; k < 2; ++k) f(std::fabs(v[stride * i + k]));
+    };
+    auto top = [&](double a) { largest = std::max(largest, a); };
+    scan(in.pointlist, in.numberofpoints, 2, top);
+    scan(in.holelist, in.numberofholes, 2, top);
+    scan(in.regionlist, in.numberofregions, 4, top);
+    if (largest > 1e100) return false;
+    bool ok = true;
+    auto tiny = [&](double a) { ok = ok && (a == 0.0 || a >= largest * 1e-100); };
+    scan(in.pointlist, in.numberofpoints, 2, tiny);
+    scan(in.holelist, in.numberofholes, 2, tiny);
+    scan(in.regionlist, in.numberofregions, 4, tiny);
+    return ok;
+}
+
+// The input's segments as the mesher gets them (segments from a vertex to itself left out), and
+// whether one names a vertex that is repeated: the mesher drops repeats and then follows a stale
+// pointer for such a segment.
+struct Segments {
+    std::vector<int> list, markers;
+    int distinct = 0;  // distinct vertices
+    bool changed = false;
+    bool namesRepeat = false;
+};
+
+Segments prepareSegments(const triangulateio& in)
+{
+    Segments out;
+    const int np = in.numberofpoints;
+    std::vector<int> order(static_cast<std::size_t>(np));
+    for (int i = 0; i < np; ++i) order[i] = i;
+    auto key = [&](int i) { return std::make_pair(in.pointlist[2 * i], in.pointlist[2 * i + 1]); };
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+    std::vector<char> repeated(static_cast<std::size_t>(np), 0);
+    for (int k = 0; k < np; ++k) {
+        if (k > 0 && key(order[k]) == key(order[k - 1])) {
+            repeated[order[k]] = repeated[order[k - 1]] = 1;
+        } else {
+            ++out.distinct;
+        }
+    }
+    const int ns = in.segmentlist ? in.numberofsegments : 0;
+    for (int k = 0; k < ns; ++k) {
+        const int a = in.segmentlist[2 * k], b = in.segmentlist[2 * k + 1];
+        const bool valid = a >= 0 && b >= 0 && a < np && b < np;
+        if (valid && a == b) {
+            out.changed = true;
+            continue;
+        }
+        if (valid && (repeated[a] || repeated[b])) out.namesRepeat = true;
+        out.list.push_back(a);
+        out.list.push_back(b);
+        out.markers.push_back(in.segmentmarkerlist ? in.segmentmarkerlist[k] : 0);
+    }
+    return out;
+}
+
+long double orient(const double* a, const double* b, const double* c)
+{
+    return (static_cast<long double>(b[0]) - a[0]) * (static_cast<long double>(c[1]) - a[1]) -
+           (static_cast<long double>(b[1]) - a[1]) * (static_cast<long double>(c[0]) - a[0]);
+}
+
+// The points (x, y pairs, stride apart) of list that lie strictly inside the convex hull of the
+// input points: the mesher ignores the others by design, and locating them can send it through
+// freed triangles.
+std::vector<double> insideHull(const triangulateio& in, const double* list, int count, int stride)
 {
     std::vector<std::pair<double, double>> p;
-    p.reserve(static_cast<std::size_t>(in.numberofpoints));
-    for (int i = 0; i < in.numberofpoints; ++i)
-        p.emplace_back(in.pointlist[2 * i], in.pointlist[2 * i + 1]);
+    for (int i = 0; i < in.numberofpoints; ++i) p.emplace_back(in.pointlist[2 * i], in.pointlist[2 * i + 1]);
     std::sort(p.begin(), p.end());
-    return std::unique(p.begin(), p.end()) - p.begin() >= 3;
+    p.erase(std::unique(p.begin(), p.end()), p.end());
+    std::vector<double> kept;
+    if (p.size() < 3) return kept;
+    auto cross = [](const std::pair<double, double>& o, const std::pair<double, double>& a,
+                    const std::pair<double, double>& b) {
+        const double oa[2] = {o.first, o.second}, aa[2] = {a.first, a.second}, bb[2] = {b.first, b.second};
+        return orient(oa, aa, bb);
+    };
+    std::vector<std::pair<double, double>> hull(2 * p.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {  // lower hull
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], p[i]) <= 0) --k;
+        hull[k++] = p[i];
+    }
+    for (std::size_t i = p.size() - 1, t = k + 1; i-- > 0;) {  // upper hull
+        while (k >= t && cross(hull[k - 2], hull[k - 1], p[i]) <= 0) --k;
+        hull[k++] = p[i];
+    }
+    hull.resize(k - 1);
+    for (int i = 0; list && i < count; ++i) {
+        const std::pair<double, double> q{list[stride * i], list[stride * i + 1]};
+        bool inside = hull.size() >= 3;
+        for (std::size_t e = 0; inside && e < hull.size(); ++e)
+            inside = cross(hull[e], hull[(e + 1) % hull.size()], q) > 0;
+        if (inside) kept.insert(kept.end(), list + stride * i, list + stride * i + stride);
+    }
+    return kept;
+}
+
+// Two segments cross in their interiors (the mesher's own intersection handling is not safe on
+// every input, so such graphs are refused).
+bool properCross(const double* pts, const int* s, const int* t)
+{
+    if (s[0] == t[0] || s[0] == t[1] || s[1] == t[0] || s[1] == t[1]) return false;
+    const double *a = pts + 2 * s[0], *b = pts + 2 * s[1], *c = pts + 2 * t[0], *d = pts + 2 * t[1];
+    const long double o1 = orient(a, b, c), o2 = orient(a, b, d);
+    const long double o3 = orient(c, d, a), o4 = orient(c, d, b);
+    return ((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0)) && ((o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0));
+}
+
+// Whether any two valid segments cross, by a uniform grid over the segments' boxes.
+bool segmentsCross(const triangulateio& in, const std::vector<int>& segs)
+{
+    const int np = in.numberofpoints, ns = static_cast<int>(segs.size() / 2);
+    std::vector<int> valid;
+    double x0 = 1e308, x1 = -1e308, y0 = 1e308, y1 = -1e308;
+    for (int k = 0; k < ns; ++k) {
+        const int* s = segs.data() + 2 * k;
+        if (s[0] < 0 || s[1] < 0 || s[0] >= np || s[1] >= np || s[0] == s[1]) continue;
+        valid.push_back(k);
+        for (int e : {s[0], s[1]}) {
+            x0 = std::min(x0, in.pointlist[2 * e]), x1 = std::max(x1, in.pointlist[2 * e]);
+            y0 = std::min(y0, in.pointlist[2 * e + 1]), y1 = std::max(y1, in.pointlist[2 * e + 1]);
+        }
+    }
+    if (valid.size() < 2) return false;
+    const int cells = std::max(1, std::min(256, static_cast<int>(std::sqrt(double(valid.size())))));
+    const double wx = (x1 - x0) > 0 ? (x1 - x0) / cells : 1.0, wy = (y1 - y0) > 0 ? (y1 - y0) / cells : 1.0;
+    auto cell = [&](double v, double lo, double w) {
+        const double c = std::floor((v - lo) / w);
+        return static_cast<int>(std::max(0.0, std::min(double(cells - 1), c)));
+    };
+    std::vector<std::vector<int>> grid(static_cast<std::size_t>(cells) * cells);
+    for (int k : valid) {
+        const int* s = segs.data() + 2 * k;
+        const double* a = in.pointlist + 2 * s[0];
+        const double* b = in.pointlist + 2 * s[1];
+        const int cx0 = cell(std::min(a[0], b[0]), x0, wx), cx1 = cell(std::max(a[0], b[0]), x0, wx);
+        const int cy0 = cell(std::min(a[1], b[1]), y0, wy), cy1 = cell(std::max(a[1], b[1]), y0, wy);
+        for (int cx = cx0; cx <= cx1; ++cx)
+            for (int cy = cy0; cy <= cy1; ++cy) {
+                std::vector<int>& list = grid[static_cast<std::size_t>(cx) * cells + cy];
+                for (int other : list)
+                    if (properCross(in.pointlist, s, segs.data() + 2 * other)) return true;
+                list.push_back(k);
+            }
+    }
+    return false;
 }
 
 // Nulls every list of rec that the mesher allocated in the failed call.
@@ -128,15 +275,34 @@ int32_t fsvrTriangulate(const char* switches, FSvrTriangulateIo* in, FSvrTriangu
         fsvrMessage("Error: mesher input holds a missing or non-finite coordinate.\n");
         return FSvrCode::GEOMETRY_ERR;
     }
-    bool distinct = false;
+    if (!inputScaled(in->io)) {
+        fsvrMessage("Error: mesher input coordinates span too many orders of magnitude.\n");
+        return FSvrCode::GEOMETRY_ERR;
+    }
+    Segments segs;
+    std::vector<double> holes, regions;
+    bool crossing = false;
     try {
-        distinct = threeDistinct(in->io);
+        segs = prepareSegments(in->io);
+        holes = insideHull(in->io, in->io.holelist, in->io.numberofholes, 2);
+        regions = insideHull(in->io, in->io.regionlist, in->io.numberofregions, 4);
+        crossing = segs.distinct >= 3 && std::strchr(switches, 'p') && !std::strchr(switches, 'r') &&
+                   segmentsCross(in->io, segs.list);
     } catch (const std::bad_alloc&) {
         fsvrMessage("Error:  Out of memory during triangulation.\n");
         return FSvrCode::MEMORY;
     }
-    if (!distinct) {
+    // The mesher recurses without end on fewer than three distinct vertices.
+    if (segs.distinct < 3) {
         fsvrMessage("Error: mesher input has fewer than three distinct vertices.\n");
+        return FSvrCode::GEOMETRY_ERR;
+    }
+    if (crossing) {
+        fsvrMessage("Error: mesher input has segments that cross.\n");
+        return FSvrCode::GEOMETRY_ERR;
+    }
+    if (segs.namesRepeat && std::strchr(switches, 'p')) {
+        fsvrMessage("Error: mesher input has a segment at a repeated vertex.\n");
         return FSvrCode::GEOMETRY_ERR;
     }
     const bool withLog = logPath && *logPath;
@@ -165,8 +331,24 @@ int32_t fsvrTriangulate(const char* switches, FSvrTriangulateIo* in, FSvrTriangu
     gCall.unsuitableCalls = 0;
     const int pointsIn = in->io.numberofpoints;
 
+    // The mesher reads the prepared segments, holes and regions; the caller's record is put back
+    // afterwards (and the output shares the caller's hole and region lists, as it would).
+    const triangulateio user = in->io;
+    if (segs.changed) {
+        in->io.segmentlist = segs.list.data();
+        in->io.segmentmarkerlist = segs.markers.data();
+        in->io.numberofsegments = static_cast<int>(segs.markers.size());
+    }
+    in->io.holelist = holes.empty() ? nullptr : holes.data();
+    in->io.numberofholes = static_cast<int>(holes.size() / 2);
+    in->io.regionlist = regions.empty() ? nullptr : regions.data();
+    in->io.numberofregions = static_cast<int>(regions.size() / 4);
     int32_t status = 0;
-    if (runMesher(sw, &in->io, &out->io, vorout ? &vorout->io : nullptr) != 0) {
+    const int failed = runMesher(sw, &in->io, &out->io, vorout ? &vorout->io : nullptr);
+    in->io = user;
+    if (out->io.holelist == holes.data() && !holes.empty()) out->io.holelist = user.holelist;
+    if (out->io.regionlist == regions.data() && !regions.empty()) out->io.regionlist = user.regionlist;
+    if (failed != 0) {
         dropMesherLists(&out->io);
         if (vorout) dropMesherLists(&vorout->io);
         for (void* block : live) std::free(block);

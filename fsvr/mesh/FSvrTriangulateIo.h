@@ -51,7 +51,12 @@ constexpr int FSVR_MESH_SWITCH_SIZE = 256;
 // the mesher prints nothing but its error messages, which go through fsvrMessage. The switch
 // "S" bounds the points added by refinement when the switches refine. While the call runs the
 // refinement test reads in through fsvrTriInputRecord.
-// Result: 0; USAGE_ERR (switches too long); GEOMETRY_ERR (missing records, non-finite input, or
+// Input the mesher cannot take safely is refused before it runs: non-finite coordinates,
+// coordinates above 1e100 or (but 0) below 1e-100 of the largest, fewer
+// than three distinct vertices, segments that cross in their interiors (split them first, as
+// EFEMEdgeGeneration does) and segments at a vertex given twice. Segments from a vertex to itself
+// are left out; holes and region points outside the convex hull of the points are not handed on.
+// Result: 0; USAGE_ERR (switches too long); GEOMETRY_ERR (missing records, refused input, or
 // the mesher stopped on its input); MEMORY (the mesher ran out of memory); FOPEN_ERR (the log
 // file cannot be made); INVALID_MESH (the Steiner bound was reached). On failure out holds no
 // lists; the mesher's heap is released and nothing ends the process.

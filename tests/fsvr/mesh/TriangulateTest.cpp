@@ -154,6 +154,61 @@ TEST(FsvrTriangulate, RefusesWhatTheMesherCannotTakeBeforeCallingIt)
               "Error: mesher called without its input or output record.\n");
 }
 
+// Inputs on which the mesher itself crashed (found by fuzzing): refused or made safe first.
+TEST(FsvrTriangulate, InputsThatCrashedTheMesher)
+{
+    struct Case {
+        const char* name;
+        const char* switches;
+        std::vector<double> points;
+        std::vector<int> segments;
+        std::vector<double> holes, regions;
+        int32_t code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"crossing segments and a hole outside the hull", "pqz",
+         {0, 0, -3.87060546875, 0, 4.125, 4, 0, 4}, {0, 1, 1, 2, 2, 3, 3, 0}, {2.0009765625, 0.5}, {},
+         FSvrCode::GEOMETRY_ERR, "Error: mesher input has segments that cross.\n"},
+        {"segment at a repeated vertex", "pqz",
+         {0, 0, 0.015625, 0, 0.015625, 0.015625, 0, 0}, {0, 1, 1, 2, 2, 3}, {0.125, 0}, {},
+         FSvrCode::GEOMETRY_ERR, "Error: mesher input has a segment at a repeated vertex.\n"},
+        {"region outside the hull of an open graph", "pqz",
+         {0.0048828125, 0, 0.015625, 0, 0, 0.00048828125, 0.12548828125, 0.2509765625},
+         {0, 0, 0, 2, -1, 1, 0, 3, 2, -1}, {}, {0, 0, 0, 0}, 0, ""},
+        {"subnormal coordinate", "-pqjLuenzA",
+         {0.03173828125, 0, 0, 0.11376953125, 0, 0, 2.2777672620682159e-308, 3.85986328125},
+         {0, 0, 1, 2, 1, 3, 3, 2}, {}, {}, FSvrCode::GEOMETRY_ERR,
+         "Error: mesher input coordinates span too many orders of magnitude.\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> points = c.points, holes = c.holes, regions = c.regions;
+        std::vector<int> segments = c.segments;
+        std::vector<int> markers(points.size() / 2, 1), segMarkers(segments.size() / 2, 1);
+        FSvrTriangulateIo in{};
+        in.io.pointlist = points.data();
+        in.io.pointmarkerlist = markers.data();
+        in.io.numberofpoints = static_cast<int>(points.size() / 2);
+        in.io.segmentlist = segments.data();
+        in.io.segmentmarkerlist = segMarkers.data();
+        in.io.numberofsegments = static_cast<int>(segments.size() / 2);
+        in.io.holelist = holes.empty() ? nullptr : holes.data();
+        in.io.numberofholes = static_cast<int>(holes.size() / 2);
+        in.io.regionlist = regions.empty() ? nullptr : regions.data();
+        in.io.numberofregions = static_cast<int>(regions.size() / 4);
+        FSvrTriangulateIo out{};
+        std::string printed;
+        EXPECT_EQ(Mesh(c.switches, in, out, &printed), c.code) << c.name;
+        EXPECT_EQ(printed, c.message) << c.name;
+        // The caller's record is given back as it was handed over.
+        EXPECT_EQ(in.io.segmentlist, segments.data()) << c.name;
+        EXPECT_EQ(in.io.numberofsegments, static_cast<int>(segments.size() / 2)) << c.name;
+        out.io.holelist = nullptr;
+        out.io.regionlist = nullptr;
+        triIoFree(&out, 0);
+    }
+}
+
 TEST(FsvrTriangulate, LogFileTakesTheMesherOutputInsteadOfTheConsole)
 {
     orvtest::TempDir dir;

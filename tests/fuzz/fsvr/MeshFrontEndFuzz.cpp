@@ -1,0 +1,62 @@
+// Fuzz target of the mesh front end: arbitrary points and segments through the edge generation,
+// the mesher with switches from an edge length, and the mesh files (written below a private
+// temporary folder).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fsvr/mesh/TriMeshFrontEnd.h"
+
+using namespace ORV;
+
+namespace {
+
+std::string Folder()
+{
+    static std::string dir;
+    if (dir.empty()) {
+        const char* base = std::getenv("TMPDIR");
+        std::string t = std::string(base && *base ? base : "/tmp") + "/orv-fuzz-XXXXXX";
+        std::vector<char> buf(t.begin(), t.end());
+        buf.push_back('\0');
+        if (mkdtemp(buf.data())) dir = buf.data();
+    }
+    return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    size_t at = 0;
+    auto byte = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+    const int np = byte() % 24, ns = byte() % 24;
+    const double length = byte() / 64.0;  // 0 is refused
+    std::vector<acisNode> points(np + 1);
+    std::vector<acisEdge> segments(ns + 1);
+    for (int i = 0; i < np; ++i) {
+        points[i].x = static_cast<int8_t>(byte()) / 4.0;
+        points[i].y = static_cast<int8_t>(byte()) / 4.0;
+        points[i].value = byte();
+    }
+    for (int i = 0; i < ns; ++i) {
+        segments[i].node1 = static_cast<int>(byte()) % (np + 2) - 1;
+        segments[i].node2 = static_cast<int>(byte()) % (np + 2) - 1;
+    }
+    const std::string dir = Folder();
+    if (dir.empty()) return 0;
+    const acisNodeArray pa{np, points.data()};
+    const acisEdgeArray sa{ns, segments.data()};
+    FSvrTriangulateIo in{};
+    if (triMeshBuildInput(&pa, &sa, &in, (dir + "/geom.in").c_str()) == 0) {
+        FSvrTriangulateIo out{};
+        if (triMeshGenerate(&in, &out, length, nullptr, nullptr) == 0)
+            triMeshWriteFiles(&out, (dir + "/geom.msh").c_str());
+        triIoFree(&out, 0);
+    }
+    triIoFree(&in, 1);
+    return 0;
+}
