@@ -116,12 +116,28 @@ int32_t TFSvrFinite::BuildModel()
     }
     if (total != static_cast<int64_t>(mModel.columns.size())) return -903;
 
+    // Equations by reverse Cuthill-McKee, or by position along the domain's width where that
+    // gives the smaller skyline: breadth-first levels run across the graded meshes of rows of
+    // conductors and make wide fronts, a sweep across the width does not.
     std::vector<int32_t> perm(static_cast<std::size_t>(n));
     const int32_t code =
         fsvrRcmOrder(n, mModel.rowStarts.data(), mModel.columns.data(), perm.data());
     if (code != 0) return code;
     mModel.ordering.assign(static_cast<std::size_t>(n), 0);
     for (int32_t k = 0; k < n; ++k) mModel.ordering[perm[k]] = k;
+    std::vector<int32_t> sweep(static_cast<std::size_t>(n));
+    for (int32_t k = 0; k < n; ++k) sweep[k] = k;
+    std::sort(sweep.begin(), sweep.end(), [&mesh](int32_t a, int32_t b) {
+        const FSvrFemNode &p = mesh.nodes[a], &q = mesh.nodes[b];
+        return p.x < q.x || (p.x == q.x && (p.y < q.y || (p.y == q.y && a < b)));
+    });
+    std::vector<int32_t> swept(static_cast<std::size_t>(n));
+    for (int32_t k = 0; k < n; ++k) swept[sweep[k]] = k;
+    const int32_t* rows = mModel.rowStarts.data();
+    const int32_t* cols = mModel.columns.data();
+    if (fsvrProfileSize(n, rows, cols, swept.data()) <
+        fsvrProfileSize(n, rows, cols, mModel.ordering.data()))
+        mModel.ordering.swap(swept);
 
     mMeshedHeights = {mS, mHasTop ? 1.0 : 0.0, mHasBack ? 1.0 : 0.0};
     for (const FSvrFemLayer& l : mLayers) mMeshedHeights.push_back(l.top);

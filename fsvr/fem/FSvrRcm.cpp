@@ -153,4 +153,18 @@ int32_t fsvrRcmOrder(int32_t n, const int32_t* rowStarts, const int32_t* columns
     return 0;
 }
 
+int64_t fsvrProfileSize(int32_t n, const int32_t* rowStarts, const int32_t* columns,
+                        const int32_t* ordering)
+{
+    int64_t size = 0;
+    for (int32_t node = 0; node < n; ++node) {
+        const int32_t k = ordering[node];
+        int32_t top = k;
+        for (int32_t a = rowStarts[node]; a < rowStarts[node + 1]; ++a)
+            top = std::min(top, ordering[columns[a]]);
+        size += k - top + 1;
+    }
+    return size;
+}
+
 }  // namespace ORV

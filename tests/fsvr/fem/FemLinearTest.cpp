@@ -141,6 +141,20 @@ TEST(FemRcm, OrdersPathsGridsAndComponents)
     for (int i = 0; i + 1 < n; ++i) path.push_back({label[i], label[i + 1]});
     std::vector<int> perm = Rcm(n, path);
     EXPECT_EQ(Bandwidth(path, perm), 1);
+    // Along the path every column reaches one row up: 2n - 1 skyline entries.
+    {
+        std::vector<std::set<int>> nb(n);
+        for (auto [u, v] : path) nb[u].insert(v), nb[v].insert(u);
+        std::vector<int> starts(n + 1, 0), cols, ordering(n);
+        for (int i = 0; i < n; ++i) {
+            cols.insert(cols.end(), nb[i].begin(), nb[i].end());
+            starts[i + 1] = static_cast<int>(cols.size());
+        }
+        for (int k = 0; k < n; ++k) ordering[perm[k]] = k;
+        EXPECT_EQ(fsvrProfileSize(n, starts.data(), cols.data(), ordering.data()), 2 * n - 1);
+        for (int i = 0; i < n; ++i) ordering[i] = i;  // the shuffled labels: a wider skyline
+        EXPECT_GT(fsvrProfileSize(n, starts.data(), cols.data(), ordering.data()), 2 * n - 1);
+    }
     std::vector<int> sorted = perm;
     std::sort(sorted.begin(), sorted.end());
     for (int i = 0; i < n; ++i) EXPECT_EQ(sorted[i], i);

@@ -27,6 +27,15 @@ void Fill(FSvrRlgc* r, double** rows, double v)
 
 }  // namespace
 
+TEST(FemSolver, RegistersItsMaker)
+{
+    const FSvrSolverMaker maker = fsvrSolverMaker(FSVR_FINITE_SOLVER);
+    ASSERT_NE(maker, nullptr);
+    TFSvrBase* solver = maker();
+    EXPECT_NE(dynamic_cast<TFSvrFinite*>(solver), nullptr);
+    delete solver;
+}
+
 TEST(FemSolver, StartWithoutDataRootDoesNothing)
 {
     TFSvrFinite fem;
