@@ -75,7 +75,9 @@ struct FSvrSettings {
     double leftLimit;                 // normalised coordinates: the domain's left edge lies at or
     double rightLimit;                // left of leftLimit, its right edge at or right of rightLimit
     double minAirHeight;              // m, open top: the domain reaches at least this high
-    double bottomPosition;            // open bottom edge, as the finite-element solver reads it
+    double bottomPosition;            // m, < 0: an open bottom edge at least this far below the
+                                      // stack's bottom (the finite-element solver's default air
+                                      // depth applies otherwise)
     double meshSpare;                 // read by the meshing step, not used
     double refineDensity;             // mesh-density factor of the refinement test; <= 0 counts as 1
     char lastByte;                    // merged, not read

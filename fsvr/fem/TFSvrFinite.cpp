@@ -193,13 +193,13 @@ int32_t TFSvrFinite::Solve(FSvrRlgc* result, int32_t outputForm)
     try {
         int32_t code = Validate();
         if (code != 0) return code;
+        if (std::max(mN, mMaxSignal) <= 0) {
+            fsvrMessage("Error: no signal conductor in the cross-section.\n");
+            return FSvrCode::EMPTY_COND;
+        }
         if (!mMeshed) {
             code = PrepareMesh();
             if (code != 0) return code;
-        }
-        if (mN <= 0) {
-            fsvrMessage("Error: no signal conductor in the cross-section.\n");
-            return FSvrCode::EMPTY_COND;
         }
         const int32_t passes =
             (outputForm == FSVR_FORM_RLGC || outputForm == FSVR_FORM_TABLE) && mLossKind > 1 ? 2

@@ -50,6 +50,11 @@ TEST(FemFailure, RefusedCrossSections)
          "no dielectric layer"},
         {"only a return conductor", [](Section& s) { s.traces[0].signal = 0; }, 1e-3,
          FSvrCode::EMPTY_COND, "no signal conductor"},
+        // Overlapping conductors (which the engine refuses before) reach the mesher entry, which
+        // refuses their crossing outlines.
+        {"overlapping conductors",
+         [](Section& s) { s.traces.push_back({-0.1, 0.5, 0.5, 0.1, 1}); }, 1e-3,
+         FSvrCode::GEOMETRY_ERR, "segments that cross"},
     };
     for (const Case& c : cases) {
         Section s = Stripline();
@@ -58,17 +63,15 @@ TEST(FemFailure, RefusedCrossSections)
         run.root->unitFactor = c.unit;
         ASSERT_EQ(run.Hand(), 0) << c.name;
         testing::internal::CaptureStdout();
-        fsvrNewRlgc(1, &run.result);
+        fsvrNewRlgc(std::max(run.lines, 1), &run.result);
         const int32_t code = run.fem.Solve(run.result, FSVR_FORM_TABLE);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(code, c.code) << c.name;
         EXPECT_EQ(out.rfind("Error: ", 0), 0u) << c.name << ": " << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << c.name << ": " << out;
         EXPECT_EQ(out.find('\n'), out.size() - 1) << c.name << ": " << out;
-        if (c.code != FSvrCode::EMPTY_COND) {
-            EXPECT_EQ(run.fem.MeshCount(), 0) << c.name;
-            EXPECT_EQ(run.fem.RefineCalls(), 0) << c.name;
-        }
+        EXPECT_EQ(run.fem.MeshCount(), 0) << c.name;
+        EXPECT_EQ(run.fem.RefineCalls(), 0) << c.name;
         EXPECT_EQ(run.result->C[0][0], 0.0) << c.name;
     }
 }
