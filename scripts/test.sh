@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the full library, the AMI-only variant and a sanitizer build, and runs every test; then
-# runs each fuzz target briefly with every saved crash input (scripts/fuzz.sh).
+# Builds the full library, the AMI-only variant and a sanitizer build, and runs every test (the
+# AMI-only build runs the tests of its own differences); then runs each fuzz target briefly with
+# every saved crash input (scripts/fuzz.sh).
 # Tests labelled "plain" (the real ngspice program loading the library, an unsanitized .so) run in
 # build/full; all others run under AddressSanitizer and UndefinedBehaviorSanitizer in build/sanitize.
 # The sanitizer build is clang's fuzz build: the same objects serve the tests and the fuzz targets.
@@ -11,9 +12,10 @@ jobs=$(nproc)
 cmake -S . -B build/full -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/full -j"$jobs"
 
+# The AMI-only build with its own tests (tests/variants/: its differences from the full build).
 cmake -S . -B build/ami-only -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_AMI_ONLY=ON \
-      -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF
-cmake --build build/ami-only -j"$jobs" --target OrvaneAMI
+      -DORV_BUILD_BENCH=OFF
+cmake --build build/ami-only -j"$jobs"
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_FUZZ=ON -DORV_BUILD_BENCH=OFF \
       -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
@@ -22,6 +24,7 @@ cmake --build build/sanitize -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/full -L plain --output-on-failure -j"$jobs"
+ctest --test-dir build/ami-only --output-on-failure -j"$jobs"
 ctest --test-dir build/sanitize -LE plain --output-on-failure -j"$jobs"
 
 ORV_FUZZ_BUILD=build/sanitize FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash scripts/fuzz.sh
