@@ -11,6 +11,7 @@
 
 #include "foundation/InputFile.h"
 #include "foundation/StrUtil.h"
+#include "variants/OlderBuild.h"
 
 namespace ORV {
 
@@ -287,7 +288,9 @@ void TCfgObject::VisitBreadthFirst(const std::function<void(TCfgObject*)>& visit
 
 bool TCfgObject::Load(const std::string& path)
 {
-    mFileName = path;
+    // The older build's objects do not remember their file.
+    const std::string remembered = OLDER_BUILD ? std::string() : path;
+    mFileName = remembered;
     std::string text;
     if (!gReadInputFile(path, text))
         return false;
@@ -298,7 +301,7 @@ bool TCfgObject::Load(const std::string& path)
 
     bool result = true;
     VisitBreadthFirst([&](TCfgObject* obj) {
-        obj->mFileName = path;
+        obj->mFileName = remembered;
         obj->ApplySettings(values, positions);
         result = obj->Validate() && result;
     });
@@ -307,7 +310,8 @@ bool TCfgObject::Load(const std::string& path)
 
 bool TCfgObject::Save(const std::string& path)
 {
-    mFileName = path;
+    if constexpr (!OLDER_BUILD)
+        mFileName = path;
     std::ofstream out(path, std::ios::out | std::ios::trunc);
     if (!out.is_open())
         return false;

@@ -31,7 +31,8 @@ public:
     bool IsA(int id) const override;
 
     // Reads the file and applies it to this object and its children (breadth-first); false when
-    // the file does not open or any Validate answers false.
+    // the file does not open or any Validate answers false. Load and Save keep the file's name
+    // (FileName), except in the older build.
     virtual bool Load(const std::string& path);
     // Writes banner and settings of this object and its children; false when the file does not
     // open or a WriteSettings fails.

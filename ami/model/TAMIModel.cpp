@@ -11,6 +11,8 @@
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
+#include "variants/OlderBuild.h"
+#include "variants/model/OlderClockTimes.h"
 
 namespace ORV {
 
@@ -34,7 +36,8 @@ const TEntryDef ENTRIES[TAMIModel::ENTRY_COUNT] = {
 
 void LogStatus(const char* step, bool ok)
 {
-    TLogger::Instance().Log(LOG_INFO, MessageText(3), step, ok ? "OK" : "Failed");
+    if constexpr (!OLDER_BUILD)
+        TLogger::Instance().Log(LOG_INFO, MessageText(3), step, ok ? "OK" : "Failed");
 }
 
 }  // namespace
@@ -57,7 +60,8 @@ TAMIModel* TAMIModel::BuildModel(TAMIParam& tree, const std::string& modelName,
 
 TAMIModel::TAMIModel(TAMIParam& tree, const std::string& modelName, double sampleInterval,
                      double bitTime)
-    : TLnkStage(ENTRY_COUNT, 0, nullptr), TAMIInterface(modelName)
+    : TLnkStage(ENTRY_COUNT, 0, nullptr), TAMIInterface(modelName),
+      mInitSampleInterval(sampleInterval)
 {
     SetValueAt(ENTRY_SAMP_INT, toText(sampleInterval));
     SetValueAt(ENTRY_BIT_TIME, toText(bitTime));
@@ -117,8 +121,9 @@ bool TAMIModel::DefineKeys(TAMIParam& tree)
             mKeepsState = true;
     }
 
+    // The older build keeps "MDL_INP_SAVE" as written: a file-name prefix.
     std::string folder = Value(ENTRY_INP_SAVE);
-    if (!folder.empty()) {
+    if (!OLDER_BUILD && !folder.empty()) {
         folder = gReplaceAll(folder, "\\", "/");
         if (folder.back() != '/')
             folder += '/';
@@ -128,7 +133,8 @@ bool TAMIModel::DefineKeys(TAMIParam& tree)
     const int index = FindName(Value(ENTRY_MOD_TYPE), MODULATIONS, 3);
     mModulation = index < 0 ? MOD_OTHER : index;
 
-    TLogger::Instance().Log(LOG_INFO, MessageText(8), ModelName().c_str());
+    if constexpr (!OLDER_BUILD)
+        TLogger::Instance().Log(LOG_INFO, MessageText(8), ModelName().c_str());
     return true;
 }
 
@@ -155,11 +161,15 @@ bool TAMIModel::ProcessAll(double* samples, int count, double* clockTimes)
     bool ok = true;
     for (TSubStage* stage : mChain)
         ok = stage->Process(samples, count, clockTimes) && ok;
+    if constexpr (OLDER_BUILD)
+        gOlderClockTimes(clockTimes, samples ? count : 0, mInitSampleInterval, mClockTime);
     return ok;
 }
 
 std::string TAMIModel::RecordName(const std::string& suffix) const
 {
+    if constexpr (OLDER_BUILD)
+        return SaveFolder() + suffix;
     return SaveFolder() + gSafeNameComponent(ModelName()) + suffix;
 }
 
@@ -213,9 +223,13 @@ int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double samp
 {
     const bool saving = !SaveFolder().empty();
     const int recordRows = impulseMatrix ? rows : 0;
+    // The older build writes one record, before the chain runs.
+    const char* const inputRecord = OLDER_BUILD ? "_Init.txt" : "_Init_Inp.txt";
+    if constexpr (OLDER_BUILD)
+        mInitSampleInterval = sampleInterval;
     bool result = true;
     if (saving)
-        result = SaveInitRecord(RecordName("_Init_Inp.txt"), impulseMatrix, recordRows, aggressors,
+        result = SaveInitRecord(RecordName(inputRecord), impulseMatrix, recordRows, aggressors,
                                 sampleInterval, bitTime, paramsIn, paramsOut, msg);
     auto columnAt = [&](int c) {
         return impulseMatrix ? impulseMatrix + std::size_t(c) * std::size_t(rows > 0 ? rows : 0)
@@ -250,7 +264,7 @@ int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double samp
             LogStatus("Reset", result);
         }
     }
-    if (saving)
+    if (saving && !OLDER_BUILD)
         result = SaveInitRecord(RecordName("_Init_Out.txt"), impulseMatrix, recordRows, aggressors,
                                 sampleInterval, bitTime, paramsIn, paramsOut, msg) &&
                  result;
@@ -271,15 +285,18 @@ int TAMIModel::GetWave(double* wave, int size, double* clockTimes, char** params
     }
     const bool saving = !SaveFolder().empty();
     const std::string number = toText(mCallCounter);
+    // The older build writes one record, to the same file at every call.
+    const std::string inputRecord =
+        OLDER_BUILD ? std::string("_GetWave.txt") : "_GetWave_Inp" + number + ".txt";
     bool ok = true;
     if (saving)
-        ok = SaveGetWaveRecord(RecordName("_GetWave_Inp" + number + ".txt"), wave,
-                               wave ? size : 0, clockTimes, paramsOut);
+        ok = SaveGetWaveRecord(RecordName(inputRecord), wave, wave ? size : 0, clockTimes,
+                               paramsOut);
     const bool setup = mKeepsState ? ok : SetupAll();
     const bool processed = ProcessAll(wave, size, clockTimes);
     if (processed && paramsOut)
         *paramsOut = HoldText(SLOT_GETWAVE_OUT, ParamsOutText());
-    if (!saving)
+    if (!saving || OLDER_BUILD)
         return (setup && processed) ? 1 : 0;
     ++mCallCounter;
     const bool saved = SaveGetWaveRecord(RecordName("_GetWave_Out" + number + ".txt"), wave,

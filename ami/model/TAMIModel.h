@@ -44,6 +44,8 @@ public:
     bool SetupAll();
     // Reset of every stage; also forgets every stage's convolution history.
     bool ResetAll();
+    // Every stage on the block; in the older build the model then writes the clock times
+    // (variants/model/OlderClockTimes.h) when clockTimes is given.
     bool ProcessAll(double* samples, int count, double* clockTimes);
     virtual const std::string& MsgText() const { return mMsgText; }
     virtual const std::string& ParamsOutText() const { return mParamsOut; }
@@ -64,7 +66,8 @@ public:
     int ModulationIndex() const { return mModulation; }
     bool KeepsStateFlag() const { return mKeepsState; }
     const std::vector<TSubStage*>& Chain() const { return mChain; }
-    // Folder prefix of the call records ("" when none are written).
+    // Folder prefix of the call records ("" when none are written); in the older build a
+    // file-name prefix, as the user wrote it.
     const std::string& SaveFolder() const { return Value(ENTRY_INP_SAVE); }
 
 private:
@@ -82,6 +85,10 @@ private:
     std::string mMsgText;
     std::vector<TSubStage*> mChain;
     int mModulation = MOD_NRZ;
+    // Older build: the running clock time of ProcessAll (s) and the sample interval AMI_Init
+    // received.
+    double mClockTime = 0.0;
+    double mInitSampleInterval = 0.0;
 };
 
 }  // namespace ORV

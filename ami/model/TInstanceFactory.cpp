@@ -12,13 +12,16 @@
 #include "ami/param/TAMIParam.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
+#include "variants/OlderBuild.h"
 
 namespace ORV {
 
 namespace {
 
 const char* const KEY_PROXY_TYPE = "IBISAMI_PROXY_TYPE";
-const char* const VERSION_TEXT = "V1.20";
+const char* const VERSION_TEXT = OLDER_BUILD ? "V1.10" : "V1.20";
+// The older build names every proxy so and leaves the built-in model unnamed.
+const char* const OLDER_PROXY_NAME = "OrvaneProxy";
 const char* const OS_TYPE = "Linux64";
 
 TAMIInterface*& Current()
@@ -148,12 +151,14 @@ TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, doub
 {
     TLogger& log = TLogger::Instance();
     log.SetConsoleOutput(true);
-    gAttachCapture(true);
+    // The older build does not capture the log of instance creation.
+    if constexpr (!OLDER_BUILD)
+        gAttachCapture(true);
 
     const std::string text = paramsIn ? paramsIn : "";
     if (text.empty())
         ORV_THROW("Empty AMI parameter string.");
-    const std::string name = gModelNameOf(text);
+    const std::string name = OLDER_BUILD ? std::string() : gModelNameOf(text);
 
     TAMIParam tree;
     tree.Parse(text);
@@ -161,7 +166,7 @@ TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, doub
     bool proxy = false;
     if (tree.FindParam(KEY_PROXY_TYPE, TAMIParam::TYPE_STRING)) {
         if (TProxyCreator creator = gProxyCreator()) {
-            instance = creator(name);
+            instance = creator(OLDER_BUILD ? std::string(OLDER_PROXY_NAME) : name);
             proxy = instance != nullptr;
         } else {
             log.Log(LOG_WARNING, "No proxy model in this build; %s is built as the built-in model.",
@@ -196,6 +201,12 @@ int gInitInstance(TAMIInterface& instance, double* impulseMatrix, int rows, int 
     const int result = instance.Init(impulseMatrix, rows, aggressors, sampleInterval, bitTime,
                                      paramsIn, paramsOut, &own);
     const std::string ownText = own ? own : "";
+    if constexpr (OLDER_BUILD) {
+        // Only the message Init itself gave.
+        if (msg)
+            *msg = instance.HoldText(TAMIInterface::SLOT_MSG, ownText);
+        return result;
+    }
     // The text of this instance's creation and first initialisation, then its own message.
     if (TLogger::Instance().SecondStream() == &Capture())
         instance.SetCapturedText(gCapturedText());

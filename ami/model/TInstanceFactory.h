@@ -14,9 +14,11 @@ std::string gModelNameOf(const std::string& paramsIn);
 
 // Creates, configures and makes current an instance (proxy or built-in model) and prints its
 // banner; attaches the capture stream (emptied first). Throws on failure, leaving no instance.
+// The older build attaches no capture, names the proxy "OrvaneProxy" and the model not at all.
 TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, double bitTime);
 // Runs Init, hands back in msg the captured text followed by the message Init itself set (a
-// proxy's user library's), detaches the capture stream.
+// proxy's user library's), detaches the capture stream. The older build hands back only the
+// message Init set.
 int gInitInstance(TAMIInterface& instance, double* impulseMatrix, int rows, int aggressors,
                   double sampleInterval, double bitTime, char* paramsIn, char** paramsOut,
                   char** msg);

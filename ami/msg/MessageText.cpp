@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "variants/OlderBuild.h"
+#include "variants/msg/OlderMessages.h"
+
 namespace ORV {
 
 namespace {
@@ -48,13 +51,22 @@ char gMessageBuffer[256];
 
 const char* MessageCatalogueText(int number)
 {
+    if constexpr (OLDER_BUILD)
+        return gOlderCatalogueText(gOlderMessageNumber(number));
     return (number >= 0 && number < CATALOGUE_SIZE) ? CATALOGUE[number] : "";
 }
 
 const char* MessageText(int number)
 {
+    int shown = number;
+    if constexpr (OLDER_BUILD) {
+        // Under the older build's own number; a message it does not have is an empty text.
+        shown = gOlderMessageNumber(number);
+        if (shown < 0)
+            return "";
+    }
     // Integers format the same in every locale.
-    std::snprintf(gMessageBuffer, sizeof gMessageBuffer, "[%03d]: %s", number,
+    std::snprintf(gMessageBuffer, sizeof gMessageBuffer, "[%03d]: %s", shown,
                   MessageCatalogueText(number));
     return gMessageBuffer;
 }

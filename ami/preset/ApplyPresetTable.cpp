@@ -1,3 +1,6 @@
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <map>
 
 #include "ami/model/TAMIModel.h"
@@ -12,6 +15,7 @@
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
+#include "variants/OlderBuild.h"
 
 namespace ORV {
 
@@ -26,6 +30,17 @@ bool EndsWith(const std::string& text, const std::string& tail)
 }
 
 }  // namespace
+
+int gPresetAtoi(const std::string& text)
+{
+    errno = 0;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return int(value);
+}
 
 int gApplyPresetTable(TAMIModel& model, const char* paramsIn, TAMIParam& tree)
 {
@@ -58,14 +73,19 @@ int gApplyPresetTable(TAMIModel& model, const char* paramsIn, TAMIParam& tree)
         return 1;
 
     int row = rowNumber;
-    if (row == -1)
-        row = SelectPresetRow(model, tree, table);
-    if (row == -1)
-        ORV_FATAL("%s", MessageText(27));
-    if (row < 0)
-        ORV_FATAL(MessageText(29), paramsIn ? paramsIn : "");
-
-    log.Log(LOG_INFO, MessageText(15), row, fileName.c_str());
+    if constexpr (OLDER_BUILD) {
+        // Only an explicit row is applied: a negative one applies nothing.
+        if (row < 0)
+            return 1;
+    } else {
+        if (row == -1)
+            row = SelectPresetRow(model, tree, table);
+        if (row == -1)
+            ORV_FATAL("%s", MessageText(27));
+        if (row < 0)
+            ORV_FATAL(MessageText(29), paramsIn ? paramsIn : "");
+        log.Log(LOG_INFO, MessageText(15), row, fileName.c_str());
+    }
     const std::size_t tableRow = std::size_t(row) + 1;
     if (table.empty() || tableRow >= table.size())
         return 1;

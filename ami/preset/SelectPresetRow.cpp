@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <locale>
 #include <sstream>
@@ -114,17 +112,6 @@ bool PairRow(const TTable& table, std::size_t a, std::size_t b, const TCriterion
 }
 
 }  // namespace
-
-int gPresetAtoi(const std::string& text)
-{
-    errno = 0;
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return int(value);
-}
 
 int SelectPresetRow(const TAMIModel& /*model*/, TAMIParam& tree, TTable& table)
 {

@@ -13,7 +13,8 @@ class TAMIParam;
 
 // Applies the row of the table named by "MDL_IDX_FILE" chosen by "MDL_IDX_VALU" (-1: selected
 // by the parameters) to the model's stages. Returns 1; a missing table, no matching row or
-// several matching rows raise (FATAL line, then TException*).
+// several matching rows raise (FATAL line, then TException*). The older build applies explicit
+// rows only: a negative one applies nothing (SelectPresetRow is not part of that build).
 int gApplyPresetTable(TAMIModel& model, const char* paramsIn, TAMIParam& tree);
 
 // The data row (table row - 1) matching the tree's parameters, -1 when none, -2 when several

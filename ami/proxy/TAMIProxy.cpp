@@ -14,6 +14,8 @@
 #include "foundation/InputFile.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
+#include "variants/OlderBuild.h"
+#include "variants/proxy/OlderExchangeFiles.h"
 
 namespace ORV {
 
@@ -80,6 +82,14 @@ std::string ExitProblem(int status)
     if (WIFSIGNALED(status))
         return "was stopped by signal " + std::to_string(WTERMSIG(status));
     return "ended abnormally (status " + std::to_string(status) + ")";
+}
+
+// The exchange file of call number n named by a SAVE or LOAD key's value.
+std::string ExchangeFile(const std::string& value, int n)
+{
+    if constexpr (OLDER_BUILD)
+        return value;
+    return gNumberedRecordName(value, n);
 }
 
 }  // namespace
@@ -192,6 +202,8 @@ bool TAMIProxy::LoadLibs(bool save)
         for (const auto& f : found)
             Log().Log(LOG_INFO, MessageText(5), f.name, f.found ? "Yes" : "No");
     }
+    if constexpr (OLDER_BUILD)
+        DefaultExchangeFiles();
 
     if (!IsSet(KEY_INIT_CALL) && !IsSet(KEY_GWAV_CALL))
         Log().Log(LOG_WARNING, "%s", MessageText(19));
@@ -202,6 +214,27 @@ bool TAMIProxy::LoadLibs(bool save)
             file = gSafeNameComponent(mName) + ".cfg";
         SetValueAt(KEY_CONFG, file);
         Save(file);
+    }
+    return true;
+}
+
+bool TAMIProxy::DefaultExchangeFiles()
+{
+    const std::string prefix = "./" + gSafeNameComponent(mName) + "_";
+    const struct {
+        int save, load;
+        const char* input;
+        const char* output;
+    } calls[] = {
+        {KEY_INIT_SAVE, KEY_INIT_LOAD, "Init_Inp.txt", "Init_Out.txt"},
+        {KEY_GWAV_SAVE, KEY_GWAV_LOAD, "GetWave_Inp.txt", "GetWave_Out.txt"},
+        {KEY_RSOV_SAVE, KEY_RSOV_LOAD, "Resolve_Inp.txt", "Resolve_Out.txt"},
+    };
+    for (const auto& call : calls) {
+        std::string save = Value(call.save), load = Value(call.load);
+        gOlderExchangeDefaults(prefix, call.input, call.output, save, load);
+        SetValueAt(call.save, save);
+        SetValueAt(call.load, load);
     }
     return true;
 }
@@ -282,8 +315,8 @@ int TAMIProxy::Init(double* impulseMatrix, int rows, int aggressors, double samp
 {
     LogStage("AMI_Init");
     const int n = mCallCounter++;
-    const std::string saveName = gNumberedRecordName(KeyValue(KEY_INIT_SAVE), n);
-    const std::string loadName = gNumberedRecordName(KeyValue(KEY_INIT_LOAD), n);
+    const std::string saveName = ExchangeFile(KeyValue(KEY_INIT_SAVE), n);
+    const std::string loadName = ExchangeFile(KeyValue(KEY_INIT_LOAD), n);
 
     char* localOut = nullptr;
     char* localMsg = nullptr;
@@ -331,8 +364,8 @@ int TAMIProxy::GetWave(double* wave, int size, double* clockTimes, char** params
 {
     LogStage("AMI_GetWave");
     const int n = mCallCounter++;
-    const std::string saveName = gNumberedRecordName(KeyValue(KEY_GWAV_SAVE), n);
-    const std::string loadName = gNumberedRecordName(KeyValue(KEY_GWAV_LOAD), n);
+    const std::string saveName = ExchangeFile(KeyValue(KEY_GWAV_SAVE), n);
+    const std::string loadName = ExchangeFile(KeyValue(KEY_GWAV_LOAD), n);
 
     char* localOut = nullptr;
     char** out = paramsOut ? paramsOut : &localOut;

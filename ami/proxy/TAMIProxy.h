@@ -45,9 +45,15 @@ public:
     // Settings file applied: loads the user library without saving.
     bool Validate() override;
     // Instance name from ORVANE_PROXY_LIBID (or the other way round), user library, and with
-    // save the settings file. Always true.
+    // save the settings file. Always true. The older build uses the exchange-file names as
+    // stored, without call numbers.
     virtual bool LoadLibs(bool save);
     virtual void DefineKeys();
+    // The older build's default exchange files: every empty SAVE key becomes "./<instance
+    // name>_<call>_Inp.txt", every empty LOAD key the SAVE name given, else
+    // "./<instance name>_<call>_Out.txt" (calls Init, GetWave, Resolve). True. LoadLibs calls it
+    // in the older build only, after loading the user library.
+    virtual bool DefaultExchangeFiles();
     // Runs the command held by the key and waits for it.
     virtual void RunScript(int key);
 

@@ -1,0 +1,118 @@
+// The tests of the older AMI-only build's differences: the deliverable library of the build under
+// test, loaded with the tests' host (tools/orvhost), models on it, and the expectation of each
+// build. Every case runs in both builds: the older build shows the older behaviour, the full
+// build the newer one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/ChildProcess.h"
+#include "common/TempDir.h"
+#include "tools/orvhost/AmiLibrary.h"
+#include "variants/OlderBuild.h"
+
+namespace varianttest {
+
+// The value the build under test must show.
+template <class T>
+T Expected(const T& older, const T& newer)
+{
+    return ORV::OLDER_BUILD ? older : newer;
+}
+
+inline const char* Expected(const char* older, const char* newer)
+{
+    return ORV::OLDER_BUILD ? older : newer;
+}
+
+// The library, loaded once per process (it keeps process-wide state until the process ends).
+inline orvhost::TAmiLibrary& Library()
+{
+    static orvhost::TAmiLibrary lib;
+    if (!lib.IsOpen()) {
+        std::string error;
+        if (!lib.Open(ORV_LIBRARY_PATH, error))
+            ADD_FAILURE() << error;
+    }
+    return lib;
+}
+
+// One model instance: AMI_Init on construction (the impulse matrix is changed in place), AMI_Close
+// on destruction.
+class TModel {
+public:
+    TModel(const std::string& params, std::vector<double>& impulse, double dt, double bitTime,
+           long aggressors = 0)
+    {
+        Init(params, impulse, dt, bitTime, aggressors);
+    }
+    ~TModel()
+    {
+        if (mHandle)
+            Library().CloseModel(mHandle);
+    }
+    TModel(const TModel&) = delete;
+    TModel& operator=(const TModel&) = delete;
+
+    // AMI_Init again, on this instance's handle when it has one.
+    long Init(const std::string& params, std::vector<double>& impulse, double dt, double bitTime,
+              long aggressors = 0)
+    {
+        std::vector<char> text(params.begin(), params.end());
+        text.push_back('\0');
+        char* out = nullptr;
+        char* msg = nullptr;
+        const long rows = aggressors >= 0 ? long(impulse.size()) / (aggressors + 1) : 0;
+        mInitResult = Library().Init(impulse.data(), rows, aggressors, dt, bitTime, text.data(),
+                                     &out, &mHandle, &msg);
+        mMessageSet = msg != nullptr;
+        mMessage = msg ? msg : "";
+        return mInitResult;
+    }
+    // AMI_GetWave on the block in place; clocks may be null.
+    long GetWave(std::vector<double>& wave, double* clocks = nullptr)
+    {
+        char* out = nullptr;
+        return Library().GetWave(wave.data(), long(wave.size()), clocks, &out, mHandle);
+    }
+    void Resolve(double bitTime, const std::string& params)
+    {
+        if (!Library().Resolve)
+            return;
+        std::vector<char> text(params.begin(), params.end());
+        text.push_back('\0');
+        char* out = nullptr;
+        Library().Resolve(bitTime, text.data(), &out);
+    }
+
+    long InitResult() const { return mInitResult; }
+    void* Handle() const { return mHandle; }
+    const std::string& Message() const { return mMessage; }
+    bool MessageSet() const { return mMessageSet; }
+
+private:
+    void* mHandle = nullptr;
+    long mInitResult = -1;
+    std::string mMessage;
+    bool mMessageSet = false;
+};
+
+// A unit impulse of n samples.
+inline std::vector<double> UnitImpulse(std::size_t n)
+{
+    std::vector<double> impulse(n, 0.0);
+    if (n)
+        impulse[0] = 1.0;
+    return impulse;
+}
+
+inline bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace varianttest

@@ -1,0 +1,287 @@
+// The built-in model's differences in the older AMI-only build, through the deliverable library:
+// each case gives the older behaviour there and the newer one in the full build.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "variants/OlderHost.h"
+
+namespace {
+
+using namespace varianttest;
+using orvtest::ListFolder;
+using orvtest::ReadFile;
+using orvtest::RunChild;
+using orvtest::TChildResult;
+using orvtest::TempDir;
+
+const double kNoClock = 7.0;  // what the host left in its clock array
+
+// Two 4-sample blocks; the host's clock arrays hold one more entry than the block.
+struct TClockCase {
+    const char* name;
+    const char* params;
+    double initDt;
+    double bitTime;
+    bool olderPerSample;     // the older build: one clock per sample at the Init interval
+    bool newerUntouched;     // the full build: no stage writes clocks
+};
+
+const TClockCase kClockCases[] = {
+    {"no stage", "(rx (MDL_SUB_MODS \"\"))", 1e-11, 1e-10, true, true},
+    {"sample interval parameter", "(rx (MDL_SUB_MODS \"\")(MDL_SAMP_INT 2e-11))", 1e-11, 1e-10,
+     true, true},
+    // The equaliser writes its decision times in the full build; the older model overwrites them.
+    {"equaliser", "(rx (MDL_SUB_MODS DFE)(DFE_PARM_GAIN 0)(DFE_PARM_NTAP 1)(DFE_PARM_LEVEL 1)"
+                  "(DFE_PARM_NAVE 1)(CDR_PARM_DELTA 0)(CDR_PARM_ALPHA 0)(CDR_PARM_LOCK 8)"
+                  "(CDR_PARM_LOCTOL 1)(CDR_PARM_LOCLEN 8))",
+     1e-11, 4e-11, true, false},
+};
+
+TEST(OlderModel, ClockTimesOnePerSampleWithoutEndMark)
+{
+    for (const TClockCase& c : kClockCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> ir = UnitImpulse(16);
+        TModel model(c.params, ir, c.initDt, c.bitTime);
+        ASSERT_EQ(model.InitResult(), 1) << model.Message();
+        const double older[2][4] = {{-5e-12, 5e-12, 1.5e-11, 2.5e-11},
+                                    {3.5e-11, 4.5e-11, 5.5e-11, 6.5e-11}};
+        for (int block = 0; block < 2; ++block) {
+            std::vector<double> wave = {1.0, -1.0, 1.0, -1.0};
+            std::vector<double> clocks(5, kNoClock);
+            ASSERT_EQ(model.GetWave(wave, clocks.data()), 1);
+            // Never anything behind wave_size entries.
+            EXPECT_EQ(clocks[4], kNoClock);
+            if (ORV::OLDER_BUILD) {
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_NEAR(clocks[i], older[block][i], 1e-24) << "block " << block << " " << i;
+            } else if (c.newerUntouched) {
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_EQ(clocks[i], kNoClock);
+            } else {
+                // Decision times of the equaliser: one per unit interval, ended by -1.
+                EXPECT_NE(clocks[1], older[block][1]);
+                EXPECT_NE(std::find(clocks.begin(), clocks.begin() + 4, -1.0),
+                          clocks.begin() + 4);
+            }
+        }
+    }
+}
+
+TEST(OlderModel, InitWithoutClockArrayLeavesTheRunningTime)
+{
+    // Init runs the chain without clock times: the first block still starts at t = 0.
+    std::vector<double> ir = UnitImpulse(64);
+    TModel model("(rx (MDL_SUB_MODS \"\"))", ir, 1e-11, 1e-10);
+    ASSERT_EQ(model.InitResult(), 1);
+    std::vector<double> again = UnitImpulse(64);
+    ASSERT_EQ(model.Init("(rx (MDL_SUB_MODS \"\"))", again, 1e-11, 1e-10), 1);
+    std::vector<double> wave(2, 0.0);
+    std::vector<double> clocks(3, kNoClock);
+    ASSERT_EQ(model.GetWave(wave, clocks.data()), 1);
+    EXPECT_EQ(clocks[0], Expected(-5e-12, kNoClock));
+    EXPECT_EQ(clocks[1], Expected(5e-12, kNoClock));
+}
+
+// One Init, two GetWave calls and a Resolve with "MDL_INP_SAVE" naming <dir>/m; a folder of that
+// name exists too (the full build takes the setting as a folder).
+TEST(OlderModel, CallRecordsSingleAndNamedByPrefix)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.File("m").c_str(), 0700), 0);
+    const std::string params = "(rx (MDL_SUB_MODS \"\")(MDL_INP_SAVE \"" + dir.File("m") + "\"))";
+    std::vector<double> ir = UnitImpulse(8);
+    {
+        TModel model(params, ir, 1e-11, 1e-10);
+        ASSERT_EQ(model.InitResult(), 1);
+        std::vector<double> first(4, 0.25), second(4, 0.75);
+        ASSERT_EQ(model.GetWave(first), 1);
+        ASSERT_EQ(model.GetWave(second), 1);
+        model.Resolve(1e-10, params);
+    }
+    const std::vector<std::string> olderTop = {"m", "m_GetWave.txt", "m_Init.txt",
+                                               "m_Resolve.txt"};
+    const std::vector<std::string> newerInFolder = {
+        "rx_GetWave_Inp0.txt", "rx_GetWave_Inp1.txt", "rx_GetWave_Out0.txt",
+        "rx_GetWave_Out1.txt", "rx_Init_Inp.txt",     "rx_Init_Out.txt",
+        "rx_Resolve.txt"};
+    EXPECT_EQ(ListFolder(dir.Path()), Expected(olderTop, std::vector<std::string>{"m"}));
+    EXPECT_EQ(ListFolder(dir.File("m")), Expected(std::vector<std::string>{}, newerInFolder));
+    if (ORV::OLDER_BUILD) {
+        // The one GetWave record holds the last call.
+        const std::string record = ReadFile(dir.File("m_GetWave.txt"));
+        EXPECT_TRUE(Contains(record, "7.500000e-01")) << record;
+        EXPECT_FALSE(Contains(record, "2.500000e-01")) << record;
+    }
+}
+
+// A record that cannot be written: the older GetWave reports the Setup result of a chain without
+// a stage that keeps state, and the record result otherwise; the full build always fails.
+TEST(OlderModel, GetWaveResultWhenItsRecordFails)
+{
+    TempDir dir;
+    const std::string save = "(MDL_INP_SAVE \"" + dir.File("missing/m") + "\")";
+    struct TCase {
+        const char* chain;
+        long olderResult;
+    };
+    const TCase cases[] = {
+        {"(MDL_SUB_MODS PTH)", 1},
+        {"(MDL_SUB_MODS DFE)(MDL_MOD_TYPE MOD_TYPE_NRZ)(DFE_PARM_NTAP 1)(DFE_PARM_LEVEL 1)"
+         "(DFE_PARM_GAIN 0)(DFE_PARM_NAVE 1)(CDR_PARM_DELTA 0)(CDR_PARM_ALPHA 0)"
+         "(CDR_PARM_LOCK 8)(CDR_PARM_LOCTOL 1)(CDR_PARM_LOCLEN 8)",
+         0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.chain);
+        std::vector<double> ir = UnitImpulse(8);
+        TModel model(std::string("(rx ") + c.chain + save + ")", ir, 1e-11, 1e-10);
+        EXPECT_EQ(model.InitResult(), 0);
+        std::vector<double> wave(40, 0.5);
+        EXPECT_EQ(model.GetWave(wave), Expected(c.olderResult, 0L));
+    }
+}
+
+// A preset table whose rows set the pass-through gain; the parameters name the row and hold a
+// value of its RATE column.
+struct TPresetCase {
+    const char* row;
+    long olderResult;
+    double olderGain;  // 1: no row applied
+    long newerResult;
+    double newerGain;
+};
+
+const TPresetCase kPresetCases[] = {
+    {"0", 1, 2.0, 1, 2.0},
+    // -1: the full build selects the row whose RATE matches; the older build applies nothing.
+    {"-1", 1, 1.0, 1, 3.0},
+    // Another negative row: nothing in the older build, a failed selection in the full build.
+    {"-2", 1, 1.0, 0, 0.0},
+    // Beyond the table: nothing in either.
+    {"7", 1, 1.0, 1, 1.0},
+};
+
+TEST(OlderModel, PresetRowOnlyWhenExplicit)
+{
+    TempDir dir;
+    const std::string table = dir.Write("presets.csv", "RATE,PTH_PARM_GAIN\n10,2\n20,3\n");
+    for (const TPresetCase& c : kPresetCases) {
+        SCOPED_TRACE(std::string("row ") + c.row);
+        const std::string params = "(rx (MDL_SUB_MODS PTH)(RATE 20)(MDL_IDX_FILE \"" + table +
+                                   "\")(MDL_IDX_VALU " + c.row + "))";
+        std::vector<double> ir = UnitImpulse(4);
+        TModel model(params, ir, 1e-11, 1e-10);
+        ASSERT_EQ(model.InitResult(), Expected(c.olderResult, c.newerResult)) << model.Message();
+        if (model.InitResult() == 1)
+            EXPECT_EQ(ir[0], Expected(c.olderGain, c.newerGain));
+    }
+}
+
+// Creation and Init of a built-in model in a child process: its standard output and message.
+struct TInitLog {
+    long result = -1;
+    std::string out;
+    std::string msg;
+};
+
+TInitLog InitInChild(const std::string& params, std::vector<double>* impulse = nullptr)
+{
+    TempDir dir;
+    TInitLog log;
+    const TChildResult r = RunChild(dir, [&](const std::string& report) {
+        std::vector<double> ir = UnitImpulse(8);
+        for (std::size_t i = 0; i < ir.size(); ++i)
+            ir[i] += 0.125 * double(i);
+        TModel model(params, ir, 1e-11, 1e-10);
+        std::ofstream(report) << model.InitResult() << '\n' << model.Message();
+        if (impulse) {
+            std::ofstream values(report + ".ir");
+            values.precision(17);
+            for (double v : ir)
+                values << v << '\n';
+        }
+        return 0;
+    });
+    EXPECT_TRUE(r.exited) << "signal " << r.signal;
+    log.out = r.out;
+    const std::size_t eol = r.report.find('\n');
+    log.result = std::atol(r.report.substr(0, eol).c_str());
+    log.msg = eol == std::string::npos ? "" : r.report.substr(eol + 1);
+    if (impulse) {
+        impulse->clear();
+        std::ifstream in(dir.File("child.report.ir"));
+        for (double v; in >> v;)
+            impulse->push_back(v);
+    }
+    return log;
+}
+
+TEST(OlderModel, InitMessageAndLog)
+{
+    const TInitLog log = InitInChild("(rx (MDL_SUB_MODS \"\"))");
+    EXPECT_EQ(log.result, 1);
+    // The older build captures nothing: the message is empty.
+    if (ORV::OLDER_BUILD)
+        EXPECT_EQ(log.msg, "");
+    else
+        EXPECT_TRUE(Contains(log.msg, "I[008]: <<<<[ rx ]>>>>\n")) << log.msg;
+
+    struct TLine {
+        const char* text;
+        bool older;  // on standard output in the older build
+        bool newer;
+    };
+    const TLine lines[] = {
+        {"Version: V1.10 (Built ", true, false},
+        {"Version: V1.20 (Built ", false, true},
+        {"I[008]: <<<<[ rx ]>>>>", false, true},
+        {"I[003]: Status after Setup: OK", false, true},
+        {"I[003]: Status after CalTD: OK", false, true},
+        {"Orvane Built-in AMI library", true, true},
+    };
+    for (const TLine& line : lines)
+        EXPECT_EQ(Contains(log.out, line.text), Expected(line.older, line.newer))
+            << line.text << "\n" << log.out;
+}
+
+TEST(OlderModel, PresetLogHasNoSelectionLine)
+{
+    TempDir dir;
+    const std::string table = dir.Write("presets.csv", "PTH_PARM_GAIN\n2\n");
+    const TInitLog log = InitInChild("(rx (MDL_SUB_MODS PTH)(MDL_IDX_FILE \"" + table +
+                                     "\")(MDL_IDX_VALU 0))");
+    EXPECT_EQ(log.result, 1);
+    const std::string loading = "[" + std::string(Expected("010", "012")) +
+                                "]: Loading data from " + table + "...";
+    const std::string set = "[" + std::string(Expected("013", "016")) +
+                            "]: PTH: set PTH_PARM_GAIN to 2 ...";
+    EXPECT_TRUE(Contains(log.out, "I" + loading)) << log.out;
+    EXPECT_TRUE(Contains(log.out, "I" + set)) << log.out;
+    EXPECT_EQ(Contains(log.out, "Using parameters from preset/row 0 of table"),
+              !ORV::OLDER_BUILD)
+        << log.out;
+}
+
+TEST(OlderModel, NoSpiceStageInTheRegistry)
+{
+    // The older build skips the name like any unknown one; the full build's SPICE stage fails
+    // without its sub-circuit settings.
+    std::vector<double> ir;
+    const TInitLog log = InitInChild("(rx (MDL_SUB_MODS SPICE))", &ir);
+    EXPECT_EQ(log.result, Expected(1L, 0L)) << log.out;
+    if (ORV::OLDER_BUILD) {
+        ASSERT_EQ(ir.size(), 8u);
+        for (std::size_t i = 0; i < ir.size(); ++i)
+            EXPECT_EQ(ir[i], (i == 0 ? 1.0 : 0.0) + 0.125 * double(i));
+    } else {
+        EXPECT_TRUE(Contains(log.out, "SPC_SUB_NAME")) << log.out;
+    }
+}
+
+}  // namespace
