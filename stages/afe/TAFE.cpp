@@ -5,6 +5,7 @@
 #include "ami/param/TAMIParam.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
+#include "variants/OlderBuild.h"
 
 namespace ORV {
 
@@ -60,6 +61,11 @@ bool TAFE::Setup()
         setting = 0.0;
         if (Value(i).empty())
             continue;
+        // The older build lets a value that is no number end the call.
+        if constexpr (OLDER_BUILD) {
+            setting = strToDouble(Value(i));
+            continue;
+        }
         try {
             setting = strToDouble(Value(i));
         } catch (const std::string&) {

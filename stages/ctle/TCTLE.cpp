@@ -1,5 +1,6 @@
 #include "stages/ctle/TCTLE.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +12,8 @@
 #include "foundation/TLogger.h"
 #include "foundation/os/OsFile.h"
 #include "stages/ctle/CtleResponse.h"
+#include "variants/OlderBuild.h"
+#include "variants/stages/ctle/OlderCtleResponse.h"
 #include "wfm/core/TWfmMemory.h"
 #include "wfm/csv/TCsvWriter.h"
 
@@ -35,6 +38,8 @@ const char* const kDescriptions[TCTLE::KEY_COUNT] = {
     "List of up to 3 poles in GHz (like p of matlab's zp2tf)",
     "List of up to 2 zeros in GHz (like z of matlab's zp2tf)",
     "Output generated FD array for checking purpose"};
+// The older build has no response dump: its entries end before CTLE_OUPT_FILE.
+const int kEntryCount = OLDER_BUILD ? TCTLE::KEY_OUPT : TCTLE::KEY_COUNT;
 const char* const kDataTypes[] = {"CTLE_DATA_FILE", "CTLE_DATA_PZDT", "CTLE_DATA_PARM"};
 const char* const kModes[] = {"CTLE_MODE_DISABLED", "CTLE_MODE_PASSIVE", "CTLE_MODE_AGC",
                               "CTLE_MODE_MANUAL"};
@@ -88,9 +93,9 @@ bool wfmWriteByPattern(TWfmMemory& wave, const std::string& path,
     return false;
 }
 
-TCTLE::TCTLE() : TSubStage("CTLE", KEY_COUNT, nullptr) {}
+TCTLE::TCTLE() : TSubStage("CTLE", kEntryCount, nullptr) {}
 
-TCTLE::TCTLE(TAMIParam& tree, TAMIModel* owner) : TSubStage("CTLE", KEY_COUNT, owner)
+TCTLE::TCTLE(TAMIParam& tree, TAMIModel* owner) : TSubStage("CTLE", kEntryCount, owner)
 {
     DefineKeys(tree);
 }
@@ -104,7 +109,13 @@ TSubStage* TCTLE::Clone(TAMIParam& tree, TAMIModel* owner)
 
 bool TCTLE::DefineKeys(TAMIParam& tree)
 {
-    DefineKeysFrom(tree, kKeys, kDescriptions, KEY_COUNT, nullptr);
+    const char* descriptions[KEY_COUNT];
+    std::copy(kDescriptions, kDescriptions + KEY_COUNT, descriptions);
+    if constexpr (OLDER_BUILD) {
+        descriptions[KEY_POLE] = OLDER_CTLE_POLE_DESCRIPTION;
+        descriptions[KEY_ZERO] = OLDER_CTLE_ZERO_DESCRIPTION;
+    }
+    DefineKeysFrom(tree, kKeys, descriptions, kEntryCount, nullptr);
     return true;
 }
 
@@ -166,7 +177,12 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
         if (!gReadDataTable(path, 0, nullptr, table, LOG_ERROR))
             return false;
         std::string reason;
-        if (!gCtleTableResponse(table, column, response, reason)) {
+        bool read = false;
+        if constexpr (OLDER_BUILD)
+            read = gOlderCtleTableResponse(table, column, response, reason);
+        else
+            read = gCtleTableResponse(table, column, response, reason);
+        if (!read) {
             TLogger::Instance().Log(LOG_ERROR, "CTLE response file %s: %s", path.c_str(),
                                     reason.c_str());
             return false;
@@ -174,6 +190,13 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
         return true;
     }
     case DATA_PZDT: {
+        if constexpr (OLDER_BUILD) {
+            std::string reason;
+            if (gOlderCtleListResponse(Value(KEY_POLE), Value(KEY_ZERO), response, reason))
+                return true;
+            TLogger::Instance().Log(LOG_ERROR, "CTLE pole and zero lists: %s", reason.c_str());
+            return false;
+        }
         const double gain = std::pow(10.0, strToDouble(Value(KEY_OFST)) / 20.0);
         std::vector<double> poles = ReadGHzList(Value(KEY_POLE), 3);
         std::vector<double> zeros = ReadGHzList(Value(KEY_ZERO), 2);
@@ -192,21 +215,26 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
 
 bool TCTLE::WriteDump(const std::vector<double>& response, const std::string& path)
 {
-    const size_t n = response.size() / 3;
-    std::vector<double> freq(response.begin(), response.begin() + n);
-    std::vector<double> mag(n), re(n), im(n);
-    for (size_t k = 0; k < n; ++k) {
-        re[k] = response[n + 2 * k];
-        im[k] = response[n + 2 * k + 1];
-        mag[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
+    // The older build has no dump (and no csv writer).
+    if constexpr (OLDER_BUILD) {
+        return false;
+    } else {
+        const size_t n = response.size() / 3;
+        std::vector<double> freq(response.begin(), response.begin() + n);
+        std::vector<double> mag(n), re(n), im(n);
+        for (size_t k = 0; k < n; ++k) {
+            re[k] = response[n + 2 * k];
+            im[k] = response[n + 2 * k + 1];
+            mag[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
+        }
+        TWfmMemory wave;
+        wave.SetAxis(freq.data(), int(n));
+        wave.AddColumn(mag.data(), "MEG");
+        wave.AddColumn(re.data(), "REAL");
+        wave.AddColumn(im.data(), "IMAG");
+        TCsvWriter writer;
+        return wfmWriteByPattern(wave, path, {&writer});
     }
-    TWfmMemory wave;
-    wave.SetAxis(freq.data(), int(n));
-    wave.AddColumn(mag.data(), "MEG");
-    wave.AddColumn(re.data(), "REAL");
-    wave.AddColumn(im.data(), "IMAG");
-    TCsvWriter writer;
-    return wfmWriteByPattern(wave, path, {&writer});
 }
 
 void TCTLE::DumpIfChanged(const std::vector<double>& response, const std::string& path)
@@ -308,7 +336,7 @@ bool TCTLE::Setup()
     }
 
     const double dt = SampleInterval();
-    const std::string dumpPath = Value(KEY_OUPT);
+    const std::string dumpPath = OLDER_BUILD ? std::string() : Value(KEY_OUPT);
     const std::string key = CacheKey(type, dt);
     if (!key.empty() && key == mCacheKey) {
         if (mImpulse.size() != mCachedImpulse.size())

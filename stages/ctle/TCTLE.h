@@ -6,6 +6,10 @@
 // came from, and rebuilds only when one of them changed; while the setting texts stay the same
 // they are not parsed again. The response dump is rewritten only when its content changed or its
 // path is new.
+//
+// The older build has ten entries (no CTLE_OUPT_FILE, no dump), reads a table's columns as real
+// and imaginary parts without resampling and the pole and zero lists in Hz with a fixed gain
+// (variants/stages/ctle/OlderCtleResponse.h).
 #pragma once
 
 #include <cstdint>

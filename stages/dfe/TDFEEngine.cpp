@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "stages/cdr/TCDRLoop.h"
+#include "variants/OlderBuild.h"
 
 namespace ORV {
 
@@ -22,15 +23,26 @@ void zeroBuffer(boost::circular_buffer<double>& buf, std::size_t n)
         buf.push_back(0.0);
 }
 
+// n entries of zeros; the older build keeps the first ones a history holds (new places 0).
+void setHistory(boost::circular_buffer<double>& buf, std::size_t n)
+{
+    if constexpr (OLDER_BUILD) {
+        buf.set_capacity(n);
+        buf.resize(n, 0.0);
+    } else {
+        zeroBuffer(buf, n);
+    }
+}
+
 }  // namespace
 
 bool TDFEEngine::Setup(int ntap, double level, int modulation, double bitTime)
 {
     const bool ok = ntap >= 0;
     const auto n = static_cast<std::size_t>(ok ? ntap : 0);
-    zeroBuffer(mWeights, n);
-    zeroBuffer(mDecisions, n);
-    zeroBuffer(mAccum, n);
+    setHistory(mWeights, n);
+    setHistory(mDecisions, n);
+    setHistory(mAccum, n);
     mModulation = modulation;
     mThresholds.clear();
     if (modulation == MOD_DUO_BINARY) {

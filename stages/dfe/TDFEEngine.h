@@ -38,9 +38,10 @@ public:
 
     explicit TDFEEngine(TCDRLoop& cdr) : mCdr(cdr) {}
 
-    // Zeroes weights, decisions and accumulators (ntap of each), sets the slicer thresholds for
-    // the modulation and level, the clock period to the bit time, and restarts the timing.
-    // False (no taps) when ntap < 0. The next clock time is kept.
+    // Zeroes weights, decisions and accumulators (ntap of each; the older build resizes them,
+    // keeping what they hold), sets the slicer thresholds for the modulation and level, the
+    // clock period to the bit time, and restarts the timing. False (no taps) when ntap < 0. The
+    // next clock time is kept.
     bool Setup(int ntap, double level, int modulation, double bitTime);
     // Restarts the timing (sample clock, feedback, boundary and data instants, decision count).
     void Reset();

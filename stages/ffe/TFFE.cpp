@@ -7,6 +7,7 @@
 #include "ami/param/TAMIParam.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
+#include "variants/OlderBuild.h"
 
 namespace ORV {
 
@@ -50,7 +51,8 @@ TSubStage* TFFE::Clone(TAMIParam& tree, TAMIModel* owner)
 bool TFFE::DefineKeys(TAMIParam& tree)
 {
     mTaps.assign(size_t(mTapCount), 0.0);
-    DefineKeysFrom(tree, kKeys, kDescriptions, TAP_COUNT, LastItem, "0.0");
+    // An absent tap reads "0.0"; in the older build it stays empty, which Setup refuses.
+    DefineKeysFrom(tree, kKeys, kDescriptions, TAP_COUNT, LastItem, OLDER_BUILD ? "" : "0.0");
     return true;
 }
 
@@ -63,10 +65,15 @@ bool TFFE::Setup()
             if (i == MAIN_TAP)
                 continue;
             double w = 0.0;
-            try {
+            if constexpr (OLDER_BUILD) {
+                // A tap that is empty or no number ends the call.
                 w = strToDouble(Value(i));
-            } catch (const std::string&) {
-                TLogger::Instance().Log(LOG_WARNING, MessageText(20), kKeys[i], "0.0");
+            } else {
+                try {
+                    w = strToDouble(Value(i));
+                } catch (const std::string&) {
+                    TLogger::Instance().Log(LOG_WARNING, MessageText(20), kKeys[i], "0.0");
+                }
             }
             mTaps[i] = w;
             sum += std::fabs(w);
