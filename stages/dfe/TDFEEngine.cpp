@@ -15,23 +15,13 @@ double signOf(double x)
     return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0);
 }
 
-void zeroBuffer(boost::circular_buffer<double>& buf, std::size_t n)
-{
-    buf.clear();
-    buf.set_capacity(n);
-    for (std::size_t i = 0; i < n; ++i)
-        buf.push_back(0.0);
-}
-
 // n entries of zeros; the older build keeps the first ones a history holds (new places 0).
 void setHistory(boost::circular_buffer<double>& buf, std::size_t n)
 {
-    if constexpr (OLDER_BUILD) {
-        buf.set_capacity(n);
-        buf.resize(n, 0.0);
-    } else {
-        zeroBuffer(buf, n);
-    }
+    if constexpr (!OLDER_BUILD)
+        buf.clear();
+    buf.set_capacity(n);
+    buf.resize(n, 0.0);
 }
 
 }  // namespace

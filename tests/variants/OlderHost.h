@@ -29,16 +29,17 @@ inline const char* Expected(const char* older, const char* newer)
     return ORV::OLDER_BUILD ? older : newer;
 }
 
-// The library, loaded once per process (it keeps process-wide state until the process ends).
+// The library, loaded once per process and never unloaded: it keeps process-wide state until the
+// process ends (and the leak checker must still see the memory it holds then).
 inline orvhost::TAmiLibrary& Library()
 {
-    static orvhost::TAmiLibrary lib;
-    if (!lib.IsOpen()) {
+    static orvhost::TAmiLibrary* const lib = new orvhost::TAmiLibrary;
+    if (!lib->IsOpen()) {
         std::string error;
-        if (!lib.Open(ORV_LIBRARY_PATH, error))
+        if (!lib->Open(ORV_LIBRARY_PATH, error))
             ADD_FAILURE() << error;
     }
-    return lib;
+    return *lib;
 }
 
 // One model instance: AMI_Init on construction (the impulse matrix is changed in place), AMI_Close
@@ -79,14 +80,16 @@ public:
         char* out = nullptr;
         return Library().GetWave(wave.data(), long(wave.size()), clocks, &out, mHandle);
     }
+    // AMI_Resolve, then AMI_Resolve_Close on the text it handed out, as a host does.
     void Resolve(double bitTime, const std::string& params)
     {
-        if (!Library().Resolve)
+        if (!Library().Resolve || !Library().ResolveClose)
             return;
         std::vector<char> text(params.begin(), params.end());
         text.push_back('\0');
         char* out = nullptr;
         Library().Resolve(bitTime, text.data(), &out);
+        Library().ResolveClose(out);
     }
 
     long InitResult() const { return mInitResult; }
