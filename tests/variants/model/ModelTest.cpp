@@ -120,6 +120,41 @@ TEST(OlderModel, CallRecordsSingleAndNamedByPrefix)
     }
 }
 
+// "MDL_INP_SAVE" with a backslash and a trailing slash: the older build uses the text as written
+// (here a file-name prefix "x\m" and a prefix naming the folder "y/" with nothing after it); the
+// full build turns backslashes into slashes and takes the setting as a folder.
+TEST(OlderModel, CallRecordPrefixKeptAsWritten)
+{
+    struct TPrefixCase {
+        const char* save;      // below the test folder
+        const char* folder;    // made before the run, below the test folder
+        std::vector<std::string> olderTop, olderInFolder, newerInFolder;
+    };
+    const std::vector<std::string> newer = {"rx_GetWave_Inp0.txt", "rx_GetWave_Out0.txt",
+                                            "rx_Init_Inp.txt", "rx_Init_Out.txt"};
+    const TPrefixCase cases[] = {
+        {"x\\m", "x/m", {"x", "x\\m_GetWave.txt", "x\\m_Init.txt"}, {}, newer},
+        {"y/", "y", {"y"}, {"_GetWave.txt", "_Init.txt"}, newer},
+    };
+    for (const TPrefixCase& c : cases) {
+        SCOPED_TRACE(c.save);
+        TempDir dir;
+        ASSERT_EQ(std::system(("mkdir -p '" + dir.File(c.folder) + "'").c_str()), 0);
+        const std::string params =
+            "(rx (MDL_SUB_MODS \"\")(MDL_INP_SAVE \"" + dir.File(c.save) + "\"))";
+        std::vector<double> ir = UnitImpulse(8);
+        {
+            TModel model(params, ir, 1e-11, 1e-10);
+            ASSERT_EQ(model.InitResult(), 1);
+            std::vector<double> wave(4, 0.5);
+            ASSERT_EQ(model.GetWave(wave), 1);
+        }
+        const std::string top = c.olderTop.front();
+        EXPECT_EQ(ListFolder(dir.Path()), Expected(c.olderTop, std::vector<std::string>{top}));
+        EXPECT_EQ(ListFolder(dir.File(c.folder)), Expected(c.olderInFolder, c.newerInFolder));
+    }
+}
+
 // A record that cannot be written: the older GetWave reports the Setup result of a chain without
 // a stage that keeps state, and the record result otherwise; the full build always fails.
 TEST(OlderModel, GetWaveResultWhenItsRecordFails)
