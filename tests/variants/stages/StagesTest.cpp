@@ -158,18 +158,21 @@ TEST(OlderStages, CtleListsInHertzWithFixedGain)
     }
 }
 
-TEST(OlderStages, CtleListsOfAnotherLengthFail)
+TEST(OlderStages, CtleListsOfAnotherLengthOrAZeroAtDcFail)
 {
     struct TListCase {
         const char* poles;
         const char* zeros;
     };
-    // The full build takes up to three poles and two zeros, separated by commas or blanks.
+    // The full build takes up to three poles and two zeros, separated by commas or blanks, and
+    // divides robustly.
     const TListCase cases[] = {
         {"1e9,2e9", "5e8,6e8"},
         {"1e9,2e9,3e9,4e9", "5e8,6e8"},
         {"1e9,2e9,3e9", "5e8"},
         {"1e9 2e9 3e9", "5e8 6e8"},
+        // A zero at 0 Hz: the older gain divides by 0 and its response is not finite.
+        {"1e9,2e9,3e9", "0,6e8"},
     };
     for (const TListCase& c : cases) {
         SCOPED_TRACE(std::string(c.poles) + " / " + c.zeros);
