@@ -77,10 +77,8 @@ bool fsdWriteTraceCopy(const std::string& input, const char* traces, const std::
         size_t end = all.find('!', from);
         if (end == std::string::npos)
             end = all.size();
-        if (end > from) {
-            std::string piece = all.substr(from, end - from);
-            text += "TRACE_" + std::to_string(count++) + "=" + strToUpper(piece) + "\n";
-        }
+        if (end > from)
+            text += "TRACE_" + std::to_string(count++) + "=" + all.substr(from, end - from) + "\n";
         from = end + 1;
     }
     text += "NUM_TRACE=" + std::to_string(count) + "\n";

@@ -15,9 +15,7 @@ bool fsdInMemory(const char* modelName);
 bool fsdHasTraces(const char* traces);
 
 // Writes to copyPath the input followed by one line "TRACE_<k>=<piece>" per non-empty piece of
-// traces (split at "!", numbered from 0), upper-cased, and "NUM_TRACE=<count>" (the simulator
-// lower-cases deck lines, while the stack-up's kind words and layer names are compared exactly
-// and written upper-case). When the input's stamp is
+// traces (split at "!", numbered from 0) and "NUM_TRACE=<count>". When the input's stamp is
 // intact the copy gets the stamp of its own lines (the added lines are the deck's); otherwise it
 // keeps the input's first line, so the solve refuses it as the input would be. False with the
 // reason when the input does not read or the copy cannot be written.

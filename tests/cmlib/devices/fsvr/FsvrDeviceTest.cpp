@@ -196,10 +196,10 @@ TEST_F(FsvrDevice, TheTraceCopyListsThePiecesAndKeepsAnIntactStamp)
         std::string added;
         bool stamped;
     } cases[] = {
-        {"three pieces", Stamped("A\nB\n"), "a!b!C", "TRACE_0=A\nTRACE_1=B\nTRACE_2=C\nNUM_TRACE=3\n", true},
-        {"empty pieces are skipped", Stamped("A\nB\n"), "!0, se, 5!!", "TRACE_0=0, SE, 5\nNUM_TRACE=1\n", true},
-        {"no final line feed", Stamped("A\nB"), "x", "\nTRACE_0=X\nNUM_TRACE=1\n", true},
-        {"a tampered input stays refused", "0123\nA\nB\n", "x", "TRACE_0=X\nNUM_TRACE=1\n", false},
+        {"three pieces", Stamped("A\nB\n"), "A!B!C", "TRACE_0=A\nTRACE_1=B\nTRACE_2=C\nNUM_TRACE=3\n", true},
+        {"empty pieces are skipped", Stamped("A\nB\n"), "!0, se, 5!!", "TRACE_0=0, se, 5\nNUM_TRACE=1\n", true},
+        {"no final line feed", Stamped("A\nB"), "x", "\nTRACE_0=x\nNUM_TRACE=1\n", true},
+        {"a tampered input stays refused", "0123\nA\nB\n", "x", "TRACE_0=x\nNUM_TRACE=1\n", false},
     };
     for (const auto& c : cases) {
         const std::string input = dir.Write("in.fsv", c.input);
@@ -224,7 +224,7 @@ TEST_F(FsvrDevice, WithTracesTheModelLandsBesideTheInputAndTheCopyIsRemoved)
     const ScopedTmpDir tmp(scratch.Path());
     const std::string input = dir.Write("board.fsv", StackupWithoutTraces());
     Age(input);
-    TInstance a(input, nullptr, "pair1", "0, SE, 5, 0.5, 10, 0, a, b, TOP!1, se, 5, 0.5, 10, 0, c, d, top");
+    TInstance a(input, nullptr, "pair1", "0, SE, 5, 0.5, 10, 0, a, b, TOP!1, SE, 5, 0.5, 10, 0, c, d, TOP");
     const std::string out = a.Run();
     EXPECT_FALSE(cmFatalPending()) << out << cmFatalText();
     EXPECT_NE(ReadFile(dir.File("board.tab")).find(".MODEL pair1 W MODELTYPE=TABLE N=2\n"), std::string::npos)
@@ -291,3 +291,34 @@ TEST_F(FsvrDevice, ASolveWithoutAModelStopsTheRun)
     EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"blocked", "board.fsv", "line.txt", "tampered.txt"}));
     EXPECT_EQ(ListFolder(dir.File("blocked")), (std::vector<std::string>{"line.tab", "line.txt"}));
 }
+
+#ifdef ORV_FSVR_SOLVERS
+// With both solvers: the traces of the instance on a stack-up solve as the same stack-up with
+// the traces in it, and the model lands beside the stack-up.
+TEST(FsvrDeviceSolvers, TracesSolveAsTheStackupHoldingThem)
+{
+    cmClearFatal();
+    TempDir dir;
+    TempDir scratch;
+    const std::string entries = "0, SE, 180, 0, 10, 0, a, b, TOP";
+    const std::string board = dir.Write("board.fsv", StackupWithoutTraces());
+    const std::string whole = dir.Write("whole.fsv", Stamped(
+        "UNIT = UM\nMODEL = TL1\nNUM_LAYER = 3\nLAYER_0 = 0, TOP, 1.4, 5.8e7, x, 1, 0, 0, y, SIGNAL\n"
+        "LAYER_1 = 1, DIEL, 4, 0, x, 4.2, 0.02, 0, y, MEDIUM\nLAYER_2 = 2, GND, 1.4, 5.8e7, x, 1, 0, 0, y, PLANE\n"
+        "NUM_TRACE = 1\nTRACE_0 = " + entries + "\n"));
+    {
+        const ScopedTmpDir tmp(scratch.Path());
+        TInstance a(board, nullptr, "ms", entries.c_str());
+        const std::string out = a.Run();
+        EXPECT_FALSE(cmFatalPending()) << out;
+        TInstance b(whole, nullptr, "ms", nullptr);
+        b.Run();
+    }
+    const std::string model = ReadFile(dir.File("board.tab"));
+    EXPECT_NE(model.find(".MODEL ms W MODELTYPE=TABLE N=1\n"), std::string::npos) << model;
+    // Past the date header the two models agree byte for byte.
+    const std::string same = ReadFile(dir.File("whole.tab"));
+    EXPECT_EQ(model.substr(model.find(".MODEL")), same.substr(same.find(".MODEL")));
+    EXPECT_TRUE(ListFolder(scratch.Path()).empty());
+}
+#endif

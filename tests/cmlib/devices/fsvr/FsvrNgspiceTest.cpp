@@ -28,7 +28,7 @@ std::string StriplineBody()
     return orvtest::StriplineInput("SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n");
 }
 
-// A microstrip stack-up without traces (the instance gives them).
+// A microstrip stack-up without traces.
 std::string BoardBody()
 {
     return "UNIT = UM\nMODEL = TL1\nNUM_LAYER = 3\n"
@@ -125,7 +125,9 @@ TEST_F(TFsvrDeck, ASolveWithoutAModelStopsTheRun)
         {"tampered input", "inp=\"" + dir + "tampered.txt\" mdl=\"0xline\"",
          "a9: [F0000] field solve of " + dir + "tampered.txt failed."},
         {"no input", "mdl=\"line1\"", "a9: [F0000] no field-solver input file given."},
-        {"trace on no layer", "inp=\"" + dir + "board.fsv\" trc=\"0, se, 5, 0.5, 10, 0, a, b, mid\"",
+        // The simulator's model-card reader splits string values at commas: a stack-up trace entry
+        // cannot pass, and the solve refuses what is left of it.
+        {"trace entry from the deck", "inp=\"" + dir + "board.fsv\" trc=\"0, se, 5, 0.5, 10, 0, a, b, top\"",
          "a9: [F0000] field solve of " + dir + "board.fsv failed."},
         {"unwritable model file", "inp=\"" + dir + "blocked/line.txt\"",
          "a9: [F0000] field solve of " + dir + "blocked/line.txt failed."},
@@ -189,20 +191,14 @@ TEST_F(TFsvrDeck, TheModelIsMadeOnceAtSetUpAndTheLineReadsIt)
     EXPECT_EQ(cmhost::countOf(third.output, "solving: " + input + "...OK."), 1) << third.output;
 }
 
-// Traces from the instance on a stack-up without any: the model in memory for the line, or the
-// file beside the stack-up, the temporary copy gone either way. A microstrip's wave is between
-// the speeds of air and of the dielectric.
-TEST_F(TFsvrDeck, TracesOnAStackupGiveTheModelInMemoryOrBesideTheStackup)
+// A stack-up's model in memory for the line, or in the file beside the stack-up: the same wave,
+// which for a microstrip lies between the speeds of air and of the dielectric.
+TEST_F(TFsvrDeck, AStackupModelInMemoryOrBesideTheStackup)
 {
-    const std::string board = tmp.Write("board.fsv", Stamped(BoardBody()));
-    ::mkdir((dir + "scratch").c_str(), 0755);
-    setenv("TMPDIR", (dir + "scratch").c_str(), 1);
-    const std::string trace = " trc=\"0, se, 180, 0, 10, 0, a, b, top\"";
-    cmhost::TRun memory = Batch(LineDeck("inp=\"" + board + "\" mdl=\"0xms\"" + trace,
-                                         "file=\"0xms\" model=\"0xms\""));
-    cmhost::TRun file = Batch(LineDeck("inp=\"" + board + "\" mdl=\"ms\"" + trace,
-                                       "file=\"" + dir + "board.tab\" model=\"ms\""));
-    unsetenv("TMPDIR");
+    const std::string board =
+        tmp.Write("board.fsv", Stamped(BoardBody() + "NUM_TRACE = 1\nTRACE_0 = 0, SE, 180, 0, 10, 0, a, b, TOP\n"));
+    cmhost::TRun memory = Batch(LineDeck("inp=\"" + board + "\" mdl=\"0xms\"", "file=\"0xms\" model=\"0xms\""));
+    cmhost::TRun file = Batch(LineDeck("inp=\"" + board + "\" mdl=\"ms\"", "file=\"" + dir + "board.tab\" model=\"ms\""));
     ASSERT_EQ(memory.status, 0) << memory.output;
     ASSERT_EQ(file.status, 0) << file.output;
     for (const cmhost::TRun* r : {&memory, &file}) {
@@ -212,7 +208,7 @@ TEST_F(TFsvrDeck, TracesOnAStackupGiveTheModelInMemoryOrBesideTheStackup)
     }
     EXPECT_EQ(Printed(memory.output, "arrive"), Printed(file.output, "arrive"));
     EXPECT_NE(orvtest::ReadFile(dir + "board.tab").find(".MODEL ms W MODELTYPE=TABLE N=1\n"), std::string::npos);
-    EXPECT_TRUE(orvtest::ListFolder(dir + "scratch").empty());
+    EXPECT_EQ(orvtest::ListFolder(tmp.Path()), (std::vector<std::string>{".spiceinit", "board.fsv", "board.tab", "deck.cir"}));
 }
 #endif
 
