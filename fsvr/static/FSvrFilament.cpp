@@ -137,6 +137,98 @@ void fsvrSkinSplit(FilamentCell* cell, double delta)
     }
 }
 
+namespace {
+
+// Cuts (ascending) of a leaf spanning [u, v] inside a conductor spanning [lo, hi]: no part wider
+// than its distance from the nearer face and none below t0, so that the parts grow from t0 at
+// the faces by factors of 2; the last part of a run may reach 1.5 times its step.
+void gradedCuts(double u, double v, double lo, double hi, double t0, std::vector<double>* cuts)
+{
+    const double mid = 0.5 * (lo + hi), tol = 1e-9 * (hi - lo);
+    const auto size = [&](double d) { return std::max(t0, d); };
+    if (u < mid - tol && mid + tol < v) {
+        if (v - u <= 1.5 * size(std::min(u - lo, hi - v))) return;
+        gradedCuts(u, mid, lo, hi, t0, cuts);
+        cuts->push_back(mid);
+        gradedCuts(mid, v, lo, hi, t0, cuts);
+        return;
+    }
+    if (0.5 * (u + v) <= mid) {
+        while (v - u > 1.5 * size(u - lo)) {
+            const double next = u + size(u - lo);
+            if (!(next > u)) break;  // t0 below the spacing of doubles there
+            u = next;
+            cuts->push_back(u);
+        }
+    } else {
+        const std::size_t first = cuts->size();
+        while (v - u > 1.5 * size(hi - v)) {
+            const double next = v - size(hi - v);
+            if (!(next < v)) break;
+            v = next;
+            cuts->push_back(v);
+        }
+        std::reverse(cuts->begin() + static_cast<std::ptrdiff_t>(first), cuts->end());
+    }
+}
+
+void collectLeaves(FilamentCell* cell, std::vector<FilamentCell*>* out)
+{
+    if (cell->childCount == 0) {
+        out->push_back(cell);
+        return;
+    }
+    for (int32_t k = 0; k < cell->childCount; ++k) collectLeaves(cell->children[k], out);
+}
+
+}  // namespace
+
+int64_t fsvrSkinGrade(FilamentCell* cell, double delta, int64_t maxLeaves)
+{
+    std::vector<FilamentCell*> leaves, slabs;
+    collectLeaves(cell, &leaves);
+    const int64_t before = static_cast<int64_t>(leaves.size());
+    const double t0 = 0.5 * delta;
+    if (!(t0 > 0.0) || !std::isfinite(t0)) return before;
+    // Only across the sizes the skin split cuts (two skin depths and more).
+    const bool acrossX = cell->w >= 2.0 * delta, acrossY = cell->h >= 2.0 * delta;
+    if (!acrossX && !acrossY) return before;
+    const double xlo = cell->x - 0.5 * cell->w, xhi = cell->x + 0.5 * cell->w;
+    const double ylo = cell->y - 0.5 * cell->h, yhi = cell->y + 0.5 * cell->h;
+    std::vector<std::vector<double>> cutsX(leaves.size()), cutsY(leaves.size());
+    double total = 0.0;
+    for (std::size_t k = 0; k < leaves.size(); ++k) {
+        const FilamentCell* leaf = leaves[k];
+        if (acrossX) gradedCuts(leaf->x - 0.5 * leaf->w, leaf->x + 0.5 * leaf->w, xlo, xhi, t0, &cutsX[k]);
+        if (acrossY) gradedCuts(leaf->y - 0.5 * leaf->h, leaf->y + 0.5 * leaf->h, ylo, yhi, t0, &cutsY[k]);
+        total += static_cast<double>(cutsX[k].size() + 1) * static_cast<double>(cutsY[k].size() + 1);
+    }
+    if (maxLeaves > 0 && total > static_cast<double>(maxLeaves)) return before;
+    for (std::size_t k = 0; k < leaves.size(); ++k) {
+        FilamentCell* leaf = leaves[k];
+        // Across x: a chain of left/right splits at the cuts, left to right.
+        FilamentCell* rest = leaf;
+        for (double c : cutsX[k]) {
+            const double left = rest->x - 0.5 * rest->w;
+            fsvrSplitCell(rest, 5, (c - left) / rest->w, 0.5);
+            rest = rest->children[1];
+        }
+        // Across y in every part: upper/lower splits at the cuts, top to bottom.
+        if (cutsY[k].empty()) continue;
+        slabs.clear();
+        collectLeaves(leaf, &slabs);
+        for (FilamentCell* slab : slabs) {
+            FilamentCell* lower = slab;
+            for (auto c = cutsY[k].rbegin(); c != cutsY[k].rend(); ++c) {
+                const double top = lower->y + 0.5 * lower->h;
+                fsvrSplitCell(lower, 10, 0.5, (top - *c) / lower->h);
+                lower = lower->children[1];
+            }
+        }
+    }
+    return static_cast<int64_t>(total);
+}
+
 void fsvrChooseSplit(const FilamentCell* const c[4], int32_t* pattern, double* p, double* s)
 {
     double mag[4], re[4], im[4];
@@ -304,19 +396,6 @@ void fsvrPlaneCells(InductModel* m, int32_t i)
     if (m->backPresent)
         build(0.5 * m->backThickness, m->backThickness, m->backSigma, 11, !m->substratePresent, false);
 }
-
-namespace {
-
-void collectLeaves(FilamentCell* cell, std::vector<FilamentCell*>* out)
-{
-    if (cell->childCount == 0) {
-        out->push_back(cell);
-        return;
-    }
-    for (int32_t k = 0; k < cell->childCount; ++k) collectLeaves(cell->children[k], out);
-}
-
-}  // namespace
 
 void fsvrNumberFilaments(InductModel* m)
 {

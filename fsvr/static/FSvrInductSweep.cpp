@@ -214,11 +214,18 @@ int32_t sweep(InductJob* job, InductModel* m)
     const int32_t maxSteps = std::max(1, m->maxRegrid);
     for (int32_t i = 0; i < k; ++i) {
         std::fill(prev.begin(), prev.end(), cxNumber(0.0, 0.0));
+        // The skin split, graded from the faces while the filaments stay within the cap.
+        int64_t filaments = 0;
         for (int32_t r = 0; r < records; ++r) {
             std::vector<FilamentCell*>& cells = m->conductors[r].cells;
             const int32_t end = r == records - 1 ? m->planeSlotStart : static_cast<int32_t>(cells.size());
             for (int32_t c = 0; c < end; ++c)
-                if (cells[c]) fsvrSkinSplit(cells[c], fsvrSkinDepth(cells[c]->sigma, m->freq));
+                if (cells[c]) {
+                    const double delta = fsvrSkinDepth(cells[c]->sigma, m->freq);
+                    fsvrSkinSplit(cells[c], delta);
+                    const int64_t room = m->maxFilaments > 0 ? std::max<int64_t>(1, m->maxFilaments - filaments) : 0;
+                    filaments += fsvrSkinGrade(cells[c], delta, room);
+                }
         }
         fsvrPlaneCells(m, i);
         double f = 1.0, g = 1.0;

@@ -1,6 +1,8 @@
 // Filament model: skin-depth subdivision, split choice, refinement, plane cells and the mesh
 // matrix D^T Z D.
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -62,6 +64,98 @@ TEST(FSvrFilament, SkinSplitFollowsTheSizeInSkinDepths)
         EXPECT_NEAR(area, c.w * c.h, 1e-12 * c.w * c.h) << c.w << " x " << c.h;
         EXPECT_NEAR(minW, c.smallestW, 1e-12) << c.w << " x " << c.h;
         EXPECT_NEAR(minH, c.smallestH, 1e-12) << c.w << " x " << c.h;
+        fsvrReleaseCell(cell);
+    }
+}
+
+// The grading after the skin split: the leaves still tile the cell and keep the skin split's
+// cuts; across a size of two skin depths or more none is wider than 1.5 times its distance from
+// the nearer face (half a skin depth at the face), so their count grows with the logarithm of the
+// size; a size below two skin depths is not cut.
+TEST(FSvrFilament, SkinGradeGrowsFromHalfASkinDepthAtTheFaces)
+{
+    struct Case {
+        double w, h;  // in skin depths
+    } cases[] = {
+        {1.5, 1.5}, {1.9, 1.9}, {3.0, 1.0}, {1.0, 12.0}, {12.0, 4.0},
+        {100.0 / 2.0898, 35.0 / 2.0898}, {1000.0, 1000.0},
+    };
+    for (const Case& c : cases) {
+        FilamentCell* split = fsvrNewCell(0.0, 0.0, c.w, c.h, 5.8e7);
+        FilamentCell* graded = fsvrNewCell(0.0, 0.0, c.w, c.h, 5.8e7);
+        fsvrSkinSplit(split, 1.0);
+        fsvrSkinSplit(graded, 1.0);
+        fsvrSkinGrade(graded, 1.0, 0);
+        std::vector<FilamentCell*> coarse, fine;
+        Leaves(split, &coarse);
+        Leaves(graded, &fine);
+        const std::string name = std::to_string(c.w) + " x " + std::to_string(c.h);
+        if (c.w < 2.0 && c.h < 2.0) EXPECT_EQ(fine.size(), 1u) << name;
+        double area = 0.0;
+        std::vector<double> lefts, bottoms;
+        for (const FilamentCell* l : fine) {
+            area += l->w * l->h;
+            ASSERT_GT(l->w, 0.0) << name;
+            ASSERT_GT(l->h, 0.0) << name;
+            // Inside one leaf of the skin split.
+            int32_t owners = 0;
+            for (const FilamentCell* o : coarse)
+                if (std::fabs(l->x - o->x) + l->w / 2 <= o->w / 2 + 1e-9 &&
+                    std::fabs(l->y - o->y) + l->h / 2 <= o->h / 2 + 1e-9)
+                    ++owners;
+            EXPECT_EQ(owners, 1) << name << " at " << l->x << ", " << l->y;
+            const double gapX = c.w / 2 - std::fabs(l->x) - l->w / 2;
+            const double gapY = c.h / 2 - std::fabs(l->y) - l->h / 2;
+            if (c.w >= 2.0)
+                EXPECT_LE(l->w, 1.5 * std::max(0.5, gapX) + 1e-9) << name << " at " << l->x;
+            else
+                EXPECT_EQ(l->w, c.w) << name;
+            if (c.h >= 2.0)
+                EXPECT_LE(l->h, 1.5 * std::max(0.5, gapY) + 1e-9) << name << " at " << l->y;
+            else
+                EXPECT_EQ(l->h, c.h) << name;
+            lefts.push_back(std::round((l->x - l->w / 2) * 1e6));
+            bottoms.push_back(std::round((l->y - l->h / 2) * 1e6));
+        }
+        EXPECT_NEAR(area, c.w * c.h, 1e-12 * c.w * c.h) << name;
+        for (std::vector<double>* edges : {&lefts, &bottoms}) {
+            std::sort(edges->begin(), edges->end());
+            edges->erase(std::unique(edges->begin(), edges->end()), edges->end());
+        }
+        EXPECT_LE(static_cast<double>(lefts.size()), 2.0 * std::log2(std::max(1.0, c.w)) + 6.0) << name;
+        EXPECT_LE(static_cast<double>(bottoms.size()), 2.0 * std::log2(std::max(1.0, c.h)) + 6.0) << name;
+        fsvrReleaseCell(split);
+        fsvrReleaseCell(graded);
+    }
+}
+
+// The grading gives way to the plain skin split beyond its leaf budget, and ends where half a skin
+// depth is below the spacing of doubles (cells far from the origin).
+TEST(FSvrFilament, SkinGradeKeepsItsBudgetAndEnds)
+{
+    struct Case {
+        double at, w, h;  // centre (at, at), size
+        int64_t budget;
+        size_t leaves;    // exactly, or at most far from the origin
+    } cases[] = {
+        {0.0, 1000.0, 1000.0, 0, 484},    // no budget: 22 by 22
+        {0.0, 1000.0, 1000.0, 484, 484},
+        {0.0, 1000.0, 1000.0, 483, 16},   // the skin split's quarters of four
+        {0.0, 40.0, 40.0, 0, 144},
+        {1e17, 40.0, 40.0, 0, 144},       // half a skin depth is below the spacing there
+    };
+    for (const Case& c : cases) {
+        FilamentCell* cell = fsvrNewCell(c.at, c.at, c.w, c.h, 5.8e7);
+        fsvrSkinSplit(cell, 1.0);
+        const int64_t n = fsvrSkinGrade(cell, 1.0, c.budget);
+        std::vector<FilamentCell*> leaves;
+        Leaves(cell, &leaves);
+        if (c.at == 0.0) {
+            EXPECT_EQ(leaves.size(), c.leaves) << c.w << " " << c.budget;
+            EXPECT_EQ(n, static_cast<int64_t>(leaves.size())) << c.w << " " << c.budget;
+        } else {
+            EXPECT_LE(leaves.size(), c.leaves);
+        }
         fsvrReleaseCell(cell);
     }
 }
