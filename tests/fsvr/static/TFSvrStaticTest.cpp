@@ -64,6 +64,20 @@ TEST(TFSvrStatic, PartialPairAtOneHertz)
     EXPECT_LT(Rel(l[1], BarKernel(300.0)), 1e-7);
 }
 
+// An 18 um copper back plane under 200 um of dielectric (er 4).
+struct BackPlaneStack {
+    FSvrPlane back{18e-6, kCopper};
+    FSvrLayer layer{200e-6, 4.0, 0.0, 0.0, 0.02};
+    FSvrStack stack{};
+    int32_t SetOn(StaticRoot& s)
+    {
+        stack.layerCount = 1;
+        stack.layers = &layer;
+        stack.back = &back;
+        return s.solver().SetStack(&stack);
+    }
+};
+
 // R (ohm/m) and L (nH/m) of the loop pair at f Hz with the given refinement settings.
 void LoopPair(double hz, int32_t maxRegrid, double thresh, double* r, double* l)
 {
@@ -82,9 +96,9 @@ void LoopPair(double hz, int32_t maxRegrid, double thresh, double* r, double* l)
     *l = ll[0] * 100.0;
 }
 
-// The skin effect of the loop pair once the refinement has converged. A fixed grid of 2640
-// filaments graded from delta / 5 at the surfaces gives 85.42 ohm/m and 814.74 nH/m at 1 GHz
-// (and 169.4 ohm/m at 4 GHz with 1632 filaments from delta / 3).
+// The skin effect of the loop pair once the refinement has converged, against the finest graded
+// grids of skin_ref.py (9568 cells at 1 GHz: 85.59 ohm/m, 814.78 nH/m; 13992 at 4 GHz: 170.38
+// ohm/m, 808.07 nH/m, each within 0.04% of the grid before).
 TEST(TFSvrStatic, SkinEffectOfTheLoopPair)
 {
     double r1, l1, r4, l4, rdc, ldc;
@@ -92,15 +106,63 @@ TEST(TFSvrStatic, SkinEffectOfTheLoopPair)
     LoopPair(4e9, 20, 1e-5, &r4, &l4);
     LoopPair(1.0, 7, 0.008, &rdc, &ldc);
     EXPECT_LT(Rel(r1, 83.0), 0.2);
-    EXPECT_LT(Rel(r1, 85.42), 0.02);
+    EXPECT_LT(Rel(r1, 85.59), 0.02);
     const double ratio = r4 / r1;
     EXPECT_GE(ratio, 1.8);
     EXPECT_LE(ratio, 2.1);
     EXPECT_LT(Rel(l1, 816.0), 0.03);
-    EXPECT_LT(Rel(l1, 814.74), 0.002);
+    EXPECT_LT(Rel(l1, 814.78), 0.002);
     EXPECT_LT(l1, ldc);
     EXPECT_LT(l4, l1);
     EXPECT_GT(r1, 5.0 * rdc);
+}
+
+// The default refinement settings (7 regrids, threshold 0.008, fraction 0.12) against the
+// references of skin_ref.py; the skin split alone gave 107.5 ohm/m for the first pair and 75.8 for
+// the wide one.
+TEST(TFSvrStatic, DefaultRefinementMeetsTheGradedGridReferences)
+{
+    struct Case {
+        double w, t, pitch, hz;
+        double r, l;  // ohm/m, nH/m
+    } cases[] = {
+        {100, 35, 300, 1e9, 85.59, 814.78},
+        {100, 35, 300, 4e9, 170.38, 808.07},
+        {200, 50, 260, 1e9, 70.35, 412.58},
+    };
+    double r[3], l[3];
+    for (int k = 0; k < 3; ++k) {
+        const Case& c = cases[k];
+        StaticRoot s('L');
+        s.Rect(0, 0, c.w, c.t, 1);
+        s.Rect(c.pitch, 0, c.w, c.t, 0);
+        s.Frequency(c.hz);
+        std::vector<double> rr, ll;
+        ASSERT_EQ(s.Solve(1, &rr, &ll), 0) << s.session()->message;
+        r[k] = rr[0] * 100.0;
+        l[k] = ll[0] * 100.0;
+        EXPECT_LT(Rel(r[k], c.r), 0.02) << k << ": " << r[k];
+        EXPECT_LT(Rel(l[k], c.l), 0.003) << k << ": " << l[k];
+    }
+    EXPECT_GE(r[1] / r[0], 1.8);
+    EXPECT_LE(r[1] / r[0], 2.1);
+    EXPECT_LT(Rel(r[1] / r[0], 170.38 / 85.59), 0.02);
+}
+
+// One bar over a back plane (the return) at 1 GHz with the default settings, against the same
+// solve converged (20 regrids, threshold 1e-5: 52.28 ohm/m, 371.82 nH/m); the skin split alone gave
+// 56.6 ohm/m.
+TEST(TFSvrStatic, DefaultRefinementOfABarOverAPlane)
+{
+    StaticRoot s('L');
+    BackPlaneStack stack;
+    ASSERT_EQ(stack.SetOn(s), 0);
+    s.Rect(0, 100, 100, 35, 1);
+    s.Frequency(1e9);
+    std::vector<double> r, l;
+    ASSERT_EQ(s.Solve(1, &r, &l), 0) << s.session()->message;
+    EXPECT_LT(Rel(r[0] * 100.0, 52.28), 0.02) << r[0] * 100.0;
+    EXPECT_LT(Rel(l[0] * 100.0, 371.82), 0.003) << l[0] * 100.0;
 }
 
 TEST(TFSvrStatic, SymmetricSignalsHaveEqualDiagonals)
@@ -129,13 +191,8 @@ TEST(TFSvrStatic, ResultsDoNotDependOnThreadsOrReuse)
         fsvrStaticTuning().threads = variant == 0 ? 1 : 4;
         fsvrStaticTuning().memo = variant == 1;
         StaticRoot s('L');
-        FSvrPlane back{18e-6, kCopper};
-        FSvrLayer layer{200e-6, 4.0, 0.0, 0.0, 0.02};
-        FSvrStack stack{};
-        stack.layerCount = 1;
-        stack.layers = &layer;
-        stack.back = &back;
-        ASSERT_EQ(s.solver().SetStack(&stack), 0);
+        BackPlaneStack stack;
+        ASSERT_EQ(stack.SetOn(s), 0);
         for (int k = 0; k < 3; ++k) s.Rect(250.0 * k, 100, 100, 35, static_cast<int16_t>(k + 1));
         s.Frequency(1e9);
         ASSERT_EQ(s.Solve(3, &rr[variant], &ll[variant]), 0) << s.session()->message;
