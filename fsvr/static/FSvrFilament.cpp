@@ -203,6 +203,10 @@ int64_t fsvrSkinGrade(FilamentCell* cell, double delta, int64_t maxLeaves)
         if (acrossY) gradedCuts(leaf->y - 0.5 * leaf->h, leaf->y + 0.5 * leaf->h, ylo, yhi, t0, &cutsY[k]);
         total += static_cast<double>(cutsX[k].size() + 1) * static_cast<double>(cutsY[k].size() + 1);
     }
+    // Cells of more than about 2^40 skin depths (no real cross-section) stay as the skin split made them.
+    const std::size_t maxCuts = 40;
+    for (std::size_t k = 0; k < leaves.size(); ++k)
+        if (cutsX[k].size() > maxCuts || cutsY[k].size() > maxCuts) return before;
     if (maxLeaves > 0 && total > static_cast<double>(maxLeaves)) return before;
     for (std::size_t k = 0; k < leaves.size(); ++k) {
         FilamentCell* leaf = leaves[k];

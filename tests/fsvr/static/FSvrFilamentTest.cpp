@@ -129,8 +129,8 @@ TEST(FSvrFilament, SkinGradeGrowsFromHalfASkinDepthAtTheFaces)
     }
 }
 
-// The grading gives way to the plain skin split beyond its leaf budget, and ends where half a skin
-// depth is below the spacing of doubles (cells far from the origin).
+// The grading gives way to the plain skin split beyond its leaf budget and for sizes no cross-section
+// has, and ends where half a skin depth is below the spacing of doubles (cells far from the origin).
 TEST(FSvrFilament, SkinGradeKeepsItsBudgetAndEnds)
 {
     struct Case {
@@ -142,6 +142,7 @@ TEST(FSvrFilament, SkinGradeKeepsItsBudgetAndEnds)
         {0.0, 1000.0, 1000.0, 484, 484},
         {0.0, 1000.0, 1000.0, 483, 16},   // the skin split's quarters of four
         {0.0, 40.0, 40.0, 0, 144},
+        {0.0, 1e14, 1e14, 0, 16},         // beyond 2^40 skin depths: the skin split alone
         {1e17, 40.0, 40.0, 0, 144},       // half a skin depth is below the spacing there
     };
     for (const Case& c : cases) {
