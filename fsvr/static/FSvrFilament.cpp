@@ -140,12 +140,12 @@ void fsvrSkinSplit(FilamentCell* cell, double delta)
 namespace {
 
 // Cuts (ascending) of a leaf spanning [u, v] inside a conductor spanning [lo, hi]: no part wider
-// than its distance from the nearer face and none below t0, so that the parts grow from t0 at
-// the faces by factors of 2; the last part of a run may reach 1.5 times its step.
+// than 1.5 times its distance from the nearer face and none below t0, so that the parts grow from
+// t0 at the faces by factors of 2.5; the last part of a run may reach 1.5 times its step.
 void gradedCuts(double u, double v, double lo, double hi, double t0, std::vector<double>* cuts)
 {
     const double mid = 0.5 * (lo + hi), tol = 1e-9 * (hi - lo);
-    const auto size = [&](double d) { return std::max(t0, d); };
+    const auto size = [&](double d) { return std::max(t0, 1.5 * d); };
     if (u < mid - tol && mid + tol < v) {
         if (v - u <= 1.5 * size(std::min(u - lo, hi - v))) return;
         gradedCuts(u, mid, lo, hi, t0, cuts);
@@ -203,8 +203,8 @@ int64_t fsvrSkinGrade(FilamentCell* cell, double delta, int64_t maxLeaves)
         if (acrossY) gradedCuts(leaf->y - 0.5 * leaf->h, leaf->y + 0.5 * leaf->h, ylo, yhi, t0, &cutsY[k]);
         total += static_cast<double>(cutsX[k].size() + 1) * static_cast<double>(cutsY[k].size() + 1);
     }
-    // Cells of more than about 2^40 skin depths (no real cross-section) stay as the skin split made them.
-    const std::size_t maxCuts = 40;
+    // Cells of some 1e12 skin depths and more (no real cross-section) stay as the skin split made them.
+    const std::size_t maxCuts = 30;
     for (std::size_t k = 0; k < leaves.size(); ++k)
         if (cutsX[k].size() > maxCuts || cutsY[k].size() > maxCuts) return before;
     if (maxLeaves > 0 && total > static_cast<double>(maxLeaves)) return before;

@@ -149,9 +149,9 @@ int32_t fsvrSplitCell(FilamentCell* cell, int32_t pattern, double p, double s);
 // Subdivides a leaf by the skin depth delta (um).
 void fsvrSkinSplit(FilamentCell* cell, double delta);
 // Splits the leaves of a skin-split conductor cell further, across its sizes of two skin depths
-// delta and more, so that they grow from delta / 2 at its faces by factors of 2 towards its middle;
-// leaves it as it is when that would give more than maxLeaves leaves (> 0) or when it spans some
-// 2^40 skin depths or more. The leaf count after.
+// delta and more, so that they grow from delta / 2 at its faces by factors of 2.5 towards its
+// middle; leaves it as it is when that would give more than maxLeaves leaves (> 0) or when it spans
+// some 1e12 skin depths or more. The leaf count after.
 int64_t fsvrSkinGrade(FilamentCell* cell, double delta, int64_t maxLeaves);
 // The pattern and split shares for a trial cell's four children (left-upper, left-lower,
 // right-upper, right-lower).

@@ -69,8 +69,8 @@ TEST(FSvrFilament, SkinSplitFollowsTheSizeInSkinDepths)
 }
 
 // The grading after the skin split: the leaves still tile the cell and keep the skin split's
-// cuts; across a size of two skin depths or more none is wider than 1.5 times its distance from
-// the nearer face (half a skin depth at the face), so their count grows with the logarithm of the
+// cuts; across a size of two skin depths or more none is wider than 2.25 times its distance from
+// the nearer face (0.75 skin depths at the face), so their count grows with the logarithm of the
 // size; a size below two skin depths is not cut.
 TEST(FSvrFilament, SkinGradeGrowsFromHalfASkinDepthAtTheFaces)
 {
@@ -107,11 +107,11 @@ TEST(FSvrFilament, SkinGradeGrowsFromHalfASkinDepthAtTheFaces)
             const double gapX = c.w / 2 - std::fabs(l->x) - l->w / 2;
             const double gapY = c.h / 2 - std::fabs(l->y) - l->h / 2;
             if (c.w >= 2.0)
-                EXPECT_LE(l->w, 1.5 * std::max(0.5, gapX) + 1e-9) << name << " at " << l->x;
+                EXPECT_LE(l->w, 1.5 * std::max(0.5, 1.5 * gapX) + 1e-9) << name << " at " << l->x;
             else
                 EXPECT_EQ(l->w, c.w) << name;
             if (c.h >= 2.0)
-                EXPECT_LE(l->h, 1.5 * std::max(0.5, gapY) + 1e-9) << name << " at " << l->y;
+                EXPECT_LE(l->h, 1.5 * std::max(0.5, 1.5 * gapY) + 1e-9) << name << " at " << l->y;
             else
                 EXPECT_EQ(l->h, c.h) << name;
             lefts.push_back(std::round((l->x - l->w / 2) * 1e6));
@@ -138,12 +138,12 @@ TEST(FSvrFilament, SkinGradeKeepsItsBudgetAndEnds)
         int64_t budget;
         size_t leaves;    // exactly, or at most far from the origin
     } cases[] = {
-        {0.0, 1000.0, 1000.0, 0, 484},    // no budget: 22 by 22
-        {0.0, 1000.0, 1000.0, 484, 484},
-        {0.0, 1000.0, 1000.0, 483, 16},   // the skin split's quarters of four
-        {0.0, 40.0, 40.0, 0, 144},
-        {0.0, 1e14, 1e14, 0, 16},         // beyond 2^40 skin depths: the skin split alone
-        {1e17, 40.0, 40.0, 0, 144},       // half a skin depth is below the spacing there
+        {0.0, 1000.0, 1000.0, 0, 324},    // no budget: 18 by 18
+        {0.0, 1000.0, 1000.0, 324, 324},
+        {0.0, 1000.0, 1000.0, 323, 16},   // the skin split's quarters of four
+        {0.0, 40.0, 40.0, 0, 100},
+        {0.0, 1e14, 1e14, 0, 16},         // beyond 1e12 skin depths: the skin split alone
+        {1e17, 40.0, 40.0, 0, 100},       // half a skin depth is below the spacing there
     };
     for (const Case& c : cases) {
         FilamentCell* cell = fsvrNewCell(c.at, c.at, c.w, c.h, 5.8e7);
