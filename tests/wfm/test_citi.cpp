@@ -102,3 +102,73 @@ TEST(CTReader, FromColumns)
     TCTColumns bad{"bad", {1e9, 2e9}, {{1, 2}, {3}}};
     EXPECT_EQ(nullptr, TCTReader::FromColumns(bad));
 }
+
+TEST(CTReader, SegmentListsTrailingImpedancesAndFormatWords)
+{
+    const std::string decls = "DATA S[1,1] RI\nDATA S[1,2] RI\nDATA S[2,1] MAG\nDATA S[2,2] DB\n";
+    const std::string blocks3 = "BEGIN\n1,0\n1,0\n1,0\nEND\nBEGIN\n2,0\n2,0\n2,0\nEND\n"
+                                "BEGIN\n3,0\n3,0\n3,0\nEND\nBEGIN\n4,0\n4,0\n4,0\nEND\n";
+    auto file = [&](const std::string& freqs, const std::string& tail) {
+        return "CITIFILE A.01.00\nNAME TWO\nVAR FREQ MAG 3\n" + decls + freqs + blocks3 + tail;
+    };
+    const std::string seg = "SEG_LIST_BEGIN\nSEG 1000000 2000000 3\nSEG_LIST_END\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<double> freqs;
+        std::vector<double> refZ;  // empty: none given
+    };
+    const std::vector<Case> cases = {
+        {"segment", file(seg, ""), {1e6, 1.5e6, 2e6}, {}},
+        {"list, several numbers a line", file("VAR_LIST_BEGIN\n1e6 1.5e6\n2e6\nVAR_LIST_END\n", ""),
+         {1e6, 1.5e6, 2e6}, {}},
+        {"trailing impedances", file(seg, "BEGIN\n75\n75\nEND\n"), {1e6, 1.5e6, 2e6}, {75, 75}},
+        {"impedances on one line", file(seg, "BEGIN\n0 250\nEND\n"), {1e6, 1.5e6, 2e6}, {0, 250}},
+        {"one impedance given: repeated", file(seg, "BEGIN\n60\nEND\n"), {1e6, 1.5e6, 2e6}, {60, 60}},
+        {"unreadable value repeats the one before", file(seg, "BEGIN\n80 x\nEND\n"), {1e6, 1.5e6, 2e6},
+         {80, 80}},
+        {"no digit first: 50", file(seg, "BEGIN\nZ0\nEND\n"), {1e6, 1.5e6, 2e6}, {50, 50}},
+    };
+    wfmtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TCTReader r(nullptr);
+        ASSERT_TRUE(r.Read(dir.Write("s.citi", c.text)));
+        EXPECT_EQ("FREQ", r.VarName());
+        EXPECT_EQ((std::vector<std::string>{"RI", "RI", "MAG", "DB"}), r.EntryFormats());
+        ASSERT_EQ(2, r.PortCount());
+        ASSERT_EQ(3, r.PointCount());
+        for (int k = 0; k < 3; ++k)
+            EXPECT_DOUBLE_EQ(c.freqs[size_t(k)], r.XData()[k]);
+        EXPECT_EQ(TCplx(2, 0), r.Items()[2][0][1]);  // S[1,2]
+        EXPECT_EQ(TCplx(3, 0), r.Items()[2][1][0]);  // S[2,1]
+        if (c.refZ.empty()) {
+            EXPECT_EQ(nullptr, r.RefImpedances());
+        } else {
+            ASSERT_NE(nullptr, r.RefImpedances());
+            EXPECT_EQ(c.refZ[0], r.RefImpedances()[0]);
+            EXPECT_EQ(c.refZ[1], r.RefImpedances()[1]);
+        }
+    }
+    const std::vector<Case> bad = {
+        {"segment count differs from VAR", file("SEG_LIST_BEGIN\nSEG 1 2 4\nSEG_LIST_END\n", ""), {}, {}},
+        {"segment of one point",
+         "CITIFILE A.01.00\nNAME ONE\nVAR FREQ MAG 1\nDATA S[1,1] RI\nSEG_LIST_BEGIN\nSEG 1 1 1\n"
+         "SEG_LIST_END\nBEGIN\n1,0\nEND\n",
+         {}, {}},
+        {"two segments", file("SEG_LIST_BEGIN\nSEG 1 2 3\nSEG 3 4 3\nSEG_LIST_END\n", ""), {}, {}},
+        {"segment list without end", file("SEG_LIST_BEGIN\nSEG 1 2 3\n", ""), {}, {}},
+        {"two trailing blocks", file(seg, "BEGIN\n75\n75\nEND\nBEGIN\n75\n75\nEND\n"), {}, {}},
+        {"trailing block without END", file(seg, "BEGIN\n75\n75\n"), {}, {}},
+        {"entry declared twice",
+         "CITIFILE A.01.00\nNAME TWO\nVAR FREQ MAG 3\nDATA S[1,1] RI\nDATA S[1,2] RI\nDATA S[1,2] RI\n"
+         "DATA S[2,2] RI\n" + seg + blocks3,
+         {}, {}},
+    };
+    for (const Case& c : bad) {
+        SCOPED_TRACE(c.what);
+        TCTReader r(nullptr);
+        EXPECT_FALSE(r.Read(dir.Write("s.citi", c.text)));
+        EXPECT_EQ(0, r.PointCount());
+    }
+}

@@ -1,6 +1,9 @@
 #include "wfm/citi/TCTReader.h"
 
+#include <cctype>
 #include <cmath>
+#include <set>
+#include <utility>
 
 #include <boost/regex.hpp>
 
@@ -72,6 +75,8 @@ bool TCTReader::Read(const std::string& path)
     mModelName = "NOT_SET";
     mDataFormat = FMT_RI;
     mFileName = path;
+    mVarName.clear();
+    mEntryFormats.clear();
     std::vector<std::string> lines;
     if (gReadLines(path, lines, true) <= 0)
         return false;
@@ -83,12 +88,15 @@ bool TCTReader::Read(const std::string& path)
     static const boost::regex reEntry("\\[\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\]");
     static const boost::regex reListBegin("^VAR_LIST_BEGIN", boost::regex::icase);
     static const boost::regex reListEnd("^VAR_LIST_END", boost::regex::icase);
+    static const boost::regex reSegBegin("^SEG_LIST_BEGIN", boost::regex::icase);
+    static const boost::regex reSegEnd("^SEG_LIST_END", boost::regex::icase);
     static const boost::regex reBegin("^BEGIN", boost::regex::icase);
     static const boost::regex reEnd("^END", boost::regex::icase);
 
-    enum { NAME, VAR, DECL, LIST, BLOCKS } stage = NAME;
+    enum { NAME, VAR, DECL, LIST, SEGS, BLOCKS } stage = NAME;
     long long points = -1;
     std::vector<TDecl> decls;
+    std::set<std::pair<int, int>> declared;
     std::vector<double> freqs;
     int entries = 0;
     std::size_t i = 0;
@@ -100,7 +108,7 @@ bool TCTReader::Read(const std::string& path)
     };
 
     // Header: name, point count, declarations, up to the frequency list.
-    for (; i < lines.size() && stage != LIST; ++i) {
+    for (; i < lines.size() && stage != LIST && stage != SEGS; ++i) {
         const std::string& l = lines[i];
         if (l.empty())
             continue;
@@ -112,6 +120,10 @@ bool TCTReader::Read(const std::string& path)
             if (!wfmReadInt(m[1].str(), v) || v < 1 || v > MAX_POINTS)
                 return fail();
             points = v;
+            std::vector<std::string> words;
+            gSplitString(l, words, " \t", true);
+            if (words.size() > 1)
+                mVarName = strToUpper(words[1]);
             stage = DECL;
         } else if (stage == DECL && boost::regex_search(l, reData)) {
             std::string u = l;
@@ -133,15 +145,20 @@ bool TCTReader::Read(const std::string& path)
                         return fail();
                     d.row = int(r) - 1;
                     d.col = int(c) - 1;
+                    if (!declared.insert({d.row, d.col}).second)
+                        return fail();  // one entry declared twice
                 }
+                mEntryFormats.push_back(gLastField(u, " \t", true));
                 ++entries;
             }
             decls.push_back(d);
         } else if (stage == DECL && boost::regex_search(l, reListBegin)) {
             stage = LIST;
+        } else if (stage == DECL && boost::regex_search(l, reSegBegin)) {
+            stage = SEGS;
         }
     }
-    if (stage != LIST || points < 1)
+    if ((stage != LIST && stage != SEGS) || points < 1)
         return fail();
     if (mPortCount == 0)
         mPortCount = int(std::sqrt(double(entries)));
@@ -157,20 +174,34 @@ bool TCTReader::Read(const std::string& path)
         (long long)n * n * points > 4LL * (long long)textBytes + 1024)
         return fail();
 
-    // Frequency list.
+    // Frequency list: numbers up to its end, or one segment.
     bool closed = false;
     for (; i < lines.size(); ++i) {
         const std::string& l = lines[i];
-        if (boost::regex_search(l, reListEnd)) {
+        if (boost::regex_search(l, stage == LIST ? reListEnd : reSegEnd)) {
             closed = true;
             ++i;
             break;
         }
-        if (l.empty())
+        std::vector<std::string> words;
+        gSplitString(l, words, " \t", true);
+        if (words.empty())
             continue;
-        if ((long long)freqs.size() >= points)
-            return fail();  // longer than its VAR count
-        freqs.push_back(strToDouble(l));
+        if (stage == SEGS) {
+            long long count = 0;
+            if (!freqs.empty() || words.size() < 4 || strToUpper(words[0]) != "SEG" ||
+                !wfmReadInt(words[3], count) || count != points || count < 2)
+                return fail();
+            const double a = strToDouble(words[1]), b = strToDouble(words[2]);
+            for (long long k = 0; k < count; ++k)
+                freqs.push_back(a + (b - a) * double(k) / double(count - 1));
+            continue;
+        }
+        for (const std::string& w : words) {
+            if ((long long)freqs.size() >= points)
+                return fail();  // longer than its VAR count
+            freqs.push_back(strToDouble(w));
+        }
     }
     if (!closed || (long long)freqs.size() != points)
         return fail();
@@ -179,15 +210,51 @@ bool TCTReader::Read(const std::string& path)
         mItems.push_back(wfmNewCMatrix(mMemMgr, n, n));
     }
 
-    // Data blocks, in declaration order; entries without indexes fill row by row.
+    // Data blocks, in declaration order; entries without indexes fill row by row. One block
+    // more may give the ports' reference impedances.
     std::size_t decl = 0;
     int sequential = 0;
+    bool impedances = false;
     while (i < lines.size()) {
         const std::string& l = lines[i++];
         if (!boost::regex_search(l, reBegin))
             continue;
-        if (decl >= decls.size())
-            return fail();
+        if (decl >= decls.size()) {
+            if (impedances)
+                return fail();
+            impedances = true;
+            std::vector<std::string> values;
+            bool ended = false;
+            for (; i < lines.size(); ++i) {
+                if (boost::regex_search(lines[i], reEnd)) {
+                    ended = true;
+                    ++i;
+                    break;
+                }
+                std::vector<std::string> words;
+                gSplitString(lines[i], words, " \t", true);
+                for (const std::string& w : words) {
+                    if (w.find(',') != std::string::npos)
+                        return fail();  // value pairs: a data block without declaration
+                    values.push_back(w);
+                }
+            }
+            if (!ended)
+                return fail();
+            const bool listed =
+                !values.empty() && std::isdigit(static_cast<unsigned char>(values[0][0]));
+            delete[] mRefZ;
+            mRefZ = new double[std::size_t(n)];
+            double last = 50.0;
+            for (int p = 0; p < n; ++p) {
+                double v = 0;
+                const std::string& w = std::size_t(p) < values.size() ? values[std::size_t(p)] : "";
+                if (listed && !w.empty() && wfmReadDouble(w.data(), w.data() + w.size(), v))
+                    last = v;
+                mRefZ[p] = listed ? last : 50.0;
+            }
+            continue;
+        }
         const TDecl d = decls[decl++];
         int row = d.row, col = d.col;
         if (d.port == 0 && row < 0) {

@@ -22,9 +22,18 @@ public:
 
     TWfmReader<TCplxMatrix>* Create(TMemMgr* mgr) override;
     const TPatternList& FilePatterns() override;
-    // False for a file without lines or whose declarations and lists do not fit one another.
-    // Throws the text of a value that does not read.
+    // False for a file without lines or whose declarations and lists do not fit one another
+    // (an entry declared twice included). Frequencies come from a VAR list (any number a line)
+    // or a SEG line (start, stop, count >= 2); a BEGIN ... END block after the declared ones
+    // holds one reference impedance per port (a value that does not read repeats the one
+    // before, 50 for the first; a block whose first line does not begin with a digit gives 50
+    // everywhere). Throws the text of a value that does not read.
     bool Read(const std::string& path) override;
+
+    // The independent variable as named on the VAR line ("FREQ").
+    const std::string& VarName() const { return mVarName; }
+    // The format word of each matrix-entry declaration in file order, upper-cased ("RI").
+    const std::vector<std::string>& EntryFormats() const { return mEntryFormats; }
 
     // A reader whose item k holds in row 0 the port values at frequency k (imaginary parts 0);
     // null when the columns differ in length.
@@ -32,6 +41,10 @@ public:
 
     static const int MAX_PORTS = 1024;
     static const int MAX_POINTS = 10000000;
+
+private:
+    std::string mVarName;
+    std::vector<std::string> mEntryFormats;
 };
 
 }  // namespace ORV
