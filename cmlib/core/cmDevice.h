@@ -86,7 +86,8 @@ int cmDeviceCount();
 // Device entry: makes the context, refuses to run (asking the simulator for another iteration,
 // so the analysis fails) after a fatal report until the next run sets the circuit up again, and
 // sets the current call record and, after the initial call, the current device data from the
-// first instance variable.
+// first instance variable. The first initial call of a new circuit set-up puts the context's
+// smallest delay and next breakpoint back to 1 s.
 bool cmDeviceBegin(Mif_Private_t* mif);
 
 // For devices that follow time, at each non-initial call: stepStart becomes 1 at the first call

@@ -12,6 +12,7 @@ namespace ORV {
 namespace {
 
 const coreInfo_t* gCore = nullptr;
+bool gCircuitRunning = false;  // an ordinary (not initial) device call came since the last set-up
 
 int gInstanceSize = int(sizeof(MIFinstance));
 int gModelSize = int(sizeof(MIFmodel));
@@ -243,6 +244,13 @@ bool cmDeviceBegin(Mif_Private_t* mif)
         return false;
     }
     ctx->mif = mif;
+    // The first initial call after ordinary ones sets up a new circuit: what devices asked of
+    // the step control applies to their own circuit only.
+    if (mif->circuit.init && gCircuitRunning) {
+        ctx->minDelay = 1.0;
+        ctx->nextBreak = 1.0;
+    }
+    gCircuitRunning = !mif->circuit.init;
     if (!mif->circuit.init && mif->num_inst_var > 0 && mif->inst_var && mif->inst_var[0] &&
         mif->inst_var[0]->element)
         ctx->devData = mif->inst_var[0]->element[0].pvalue;

@@ -237,3 +237,33 @@ TEST(CmFrame, StepTracking)
     cmTrackStep(&mif);
     EXPECT_EQ(ctx->t0, 2e-12);
 }
+
+// What a device asked of the step control holds for its own circuit: the first initial call of a
+// new set-up (after ordinary calls) puts the smallest delay and the next breakpoint back.
+TEST(CmFrame, StepLimitsEndWithTheirCircuit)
+{
+    cmClearFatal();
+    TFakeCall call;
+    cmContext* ctx = cmEnsureContext();
+    struct Case {
+        bool init;
+        double before, after;  // smallest delay
+    };
+    const Case cases[] = {
+        {false, 1e-12, 1e-12},  // a running circuit keeps it
+        {true, 1e-12, 1.0},     // the next set-up starts afresh
+        {true, 2e-12, 2e-12},   // further initial calls of that set-up do not
+        {false, 3e-12, 3e-12},
+        {false, 3e-12, 3e-12},
+        {true, 3e-12, 1.0},
+    };
+    for (const Case& c : cases) {
+        call.mif.circuit.init = c.init ? MIF_TRUE : MIF_FALSE;
+        ctx->minDelay = c.before;
+        ctx->nextBreak = c.before;
+        ASSERT_TRUE(cmDeviceBegin(&call.mif));
+        EXPECT_EQ(ctx->minDelay, c.after) << c.init << " " << c.before;
+        EXPECT_EQ(ctx->nextBreak, c.after);
+        cmDeviceEnd();
+    }
+}
