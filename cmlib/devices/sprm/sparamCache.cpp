@@ -1,0 +1,92 @@
+#include "cmlib/devices/sprm/sparamCache.h"
+
+#include <sys/stat.h>
+
+#include <list>
+#include <tuple>
+
+namespace ORV {
+
+namespace {
+
+constexpr size_t kKeptModels = 16;
+
+struct TKey {
+    std::string path;
+    unsigned long long device, inode, size;
+    long long mtimeSec, mtimeNsec;
+    int interpMode;
+    double filter;
+    bool operator==(const TKey& o) const
+    {
+        return std::tie(path, device, inode, size, mtimeSec, mtimeNsec, interpMode, filter) ==
+               std::tie(o.path, o.device, o.inode, o.size, o.mtimeSec, o.mtimeNsec, o.interpMode, o.filter);
+    }
+};
+
+struct TEntry {
+    TKey key;
+    std::shared_ptr<SparamModel> model;
+};
+
+// Most recently used first; lives until process exit.
+std::list<TEntry>& kept()
+{
+    static std::list<TEntry>* list = new std::list<TEntry>;
+    return *list;
+}
+
+bool keyOf(const std::string& path, const SparamSettings& s, TKey& key)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    key = {path, (unsigned long long)st.st_dev, (unsigned long long)st.st_ino, (unsigned long long)st.st_size,
+           (long long)st.st_mtim.tv_sec, (long long)st.st_mtim.tv_nsec, s.interpMode, s.filter};
+    return true;
+}
+
+} // namespace
+
+int sparamModelFor(const std::string& path, const SparamSettings& settings,
+                   std::shared_ptr<SparamModel>& out)
+{
+    out.reset();
+    TKey key;
+    const bool keyed = keyOf(path, settings, key) && settings.debugElement < 0;
+    std::list<TEntry>& list = kept();
+    if (keyed)
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (it->key == key) {
+                list.splice(list.begin(), list, it);
+                out = it->model;
+                return 0;
+            }
+    auto model = std::make_shared<SparamModel>();
+    const int rc = sparamRead(path, model->data, model->notices);
+    if (rc != 0)
+        return rc;
+    sparamResample(model->data, settings.interpMode, settings.debugElement);
+    if (keyed) {
+        list.push_front({key, model});
+        while (list.size() > kKeptModels)
+            list.pop_back();
+    }
+    out = model;
+    return 0;
+}
+
+int sparamModelImpulses(SparamModel& model, double filter)
+{
+    if (!model.impulsesDone) {
+        model.impulseResult = sparamToImpulse(model.data, filter);
+        model.impulsesDone = true;
+    }
+    return model.impulseResult;
+}
+
+size_t sparamCachedModels() { return kept().size(); }
+
+void sparamClearCache() { kept().clear(); }
+
+} // namespace ORV

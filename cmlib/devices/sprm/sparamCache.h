@@ -1,0 +1,37 @@
+// Network data and impulse responses of S-parameter files, kept for the life of the process
+// under the file (path, identity, size and modification time) and the settings that shape them,
+// so that the instances and runs of one process read and transform each file once.
+#pragma once
+
+#include "cmlib/devices/sprm/sparamData.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ORV {
+
+struct SparamModel {
+    SparamData data;                    // read and resampled
+    std::vector<SparamNotice> notices;  // what the read reported
+    bool impulsesDone = false;
+    int impulseResult = 0;
+};
+
+struct SparamSettings {
+    int interpMode = 0;     // SPARAM_INTERP_*
+    int debugElement = -1;  // "NG_SPARAM_INTERP_DEBUG" (-1: not set); such loads are not kept
+    double filter = 0.75;   // impulse roll-off
+};
+
+// The model of the file under the settings: 0, or 4003 (nothing kept).
+int sparamModelFor(const std::string& path, const SparamSettings& settings,
+                   std::shared_ptr<SparamModel>& out);
+// Computes the model's impulse responses once; their result (0, 4003 or 4005).
+int sparamModelImpulses(SparamModel& model, double filter);
+
+// Models kept (for tests) and dropping them.
+size_t sparamCachedModels();
+void sparamClearCache();
+
+} // namespace ORV

@@ -1,0 +1,287 @@
+#include "cmlib/devices/sprm/sparamData.h"
+
+#include "cmlib/interp/interpTable.h"
+#include "wfm/citi/TCTReader.h"
+#include "wfm/ts/TTSReader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace ORV {
+
+namespace {
+
+constexpr int kParseError = 4003;
+constexpr int kMaxResampledPoints = 1 << 20;
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool startsWith(const std::string& s, const char* prefix)
+{
+    return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// Copies the matrices of a network-data reader (item k, entry [i][j] = S_ij) into data.
+void takeMatrices(const TSpReader& r, SparamData& data)
+{
+    const int n = r.PortCount(), F = r.PointCount();
+    data.portCount = n;
+    data.pointCount = F;
+    data.name = r.ModelName();
+    data.freq.resize(size_t(F));
+    for (int k = 0; k < F; ++k)
+        data.freq[size_t(k)] = r.XData()[k] * 1e-9;
+    data.elements.assign(size_t(n) * size_t(n), SparamElement());
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            std::vector<double>& p = data.at(i, j).points;
+            p.resize(2 * size_t(F));
+            for (int k = 0; k < F; ++k) {
+                const TCplx v = r.Items()[size_t(k)][i][j];
+                p[2 * size_t(k)] = v.real();
+                p[2 * size_t(k) + 1] = v.imag();
+            }
+        }
+}
+
+// Port i's impedance into row i; accept(z) false makes it 50 with a notice.
+template <class Accept>
+void takeImpedances(const double* z, SparamData& data, std::vector<SparamNotice>& notices,
+                    Accept accept)
+{
+    const int n = data.portCount;
+    for (int i = 0; i < n; ++i) {
+        double v = z ? z[i] : 50.0;
+        if (!accept(v)) {
+            notices.push_back({SparamNotice::REF_REPLACED, i + 1, 0, v});
+            v = 50.0;
+        }
+        for (int j = 0; j < n; ++j)
+            data.at(i, j).refZ = v;
+    }
+}
+
+int readCiti(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices)
+{
+    TCTReader r(nullptr);
+    if (!r.Read(path) || !startsWith(r.VarName(), "FREQ"))
+        return kParseError;
+    const int n = r.PortCount();
+    if (int(r.EntryFormats().size()) != n * n)
+        return kParseError;  // every S[i,j] block, and nothing else
+    for (const std::string& f : r.EntryFormats())
+        if (f != "RI")
+            return kParseError;
+    takeMatrices(r, data);
+    takeImpedances(r.RefImpedances(), data, notices, [](double z) { return z >= 1.0 && z < 200.0; });
+    return 0;
+}
+
+int readTouchstone(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices)
+{
+    TTSReader r(nullptr);
+    if (!r.Read(path) || r.MatrixType() != TSpReader::MTX_S || r.PortCount() < 1)
+        return kParseError;
+    takeMatrices(r, data);
+    takeImpedances(r.RefImpedances(), data, notices,
+                   [](double z) { return z > 0.0 && std::isfinite(z); });
+    return 0;
+}
+
+bool usable(const SparamData& data)
+{
+    if (data.pointCount < 1 || data.portCount < 1)
+        return false;
+    for (int k = 0; k < data.pointCount; ++k) {
+        const double f = data.freq[size_t(k)];
+        if (!std::isfinite(f) || f < 0.0 || (k > 0 && !(f > data.freq[size_t(k) - 1])))
+            return false;
+    }
+    for (const SparamElement& e : data.elements)
+        for (double v : e.points)
+            if (!std::isfinite(v))
+                return false;
+    return true;
+}
+
+// The upper triangle serves both: S_ji := S_ij.
+void makeReciprocal(SparamData& data, std::vector<SparamNotice>& notices)
+{
+    const int n = data.portCount;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            std::vector<double>& up = data.at(i, j).points;
+            std::vector<double>& lo = data.at(j, i).points;
+            double worst = 0.0;
+            for (size_t k = 0; k + 1 < up.size(); k += 2)
+                worst = std::max(worst, std::hypot(up[k] - lo[k], up[k + 1] - lo[k + 1]));
+            if (worst > SPARAM_RECIPROCITY_TOLERANCE)
+                notices.push_back({SparamNotice::NOT_RECIPROCAL, i + 1, j + 1, worst});
+            lo = up;
+        }
+}
+
+// The index of the last frequency at or below f (0 below the first).
+size_t bracket(const std::vector<double>& x, double f)
+{
+    auto it = std::upper_bound(x.begin(), x.end(), f);
+    return it == x.begin() ? 0 : size_t(it - x.begin()) - 1;
+}
+
+// New frequencies of the resampled grid, or none when the data stay as read.
+std::vector<double> resampledGrid(const SparamData& data, int mode)
+{
+    const int F = data.pointCount;
+    const std::vector<double>& f = data.freq;
+    const double top = f[size_t(F) - 1];
+    const double m = std::floor(20.0 * top);
+    if (F < 2 || !(m > F) || m > kMaxResampledPoints)
+        return {};
+    const int M = int(m);
+    double rmax = -100.0, rmin = 100.0;
+    for (int k = 2; k + 1 < F; ++k) {
+        const double a = f[size_t(k) - 1], b = f[size_t(k)], c = f[size_t(k) + 1];
+        if (std::fabs(a * b) < 1e-38 || std::fabs(b - a) < 1e-38)
+            continue;
+        const double r = (c - b) / (b - a);
+        rmax = std::max(rmax, r);
+        rmin = std::min(rmin, r);
+    }
+    if (mode == SPARAM_INTERP_AUTO && rmax - rmin > 1.0)
+        return {};  // irregular: as read
+    const bool linear = (mode == SPARAM_INTERP_AUTO && std::fabs(rmax - 1.0) < 0.001) || !(f[0] > 0.0);
+    std::vector<double> grid(static_cast<size_t>(M));
+    const double step = (top - f[0]) / (M - 1);
+    const double factor = linear ? 0.0 : std::pow(10.0, std::log10(top / f[0]) / (M - 1));
+    for (int l = 0; l < M; ++l)
+        grid[size_t(l)] = linear ? f[0] + step * l : f[0] * std::pow(factor, double(l));
+    grid[0] = f[0];
+    grid[size_t(M) - 1] = top;
+    return grid;
+}
+
+// Clamped cubic spline of y over x (end slopes those of the end intervals) at the points of at.
+std::vector<double> splineAt(const std::vector<double>& x, const std::vector<double>& y,
+                             const std::vector<double>& at)
+{
+    const int n = int(x.size());
+    interpTable* t = nullptr;
+    std::vector<double> out(at.size(), 0.0);
+    if (interpTableBuild(&t, x.data(), y.data(), n, INTERP_SPLINE, nullptr) == 0) {
+        const double left = (y[1] - y[0]) / (x[1] - x[0]);
+        const double right = (y[size_t(n) - 1] - y[size_t(n) - 2]) / (x[size_t(n) - 1] - x[size_t(n) - 2]);
+        interpTableSetEndSlopes(t, nullptr, left, right);
+        for (size_t l = 0; l < at.size(); ++l)
+            out[l] = interpTableValue(t, at[l]);
+    }
+    interpTableFree(&t);
+    return out;
+}
+
+} // namespace
+
+int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices)
+{
+    data = SparamData();
+    notices.clear();
+    int rc = kParseError;
+    try {
+        rc = lower(path).find(".citi") != std::string::npos ? readCiti(path, data, notices)
+                                                             : readTouchstone(path, data, notices);
+    } catch (...) {
+        rc = kParseError;  // a number that does not read
+    }
+    if (rc != 0 || !usable(data)) {
+        data = SparamData();
+        notices.clear();
+        return kParseError;
+    }
+    makeReciprocal(data, notices);
+    return 0;
+}
+
+int sparamInterpMode(const char* text)
+{
+    if (!text)
+        return SPARAM_INTERP_NONE;
+    const long v = std::strtol(text, nullptr, 10);
+    return v == SPARAM_INTERP_AUTO || v == SPARAM_INTERP_LOG ? int(v) : SPARAM_INTERP_NONE;
+}
+
+int sparamResample(SparamData& data, int mode, int debugElement, const char* debugFile)
+{
+    if (mode != SPARAM_INTERP_AUTO && mode != SPARAM_INTERP_LOG)
+        return 0;
+    const std::vector<double> grid = resampledGrid(data, mode);
+    if (grid.empty())
+        return 0;
+    const int F = data.pointCount, M = int(grid.size());
+    std::vector<double> re(static_cast<size_t>(F)), im(static_cast<size_t>(F));
+    for (SparamElement& e : data.elements) {
+        for (int k = 0; k < F; ++k) {
+            re[size_t(k)] = e.points[2 * size_t(k)];
+            im[size_t(k)] = e.points[2 * size_t(k) + 1];
+        }
+        const std::vector<double> nr = splineAt(data.freq, re, grid);
+        const std::vector<double> ni = splineAt(data.freq, im, grid);
+        e.points.resize(2 * size_t(M));
+        for (int l = 0; l < M; ++l) {
+            e.points[2 * size_t(l)] = nr[size_t(l)];
+            e.points[2 * size_t(l) + 1] = ni[size_t(l)];
+        }
+    }
+    data.freq = grid;
+    data.pointCount = M;
+    if (debugElement >= 0 && size_t(debugElement) < data.elements.size() && debugFile) {
+        if (std::FILE* f = std::fopen(debugFile, "w+")) {
+            std::fputs("Frequency \t S11_re   \t\t S11_im\n", f);
+            const std::vector<double>& p = data.elements[size_t(debugElement)].points;
+            for (int l = 0; l < M; ++l)
+                std::fprintf(f, "%e \t %e \t %e\n", grid[size_t(l)] * 1e9, p[2 * size_t(l)],
+                             p[2 * size_t(l) + 1]);
+            std::fclose(f);
+        }
+    }
+    return 0;
+}
+
+double sparamFilter(double instanceValue, const char* envText)
+{
+    double rho = envText ? std::strtod(envText, nullptr) : instanceValue;
+    if (!(rho >= 0.01 && rho <= 0.99))
+        rho = 0.75;
+    return rho;
+}
+
+void sparamValueAt(const SparamData& data, int i, int j, double f, double& re, double& im)
+{
+    const std::vector<double>& p = data.at(i, j).points;
+    const std::vector<double>& x = data.freq;
+    const int F = data.pointCount;
+    if (f < x[0]) {
+        re = p[0];
+        im = x[0] > 0.0 ? p[1] * f / x[0] : p[1];
+        return;
+    }
+    if (f >= x[size_t(F) - 1]) {
+        re = p[2 * size_t(F) - 2];
+        im = p[2 * size_t(F) - 1];
+        return;
+    }
+    const size_t k = bracket(x, f);
+    const double w = (f - x[k]) / (x[k + 1] - x[k]);
+    re = p[2 * k] + (p[2 * k + 2] - p[2 * k]) * w;
+    im = p[2 * k + 1] + (p[2 * k + 3] - p[2 * k + 1]) * w;
+}
+
+} // namespace ORV

@@ -1,0 +1,90 @@
+// Network data of an S-parameter block: read from a CITIfile or a Touchstone file through the
+// wfm readers, checked, made reciprocal, optionally resampled, and turned into impulse responses.
+// Frequencies in GHz, times in ns, arrays from 0.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ORV {
+
+struct SparamElement {
+    std::vector<double> points;   // 2F values: real and imaginary part of S_ij at freq[k]
+    std::vector<double> impulse;  // N weights: h[t] applies to the incident wave t intervals back
+    double refZ = 50.0;           // reference impedance of port i (row i), ohm
+};
+
+struct SparamData {
+    std::string name;
+    int portCount = 0;        // n
+    int pointCount = 0;       // F
+    int fftLength = 0;        // L = 2N, set with the impulse responses
+    std::vector<double> freq; // F frequencies, GHz, strictly ascending
+    double timeStep = 0.0;    // impulse interval, ns
+    std::vector<SparamElement> elements;  // n x n, row-major
+
+    SparamElement& at(int i, int j) { return elements[size_t(i) * size_t(portCount) + size_t(j)]; }
+    const SparamElement& at(int i, int j) const
+    {
+        return elements[size_t(i) * size_t(portCount) + size_t(j)];
+    }
+    double re(int i, int j, int k) const { return at(i, j).points[2 * size_t(k)]; }
+    double im(int i, int j, int k) const { return at(i, j).points[2 * size_t(k) + 1]; }
+};
+
+// Something the device reports as a warning after a successful load.
+struct SparamNotice {
+    enum { REF_REPLACED = 4007, NOT_RECIPROCAL = 4008 };
+    int code;
+    int a, b;     // port (REF_REPLACED); row and column from 1 (NOT_RECIPROCAL)
+    double value; // the impedance replaced, or the largest |S_ij - S_ji|
+};
+
+// Largest |S_ij - S_ji| over the data that passes without a warning.
+constexpr double SPARAM_RECIPROCITY_TOLERANCE = 0.01;
+
+// Resampling modes ("NG_SPARAM_INTERP").
+enum { SPARAM_INTERP_NONE = 0, SPARAM_INTERP_AUTO = 1, SPARAM_INTERP_LOG = 2 };
+
+// Reads path: a CITIfile when the lower-cased path holds ".citi", else a Touchstone file. Both
+// give S-parameters only (real/imaginary CITIfile data with every S[i,j] block; Touchstone S
+// data), at least one point, ascending non-negative frequencies and finite values. Reference
+// impedances of a CITIfile outside [1, 200) ohm, and of a Touchstone file at or below 0, become
+// 50 ohm with a notice. The lower triangle is replaced by the upper one (a notice when they
+// differ by more than the tolerance). 0, or 4003.
+int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices);
+
+// Mode from the text of "NG_SPARAM_INTERP" (null: absent): 1 or 2, anything else 0.
+int sparamInterpMode(const char* text);
+
+// Resamples onto 20 points per GHz of the highest frequency when that gives more points than
+// the data have: clamped cubic splines over frequency evaluated at the new grid (linear for
+// mode 1 on an even grid or whenever the data start at 0 Hz, geometric otherwise; mode 1 leaves
+// an irregular grid as it is). With debugElement >= 0 the new points of that element (row-major)
+// go to debugFile. Returns 0.
+int sparamResample(SparamData& data, int mode, int debugElement = -1,
+                   const char* debugFile = "interp.dat");
+
+// Roll-off of the impulse window from the instance's value and "NG_SPARAM_FILTER" (null:
+// absent): the variable's number when given; 0.75 for values outside [0.01, 0.99].
+double sparamFilter(double instanceValue, const char* envText);
+
+// Impulse responses of every element (h_ji a copy of h_ij, j > i) on the uniform grid of
+// N = max(4096, 2^ceil(log2 max(F, 20 fmax))) points with the raised-cosine roll-off rho; the
+// data interpolated as sparamValueAt gives them below the first point, linearly above it.
+// 0; 4003 without points or for a band below 0.5 Hz; 4005 when N would exceed 2^20.
+int sparamToImpulse(SparamData& data, double rho);
+
+// The window, uniform grid and band-edge value the impulse step uses for element (i, j): the
+// spectrum pairs 0 .. N (real, imaginary interleaved, 2N + 2 values).
+void sparamImpulseSpectrum(const SparamData& data, int i, int j, int N, double rho,
+                           bool bandEdgeKept, std::vector<double>& pairs);
+// Whether the data's real and imaginary parts show no sign change (the band-edge pair keeps the
+// real part of the last point then).
+bool sparamNoSignChange(const SparamData& data);
+
+// S_ij at f GHz for the AC analysis: linear between the data points, the last point above
+// them, and below the first point its real part with the imaginary part scaled by f / f1.
+void sparamValueAt(const SparamData& data, int i, int j, double f, double& re, double& im);
+
+} // namespace ORV

@@ -1,0 +1,394 @@
+// Network data of the S-parameter block: CITIfile and Touchstone files through the wfm readers,
+// what is refused, reference impedances, reciprocity, the resampling grid and the AC
+// interpolation.
+#include "cmlib/devices/sprm/sparamData.h"
+
+#include "common/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace ORV;
+
+namespace {
+
+typedef std::complex<double> C;
+
+// A CITIfile of n ports at the frequencies (Hz), block (i, j) value s(i, j, k) in RI form,
+// declared and written in the order given.
+std::string citi(int n, const std::vector<double>& freqs, std::function<C(int, int, int)> s,
+                 const std::vector<std::pair<int, int>>& order, const std::string& format = "RI",
+                 const std::string& tail = "", const std::string& var = "FREQ")
+{
+    std::ostringstream o;
+    o.precision(17);
+    o << "CITIFILE A.01.00\nNAME TEST\nVAR " << var << " MAG " << freqs.size() << "\n";
+    for (auto [i, j] : order)
+        o << "DATA S[" << i + 1 << "," << j + 1 << "] " << format << "\n";
+    o << "VAR_LIST_BEGIN\n";
+    for (double f : freqs)
+        o << f << "\n";
+    o << "VAR_LIST_END\n";
+    for (auto [i, j] : order) {
+        o << "BEGIN\n";
+        for (size_t k = 0; k < freqs.size(); ++k) {
+            const C v = s(i, j, int(k));
+            o << v.real() << "," << v.imag() << "\n";
+        }
+        o << "END\n";
+    }
+    o << tail;
+    (void)n;
+    return o.str();
+}
+
+std::vector<std::pair<int, int>> rowMajor(int n)
+{
+    std::vector<std::pair<int, int>> v;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            v.push_back({i, j});
+    return v;
+}
+
+// A Touchstone 2-port (order N11 N21 N12 N22 on each line) or larger (row by row).
+std::string touchstone(int n, const std::vector<double>& freqs, std::function<C(int, int, int)> s,
+                       const std::string& option = "# Hz S RI R 50")
+{
+    std::ostringstream o;
+    o.precision(17);
+    o << option << "\n";
+    for (size_t k = 0; k < freqs.size(); ++k) {
+        o << freqs[k];
+        std::vector<std::pair<int, int>> order =
+            n == 2 ? std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 1}, {1, 1}} : rowMajor(n);
+        for (auto [i, j] : order) {
+            const C v = s(i, j, int(k));
+            o << " " << v.real() << " " << v.imag();
+        }
+        o << "\n";
+    }
+    return o.str();
+}
+
+C distinct(int i, int j, int k) { return C(0.1 * (i + 1) + 0.01 * (j + 1), 0.001 * (k + 1)); }
+C reciprocal(int i, int j, int k) { return distinct(std::min(i, j), std::max(i, j), k); }
+
+C at(const SparamData& d, int i, int j, int k) { return C(d.re(i, j, k), d.im(i, j, k)); }
+
+struct TRead {
+    int rc = -1;
+    SparamData data;
+    std::vector<SparamNotice> notices;
+};
+
+TRead read(const orvtest::TempDir& dir, const std::string& name, const std::string& text)
+{
+    TRead r;
+    const std::string path = dir.Path() + "/" + name;
+    orvtest::WriteFile(path, text);
+    r.rc = sparamRead(path, r.data, r.notices);
+    return r;
+}
+
+} // namespace
+
+TEST(SparamData, CitiFileBlocksGoByTheirNames)
+{
+    orvtest::TempDir dir;
+    const std::vector<double> f = {1e9, 2e9, 3e9};
+    // declared and written column by column: S11, S21, S12, S22
+    const std::vector<std::pair<int, int>> columns = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    TRead r = read(dir, "a.citi", citi(2, f, reciprocal, columns));
+    ASSERT_EQ(r.rc, 0);
+    ASSERT_EQ(r.data.portCount, 2);
+    ASSERT_EQ(r.data.pointCount, 3);
+    EXPECT_EQ(r.data.freq, (std::vector<double>{1.0, 2.0, 3.0}));
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(at(r.data, i, j, k), reciprocal(i, j, k)) << i << j << k;
+    EXPECT_TRUE(r.notices.empty());
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            EXPECT_EQ(r.data.at(i, j).refZ, 50.0);
+
+    // a capitalised extension is a CITIfile too
+    TRead upper = read(dir, "b.CITI", citi(2, f, reciprocal, columns));
+    EXPECT_EQ(upper.rc, 0);
+    // a three-port
+    TRead three = read(dir, "c.citi", citi(3, f, reciprocal, rowMajor(3)));
+    ASSERT_EQ(three.rc, 0);
+    EXPECT_EQ(three.data.portCount, 3);
+    EXPECT_EQ(at(three.data, 2, 1, 2), reciprocal(2, 1, 2));
+}
+
+TEST(SparamData, CitiFileSegmentsAndImpedances)
+{
+    orvtest::TempDir dir;
+    auto file = [](const std::string& tail) {
+        return "CITIFILE A.01.00\nNAME SEG\nVAR FREQ MAG 3\nDATA S[1,1] RI\nDATA S[1,2] RI\n"
+               "DATA S[2,1] RI\nDATA S[2,2] RI\nSEG_LIST_BEGIN\nSEG 1000000 2000000 3\nSEG_LIST_END\n"
+               "BEGIN\n0.1,0\n0.1,0\n0.1,0\nEND\nBEGIN\n0.2,0\n0.2,0\n0.2,0\nEND\n"
+               "BEGIN\n0.2,0\n0.2,0\n0.2,0\nEND\nBEGIN\n0.3,0\n0.3,0\n0.3,0\nEND\n" + tail;
+    };
+    struct Case {
+        const char* name;
+        std::string tail;
+        double z1, z2;
+        std::vector<int> replacedPorts;
+    };
+    const std::vector<Case> cases = {
+        {"no trailing block", "", 50, 50, {}},
+        {"75 and 75", "BEGIN\n75\n75\nEND\n", 75, 75, {}},
+        {"0 and 250 become 50", "BEGIN\n0\n250\nEND\n", 50, 50, {1, 2}},
+        {"1 is kept, 200 is not", "BEGIN\n1 200\nEND\n", 1, 50, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRead r = read(dir, "s.citi", file(c.tail));
+        ASSERT_EQ(r.rc, 0);
+        ASSERT_EQ(r.data.pointCount, 3);
+        EXPECT_DOUBLE_EQ(r.data.freq[0], 0.001);
+        EXPECT_DOUBLE_EQ(r.data.freq[1], 0.0015);
+        EXPECT_DOUBLE_EQ(r.data.freq[2], 0.002);
+        for (int j = 0; j < 2; ++j) {
+            EXPECT_EQ(r.data.at(0, j).refZ, c.z1);
+            EXPECT_EQ(r.data.at(1, j).refZ, c.z2);
+        }
+        std::vector<int> replaced;
+        for (const SparamNotice& w : r.notices) {
+            EXPECT_EQ(w.code, SparamNotice::REF_REPLACED);
+            replaced.push_back(w.a);
+        }
+        EXPECT_EQ(replaced, c.replacedPorts);
+    }
+}
+
+TEST(SparamData, RefusedFiles)
+{
+    orvtest::TempDir dir;
+    const std::vector<double> f = {1e9, 2e9};
+    auto all = rowMajor(2);
+    const std::vector<std::pair<int, int>> three = {{0, 0}, {0, 1}, {1, 1}};
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"magnitude data", "m.citi", citi(2, f, reciprocal, all, "MAG")},
+        {"decibel data", "d.citi", citi(2, f, reciprocal, all, "DB")},
+        {"magnitude and angle", "ma.citi", citi(2, f, reciprocal, all, "MAGANGLE")},
+        {"three blocks: not a square", "t.citi", citi(2, f, reciprocal, three)},
+        {"not a frequency sweep", "v.citi", citi(2, f, reciprocal, all, "RI", "", "TIME")},
+        {"no blocks", "n.citi", "CITIFILE A.01.00\nNAME X\nVAR FREQ MAG 2\nVAR_LIST_BEGIN\n1\n2\nVAR_LIST_END\n"},
+        // (in a two-port file a falling frequency starts its noise data)
+        {"descending frequencies", "desc.s3p", touchstone(3, {2e9, 1e9}, reciprocal)},
+        {"one frequency twice", "twice.s2p", touchstone(2, {1e9, 1e9}, reciprocal)},
+        {"negative frequency", "neg.s2p", touchstone(2, {-1e9, 1e9}, reciprocal)},
+        {"not a number", "nan.s2p", "# Hz S RI R 50\n1e9 nan 0 0 0 0 0 0 0\n"},
+        {"a value that does not read", "bad.s2p", "# Hz S RI R 50\n1e9 x 0 0 0 0 0 0 0\n"},
+        {"admittance data", "y.s2p", touchstone(2, f, reciprocal, "# Hz Y RI R 50")},
+        {"empty", "e.s2p", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRead r = read(dir, c.file, c.text);
+        EXPECT_EQ(r.rc, 4003);
+        EXPECT_EQ(r.data.portCount, 0);
+    }
+    SparamData d;
+    std::vector<SparamNotice> notes;
+    EXPECT_EQ(sparamRead(dir.Path() + "/missing.s2p", d, notes), 4003);
+}
+
+TEST(SparamData, TouchstoneOrderImpedanceAndReciprocity)
+{
+    orvtest::TempDir dir;
+    const std::vector<double> f = {0, 1e9, 2e9};
+    struct Case {
+        const char* name;
+        int n;
+        std::string option;
+        std::function<C(int, int, int)> s;
+        double z;
+        std::vector<SparamNotice> notices;
+    };
+    auto nearly = [](int i, int j, int k) { return reciprocal(i, j, k) + (i > j ? C(1e-4, 0) : C()); };
+    auto apart = [](int i, int j, int k) { return reciprocal(i, j, k) + (i == 2 && j == 0 ? C(0, 0.1) : C()); };
+    const std::vector<Case> cases = {
+        {"two-port, 75 ohm", 2, "# Hz S RI R 75", reciprocal, 75, {}},
+        {"two-port, lower triangle off by 1e-4", 2, "# Hz S RI R 50", nearly, 50, {}},
+        {"three-port, S31 off by 0.1", 3, "# GHz S RI R 50", apart, 50,
+         {{SparamNotice::NOT_RECIPROCAL, 1, 3, 0.1}}},
+        {"zero reference", 2, "# Hz S RI R 0", reciprocal, 50,
+         {{SparamNotice::REF_REPLACED, 1, 0, 0.0}, {SparamNotice::REF_REPLACED, 2, 0, 0.0}}},
+        {"a reference above 200 ohm is kept", 2, "# Hz S RI R 300", reciprocal, 300, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRead r = read(dir, "x.s" + std::to_string(c.n) + "p", touchstone(c.n, f, c.s, c.option));
+        ASSERT_EQ(r.rc, 0);
+        ASSERT_EQ(r.data.portCount, c.n);
+        const double unit = c.option.find("GHz") != std::string::npos ? 1.0 : 1e-9;
+        EXPECT_DOUBLE_EQ(r.data.freq[1], 1e9 * unit);
+        for (int i = 0; i < c.n; ++i)
+            for (int j = 0; j < c.n; ++j) {
+                EXPECT_EQ(r.data.at(i, j).refZ, c.z);
+                for (int k = 0; k < 3; ++k)  // the upper triangle serves both
+                    EXPECT_EQ(at(r.data, i, j, k), c.s(std::min(i, j), std::max(i, j), k)) << i << j << k;
+            }
+        ASSERT_EQ(r.notices.size(), c.notices.size());
+        for (size_t k = 0; k < c.notices.size(); ++k) {
+            EXPECT_EQ(r.notices[k].code, c.notices[k].code);
+            EXPECT_EQ(r.notices[k].a, c.notices[k].a);
+            EXPECT_EQ(r.notices[k].b, c.notices[k].b);
+            EXPECT_NEAR(r.notices[k].value, c.notices[k].value, 1e-12);
+        }
+    }
+}
+
+namespace {
+
+// One-port data on the grid, value s(f) at f GHz.
+SparamData onePort(const std::vector<double>& f, std::function<C(double)> s)
+{
+    SparamData d;
+    d.portCount = 1;
+    d.pointCount = int(f.size());
+    d.freq = f;
+    d.elements.resize(1);
+    for (double x : f) {
+        d.elements[0].points.push_back(s(x).real());
+        d.elements[0].points.push_back(s(x).imag());
+    }
+    return d;
+}
+
+std::vector<double> linearGrid(double a, double b, int n)
+{
+    std::vector<double> g;
+    for (int k = 0; k < n; ++k)
+        g.push_back(a + (b - a) * k / (n - 1));
+    return g;
+}
+
+std::vector<double> geometricGrid(double a, double b, int n)
+{
+    std::vector<double> g;
+    for (int k = 0; k < n; ++k)
+        g.push_back(a * std::pow(b / a, double(k) / (n - 1)));
+    return g;
+}
+
+} // namespace
+
+// The new points lie on the data's curve at the new frequencies, whatever the grids.
+TEST(SparamData, ResamplingFollowsTheFrequencies)
+{
+    auto line = [](double f) { return C(0.9 - 0.02 * f, 0.01 * f); };  // a spline keeps a line
+    struct Case {
+        const char* name;
+        int mode;
+        std::vector<double> grid;
+        int points;       // after resampling
+        bool linearOut;   // the new grid's kind
+    };
+    const std::vector<Case> cases = {
+        {"auto, even grid of 100 points", SPARAM_INTERP_AUTO, linearGrid(0.01, 20, 100), 400, true},
+        {"auto, even grid of 2000 points: enough", SPARAM_INTERP_AUTO, linearGrid(0.01, 20, 2000), 2000, true},
+        {"log mode on an even grid", SPARAM_INTERP_LOG, linearGrid(0.2, 20, 100), 400, false},
+        {"auto on a geometric grid", SPARAM_INTERP_AUTO, geometricGrid(0.2, 20, 50), 400, false},
+        {"log mode from 0 Hz: even grid", SPARAM_INTERP_LOG, linearGrid(0.0, 20, 100), 400, true},
+        {"auto from 0 Hz, even grid", SPARAM_INTERP_AUTO, linearGrid(0.0, 20, 100), 400, true},
+        {"no resampling", SPARAM_INTERP_NONE, linearGrid(0.2, 20, 100), 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SparamData d = onePort(c.grid, line);
+        ASSERT_EQ(sparamResample(d, c.mode), 0);
+        ASSERT_EQ(d.pointCount, c.points);
+        ASSERT_EQ(d.freq.size(), size_t(c.points));
+        EXPECT_DOUBLE_EQ(d.freq.front(), c.grid.front());
+        EXPECT_DOUBLE_EQ(d.freq.back(), c.grid.back());
+        if (c.points > int(c.grid.size())) {
+            const double r = d.freq[2] - d.freq[1], q = d.freq[2] / d.freq[1];
+            if (c.linearOut)
+                EXPECT_NEAR(d.freq[c.points / 2 + 1] - d.freq[c.points / 2], r, 1e-9);
+            else
+                EXPECT_NEAR(d.freq[c.points / 2 + 1] / d.freq[c.points / 2], q, 1e-9);
+        }
+        for (int k = 0; k < d.pointCount; ++k) {
+            ASSERT_TRUE(std::isfinite(d.re(0, 0, k)));
+            EXPECT_NEAR(d.re(0, 0, k), line(d.freq[size_t(k)]).real(), 1e-9) << d.freq[size_t(k)];
+            EXPECT_NEAR(d.im(0, 0, k), line(d.freq[size_t(k)]).imag(), 1e-9) << d.freq[size_t(k)];
+        }
+    }
+    // a curve: the spline between the points, close to it (the end slopes are the end
+    // intervals' own)
+    auto curve = [](double f) { return std::exp(C(-0.05 * f, -0.3 * f)); };
+    SparamData d = onePort(geometricGrid(0.1, 20, 150), curve);
+    sparamResample(d, SPARAM_INTERP_AUTO);
+    ASSERT_EQ(d.pointCount, 400);
+    for (int k = 0; k < d.pointCount; ++k)
+        EXPECT_LT(std::abs(at(d, 0, 0, k) - curve(d.freq[size_t(k)])), 2e-3) << d.freq[size_t(k)];
+    // an irregular grid stays as read in the automatic mode
+    std::vector<double> irregular = linearGrid(0.01, 10, 30);  // then steps three times as long
+    for (double x : linearGrid(11, 20, 10))
+        irregular.push_back(x);
+    SparamData ir = onePort(irregular, line);
+    sparamResample(ir, SPARAM_INTERP_AUTO);
+    EXPECT_EQ(ir.freq, irregular);
+}
+
+TEST(SparamData, ResamplingModesAndItsDebugFile)
+{
+    struct Case {
+        const char* text;
+        int mode;
+    };
+    const Case cases[] = {{nullptr, 0}, {"1", 1}, {"2", 2}, {"3", 0}, {"0", 0}, {"-1", 0}, {"x", 0}, {"2abc", 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(sparamInterpMode(c.text), c.mode) << (c.text ? c.text : "absent");
+
+    orvtest::TempDir dir;
+    SparamData d = onePort(linearGrid(0.01, 20, 100), [](double f) { return C(0.5, -0.01 * f); });
+    const std::string file = dir.Path() + "/interp.dat";
+    sparamResample(d, SPARAM_INTERP_AUTO, 0, file.c_str());
+    std::istringstream text(orvtest::ReadFile(file));
+    std::string line;
+    std::getline(text, line);
+    EXPECT_EQ(line, "Frequency \t S11_re   \t\t S11_im");
+    int rows = 0;
+    double fHz = 0, re = 0, im = 0;
+    while (text >> fHz >> re >> im)
+        ++rows;
+    EXPECT_EQ(rows, 400);
+    EXPECT_NEAR(fHz, 20e9, 1e3);
+    EXPECT_NEAR(im, -0.2, 1e-6);
+}
+
+TEST(SparamData, ValuesBetweenAndBeyondThePoints)
+{
+    SparamData d = onePort({1.0, 2.0, 4.0}, [](double f) { return C(f, 10.0 * f); });
+    struct Case {
+        double f;
+        C expected;
+    };
+    const Case cases[] = {{0.0, {1.0, 0.0}},  {0.5, {1.0, 5.0}},   {1.0, {1.0, 10.0}},
+                          {1.5, {1.5, 15.0}}, {3.0, {3.0, 30.0}},  {4.0, {4.0, 40.0}},
+                          {9.0, {4.0, 40.0}}};
+    for (const Case& c : cases) {
+        double re = 0, im = 0;
+        sparamValueAt(d, 0, 0, c.f, re, im);
+        EXPECT_NEAR(re, c.expected.real(), 1e-12) << c.f;
+        EXPECT_NEAR(im, c.expected.imag(), 1e-12) << c.f;
+    }
+}

@@ -1,0 +1,230 @@
+// Impulse responses of the S-parameter block: their grid, sums and symmetry, the window and band
+// edge, the transform against a direct evaluation, and where an ideal delay puts its weight.
+#include "cmlib/devices/sprm/sparamData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <vector>
+
+using namespace ORV;
+
+namespace {
+
+typedef std::complex<double> C;
+const double kPi = 3.14159265358979323846;
+
+// n-port data on F points from f0 to fmax GHz, element values s(i, j, f).
+SparamData network(int n, int F, double f0, double fmax, std::function<C(int, int, double)> s)
+{
+    SparamData d;
+    d.portCount = n;
+    d.pointCount = F;
+    for (int k = 0; k < F; ++k)
+        d.freq.push_back(F == 1 ? fmax : f0 + (fmax - f0) * k / (F - 1));
+    d.elements.resize(size_t(n) * size_t(n));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            for (double f : d.freq) {
+                const C v = s(i, j, f);
+                d.at(i, j).points.push_back(v.real());
+                d.at(i, j).points.push_back(v.imag());
+            }
+    return d;
+}
+
+C delay(double f, double tau) { return std::exp(C(0.0, -2.0 * kPi * f * tau)); }
+
+// A lossy, delayed coupled pair (S11 = S22 small, S21 = S12 through, a little crosstalk).
+C pair(int i, int j, double f)
+{
+    if (i == j)
+        return C(0.05, 0.02 * f / 20.0) * std::exp(-f / 40.0);
+    return 0.9 * std::exp(-f / 30.0) * delay(f, 0.3);
+}
+
+} // namespace
+
+TEST(SparamImpulse, GridOfTheResponses)
+{
+    struct Case {
+        const char* name;
+        int F;
+        double fmax;
+        int rc, fftLength;
+        double timeStep;
+    };
+    const Case cases[] = {
+        {"20 GHz, 401 points", 401, 20.0, 0, 8192, 0.025},
+        {"250 GHz", 101, 250.0, 0, 16384, 1.0 / 500.0},
+        {"5000 points to 10 GHz", 5000, 10.0, 0, 16384, 0.05},
+        {"one point at 1 GHz", 1, 1.0, 0, 8192, 0.5},
+        {"a band below 0.5 Hz", 3, 2e-10, 4003, 0, 0.0},
+        {"beyond 2^20 samples", 11, 60000.0, 4005, 0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SparamData d = network(1, c.F, 0.0, c.fmax, [](int, int, double) { return C(0.3, 0.0); });
+        EXPECT_EQ(sparamToImpulse(d, 0.75), c.rc);
+        if (c.rc != 0)
+            continue;
+        EXPECT_EQ(d.fftLength, c.fftLength);
+        EXPECT_NEAR(d.timeStep, c.timeStep, 1e-15);
+        EXPECT_EQ(d.at(0, 0).impulse.size(), size_t(c.fftLength / 2));
+    }
+    SparamData empty;
+    EXPECT_EQ(sparamToImpulse(empty, 0.75), 4003);
+}
+
+// Every element's weights sum to the real part of its first point; h_ij = h_ji.
+TEST(SparamImpulse, SumsAndSymmetry)
+{
+    struct Case {
+        const char* name;
+        int n, F;
+        double f0, fmax;
+        std::function<C(int, int, double)> s;
+    };
+    const std::vector<Case> cases = {
+        {"coupled pair from 0 Hz", 2, 401, 0.0, 20.0, pair},
+        {"coupled pair from 50 MHz", 2, 400, 0.05, 20.0, pair},
+        {"four ports, complex first point", 4, 300, 0.5, 30.0,
+         [](int i, int j, double f) { return C(0.1 * (i + 1), 0.05 * (j + 1)) * delay(f, 0.1 * (i + j)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SparamData d = network(c.n, c.F, c.f0, c.fmax, c.s);
+        for (int i = 0; i < c.n; ++i)  // the block is reciprocal: the upper triangle is used
+            for (int j = 0; j < i; ++j)
+                d.at(i, j).points = d.at(j, i).points;
+        ASSERT_EQ(sparamToImpulse(d, 0.75), 0);
+        for (int i = 0; i < c.n; ++i)
+            for (int j = 0; j < c.n; ++j) {
+                const std::vector<double>& h = d.at(i, j).impulse;
+                double sum = 0.0;
+                for (double x : h)
+                    sum += x;
+                EXPECT_NEAR(sum, d.re(i, j, 0), 1e-12) << i << j;
+                EXPECT_EQ(h, d.at(j, i).impulse) << i << j;
+            }
+    }
+}
+
+// The weights against the transform evaluated directly from the spectrum pairs: y_m of the
+// 4N-point sequence with the +i kernel, the first pair's imaginary part in the slot at 2N, and
+// h[t] = y(2t) + y(2t + 1) + y(-2t - 2) + y(-2t - 1) counted from t = 0.
+TEST(SparamImpulse, TransformAgainstADirectSum)
+{
+    SparamData d = network(2, 201, 0.1, 20.0, pair);
+    d.at(1, 0).points = d.at(0, 1).points;
+    ASSERT_EQ(sparamToImpulse(d, 0.75), 0);
+    const int N = d.fftLength / 2, L = 2 * N, M = 4 * N;
+    for (auto [i, j] : {std::pair<int, int>{0, 0}, {0, 1}}) {
+        std::vector<double> pairs;
+        sparamImpulseSpectrum(d, i, j, N, 0.75, sparamNoSignChange(d), pairs);
+        std::vector<C> P(static_cast<size_t>(L));
+        for (int k = 0; k <= N; ++k)
+            P[size_t(k)] = C(pairs[2 * size_t(k)], pairs[2 * size_t(k) + 1]);
+        for (int k = N + 1; k < L; ++k)
+            P[size_t(k)] = std::conj(P[size_t(L - k)]);
+        auto y = [&](long m) {
+            m = ((m % M) + M) % M;
+            double s = P[0].real() - ((m % 2) ? -1.0 : 1.0) * P[0].imag();
+            for (int k = 1; k < L; ++k)
+                s += 2.0 * (P[size_t(k)] * std::polar(1.0, 2.0 * kPi * double(k) * double(m) / M)).real();
+            return s / M;
+        };
+        for (int t : {0, 1, 2, 23, 24, 25, 1000, N - 1}) {
+            const double ref = y(2 * t) + y(2 * t + 1) + y(-2 * t - 2) + y(-2 * t - 1);
+            EXPECT_NEAR(d.at(i, j).impulse[size_t(t)], ref, 1e-13) << i << j << " t " << t;
+        }
+    }
+}
+
+TEST(SparamImpulse, WindowAndBandEdge)
+{
+    struct Case {
+        const char* name;
+        double rho;
+        std::function<C(int, int, double)> s;
+        bool edgeKept;
+    };
+    const std::vector<Case> cases = {
+        {"constant, roll-off 0.75", 0.75, [](int, int, double) { return C(0.4, 0.1); }, true},
+        {"constant, roll-off 0.5", 0.5, [](int, int, double) { return C(0.4, 0.1); }, true},
+        {"a real part changing sign", 0.75, [](int, int, double f) { return C(0.4 - 0.08 * f, 0.1); }, false},
+        // the scan looks at the first half of the points only
+        {"a sign change in the upper half only", 0.75,
+         [](int, int, double f) { return C(f < 15.0 ? 0.4 : 0.4 - 0.2 * (f - 15.0), 0.1); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SparamData d = network(1, 201, 0.0, 20.0, c.s);
+        EXPECT_EQ(sparamNoSignChange(d), c.edgeKept);
+        const int N = 4096;
+        std::vector<double> pairs;
+        sparamImpulseSpectrum(d, 0, 0, N, c.rho, c.edgeKept, pairs);
+        const int k0 = int(std::floor(N * c.rho));
+        const double df = 20.0 / N;
+        for (int k : {1, k0 / 2, k0 - 1}) {
+            const C v = c.s(0, 0, k * df);
+            EXPECT_NEAR(pairs[2 * size_t(k)], v.real(), 1e-12) << k;
+            EXPECT_NEAR(pairs[2 * size_t(k) + 1], v.imag(), 1e-12) << k;
+        }
+        const int half = k0 + int((1.0 - c.rho) * N / 2);  // the cosine at its midpoint
+        EXPECT_NEAR(pairs[2 * size_t(half)], 0.5 * c.s(0, 0, half * df).real(), 1e-3);
+        EXPECT_NEAR(pairs[2 * size_t(N)], c.edgeKept ? c.s(0, 0, 20.0).real() : 0.0, 1e-12);
+        EXPECT_EQ(pairs[2 * size_t(N) + 1], 0.0);
+    }
+    struct Filter {
+        const char* env;
+        double rho;
+    };
+    const Filter filters[] = {{nullptr, 0.75}, {"0.5", 0.5}, {"1.5", 0.75}, {"0.005", 0.75}, {"0.99", 0.99}};
+    for (const Filter& f : filters)
+        EXPECT_EQ(sparamFilter(0.75, f.env), f.rho) << (f.env ? f.env : "absent");
+}
+
+// An ideal delay of 1 ns on a 25 ps grid puts its weight at lag 40; the weights before it are
+// the window's ripple, which has fallen below 0.5% eight lags away.
+TEST(SparamImpulse, IdealDelayLandsOnItsLag)
+{
+    SparamData d = network(2, 401, 0.0, 20.0,
+                           [](int i, int j, double f) { return i == j ? C() : delay(f, 1.0); });
+    ASSERT_EQ(sparamToImpulse(d, 0.75), 0);
+    const std::vector<double>& h = d.at(0, 1).impulse;
+    const auto peak = std::max_element(h.begin(), h.end()) - h.begin();
+    EXPECT_EQ(peak, 40);
+    EXPECT_GT(h[40], 0.8);
+    double before = 0.0;
+    for (int t = 0; t <= 32; ++t)
+        before = std::max(before, std::fabs(h[size_t(t)]));
+    EXPECT_LT(before, 0.005);
+    for (double x : d.at(0, 0).impulse)
+        EXPECT_EQ(x, 0.0);
+}
+
+// Below the first data point the grid takes the first point's real part and its imaginary part
+// scaled toward 0 Hz: a passive spectrum stays passive however far the data start from 0 Hz.
+TEST(SparamImpulse, BelowTheFirstPointStaysBounded)
+{
+    // 40 to 60 MHz with a phase turning quickly (a long delay), |S| = 0.9
+    SparamData d = network(1, 1001, 0.04, 0.06, [](int, int, double f) { return 0.9 * delay(f, 70.0); });
+    const int N = 4096;
+    std::vector<double> pairs;
+    sparamImpulseSpectrum(d, 0, 0, N, 0.75, false, pairs);
+    const double df = 0.06 / N;
+    double largest = 0.0;
+    for (int k = 0; k <= N; ++k) {
+        largest = std::max(largest, std::hypot(pairs[2 * size_t(k)], pairs[2 * size_t(k) + 1]));
+        const double f = k * df;
+        if (k > 0 && f < 0.04) {
+            EXPECT_NEAR(pairs[2 * size_t(k)], d.re(0, 0, 0), 1e-12) << k;
+            EXPECT_NEAR(pairs[2 * size_t(k) + 1], d.im(0, 0, 0) * f / 0.04, 1e-12) << k;
+        }
+    }
+    EXPECT_LE(largest, 0.9 + 1e-12);
+}

@@ -1,0 +1,562 @@
+// S-parameter blocks in the real simulator: decks run by the stand-alone program with the library
+// named in a ".spiceinit" (inputs written by scikit-rf, scikit-rf's own files, CITIfiles), short
+// cards expanded by orv_expand, one session running several circuits, and the block embedded
+// through the SPICE stage.
+
+#include <gtest/gtest.h>
+
+#include "cmlib/AmiHost.h"
+#include "common/TempDir.h"
+#include "wfm/raw/TRawReader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef std::complex<double> C;
+using cmhost::kNgspice;
+
+const std::string kSkrfData = "/usr/lib/python3/dist-packages/skrf/";
+
+bool haveSkrf() { return std::system("/usr/bin/python3 -c 'import skrf' >/dev/null 2>&1") == 0; }
+
+struct TWave {
+    std::vector<double> t;
+    std::map<std::string, std::vector<double>> v;
+    double at(const std::string& name, double x) const
+    {
+        const std::vector<double>& y = v.at(name);
+        auto it = std::lower_bound(t.begin(), t.end(), x);
+        if (it == t.begin())
+            return y.front();
+        if (it == t.end())
+            return y.back();
+        const size_t b = size_t(it - t.begin());
+        return y[b - 1] + (y[b] - y[b - 1]) * (x - t[b - 1]) / (t[b] - t[b - 1]);
+    }
+    // The first time name rises through level (linear between points); -1 when it does not.
+    double crossing(const std::string& name, double level) const
+    {
+        const std::vector<double>& y = v.at(name);
+        for (size_t k = 1; k < t.size(); ++k)
+            if (y[k - 1] < level && y[k] >= level)
+                return t[k - 1] + (t[k] - t[k - 1]) * (level - y[k - 1]) / (y[k] - y[k - 1]);
+        return -1.0;
+    }
+};
+
+TWave readRaw(const std::string& raw)
+{
+    TWave w;
+    ORV::TRawReader reader(nullptr);
+    if (!reader.Read(raw))
+        return w;
+    w.t.assign(reader.XData(), reader.XData() + reader.PointCount());
+    const auto& names = reader.ColumnNames();
+    for (size_t c = 0; c < names.size(); ++c)
+        w.v[names[c]].assign(reader.Data(int(c)), reader.Data(int(c)) + reader.PointCount());
+    return w;
+}
+
+// The values of the "print ... >> results.txt" lines of a run, by name in order: "name = re" or
+// "name = re,im" (the program's own output interleaves its standard output and error).
+std::map<std::string, std::vector<C>> printed(const std::string& file)
+{
+    std::map<std::string, std::vector<C>> values;
+    std::istringstream lines(orvtest::ReadFile(file));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t eq = line.find(" = ");
+        if (eq == std::string::npos)
+            continue;
+        std::string rest = line.substr(eq + 3);
+        std::replace(rest.begin(), rest.end(), ',', ' ');
+        std::istringstream words(rest);
+        double re = 0, im = 0;
+        words >> re;
+        if (!(words >> im))
+            im = 0;
+        values[line.substr(0, eq)].push_back({re, im});
+    }
+    return values;
+}
+
+class TSprmDeck : public cmhost::TStandAlone {
+protected:
+    void SetUp() override
+    {
+        cmhost::TStandAlone::SetUp();
+        if (IsSkipped())
+            return;
+        if (!haveSkrf())
+            GTEST_SKIP() << "scikit-rf not installed";
+        cmhost::TRun r = cmhost::runProgram(
+            {"/usr/bin/python3", std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/sprm/make_sparam_inputs.py",
+             tmp.Path()});
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    // Batch run of the deck in the folder; with wave, the raw file of the run is read into it.
+    cmhost::TRun run(const std::string& text, TWave* wave = nullptr)
+    {
+        const std::string file = tmp.Write("deck.cir", text);
+        const std::string raw = dir + "out.raw";
+        std::remove(raw.c_str());
+        std::remove(results().c_str());
+        std::vector<std::string> args{kNgspice, "-b"};
+        if (wave)
+            args.insert(args.end(), {"-r", raw});
+        args.push_back(file);
+        cmhost::TRun r = cmhost::runProgram(args, "", tmp.Path());
+        if (wave)
+            *wave = readRaw(raw);
+        return r;
+    }
+    // Where the decks' "print ... >> results.txt" lines write.
+    std::string results() const { return dir + "results.txt"; }
+    // Ran to its end (a deck whose analyses are all in a control block ends with status 1).
+    static bool ranThrough(const cmhost::TRun& r)
+    {
+        return (r.status == 0 || r.status == 1) && r.output.find("aborted") == std::string::npos;
+    }
+    // A copy of a file under a lower-case name in the folder (the simulator lower-cases decks).
+    std::string copy(const std::string& from, const std::string& name)
+    {
+        tmp.Write(name, orvtest::ReadFile(from));
+        return dir + name;
+    }
+};
+
+// Port 1 driven by src through 50 ohm, port 2 loaded with 50 ohm, reference grounded.
+std::string twoPortDeck(const std::string& file, const std::string& source, const std::string& extra,
+                        const std::string& analysis)
+{
+    return "two-port\nv1 s 0 " + source + "\nrs s p1 50\na1 p1 0 p2 0 p1 p2 0 0 sm\n.model sm sprm2(file=\"" +
+           file + "\")\nrl p2 0 50\n" + extra + analysis + "\n.end\n";
+}
+
+const char* const kStep = "dc 0 pwl(0 0 100p 0 150p 1)";
+
+} // namespace
+
+TEST_F(TSprmDeck, OperatingPointsAreExact)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        double v1, v2;
+    };
+    const std::vector<Case> cases = {
+        {"series 25 ohm", "r25.s2p", 0.6, 0.4},
+        {"matched, S = 0", "match.s2p", 0.5, 0.0},
+        // through node: no admittance matrix at DC (I + S0 singular); a near-short between the
+        // ports, nothing to ground
+        {"shunt capacitor", "shuntc.s2p", 0.5, 0.5},
+        // port 1 shorted (S11 = -1), port 2 matched
+        {"short at port 1", "short.s2p", 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cmhost::TRun r = run(twoPortDeck(c.file, "dc 1", "",
+                                         ".control\nset numdgt=15\nop\nprint v(p1) v(p2) >> results.txt\n.endc"));
+        EXPECT_TRUE(ranThrough(r)) << r.output;
+        auto v = printed(results());
+        ASSERT_EQ(v["v(p1)"].size(), 1u) << r.output;
+        // a through node is a near-short between the ports: 1e-7 of the network is given up
+        const double tol = c.v1 == c.v2 ? 1e-6 : 1e-12;
+        EXPECT_NEAR(v["v(p1)"][0].real(), c.v1, tol);
+        EXPECT_NEAR(v["v(p2)"][0].real(), c.v2, tol);
+        EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
+    }
+    // the transient settles on the same values
+    TWave w;
+    cmhost::TRun r = run(twoPortDeck("r25.s2p", kStep, "", ".tran 5p 5n"), &w);
+    EXPECT_EQ(r.status, 0) << r.output;
+    ASSERT_FALSE(w.t.empty()) << r.output;
+    for (double t : {3e-9, 4e-9, 5e-9}) {
+        EXPECT_NEAR(w.at("v(p1)", t), 0.6, 1e-5) << t;
+        EXPECT_NEAR(w.at("v(p2)", t), 0.4, 1e-5) << t;
+    }
+}
+
+TEST_F(TSprmDeck, IdealDelayAgainstALosslessLine)
+{
+    TWave w;
+    const std::string line = "v2 s2 0 " + std::string(kStep) + "\nrs2 s2 q1 50\nt1 q1 0 q2 0 z0=50 td=1n\nrl2 q2 0 50\n";
+    cmhost::TRun r = run(twoPortDeck("delay.s2p", kStep, line, ".tran 5p 3n"), &w);
+    EXPECT_EQ(r.status, 0) << r.output;
+    ASSERT_FALSE(w.t.empty()) << r.output;
+    const double line25 = w.crossing("v(q2)", 0.25), block25 = w.crossing("v(p2)", 0.25);
+    EXPECT_NEAR(line25, 1.125e-9, 1e-13);
+    EXPECT_NEAR(block25, line25, 2e-12);  // one time step would be 25 ps
+    double before = 0.0, reflected = 0.0;
+    for (size_t k = 0; k < w.t.size(); ++k) {
+        if (w.t[k] < 1.05e-9)
+            before = std::max(before, std::fabs(w.v["v(p2)"][k]));
+        reflected = std::max(reflected, std::fabs(w.v["v(p1)"][k] - w.v["v(q1)"][k]));
+    }
+    EXPECT_LT(before, 0.01);     // the window's ripple ahead of the edge
+    EXPECT_LT(reflected, 1e-6);  // S11 = 0: the near end is the line's
+    EXPECT_NEAR(w.at("v(p2)", 3e-9), 0.5, 0.01);
+}
+
+TEST_F(TSprmDeck, ShuntCapacitorAgainstTheSameCircuit)
+{
+    const std::string rc = "v2 s2 0 " + std::string(kStep) + " ac 1\nrs2 s2 q1 50\nc1 q1 0 10p\nrl2 q1 0 50\n";
+    TWave w;
+    cmhost::TRun r = run(twoPortDeck("shuntc.s2p", std::string(kStep) + " ac 1", rc, ".tran 5p 4n"), &w);
+    EXPECT_EQ(r.status, 0) << r.output;
+    ASSERT_FALSE(w.t.empty()) << r.output;
+    double worst = 0.0;
+    for (size_t k = 0; k < w.t.size(); ++k)
+        worst = std::max(worst, std::fabs(w.v["v(p2)"][k] - w.v["v(q1)"][k]));
+    EXPECT_LT(worst, 0.02 * 0.5);  // 2% of the 0.5 V step
+    EXPECT_NEAR(w.at("v(p2)", 4e-9), 0.5, 2e-3);
+
+    // AC at frequencies of the data
+    std::string control = ".control\nset numdgt=15\nforeach f";
+    std::vector<double> freqs;
+    for (int k = 1; k <= 400; k += 21) {
+        freqs.push_back(k * 50e6);
+        control += " " + std::to_string(k * 50e6);
+    }
+    control += "\nac lin 1 $f $f\nprint v(p2) v(q1) >> results.txt\nend\n.endc";
+    cmhost::TRun a = run(twoPortDeck("shuntc.s2p", std::string(kStep) + " ac 1", rc, control));
+    EXPECT_TRUE(ranThrough(a)) << a.output;
+    auto v = printed(results());
+    ASSERT_EQ(v["v(p2)"].size(), freqs.size()) << a.output;
+    ASSERT_EQ(v["v(q1)"].size(), freqs.size()) << a.output;
+    for (size_t k = 0; k < freqs.size(); ++k)
+        EXPECT_LT(std::abs(v["v(p2)"][k] - v["v(q1)"][k]), 1e-6 * std::abs(v["v(q1)"][k])) << freqs[k];
+}
+
+namespace {
+
+// scikit-rf's reading of a Touchstone file.
+struct TSkrf {
+    int ports = 0;
+    double z0 = 0;
+    std::vector<double> f;
+    std::vector<std::vector<C>> s;  // per point, row-major
+};
+
+TSkrf skrfRead(const cmhost::LowerCaseTempDir& dir, const std::string& file)
+{
+    TSkrf t;
+    const std::string out = dir.File("skrf.txt");
+    cmhost::runProgram({"/usr/bin/python3", std::string(ORV_SOURCE_DIR) + "/tests/wfm/skrf_dump.py", out, file});
+    std::ifstream in(out);
+    std::string line, word;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        w >> word;
+        if (word == "ports") {
+            int points = 0;
+            std::string p, z;
+            w >> t.ports >> p >> points >> z >> t.z0;
+        } else if (word != "file" && word != "error" && t.ports > 0) {
+            t.f.push_back(std::stod(word));
+            std::vector<C> m;
+            double re = 0, im = 0;
+            while (w >> re >> im)
+                m.push_back({re, im});
+            t.s.push_back(m);
+        }
+    }
+    return t;
+}
+
+// n copies of the n-port block, copy j driven at port j by a 1 V source through z0, every other
+// port terminated in z0: S_ij = 2 v(cjpi) - [i = j].
+std::string measuringDeck(const std::string& file, int n, double z0, const std::string& analysis,
+                          const std::string& source = "ac 1")
+{
+    std::ostringstream d;
+    d << "measure " << file << "\n";
+    for (int j = 1; j <= n; ++j) {
+        for (int i = 1; i <= n; ++i) {
+            if (i == j)
+                d << "v" << j << " s" << j << " 0 " << source << "\nrs" << j << " s" << j << " c" << j << "p" << i
+                  << " " << z0 << "\n";
+            else
+                d << "r" << j << "_" << i << " c" << j << "p" << i << " 0 " << z0 << "\n";
+        }
+        d << "a" << j;
+        for (int i = 1; i <= n; ++i)
+            d << " c" << j << "p" << i << " 0";
+        for (int i = 1; i <= n; ++i)
+            for (int k = i + 1; k <= n; ++k)
+                d << " c" << j << "p" << i << " c" << j << "p" << k;
+        d << " 0 0 sm\n";
+    }
+    d << ".model sm sprm" << n << "(file=\"" << file << "\")\n" << analysis << "\n.end\n";
+    return d.str();
+}
+
+} // namespace
+
+// scikit-rf's own measured files: the block's AC response is the data at the data's
+// frequencies (the upper triangle serves both halves), and a step comes out no earlier than it
+// goes in.
+TEST_F(TSprmDeck, ScikitRfFiles)
+{
+    struct Case {
+        const char* source;
+        const char* name;
+        int stride;  // every stride-th frequency of the file
+    };
+    const Case cases[] = {
+        {"data/ntwk1.s2p", "ntwk1.s2p", 1},
+        {"tests/Agilent_E5071B.s4p", "agilent_e5071b.s4p", 1},
+        {"tests/RS_ZNB8.s4p", "rs_znb8.s4p", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = copy(kSkrfData + c.source, c.name);
+        const TSkrf data = skrfRead(tmp, file);
+        ASSERT_GT(data.ports, 1);
+        const int n = data.ports;
+        std::vector<size_t> at;
+        std::string control = ".control\nset numdgt=15\n";
+        for (size_t k = 0; k < data.f.size(); k += size_t(c.stride)) {
+            if (at.size() % 50 == 0)
+                control += (at.empty() ? "" : "\nac lin 1 $f $f\nprint all >> results.txt\nend\n") +
+                           std::string("foreach f");
+            at.push_back(k);
+            std::ostringstream f;
+            f.precision(17);
+            f << " " << data.f[k];
+            control += f.str();
+        }
+        control += "\nac lin 1 $f $f\nprint all >> results.txt\nend\n.endc";
+        cmhost::TRun r = run(measuringDeck(c.name, n, data.z0, control));
+        EXPECT_TRUE(ranThrough(r)) << r.output.substr(0, 2000);
+        EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output.substr(0, 2000);
+        auto nodes = printed(results());
+        double worst = 0.0;
+        for (int j = 1; j <= n; ++j)
+            for (int i = 1; i <= n; ++i) {
+                const std::vector<C>& v = nodes["c" + std::to_string(j) + "p" + std::to_string(i)];
+                ASSERT_EQ(v.size(), at.size()) << i << j;
+                for (size_t q = 0; q < at.size(); ++q) {
+                    const C s = 2.0 * v[q] - (i == j ? 1.0 : 0.0);
+                    const int lo = std::min(i, j) - 1, hi = std::max(i, j) - 1;
+                    const double e = std::abs(s - data.s[at[q]][size_t(lo * n + hi)]);
+                    if (e > worst && e > 1e-6)
+                        ADD_FAILURE() << "S" << i << j << " at " << data.f[at[q]] << ": " << s << " vs "
+                                      << data.s[at[q]][size_t(lo * n + hi)];
+                    worst = std::max(worst, e);
+                }
+            }
+        EXPECT_LT(worst, 1e-6);
+
+        // a step into port 1 of the first copy at 20 impulse intervals
+        const double dt = 1.0 / (2.0 * data.f.back());
+        std::ostringstream step, tran;
+        step.precision(17);
+        step << "dc 0 pwl(0 0 " << 20 * dt << " 0 " << 22 * dt << " 1)";
+        tran << ".tran " << dt / 10 << " " << 120 * dt;
+        TWave w;
+        cmhost::TRun s = run(measuringDeck(c.name, n, data.z0, tran.str(), step.str()), &w);
+        EXPECT_EQ(s.status, 0) << s.output.substr(0, 2000);
+        ASSERT_FALSE(w.t.empty());
+        for (int i = 1; i <= n; ++i) {
+            const std::string node = "v(c1p" + std::to_string(i) + ")";
+            ASSERT_TRUE(w.v.count(node)) << node;
+            double early = 0.0, peak = 0.0;
+            for (size_t k = 0; k < w.t.size(); ++k) {
+                if (w.t[k] <= 20 * dt)
+                    early = std::max(early, std::fabs(w.v[node][k]));
+                peak = std::max(peak, std::fabs(w.v[node][k]));
+            }
+            EXPECT_EQ(early, 0.0) << node;
+            EXPECT_LT(peak, 1.0) << node;  // a passive network driven by 1 V through z0
+        }
+    }
+}
+
+namespace {
+
+// A CITIfile two-port, S = 0, frequencies as a segment, with a trailing block when given.
+std::string citiMatch(const std::string& format, const std::string& tail)
+{
+    std::string blocks;
+    for (int e = 0; e < 4; ++e)
+        blocks += "BEGIN\n0,0\n0,0\n0,0\nEND\n";
+    return "CITIFILE A.01.00\nNAME MATCH\nVAR FREQ MAG 3\nDATA S[1,1] " + format + "\nDATA S[1,2] " + format +
+           "\nDATA S[2,1] " + format + "\nDATA S[2,2] " + format +
+           "\nSEG_LIST_BEGIN\nSEG 1000000 2000000 3\nSEG_LIST_END\n" + blocks + tail;
+}
+
+} // namespace
+
+// Files and decks the block reports on: a warning and the run goes on, or a fatal report and the
+// run stops, the simulator ending normally.
+TEST_F(TSprmDeck, Reports)
+{
+    tmp.Write("z75.citi", citiMatch("RI", "BEGIN\n75\n75\nEND\n"));
+    tmp.Write("z0250.citi", citiMatch("RI", "BEGIN\n0\n250\nEND\n"));
+    tmp.Write("mag.citi", citiMatch("MAG", ""));
+    tmp.Write("onesided.s2p", "# GHz S RI R 50\n0 0 0 0.5 0 0 0 0 0\n20 0 0 0.5 0 0 0 0 0\n");
+    tmp.Write("nan.s2p", "# GHz S RI R 50\n0 0 0 nan 0 0 0 0 0\n");
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::string> reports;
+        bool stops;
+        double v1;  // port 1's voltage when the run goes on
+    };
+    const std::vector<Case> cases = {
+        {"CITIfile at 75 ohm", "z75.citi", {}, false, 0.6},
+        {"CITIfile at 0 and 250 ohm", "z0250.citi",
+         {"a1: [W4007] Reference impedance 0 ohm of port 1 cannot be used: 50 ohm is used.",
+          "a1: [W4007] Reference impedance 250 ohm of port 2 cannot be used: 50 ohm is used."},
+         false, 0.5},
+        {"non-reciprocal data", "onesided.s2p",
+         {"a1: [W4008] S12 and S21 differ by up to 0.5: the block uses S12 for both."}, false, 0.5},
+        {"magnitude data", "mag.citi", {"a1: [F4003] S-parameter file mag.citi can't be parsed properly."}, true, 0},
+        {"not a number", "nan.s2p", {"a1: [F4003] S-parameter file nan.s2p can't be parsed properly."}, true, 0},
+        {"missing file", "none.s2p", {"a1: [F4003] S-parameter file none.s2p can't be parsed properly."}, true, 0},
+        {"three-port data in a two-port block", "diag3.s3p", {"a1: [F4002] number of port 2 is valid."}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cmhost::TRun r = run(twoPortDeck(c.file, "dc 1", "",
+                                         ".control\nset numdgt=15\nop\nprint v(p1) >> results.txt\n.endc"));
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << r.output;
+        for (const std::string& report : c.reports)
+            EXPECT_EQ(cmhost::countOf(r.output, report + "\n"), 1) << r.output;
+        auto v = printed(results());
+        if (c.stops) {
+            EXPECT_TRUE(v["v(p1)"].empty()) << r.output;
+            continue;
+        }
+        EXPECT_EQ(cmhost::countOf(r.output, "[W"), int(c.reports.size())) << r.output;
+        ASSERT_EQ(v["v(p1)"].size(), 1u) << r.output;
+        EXPECT_NEAR(v["v(p1)"][0].real(), c.v1, 1e-12);
+    }
+}
+
+// Three and sixteen ports written as short cards and expanded by orv_expand: every port is its
+// own termination, 50 (1 + s) / (1 - s) ohm with s = 0.01 i. (The stand-alone program of ngspice
+// 39.3 fails in its command loop once a deck holds an instance of some 170 connections, sprm18 and
+// sprm20; the embedded simulator runs them, below.)
+TEST_F(TSprmDeck, ShortCardsOfThreeAndSixteenPorts)
+{
+    for (int n : {3, 16}) {
+        SCOPED_TRACE(n);
+        std::ostringstream d;
+        d << "ports\n";
+        std::string nodes;
+        for (int i = 1; i <= n; ++i) {
+            d << "v" << i << " s" << i << " 0 dc 1\nr" << i << " s" << i << " p" << i << " 50\n";
+            nodes += " p" + std::to_string(i);
+        }
+        d << "ASX1" << nodes << " 0 sm\n.model sm sprm" << n << "(file=\"diag" << n << ".s" << n << "p\")\n"
+          << ".control\nset numdgt=15\nop\nprint all >> results.txt\n.endc\n.end\n";
+        const std::string shortDeck = tmp.Write("short.cir", d.str());
+        cmhost::TRun e = cmhost::runProgram({ORV_EXPAND_TOOL, shortDeck, dir + "deck.full"});
+        ASSERT_EQ(e.status, 0) << e.output;
+        std::remove(results().c_str());
+        cmhost::TRun r = cmhost::runProgram({kNgspice, "-b", dir + "deck.full"}, "", tmp.Path());
+        EXPECT_TRUE(ranThrough(r)) << r.output;
+        auto v = printed(results());
+        for (int i = 1; i <= n; ++i) {
+            const std::vector<C>& x = v["p" + std::to_string(i)];
+            ASSERT_EQ(x.size(), 1u) << i << r.output;
+            EXPECT_NEAR(x[0].real(), (1.0 + 0.01 * i) / 2.0, 1e-9) << i;
+        }
+    }
+}
+
+// One session, several circuits: what a block asked of the step control ends with its circuit,
+// and a file read in one run is read again when it changes.
+TEST_F(TSprmDeck, CircuitsOfOneSession)
+{
+    // a pattern source alone; its time points when it runs first, and after a block whose
+    // impulse interval is 2 ps
+    tmp.Write("pattern.cir", "pattern\na1 %vd(out 0) pm\n.model pm vptn(pat=\"10\" nr=0 bt=1e-9 rt=1e-10 ft=1e-10)\n"
+                             "r1 out 0 1k\n.end\n");
+    tmp.Write("fine.cir", twoPortDeck("match250.s2p", kStep, "", ""));
+    tmp.Write("r25.cir", twoPortDeck("r25.s2p", "dc 1", "", ""));
+    auto count = [&](const std::string& control) {
+        std::remove(results().c_str());
+        cmhost::TRun r = run("session\nv0 x 0 dc 0\nr0 x 0 1\n.control\nset numdgt=15\n" + control + ".endc\n.end\n");
+        EXPECT_TRUE(ranThrough(r)) << r.output;
+        return printed(results());
+    };
+    auto alone = count("source pattern.cir\ntran 10p 2n\nlet n = length(time)\nprint n >> results.txt\n");
+    auto after = count("source fine.cir\ntran 1p 100p\nsource pattern.cir\ntran 10p 2n\nlet n = length(time)\n"
+                       "print n >> results.txt\n");
+    ASSERT_EQ(alone["n"].size(), 1u);
+    ASSERT_EQ(after["n"].size(), 1u);
+    EXPECT_EQ(after["n"][0], alone["n"][0]);
+    EXPECT_LT(alone["n"][0].real(), 1000);  // not one point every picosecond
+
+    auto twice = count("source r25.cir\nop\nprint v(p1) >> results.txt\nshell cp match.s2p r25.s2p\n"
+                       "source r25.cir\nop\nprint v(p1) >> results.txt\nop\nprint v(p1) >> results.txt\n");
+    ASSERT_EQ(twice["v(p1)"].size(), 3u);
+    EXPECT_NEAR(twice["v(p1)"][0].real(), 0.6, 1e-12);
+    EXPECT_NEAR(twice["v(p1)"][1].real(), 0.5, 1e-12);
+    EXPECT_NEAR(twice["v(p1)"][2].real(), 0.5, 1e-12);
+}
+
+// Embedded through the SPICE stage: a sub-circuit with a short card around the 1 ns delay; the
+// block's output is its input 1 ns later, in two instances one after the other.
+TEST_F(TSprmDeck, EmbeddedThroughTheSpiceStage)
+{
+    cmhost::TAmiLib& lib = cmhost::deliverableLib();
+    ASSERT_TRUE(lib.ok());
+    const std::string sub = tmp.Write("dly.sp", ".subckt DLY inp inn outp outn\nrs inp p1 50\nASX1 p1 p2 inn sm\n"
+                                                "rl p2 inn 50\ne1 outp outn p2 inn 2\n.model sm sprm2(file=\"" +
+                                                    dir + "delay.s2p\")\n.ends\n");
+    const std::string params = "(m (MDL_SUB_MODS SPICE)(SPC_CKT_FILE \"" + sub + "\")(SPC_SUB_NAME DLY))";
+    const double dt = 2.5e-11;
+    auto input = [](double t) { return std::min(1.0, std::max(0.0, (t - 0.5e-9) / 0.1e-9)); };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        cmhost::TAmiModel model(lib, params, dt, 1e-10);
+        ASSERT_EQ(model.initResult, 1) << model.message;
+        std::vector<double> x(160);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = input(double(i) * dt);
+        ASSERT_EQ(model.getWave(x), 1);
+        for (size_t i = 0; i < x.size(); ++i)
+            EXPECT_NEAR(x[i], input(double(i) * dt - 1e-9), 0.03) << i;
+    }
+}
+
+// Twenty ports embedded: each port driven from the input through 50 ohm, the output port 20's
+// voltage, 50 (1 + 0.2) / (1 - 0.2) ohm against 50 ohm: 0.6 of the input.
+TEST_F(TSprmDeck, TwentyPortsEmbedded)
+{
+    cmhost::TAmiLib& lib = cmhost::deliverableLib();
+    ASSERT_TRUE(lib.ok());
+    std::ostringstream sub;
+    sub << ".subckt PORTS inp inn outp outn\n";
+    std::string nodes;
+    for (int i = 1; i <= 20; ++i) {
+        sub << "r" << i << " inp p" << i << " 50\n";
+        nodes += " p" + std::to_string(i);
+    }
+    sub << "ASX1" << nodes << " inn sm\ne1 outp outn p20 inn 1\n.model sm sprm20(file=\"" << dir
+        << "diag20.s20p\")\n.ends\n";
+    const std::string file = tmp.Write("ports.sp", sub.str());
+    cmhost::TAmiModel model(lib, "(m (MDL_SUB_MODS SPICE)(SPC_CKT_FILE \"" + file + "\")(SPC_SUB_NAME PORTS))",
+                            1e-11, 1e-10);
+    ASSERT_EQ(model.initResult, 1) << model.message;
+    std::vector<double> x = cmhost::testBlock(64, 0.0), in = x;
+    ASSERT_EQ(model.getWave(x), 1);
+    for (size_t i = 1; i < x.size(); ++i)
+        EXPECT_NEAR(x[i], 0.6 * in[i], 1e-3) << i;
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/python3
+"""Writes the Touchstone inputs of the S-parameter block's simulator tests with scikit-rf.
+
+usage: make_sparam_inputs.py FOLDER
+r25.s2p     series 25 ohm between two 50 ohm ports (S11 = S22 = 0.2, S21 = S12 = 0.8), 0-20 GHz
+match.s2p   S = 0, 0-20 GHz
+match250.s2p  S = 0, 0-250 GHz (impulse interval 2 ps)
+delay.s2p   ideal 1 ns delay, S11 = 0, S21 = exp(-j 2 pi f 1 ns), 0-20 GHz, 401 points
+shuntc.s2p  10 pF from a through node to ground, 0-20 GHz, 401 points
+short.s2p   port 1 shorted, port 2 matched (S11 = -1, others 0), 0-20 GHz
+diag3.s3p, diag16.s16p, diag20.s20p  uncoupled ports with S_ii = 0.01 i, 0-20 GHz, 5 points
+"""
+import sys
+import warnings
+
+warnings.filterwarnings("ignore")
+import numpy as np  # noqa: E402
+import skrf as rf  # noqa: E402
+
+
+def write(folder, name, freq, s):
+    rf.Network(frequency=freq, s=s, z0=50, name=name).write_touchstone(folder + "/" + name)
+
+
+def main():
+    folder = sys.argv[1]
+    freq = rf.Frequency(0, 20, 401, "GHz")
+    f = freq.f
+    two = np.zeros((len(f), 2, 2), complex)
+
+    s = two.copy()
+    s[:, 0, 0] = s[:, 1, 1] = 0.2
+    s[:, 0, 1] = s[:, 1, 0] = 0.8
+    write(folder, "r25", freq, s)
+    write(folder, "match", freq, two.copy())
+    wide = rf.Frequency(0, 250, 501, "GHz")
+    write(folder, "match250", wide, np.zeros((501, 2, 2), complex))
+
+    s = two.copy()
+    s[:, 0, 1] = s[:, 1, 0] = np.exp(-2j * np.pi * f * 1e-9)
+    write(folder, "delay", freq, s)
+
+    y = 1j * 2 * np.pi * f * 10e-12 * 50
+    s = two.copy()
+    s[:, 0, 0] = s[:, 1, 1] = -y / (2 + y)
+    s[:, 0, 1] = s[:, 1, 0] = 2 / (2 + y)
+    write(folder, "shuntc", freq, s)
+
+    s = two.copy()
+    s[:, 0, 0] = -1
+    write(folder, "short", freq, s)
+
+    few = rf.Frequency(0, 20, 5, "GHz")
+    for n in (3, 16, 20):
+        s = np.zeros((5, n, n), complex)
+        for i in range(n):
+            s[:, i, i] = 0.01 * (i + 1)
+        write(folder, "diag%d" % n, few, s)
+
+
+if __name__ == "__main__":
+    main()
