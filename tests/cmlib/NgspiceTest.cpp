@@ -63,6 +63,10 @@ TEST_F(TNgspice, CodemodelLoadsAndDevhelpListsEveryDeviceOnce)
         std::string deck = write("devhelp.cir", std::string("devhelp\n.control\ncodemodel ") + lib +
                                                     "\ndevhelp\n.endc\n.end\n");
         TRun r = runProgram({kNgspice, "-b", "-n", deck});
+        // The program's note on standard error lands wherever its buffered listing has got to.
+        const std::string note = "Note: No \".plot\", \".print\", or \".fourier\" lines; no simulations run\n";
+        for (size_t at = r.output.find(note); at != std::string::npos; at = r.output.find(note))
+            r.output.erase(at, note.size());
         EXPECT_EQ(countOf(r.output, "rror"), 0) << r.output;
         EXPECT_EQ(countOf(r.output, "arning"), 0) << r.output;
         for (const auto& d : table) {
