@@ -75,6 +75,18 @@ double sparamFilter(double instanceValue, const char* envText);
 // 0; 4003 without points or for a band below 0.5 Hz; 4005 when N would exceed 2^20.
 int sparamToImpulse(SparamData& data, double rho);
 
+// Largest singular value of S over the data points (the upper triangle serving both halves), and
+// of the impulse weights' response over the band 0 .. fmax (-1 without memory).
+double sparamDataGain(const SparamData& data);
+double sparamWeightGain(const SparamData& data);
+// Brings the weights' gain within bound (1 + SPARAM_GAIN_SLACK): bins of their response above it
+// scaled down to it, the weights that moved before time 0 folded back (their sums kept), at most
+// maxRounds times.
+// The rounds taken (0: already within), or -1 when the bound was not reached (the weights as
+// the last round left them) or without memory. Upper triangle only (j >= i).
+constexpr double SPARAM_GAIN_SLACK = 1e-6;
+int sparamLimitGain(SparamData& data, double bound, int maxRounds);
+
 // The window, uniform grid and band-edge value the impulse step uses for element (i, j): the
 // spectrum pairs 0 .. N (real, imaginary interleaved, 2N + 2 values).
 void sparamImpulseSpectrum(const SparamData& data, int i, int j, int N, double rho,

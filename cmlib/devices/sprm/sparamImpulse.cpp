@@ -6,6 +6,7 @@
 
 #include "ami/stage/fft/FftwPlans.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kMinSamples = 4096;
 constexpr int kMaxSamples = 1 << 20;
+constexpr int kGainRounds = 200;
 
 } // namespace
 
@@ -122,6 +124,9 @@ int sparamToImpulse(SparamData& data, double rho)
                 h[size_t(t) - 1] = y[size_t(2 * t - 2)] + y[size_t(2 * t - 1)] + y[size_t(M - 2 * t)] +
                                    y[size_t(M - 2 * t + 1)];
         }
+    // The taper and the fold into positive time can lift the response above the data's gain:
+    // brought back within max(1, data gain), so that passive data give a passive block.
+    sparamLimitGain(data, std::max(1.0, sparamDataGain(data)), kGainRounds);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < i; ++j)
             data.at(i, j).impulse = data.at(j, i).impulse;

@@ -228,3 +228,121 @@ TEST(SparamImpulse, BelowTheFirstPointStaysBounded)
     }
     EXPECT_LE(largest, 0.9 + 1e-12);
 }
+
+namespace {
+
+// A shunt capacitor of c pF at a through node between 50-ohm ports: lossless, gain 1 everywhere.
+C shunt(int i, int j, double f, double c)
+{
+    const C z(0.0, 2.0 * kPi * f * 1e9 * c * 1e-12 * 50.0);
+    const C s21 = 2.0 / (2.0 + z);
+    return i == j ? s21 - 1.0 : s21;
+}
+
+// The weights' response at f GHz.
+C response(const std::vector<double>& h, double f, double dt)
+{
+    C s = 0.0;
+    for (size_t t = 0; t < h.size(); ++t)
+        s += h[t] * std::polar(1.0, -2.0 * kPi * f * double(t) * dt);
+    return s;
+}
+
+} // namespace
+
+// The taper spreads a causal response to both sides of time 0, and folding the part before 0 into
+// positive time lifts the weights' gain above the data's (a lossless shunt 10 pF to 1.078, 1 pF to
+// 1.22, scikit-rf's ntwk1.s2p to 1.05, its RS_ZNB8.s4p to 1.84): the weights are brought back within
+// max(1, data gain) with their sums kept and the band below the taper still close to the data.
+TEST(SparamImpulse, PassiveDataGivePassiveWeights)
+{
+    struct Case {
+        const char* name;
+        std::function<SparamData()> data;
+        double inBand;  // largest |H - S| over the data points below 0.7 fmax
+    };
+    auto file = [](const char* path) {
+        SparamData d;
+        std::vector<SparamNotice> notes;
+        sparamRead(path, d, notes);
+        return d;
+    };
+    const std::string skrf = "/usr/lib/python3/dist-packages/skrf/";
+    const std::vector<Case> cases = {
+        {"shunt 10 pF", [] { return network(2, 401, 0.0, 20.0, [](int i, int j, double f) { return shunt(i, j, f, 10.0); }); }, 0.08},
+        {"shunt 1 pF", [] { return network(2, 401, 0.0, 20.0, [](int i, int j, double f) { return shunt(i, j, f, 1.0); }); }, 0.2},
+        {"ideal delay", [] { return network(2, 401, 0.0, 20.0, [](int i, int j, double f) { return i == j ? C() : delay(f, 1.013); }); }, 0.01},
+        {"lossy pair", [] { return network(2, 401, 0.0, 20.0, pair); }, 0.02},
+        {"scikit-rf ntwk1.s2p", [&] { return file((skrf + "data/ntwk1.s2p").c_str()); }, 0.2},
+        {"scikit-rf RS_ZNB8.s4p", [&] { return file((skrf + "tests/RS_ZNB8.s4p").c_str()); }, -1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SparamData d = c.data();
+        if (d.portCount == 0) {
+            ADD_FAILURE() << "no data (scikit-rf's files missing?)";
+            continue;
+        }
+        const double bound = std::max(1.0, sparamDataGain(d));
+        ASSERT_EQ(sparamToImpulse(d, 0.75), 0);
+        EXPECT_LE(sparamWeightGain(d), bound * (1.0 + SPARAM_GAIN_SLACK));
+        EXPECT_EQ(sparamLimitGain(d, bound, 0), 0);
+        const int n = d.portCount;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                double sum = 0.0;
+                for (double x : d.at(i, j).impulse)
+                    sum += x;
+                EXPECT_NEAR(sum, d.re(std::min(i, j), std::max(i, j), 0), 1e-12) << i << j;
+            }
+        if (c.inBand < 0)
+            continue;
+        double worst = 0.0;
+        for (int k = 0; k < d.pointCount && d.freq[size_t(k)] <= 0.7 * d.freq.back(); ++k)
+            for (int i = 0; i < n; ++i)
+                for (int j = i; j < n; ++j)
+                    worst = std::max(worst, std::abs(response(d.at(i, j).impulse, d.freq[size_t(k)], d.timeStep) -
+                                                     C(d.re(i, j, k), d.im(i, j, k))));
+        EXPECT_LT(worst, c.inBand);
+    }
+}
+
+// The limit on weights given directly (one port, N = 64): within the bound nothing changes; above
+// it the response comes down to the bound with the sum kept, unless the sum itself is above it.
+TEST(SparamImpulse, LimitOfTheGain)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> h;
+        bool unchanged;
+        double sum;  // after the limit
+    };
+    const std::vector<Case> cases = {
+        {"gain 1 at DC", {0.5, 0.5}, true, 1.0},
+        {"gain 1.2 at the band edge", {0.5, -0.7}, false, -0.2},
+        {"a delayed echo, gain 1.3", {0.0, 0.0, 0.0, 0.8, 0.0, -0.5}, false, 0.3},
+        {"sum 1.8", {0.9, 0.9}, false, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SparamData d = network(1, 2, 0.0, 1.0, [](int, int, double) { return C(); });
+        d.fftLength = 128;
+        d.timeStep = 0.5;
+        std::vector<double>& h = d.at(0, 0).impulse;
+        h = c.h;
+        h.resize(64, 0.0);
+        const std::vector<double> before = h;
+        const int rounds = sparamLimitGain(d, 1.0, 500);
+        if (c.unchanged) {
+            EXPECT_EQ(rounds, 0);
+            EXPECT_EQ(h, before);
+        } else {
+            EXPECT_GE(rounds, 1);
+        }
+        EXPECT_LE(sparamWeightGain(d), 1.0 + SPARAM_GAIN_SLACK);
+        double sum = 0.0;
+        for (double x : h)
+            sum += x;
+        EXPECT_NEAR(sum, c.sum, 1e-12);
+    }
+}

@@ -1,0 +1,201 @@
+// Gain of the S-parameter block's networks: the largest singular value of S over the data points,
+// and of the impulse weights' response over the band; and the correction that brings the weights
+// back within the data's gain. The weights are the data tapered to zero and moved into positive
+// time (the taper spreads a causal response to both sides of time 0), which can lift the
+// response above the data's gain where the data's phase or magnitude turns quickly.
+#include "cmlib/devices/sprm/sparamData.h"
+
+#include "ami/stage/fft/FftwPlans.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace ORV {
+
+namespace {
+
+typedef std::complex<double> C;
+
+// Largest singular value of the row-major n x n matrix H (work: 3n values); an upper bound of it
+// when that bound is at or below enough.
+double largestSingular(const C* H, int n, std::vector<C>& work, double enough = 0.0)
+{
+    if (n == 1)
+        return std::abs(H[0]);
+    double frob = 0.0, rows = 0.0, cols = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double r = 0.0, c = 0.0;
+        for (int j = 0; j < n; ++j) {
+            frob += std::norm(H[i * n + j]);
+            r += std::abs(H[i * n + j]);
+            c += std::abs(H[j * n + i]);
+        }
+        rows = std::max(rows, r);
+        cols = std::max(cols, c);
+    }
+    const double upper = std::min(std::sqrt(frob), std::sqrt(rows * cols));
+    if (n == 2) {
+        const double det = std::abs(H[0] * H[3] - H[1] * H[2]);
+        return std::sqrt(0.5 * (frob + std::sqrt(std::max(0.0, frob * frob - 4.0 * det * det))));
+    }
+    if (!(upper > enough))
+        return upper;
+    // Power iteration on H^H H: its Rayleigh quotient rises to the largest eigenvalue.
+    work.assign(3 * size_t(n), C());
+    C* x = work.data();
+    C* y = x + n;
+    C* z = y + n;
+    for (int i = 0; i < n; ++i)
+        x[i] = C(1.0, 0.1 * i) / std::sqrt(double(n));
+    double last = 0.0, value = 0.0;
+    for (int it = 0; it < 300; ++it) {
+        for (int i = 0; i < n; ++i) {
+            C s = 0.0;
+            for (int j = 0; j < n; ++j)
+                s += H[i * n + j] * x[j];
+            y[i] = s;
+        }
+        double yy = 0.0;
+        for (int i = 0; i < n; ++i)
+            yy += std::norm(y[i]);
+        for (int j = 0; j < n; ++j) {
+            C s = 0.0;
+            for (int i = 0; i < n; ++i)
+                s += std::conj(H[i * n + j]) * y[i];
+            z[j] = s;
+        }
+        double zz = 0.0;
+        for (int j = 0; j < n; ++j)
+            zz += std::norm(z[j]);
+        value = std::sqrt(yy);  // |H x| with |x| = 1
+        zz = std::sqrt(zz);
+        if (!(zz > 0.0))
+            break;
+        for (int j = 0; j < n; ++j)
+            x[j] = z[j] / zz;
+        if (it > 2 && std::fabs(value - last) <= 1e-11 * value)
+            break;
+        last = value;
+    }
+    return std::min(upper, value);
+}
+
+} // namespace
+
+double sparamDataGain(const SparamData& data)
+{
+    const int n = data.portCount;
+    std::vector<C> H(size_t(n) * size_t(n)), work;
+    double gain = 0.0;
+    for (int k = 0; k < data.pointCount; ++k) {
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const int a = std::min(i, j), b = std::max(i, j);
+                H[size_t(i) * size_t(n) + size_t(j)] = C(data.re(a, b, k), data.im(a, b, k));
+            }
+        gain = std::max(gain, largestSingular(H.data(), n, work));
+    }
+    return gain;
+}
+
+namespace {
+
+// Transforms of the weights of every pair i <= j zero-padded to P = 2N: bins 0 .. N, pair-major.
+bool weightSpectra(const SparamData& data, int N, TFftBuffer<double>& real, TFftBuffer<C>& spec,
+                   std::vector<C>& bins)
+{
+    const int n = data.portCount, P = 2 * N;
+    bins.resize(size_t(n) * size_t(n + 1) / 2 * size_t(N + 1));
+    size_t pair = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j, ++pair) {
+            const std::vector<double>& h = data.at(i, j).impulse;
+            for (int t = 0; t < P; ++t)
+                real[size_t(t)] = t < N ? h[size_t(t)] : 0.0;
+            if (!gFftwR2C(P, real.Data(), spec.Data()))
+                return false;
+            std::copy(spec.Data(), spec.Data() + N + 1, bins.begin() + long(pair * size_t(N + 1)));
+        }
+    return true;
+}
+
+// The bin-k matrix of the spectra.
+void binMatrix(const std::vector<C>& bins, int n, int N, int k, std::vector<C>& H)
+{
+    H.resize(size_t(n) * size_t(n));
+    size_t pair = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j, ++pair) {
+            const C v = bins[pair * size_t(N + 1) + size_t(k)];
+            H[size_t(i) * size_t(n) + size_t(j)] = v;
+            H[size_t(j) * size_t(n) + size_t(i)] = v;
+        }
+}
+
+} // namespace
+
+double sparamWeightGain(const SparamData& data)
+{
+    const int n = data.portCount, N = data.fftLength / 2;
+    if (n < 1 || N < 1)
+        return 0.0;
+    TFftBuffer<double> real;
+    TFftBuffer<C> spec;
+    std::vector<C> bins, H, work;
+    if (!real.Reserve(2 * size_t(N)) || !spec.Reserve(size_t(N) + 1) || !weightSpectra(data, N, real, spec, bins))
+        return -1.0;
+    double gain = 0.0;
+    for (int k = 0; k <= N; ++k) {
+        binMatrix(bins, n, N, k, H);
+        gain = std::max(gain, largestSingular(H.data(), n, work));
+    }
+    return gain;
+}
+
+int sparamLimitGain(SparamData& data, double bound, int maxRounds)
+{
+    const int n = data.portCount, N = data.fftLength / 2, P = 2 * N;
+    if (n < 1 || N < 1)
+        return 0;
+    TFftBuffer<double> real;
+    TFftBuffer<C> spec;
+    std::vector<C> bins, H, work;
+    if (!real.Reserve(size_t(P)) || !spec.Reserve(size_t(N) + 1))
+        return -1;
+    std::vector<double> scale(size_t(N) + 1);
+    size_t pair = 0;
+    const double limit = bound * (1.0 + SPARAM_GAIN_SLACK);
+    for (int round = 0;; ++round) {
+        if (!weightSpectra(data, N, real, spec, bins))
+            return -1;
+        bool over = false;
+        for (int k = 0; k <= N; ++k) {
+            binMatrix(bins, n, N, k, H);
+            const double g = largestSingular(H.data(), n, work, limit);
+            // as far below the bound as the bin is above it, since the fold takes part of it
+            // back (not at DC, which the fold keeps)
+            scale[size_t(k)] = g > limit ? (k == 0 ? bound / g : (bound / g) * (bound / g)) : 1.0;
+            over = over || g > limit;
+        }
+        if (!over)
+            return round;
+        if (round == maxRounds)
+            return -1;
+        // Each bin scaled into the bound and back to time; the part that moved before time 0
+        // folded back onto the N causal weights as the construction does, which keeps the sums.
+        pair = 0;
+        for (int i = 0; i < n; ++i)
+            for (int j = i; j < n; ++j, ++pair) {
+                for (int k = 0; k <= N; ++k)
+                    spec[size_t(k)] = bins[pair * size_t(N + 1) + size_t(k)] * (scale[size_t(k)] / P);
+                if (!gFftwC2R(P, spec.Data(), real.Data()))
+                    return -1;
+                std::vector<double>& h = data.at(i, j).impulse;
+                for (int t = 0; t < N; ++t)
+                    h[size_t(t)] = real[size_t(t)] + real[size_t(P - 1 - t)];
+            }
+    }
+}
+
+} // namespace ORV
