@@ -1,8 +1,8 @@
 // The S-parameter block's transient work per simulator call, sprm4 and sprm20 with N = 4096 over
 // 100,000 time points (two calls each, one accepted point every half impulse interval): the
 // history convolution direct (method 1) or partitioned (method 2), once per accepted grid point;
-// beside it the cost of the direct sums at every call; and sprm4 in a transient run of the real
-// simulator (libngspice with the deliverable registered by "codemodel").
+// beside it the cost of the direct sums at every call; the impulse responses; and sprm4 in a
+// transient run of the real simulator (libngspice with the deliverable registered by "codemodel").
 
 #include "cmlib/devices/sprm/sparamNetwork.h"
 #include "cmlib/devices/sprm/sparamTransient.h"
@@ -104,6 +104,15 @@ void BM_SprmDirectSumsEveryCall(benchmark::State& state)
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The impulse responses of a block (once per file and settings): one transform per pair and the
+// hold of the weights' gain within the data's.
+void BM_SprmImpulses(benchmark::State& state)
+{
+    SparamData d = network(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sparamToImpulse(d, 0.75));
+}
+
 // sprm4 between sources and loads in libngspice: 1.25 us of simulated time, about 100,000 points.
 void BM_Sprm4Ngspice(benchmark::State& state)
 {
@@ -164,4 +173,5 @@ BENCHMARK(BM_SprmDirectSumsEveryCall)
     ->Args({20, 20000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_SprmImpulses)->ArgNames({"ports"})->Arg(4)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sprm4Ngspice)->Unit(benchmark::kMillisecond)->Iterations(1);
