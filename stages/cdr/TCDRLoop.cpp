@@ -1,14 +1,53 @@
 #include "stages/cdr/TCDRLoop.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace ORV {
 
 namespace {
 
+// The running lock test is used within these bounds; outside them the histories are summed.
+const std::size_t MAX_COUNTED = std::size_t(1) << 24;  // history length
+const double MIN_STEP = 1e-250;  // |step|, seconds: no subnormal quotient on the way
+const double MAX_STEP = 1e250;   // |step| times the history length: no overflow
+// Above every error of a subnormal intermediate of the variance, divided by a step >= MIN_STEP.
+const double TINY_VARIANCE_RATIO = 1e-60;
+
 int signOf(double x)
 {
     return x > 0.0 ? 1 : (x < 0.0 ? -1 : 0);
+}
+
+bool sameBits(double a, double b)
+{
+    uint64_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+// Entry by entry from the oldest, starting from 0.
+double summed(const boost::circular_buffer<double>& history)
+{
+    double sum = 0.0;
+    const auto one = history.array_one();
+    const auto two = history.array_two();
+    for (std::size_t i = 0; i < one.second; ++i)
+        sum += one.first[i];
+    for (std::size_t i = 0; i < two.second; ++i)
+        sum += two.first[i];
+    return sum;
+}
+
+double summedSquares(const boost::circular_buffer<double>& history)
+{
+    double sum = 0.0;
+    for (double p : history)
+        sum += p * p;
+    return sum;
 }
 
 }  // namespace
@@ -21,6 +60,7 @@ bool TCDRLoop::Setup(int lock, int loclen, double bitTime)
         mPhase.set_capacity(0);
         mCorrection.set_capacity(0);
         mLockHist.set_capacity(0);
+        Restart();
         return false;
     }
     const auto n = static_cast<std::size_t>(lock);
@@ -35,17 +75,179 @@ bool TCDRLoop::Setup(int lock, int loclen, double bitTime)
     while (mLockHist.size() < len)
         mLockHist.push_back(false);
     mPhase.push_back(0.0);
+    Restart();
     return true;
+}
+
+void TCDRLoop::Restart()
+{
+    mWindowSums.assign(mPhase.size(), 0.0);
+    mWindowDone = 0;
+    mWindowsFilled = 0;
+    mPhaseSum = summed(mPhase);
+    mSquareBound = summedSquares(mPhase);
+    mSquareAge = 0;
+    mCounted = false;
+    mLockPasses = 0;
+    for (bool ok : mLockHist)
+        mLockPasses += ok ? 1 : 0;
 }
 
 double TCDRLoop::MeanPhase() const
 {
     if (mPhase.empty())
         return 0.0;
-    double sum = 0.0;
+    return mPhaseSum / static_cast<double>(mPhase.size());
+}
+
+void TCDRLoop::PushPhase(double phase)
+{
+    if (mPhase.capacity() == 0)
+        return;
+    mPhase.push_back(phase);
+    const std::size_t n = mPhase.size();
+    if (mWindowSums.size() != n) {
+        Restart();
+        return;
+    }
+    // Each window's sum takes its entries in the order the history holds them, so a whole one
+    // is, bit for bit, the sum of the history.
+    double* sums = mWindowSums.data();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        sums[i] += phase;
+        sums[i + 1] += phase;
+        sums[i + 2] += phase;
+        sums[i + 3] += phase;
+    }
+    for (; i < n; ++i)
+        sums[i] += phase;
+    const double whole = mWindowSums[mWindowDone];
+    mWindowSums[mWindowDone] = 0.0;
+    if (++mWindowDone == n)
+        mWindowDone = 0;
+    if (mWindowsFilled < n)
+        ++mWindowsFilled;
+    mPhaseSum = mWindowsFilled >= n ? whole : summed(mPhase);
+    if (++mSquareAge >= n) {
+        mSquareBound = summedSquares(mPhase);
+        mSquareAge = 0;
+    } else {
+        mSquareBound += phase * phase;
+    }
+}
+
+void TCDRLoop::CountCorrections(double step)
+{
+    mLate = mEarly = mOther = 0;
+    for (double c : mCorrection) {
+        if (c == 0.0)
+            continue;
+        if (c == step)
+            ++mLate;
+        else if (c == -step)
+            ++mEarly;
+        else
+            ++mOther;
+    }
+    mCountedStep = step;
+    mCounted = true;
+}
+
+void TCDRLoop::PushCorrection(double h, double step)
+{
+    if (mCorrection.capacity() == 0)
+        return;
+    if (!mCounted || !sameBits(step, mCountedStep))
+        CountCorrections(step);
+    auto tally = [&](double c, long long d) {
+        if (c == 0.0)
+            return;
+        if (c == step)
+            mLate += d;
+        else if (c == -step)
+            mEarly += d;
+        else
+            mOther += d;
+    };
+    if (mCorrection.full())
+        tally(mCorrection.front(), -1);
+    mCorrection.push_back(h);
+    tally(h, 1);
+}
+
+void TCDRLoop::PushLockResult(bool pass)
+{
+    if (mLockHist.capacity() == 0)
+        return;
+    if (mLockHist.full() && mLockHist.front())
+        --mLockPasses;
+    mLockHist.push_back(pass);
+    if (pass)
+        ++mLockPasses;
+}
+
+bool TCDRLoop::SummedCorrectionTest(double step) const
+{
+    const double meanCorr = summed(mCorrection) / static_cast<double>(mCorrection.size());
+    return mSettings.loctol > std::fabs(meanCorr / step);
+}
+
+bool TCDRLoop::SummedVarianceTest(double step, double meanPhase) const
+{
+    const double count = static_cast<double>(mPhase.size());
+    double var = 0.0;
     for (double p : mPhase)
-        sum += p;
-    return sum / static_cast<double>(mPhase.size());
+        var += (p - meanPhase) * (p - meanPhase);
+    var /= count;
+    return mSettings.loctol > var / step;
+}
+
+bool TCDRLoop::CorrectionTest(double step) const
+{
+    // The corrections are +-step or 0: their exact sum is (late - early) x step, and the sum
+    // taken entry by entry lies within (n - 1) rounding units of n |step| of it. The ratio is
+    // decided from the counts unless LOCTOL lies within a few such units of it.
+    const std::size_t n = mCorrection.size();
+    const double size = static_cast<double>(n);
+    const double a = std::fabs(step);
+    if (mCounted && mOther == 0 && n > 0 && n <= MAX_COUNTED && a > MIN_STEP &&
+        a * size < MAX_STEP) {
+        const double ratio = std::fabs(static_cast<double>(mLate - mEarly)) / size;
+        const double margin = 4.0 * (size + 4.0) * DBL_EPSILON;
+        if (mSettings.loctol > ratio + margin)
+            return true;
+        if (mSettings.loctol <= ratio - margin)
+            return false;
+    }
+    return SummedCorrectionTest(step);
+}
+
+bool TCDRLoop::VarianceTest(double step, double meanPhase) const
+{
+    // Each squared deviation is at most 2 (p^2 + mean^2), so variance / step stays below
+    // 2 (sum of p^2 + n mean^2) / (n step), with room for the roundings of the summed form.
+    // With finite phases the summed variance is >= 0, so its sign follows the step's.
+    const std::size_t n = mPhase.size();
+    const double a = std::fabs(step);
+    const double tol = mSettings.loctol;
+    if (n > 0 && n <= MAX_COUNTED && a > MIN_STEP && a < MAX_STEP &&
+        std::isfinite(mSquareBound) && std::isfinite(meanPhase)) {
+        if (step > 0.0) {
+            if (tol <= 0.0)
+                return false;
+            const double count = static_cast<double>(n);
+            const double slack = 1.0 + 8.0 * (3.0 * count + 16.0) * DBL_EPSILON;
+            const double bound =
+                2.0 * (mSquareBound + count * meanPhase * meanPhase) / count / step * slack +
+                TINY_VARIANCE_RATIO;
+            if (tol > bound)
+                return true;
+        } else if (tol > 0.0) {
+            return true;
+        }
+    }
+    return SummedVarianceTest(step, meanPhase);
 }
 
 bool TCDRLoop::LockTest(double step, double meanPhase) const
@@ -53,16 +255,7 @@ bool TCDRLoop::LockTest(double step, double meanPhase) const
     // A zero step makes both ratios 0/0: such a loop never passes the test.
     if (step == 0.0)
         return false;
-    const double count = static_cast<double>(mPhase.size());
-    double var = 0.0;
-    for (double p : mPhase)
-        var += (p - meanPhase) * (p - meanPhase);
-    var /= count;
-    double csum = 0.0;
-    for (double c : mCorrection)
-        csum += c;
-    const double meanCorr = csum / static_cast<double>(mCorrection.size());
-    return mSettings.loctol > std::fabs(meanCorr / step) && mSettings.loctol > var / step;
+    return CorrectionTest(step) && VarianceTest(step, meanPhase);
 }
 
 TCDRLoop::TResult TCDRLoop::Update(double s0, double s1, double s2)
@@ -73,18 +266,16 @@ TCDRLoop::TResult TCDRLoop::Update(double s0, double s1, double s2)
     double h = 0.0;
     if (a != c)
         h = (a == b) ? step : -step;
-    mPhase.push_back(p + h * mSettings.alpha);
-    mCorrection.push_back(h);
+    PushPhase(p + h * mSettings.alpha);
+    PushCorrection(h, step);
     // The history holds LOCK interleaved running sums; their mean is one integrator with gain
     // ALPHA / LOCK. A period built on a single entry couples LOCK loops that each correct the
     // others' errors, and diverges for any LOCK >= 2.
     const double meanPhase = MeanPhase();
     mPeriod = meanPhase + mUnitInterval + h;
     if (!mCorrection.empty() && mCorrection.full() && !mPhase.empty()) {
-        mLockHist.push_back(LockTest(step, meanPhase));
-        int count = 0;
-        for (bool ok : mLockHist)
-            count += ok ? 1 : 0;
+        PushLockResult(LockTest(step, meanPhase));
+        const double count = static_cast<double>(mLockPasses);
         const double len = static_cast<double>(mSettings.loclen);
         if (mLocked)
             mLocked = count >= 0.2 * len;

@@ -2,6 +2,9 @@
 // recovery, free of any settings text.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include <boost/circular_buffer.hpp>
 
 namespace ORV {
@@ -34,6 +37,9 @@ public:
     // period is the unit interval plus the correction plus the mean of the phase history.
     TResult Update(double s0, double s1, double s2);
 
+    // The phase history's sum, entry by entry from the oldest, over its entry count (0 when it
+    // is empty).
+    double MeanPhase() const;
     bool Locked() const { return mLocked; }
     double Period() const { return mPeriod; }
     double UnitInterval() const { return mUnitInterval; }
@@ -42,8 +48,21 @@ public:
     const boost::circular_buffer<bool>& LockHistory() const { return mLockHist; }
 
 private:
-    double MeanPhase() const;
+    // The running state below restarts from the histories.
+    void Restart();
+    void PushPhase(double phase);
+    void PushCorrection(double h, double step);
+    void PushLockResult(bool pass);
+    void CountCorrections(double step);
+
+    // The lock test: LOCTOL above |mean correction / step| and above phase variance / step.
+    // Each half is decided from the running state when that is certain, else by summing the
+    // history as the test is written.
     bool LockTest(double step, double meanPhase) const;
+    bool CorrectionTest(double step) const;
+    bool VarianceTest(double step, double meanPhase) const;
+    bool SummedCorrectionTest(double step) const;
+    bool SummedVarianceTest(double step, double meanPhase) const;
 
     TUpdateSettings mSettings;
     bool mLocked = false;
@@ -52,6 +71,24 @@ private:
     boost::circular_buffer<double> mPhase;
     boost::circular_buffer<double> mCorrection;
     boost::circular_buffer<bool> mLockHist;
+
+    // Sums of the phase windows still filling, each from 0 in history order: the entry at
+    // mWindowDone completes with the next phase. They hold whole windows once mWindowsFilled
+    // reaches the history length; until then the history is summed.
+    std::vector<double> mWindowSums;
+    std::size_t mWindowDone = 0;
+    std::size_t mWindowsFilled = 0;
+    double mPhaseSum = 0.0;  // sum of the phase history, as MeanPhase adds it
+    // Not below the sum of the squared phases held (summed afresh every history length).
+    double mSquareBound = 0.0;
+    std::size_t mSquareAge = 0;
+    // Corrections held, by kind, for the step they were counted with.
+    bool mCounted = false;
+    double mCountedStep = 0.0;
+    long long mLate = 0;   // +step
+    long long mEarly = 0;  // -step
+    long long mOther = 0;  // neither 0 nor +-step
+    long long mLockPasses = 0;
 };
 
 }  // namespace ORV

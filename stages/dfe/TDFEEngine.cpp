@@ -1,6 +1,7 @@
 #include "stages/dfe/TDFEEngine.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "stages/cdr/TCDRLoop.h"
@@ -13,6 +14,19 @@ namespace {
 double signOf(double x)
 {
     return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0);
+}
+
+void subtract(double* x, int n, double value)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        x[i] -= value;
+        x[i + 1] -= value;
+        x[i + 2] -= value;
+        x[i + 3] -= value;
+    }
+    for (; i < n; ++i)
+        x[i] -= value;
 }
 
 // n entries of zeros; the older build keeps the first ones a history holds (new places 0).
@@ -100,21 +114,66 @@ TDFEEngine::TSlice TDFEEngine::Slice(double x) const
 double TDFEEngine::Adapt(double v, double error, bool adapt, double gain, int nave)
 {
     const std::size_t taps = std::min({mWeights.size(), mDecisions.size(), mAccum.size()});
+    if (taps == 0) {
+        mDecisions.push_back(v);
+        return 0.0;
+    }
+    // Weights and accumulators are only ever indexed, so they stay in one piece; the decisions
+    // turn round in their buffer.
+    double* weights = mWeights.linearize();
+    double* accum = mAccum.linearize();
+    auto decisionAt = [this](std::size_t i) {
+        const auto one = mDecisions.array_one();
+        return i < one.second ? one.first[i] : mDecisions.array_two().first[i - one.second];
+    };
     if (std::fabs(error) > 1e-14) {
+        const double step = gain * error;
         for (std::size_t i = 0; i < taps; ++i)
-            mAccum[i] += gain * error * mDecisions[i];
+            accum[i] += step * decisionAt(i);
     }
     if (adapt && nave >= 1) {
         for (std::size_t i = 0; i < taps; ++i)
-            mWeights[i] += mAccum[i] / nave;
+            weights[i] += accum[i] / nave;
         for (std::size_t i = 0; i < taps; ++i)
-            mAccum[i] = 0.0;
+            accum[i] = 0.0;
     }
     mDecisions.push_back(v);
     double fb = 0.0;
     for (std::size_t i = 0; i < taps; ++i)
-        fb += mDecisions[i] * mWeights[i];
+        fb += decisionAt(i) * weights[i];
     return fb;
+}
+
+int TDFEEngine::FirstReaching(int64_t before, double dt, double perDt, double limit, int from,
+                              int n)
+{
+    auto t = [&](int j) { return static_cast<double>(before + j) * dt; };
+    if (t(from) >= limit)
+        return from;
+    if (!(t(n - 1) >= limit))
+        return n;
+    if (!(dt > 0.0 && dt <= DBL_MAX)) {
+        int j = from + 1;
+        while (!(t(j) >= limit))
+            ++j;
+        return j;
+    }
+    // t rises with j: start next to limit / dt and step to the first sample that reaches it.
+    double guess = limit * perDt - static_cast<double>(before);
+    if (!(guess >= static_cast<double>(from + 1)))
+        guess = static_cast<double>(from + 1);
+    if (guess > static_cast<double>(n - 1))
+        guess = static_cast<double>(n - 1);
+    int j = static_cast<int>(guess);
+    if (t(j) >= limit) {
+        while (t(j - 1) >= limit)
+            --j;
+    } else {
+        do
+            ++j;
+        while (!(t(j) >= limit));
+    }
+    return j;
 }
 
 int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettings& block,
@@ -124,6 +183,7 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
     if (n < 0)
         n = 0;
     const double dt = block.sampleInterval;
+    const double perDt = 1.0 / dt;
     const double level = block.level;
     const bool duo = mModulation == MOD_DUO_BINARY && mThresholds.size() == 2;
     TDecisionSettings decision;
@@ -139,11 +199,22 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
     writeClock(0, clock);
 
     int k = 0;
-    for (int j = 0; j < n; ++j) {
+    int j = 0;
+    while (j < n) {
+        // Up to the next sample at a boundary or data instant, each sample only takes the
+        // feedback in force off. The bit pattern replaces the block afterwards; samples it does
+        // not reach keep their input values.
+        // A sample is an event when it reaches either instant (one that is not a number never).
+        const double limit =
+            (mNextBoundary < mNextData || mNextData != mNextData) ? mNextBoundary : mNextData;
+        const int event = FirstReaching(mSample, dt, perDt, limit, j, n);
+        if (!block.bitPatternOut)
+            subtract(x + j, event - j, mFeedback);
+        if (event == n)
+            break;
+        j = event;
         const double t = static_cast<double>(mSample + j) * dt;
         const double y = x[j] - mFeedback;
-        // The bit pattern replaces the block afterwards; samples it does not reach keep their
-        // input values.
         if (!block.bitPatternOut)
             x[j] = y;
         if (t >= mNextBoundary) {
@@ -182,6 +253,7 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
             mNextData += mClockPeriod;
             mLastData = y;
         }
+        ++j;
     }
     mSample += n;
     mNextClockTime = clock;
@@ -205,14 +277,22 @@ void TDFEEngine::BitPatternOut(double* x, int n, int samplesPerUI) const
 
 std::vector<double> TDFEEngine::ImpulseResponse(int samplesPerUI) const
 {
-    if (samplesPerUI < 1)
-        return {1.0};
+    std::vector<double> ir;
+    ImpulseResponse(samplesPerUI, ir);
+    return ir;
+}
+
+void TDFEEngine::ImpulseResponse(int samplesPerUI, std::vector<double>& ir) const
+{
+    if (samplesPerUI < 1) {
+        ir.assign(1, 1.0);
+        return;
+    }
     const std::size_t taps = mWeights.size();
-    std::vector<double> ir((taps + 1) * static_cast<std::size_t>(samplesPerUI), 0.0);
+    ir.assign((taps + 1) * static_cast<std::size_t>(samplesPerUI), 0.0);
     ir[0] = 1.0;
     for (std::size_t i = 0; i < taps; ++i)
         ir[(i + 1) * static_cast<std::size_t>(samplesPerUI)] -= mWeights[i];
-    return ir;
 }
 
 }  // namespace ORV

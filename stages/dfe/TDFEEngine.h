@@ -59,8 +59,14 @@ public:
     double Adapt(double v, double error, bool adapt, double gain, int nave);
     // The bit list of the last block as a +1/-1 square wave, samplesPerUI samples per bit.
     void BitPatternOut(double* x, int n, int samplesPerUI) const;
+    // The first j in [from, n) with (before + j) x dt >= limit, as a block times its samples,
+    // else n; from < n. perDt (1 / dt) only guides the search: any value gives the same j.
+    static int FirstReaching(int64_t before, double dt, double perDt, double limit, int from,
+                             int n);
     // 1 at sample 0, minus weight i at (i + 1) * samplesPerUI.
     std::vector<double> ImpulseResponse(int samplesPerUI) const;
+    // The same into ir, reusing its storage.
+    void ImpulseResponse(int samplesPerUI, std::vector<double>& ir) const;
 
     const boost::circular_buffer<double>& Weights() const { return mWeights; }
     const boost::circular_buffer<double>& Decisions() const { return mDecisions; }

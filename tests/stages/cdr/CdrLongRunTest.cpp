@@ -13,8 +13,8 @@
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
 #include "stages/cdr/TCDR.h"
+#include "stages/LongRunWaves.h"
 #include "stages/dfe/TDFE.h"
-#include "tools/orvhost/HostFiles.h"
 #include "tools/orvhost/Prbs.h"
 
 namespace ORV {
@@ -25,55 +25,6 @@ const double kDt = 3.125e-12;  // 32 samples per nominal UI, as the shipped chan
 const std::size_t kBits = 262144;
 const std::size_t kBlock = 8192;
 const std::size_t kTail = 16384;  // clocks over which the mean period is taken
-
-// Response to one bit of +1 lasting 32 samples: the shipped channel's impulse response (1/s)
-// summed over a bit, or a clean rectangle.
-std::vector<double> pulseResponse(bool shipped)
-{
-    if (!shipped)
-        return std::vector<double>(32, 1.0);
-    orvhost::TImpulseTable table;
-    std::string error;
-    if (!orvhost::ReadImpulseFile(std::string(ORV_SOURCE_DIR) + "/examples/channel_ir.csv", table,
-                                  error))
-        return {};
-    const std::vector<double>& h = table.columns[0];
-    std::vector<double> p(h.size() + 31, 0.0);
-    for (std::size_t m = 0; m < p.size(); ++m)
-        for (std::size_t j = m >= 31 ? m - 31 : 0; j <= m && j < h.size(); ++j)
-            p[m] += h[j] * table.sampleInterval;
-    return p;
-}
-
-// Symbols of +-0.5 every tData seconds through the pulse response, sampled every kDt; the
-// pulse is read between its samples by linear interpolation, so tData need not be a whole
-// number of samples.
-std::vector<double> channelWave(const std::vector<int>& bits, double tData,
-                                const std::vector<double>& pulse)
-{
-    const double spb = tData / kDt;
-    const std::size_t n = std::size_t(double(bits.size()) * spb);
-    const double last = double(pulse.size() - 1);
-    std::vector<double> wave(n, 0.0);
-    for (std::size_t k = 0; k < n; ++k) {
-        const double pos = double(k);
-        long b = long(std::ceil((pos - last) / spb));
-        if (b < 0)
-            b = 0;
-        for (; b < long(bits.size()); ++b) {
-            const double x = pos - double(b) * spb;
-            if (x < 0.0)
-                break;
-            if (x > last)
-                continue;
-            const std::size_t i = std::size_t(x);
-            const double f = x - double(i);
-            const double p = i + 1 < pulse.size() ? pulse[i] * (1 - f) + pulse[i + 1] * f : pulse[i];
-            wave[k] += (bits[std::size_t(b)] ? 0.5 : -0.5) * p;
-        }
-    }
-    return wave;
-}
 
 struct TLoop {
     double delta, alpha;
@@ -197,10 +148,10 @@ protected:
     {
         const TWave& w = GetParam();
         bits = orvhost::GeneratePrbs(w.prbs, kBits);
-        const std::vector<double> pulse = pulseResponse(w.shipped);
+        const std::vector<double> pulse = longrun::pulseResponse(w.shipped);
         ASSERT_FALSE(pulse.empty());
         tData = kUI * (1.0 + w.ppm * 1e-6);
-        wave = channelWave(bits, tData, pulse);
+        wave = longrun::channelWave(bits, tData, kDt, pulse);
     }
     std::vector<int> bits;
     std::vector<double> wave;
