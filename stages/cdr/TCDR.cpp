@@ -39,9 +39,12 @@ bool TCDR::DefineKeys(TAMIParam& tree)
 
 bool TCDR::Setup()
 {
+    mHaveRead = false;
     const int lock = strToInt(Value(ENTRY_LOCK));
     const int loclen = strToInt(Value(ENTRY_LOCLEN));
-    return mLoop.Setup(lock, loclen, BitTime());
+    const bool ok = mLoop.Setup(lock, loclen, BitTime());
+    ReadUpdateSettings();
+    return ok;
 }
 
 bool TCDR::Reset()
@@ -50,14 +53,28 @@ bool TCDR::Reset()
     return true;
 }
 
+void TCDR::ReadUpdateSettings()
+{
+    mReadFailed = false;
+    try {
+        mRead.delta = strToDouble(Value(ENTRY_DELTA));
+        mRead.alpha = strToDouble(Value(ENTRY_ALPHA));
+        mRead.loctol = strToDouble(Value(ENTRY_LOCTOL));
+        mRead.loclen = strToInt(Value(ENTRY_LOCLEN));
+    } catch (const std::string& text) {
+        mReadFailed = true;
+        mFailedText = text;
+    }
+    mHaveRead = true;
+}
+
 void TCDR::LoadUpdateSettings()
 {
-    TCDRLoop::TUpdateSettings s;
-    s.delta = strToDouble(Value(ENTRY_DELTA));
-    s.alpha = strToDouble(Value(ENTRY_ALPHA));
-    s.loctol = strToDouble(Value(ENTRY_LOCTOL));
-    s.loclen = strToInt(Value(ENTRY_LOCLEN));
-    mLoop.SetUpdateSettings(s);
+    if (!mHaveRead)
+        ReadUpdateSettings();
+    if (mReadFailed)
+        throw mFailedText;
+    mLoop.SetUpdateSettings(mRead);
 }
 
 }  // namespace ORV

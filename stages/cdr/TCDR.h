@@ -3,6 +3,8 @@
 // stage registry or a chain, and its Process does nothing.
 #pragma once
 
+#include <string>
+
 #include "ami/stage/TSubStage.h"
 #include "stages/cdr/TCDRLoop.h"
 
@@ -24,7 +26,7 @@ public:
     ~TCDR() override;
 
     // Reads LOCK and LOCLEN and sizes the histories; false when LOCK < 1 or LOCLEN < 0.
-    // A setting that is no number is thrown as its text.
+    // A setting that is no number is thrown as its text. Also reads the update settings.
     bool Setup() override;
     bool Reset() override;
     bool Process(double* samples, int count, double* clockTimes) override { return true; }
@@ -32,8 +34,12 @@ public:
     TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
     bool DefineKeys(TAMIParam& tree) override;
 
-    // Reads DELTA, ALPHA, LOCTOL and LOCLEN for the updates that follow (the equaliser calls it
-    // once per block, before the block's first update).
+    // Reads DELTA, ALPHA, LOCTOL and LOCLEN (Setup does). A text that is no number is kept
+    // for LoadUpdateSettings to throw.
+    void ReadUpdateSettings();
+    // Hands the update settings read to the loop (reading them first when they were not read
+    // yet); a setting that is no number is thrown as its text. The equaliser calls it once per
+    // block, before the block's first update.
     void LoadUpdateSettings();
     // One data instant (previous decision sample, boundary sample, current decision sample):
     // the period to the next data instant and the lock state.
@@ -44,6 +50,10 @@ public:
 
 private:
     TCDRLoop mLoop;
+    TCDRLoop::TUpdateSettings mRead;
+    bool mHaveRead = false;
+    bool mReadFailed = false;
+    std::string mFailedText;
 };
 
 }  // namespace ORV

@@ -62,11 +62,37 @@ bool TDFE::Setup()
 {
     if (!mEngine)
         return false;
+    mHaveRead = false;
     const int ntap = strToInt(Value(ENTRY_NTAP));
     const double level = strToDouble(Value(ENTRY_LEVEL));
     const bool tapsOk = mEngine->Setup(ntap, level, ModulationType(), BitTime());
     const bool cdrOk = mCdr->Setup();
+    ReadBlockSettings();
     return tapsOk && cdrOk;
+}
+
+void TDFE::ReadBlockSettings()
+{
+    // In the order a block reads them: LEVEL, NAVE, the sample clock and the output choice at
+    // its start, GAIN at its first decision.
+    mBlockFailed = mGainFailed = false;
+    try {
+        mBlock.level = strToDouble(Value(ENTRY_LEVEL));
+        mBlock.nave = strToInt(Value(ENTRY_NAVE));
+        mBlock.sampleInterval = SampleInterval();
+        mBlock.samplesPerUI = SamplesPerUI();
+        mBlock.bitPatternOut = isYes(Value(ENTRY_BOPT));
+    } catch (const std::string& text) {
+        mBlockFailed = true;
+        mBlockFailure = text;
+    }
+    try {
+        mGain = strToDouble(Value(ENTRY_GAIN));
+    } catch (const std::string& text) {
+        mGainFailed = true;
+        mGainFailure = text;
+    }
+    mHaveRead = true;
 }
 
 bool TDFE::Reset()
@@ -91,20 +117,20 @@ bool TDFE::Process(double* samples, int count, double* clockTimes)
         return true;
     if (!samples)
         count = 0;
-    TDFEEngine::TBlockSettings block;
-    block.level = strToDouble(Value(ENTRY_LEVEL));
-    block.nave = strToInt(Value(ENTRY_NAVE));
-    block.sampleInterval = SampleInterval();
-    block.samplesPerUI = SamplesPerUI();
-    block.bitPatternOut = isYes(Value(ENTRY_BOPT));
-    TCDR& cdr = *mCdr;
-    const std::string& gainText = Value(ENTRY_GAIN);
-    mEngine->Process(samples, count, clockTimes, block,
-                     [&](TDFEEngine::TDecisionSettings& d) {
-                         d.gain = strToDouble(gainText);
-                         cdr.LoadUpdateSettings();
-                     });
-    mImpulse = mEngine->ImpulseResponse(block.samplesPerUI);
+    if (!mHaveRead) {
+        // No Setup got this far: read the settings now.
+        ReadBlockSettings();
+        mCdr->ReadUpdateSettings();
+    }
+    if (mBlockFailed)
+        throw mBlockFailure;
+    mEngine->Process(samples, count, clockTimes, mBlock, [this](TDFEEngine::TDecisionSettings& d) {
+        if (mGainFailed)
+            throw mGainFailure;
+        d.gain = mGain;
+        mCdr->LoadUpdateSettings();
+    });
+    mEngine->ImpulseResponse(mBlock.samplesPerUI, mImpulse);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "ami/stage/TSubStage.h"
 #include "stages/dfe/TDFEEngine.h"
@@ -28,7 +29,10 @@ public:
     ~TDFE() override;
 
     // Zeroes the taps, sets the slicer and the clock, and sets up the clock recovery. False when
-    // NTAP < 0 (the stage then runs without taps) or the clock recovery's Setup fails.
+    // NTAP < 0 (the stage then runs without taps) or the clock recovery's Setup fails. Reads
+    // the settings of the blocks that follow; a text that is no number among them is thrown
+    // where a block reads it (LEVEL and NAVE at its start, GAIN and the clock recovery's at its
+    // first decision).
     bool Setup() override;
     // Resets the clock recovery, restarts the decision timing, empties the impulse response.
     bool Reset() override;
@@ -46,8 +50,18 @@ public:
     TCDR* ClockRecovery() { return mCdr.get(); }
 
 private:
+    void ReadBlockSettings();
+
     std::unique_ptr<TCDR> mCdr;
     std::unique_ptr<TDFEEngine> mEngine;
+    // The settings as Setup read them.
+    TDFEEngine::TBlockSettings mBlock;
+    double mGain = 0.0;
+    bool mHaveRead = false;
+    bool mBlockFailed = false;
+    bool mGainFailed = false;
+    std::string mBlockFailure;
+    std::string mGainFailure;
 };
 
 }  // namespace ORV
