@@ -215,7 +215,17 @@ bool PositiveSeconds(const std::string& text)
 
 bool TAMIModel::TimingUsable() const
 {
-    return PositiveSeconds(Value(ENTRY_SAMP_INT)) && PositiveSeconds(Value(ENTRY_BIT_TIME));
+    // Every GetWave asks: the texts are read again only when one changed.
+    const std::string& sampleInterval = Value(ENTRY_SAMP_INT);
+    const std::string& bitTime = Value(ENTRY_BIT_TIME);
+    if (!mTimingChecked || sampleInterval != mCheckedSampleInterval ||
+        bitTime != mCheckedBitTime) {
+        mTimingUsable = PositiveSeconds(sampleInterval) && PositiveSeconds(bitTime);
+        mCheckedSampleInterval = sampleInterval;
+        mCheckedBitTime = bitTime;
+        mTimingChecked = true;
+    }
+    return mTimingUsable;
 }
 
 int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double sampleInterval,
@@ -284,14 +294,15 @@ int TAMIModel::GetWave(double* wave, int size, double* clockTimes, char** params
         return 0;
     }
     const bool saving = !SaveFolder().empty();
-    const std::string number = toText(mCallCounter);
-    // The older build writes one record, to the same file at every call.
-    const std::string inputRecord =
-        OLDER_BUILD ? std::string("_GetWave.txt") : "_GetWave_Inp" + number + ".txt";
+    // The call record is named only when recording; the older build writes one record, to the
+    // same file at every call.
+    const std::string number = saving ? toText(mCallCounter) : std::string();
     bool ok = true;
-    if (saving)
-        ok = SaveGetWaveRecord(RecordName(inputRecord), wave, wave ? size : 0, clockTimes,
-                               paramsOut);
+    if (saving) {
+        const std::string input =
+            OLDER_BUILD ? std::string("_GetWave.txt") : "_GetWave_Inp" + number + ".txt";
+        ok = SaveGetWaveRecord(RecordName(input), wave, wave ? size : 0, clockTimes, paramsOut);
+    }
     const bool setup = mKeepsState ? ok : SetupAll();
     const bool processed = ProcessAll(wave, size, clockTimes);
     if (processed && paramsOut)

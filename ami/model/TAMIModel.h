@@ -77,10 +77,15 @@ private:
     // One impulse-response column through the stages that keep no state; they are then
     // restarted and set up again.
     bool EqualiseStateless(double* column, int rows);
-    // The "MDL_BIT_TIME" value reads as a positive finite number.
-    bool TimingUsable() const;  // sample interval and bit time positive and finite
+    // The "MDL_SAMP_INT" and "MDL_BIT_TIME" values read as positive finite numbers.
+    bool TimingUsable() const;
 
     bool mKeepsState = false;
+    // The last timing texts checked and their verdict.
+    mutable bool mTimingChecked = false;
+    mutable bool mTimingUsable = false;
+    mutable std::string mCheckedSampleInterval;
+    mutable std::string mCheckedBitTime;
     std::string mParamsOut;
     std::string mMsgText;
     std::vector<TSubStage*> mChain;
