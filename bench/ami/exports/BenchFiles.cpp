@@ -62,4 +62,14 @@ std::vector<double> PrbsWave(const std::vector<double>& channel, double dt, int 
     return wave;
 }
 
+const std::vector<double>& ShippedPrbsWave(const std::string& sourceDir)
+{
+    static const std::vector<double> wave = [&] {
+        const std::vector<double> channel = ReadChannel(sourceDir + "/examples/channel_ir.csv");
+        return PrbsWave(channel, 1e-10 / SHIPPED_SAMPLES_PER_UI, SHIPPED_SAMPLES_PER_UI,
+                        SHIPPED_WAVE_SAMPLES);
+    }();
+    return wave;
+}
+
 }  // namespace orvbench

@@ -14,5 +14,10 @@ std::vector<double> ReadChannel(const std::string& path);
 // (in 1/s, weighted by the sample interval dt): count samples.
 std::vector<double> PrbsWave(const std::vector<double>& channel, double dt, int samplesPerBit,
                              std::size_t count);
+// PrbsWave through the source tree's examples/channel_ir.csv at 32 samples per UI, 4 Mi samples,
+// made at the first call. The channel is given per sample: the same shape in UIs at any bit rate.
+const std::vector<double>& ShippedPrbsWave(const std::string& sourceDir);
+const int SHIPPED_SAMPLES_PER_UI = 32;
+const std::size_t SHIPPED_WAVE_SAMPLES = std::size_t(4) << 20;
 
 }  // namespace orvbench

@@ -48,18 +48,12 @@ void operator delete(void* p, std::size_t) noexcept
 
 namespace {
 
-const std::size_t kSamples = std::size_t(4) << 20;
-const int kSamplesPerUI = 32;
+const std::size_t kSamples = orvbench::SHIPPED_WAVE_SAMPLES;
+const int kSamplesPerUI = orvbench::SHIPPED_SAMPLES_PER_UI;
 
 const std::vector<double>& Wave()
 {
-    static const std::vector<double> wave = [] {
-        const std::vector<double> channel =
-            orvbench::ReadChannel(std::string(ORV_SOURCE_DIR) + "/examples/channel_ir.csv");
-        // The channel is given per sample (32 per UI): the same shape in UIs at any bit rate.
-        return orvbench::PrbsWave(channel, 1e-10 / kSamplesPerUI, kSamplesPerUI, kSamples);
-    }();
-    return wave;
+    return orvbench::ShippedPrbsWave(ORV_SOURCE_DIR);
 }
 
 void RunBuiltin(benchmark::State& state, const char* chain)

@@ -25,8 +25,8 @@
 namespace ORV {
 namespace {
 
-const std::size_t kSamples = std::size_t(4) << 20;
-const int kSamplesPerUI = 32;
+const std::size_t kSamples = orvbench::SHIPPED_WAVE_SAMPLES;
+const int kSamplesPerUI = orvbench::SHIPPED_SAMPLES_PER_UI;
 
 struct TSettingsTexts {
     const char* name;
@@ -52,12 +52,7 @@ const TSettingsTexts& settingsOf(int which)
 
 const std::vector<double>& Wave()
 {
-    static const std::vector<double> wave = [] {
-        const std::vector<double> channel =
-            orvbench::ReadChannel(std::string(ORV_SOURCE_DIR) + "/examples/channel_ir.csv");
-        return orvbench::PrbsWave(channel, 1e-10 / kSamplesPerUI, kSamplesPerUI, kSamples);
-    }();
-    return wave;
+    return orvbench::ShippedPrbsWave(ORV_SOURCE_DIR);
 }
 
 // The stage as it was: texts read per block, the direct-form loops, a new impulse response.
