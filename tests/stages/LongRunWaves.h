@@ -55,7 +55,8 @@ inline std::vector<double> channelWave(const std::vector<int>& bits, double tDat
                 continue;
             const std::size_t i = std::size_t(x);
             const double f = x - double(i);
-            const double p = i + 1 < pulse.size() ? pulse[i] * (1 - f) + pulse[i + 1] * f : pulse[i];
+            const double p =
+                i + 1 < pulse.size() ? pulse[i] * (1 - f) + pulse[i + 1] * f : pulse[i];
             wave[k] += (bits[std::size_t(b)] ? 0.5 : -0.5) * p;
         }
     }
