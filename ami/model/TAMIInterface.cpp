@@ -15,6 +15,10 @@ char* TAMIInterface::HoldText(TextSlot slot, const std::string& text)
         mPreviousGetWaveText.swap(buffer);
     buffer.assign(text.begin(), text.end());
     buffer.push_back('\0');
+    // The second buffer, not handed out yet, takes the first text's size: GetWave texts of
+    // that size need no allocation from the second call on.
+    if (slot == SLOT_GETWAVE_OUT && mPreviousGetWaveText.empty())
+        mPreviousGetWaveText.reserve(buffer.size());
     return buffer.data();
 }
 
