@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <type_traits>
 
 #include "ami/model/TAMIInterface.h"
 #include "ami/model/TInstanceFactory.h"
@@ -15,6 +16,13 @@
 #include "foundation/TLogger.h"
 
 #define ORV_EXPORT extern "C" __attribute__((visibility("default")))
+
+static_assert(std::is_same<decltype(&AMI_Init), TAmiInitFn>::value, "AMI_Init");
+static_assert(std::is_same<decltype(&AMI_GetWave), TAmiGetWaveFn>::value, "AMI_GetWave");
+static_assert(std::is_same<decltype(&AMI_Close), TAmiCloseFn>::value, "AMI_Close");
+static_assert(std::is_same<decltype(&AMI_Resolve), TAmiResolveFn>::value, "AMI_Resolve");
+static_assert(std::is_same<decltype(&AMI_Resolve_Close), TAmiResolveCloseFn>::value,
+              "AMI_Resolve_Close");
 
 namespace {
 

@@ -2,6 +2,8 @@
 #ifndef ORV_AMI_EXPORTS_H
 #define ORV_AMI_EXPORTS_H
 
+#include "ami/abi/AmiAbi.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

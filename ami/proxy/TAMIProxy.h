@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ami/model/TAMIInterface.h"
-#include "ami/proxy/TUserAmiLibrary.h"
+#include "ami/abi/TAmiLibrary.h"
 #include "foundation/TCfgObject.h"
 
 namespace ORV {
@@ -66,7 +66,7 @@ public:
 
     // The host's parameter text without the proxy's entries, as the user library sees it.
     const std::string& StrippedParams() const { return mStripped; }
-    const TUserAmiLibrary& UserLibrary() const { return mUser; }
+    const TAmiLibrary& UserLibrary() const { return mUser; }
 
 protected:
     const std::string& KeyValue(int key) const { return Value(key); }
@@ -85,7 +85,7 @@ private:
     // each entry that could not be stripped.
     void StripProxyEntries(const char* params);
 
-    TUserAmiLibrary mUser;
+    TAmiLibrary mUser;
     void* mUserHandle = nullptr;
     bool mUserInitRan = false;
     // A library was named but did not load: Init and GetWave report failure.

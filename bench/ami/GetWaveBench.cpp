@@ -6,15 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "ami/exports/AMIExports.h"
 #include "ami/model/TStageRegistry.h"
 #include "ami/param/TAMIParam.h"
 #include "ami/stage/TSubStage.h"
-
-extern "C" {
-long AMI_Init(double*, long, long, double, double, char*, char**, void**, char**);
-long AMI_GetWave(double*, long, double*, char**, void*);
-long AMI_Close(void*);
-}
 
 namespace {
 

@@ -2,9 +2,9 @@
 // its code-model library by "codemodel", output silenced, decks run one at a time.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <ngspice/sharedspice.h>
+
+#include "foundation/os/OsDynLib.h"
 
 #include <string>
 #include <vector>
@@ -49,13 +49,13 @@ private:
 
     TNgspiceSession()
     {
-        mLib = dlopen("libngspice.so.0", RTLD_NOW | RTLD_LOCAL);
+        mLib = ORV::os::DlOpen("libngspice.so.0");
         if (!mLib)
             return;
-        auto init = reinterpret_cast<InitFn>(dlsym(mLib, "ngSpice_Init"));
-        mCommand = reinterpret_cast<CommandFn>(dlsym(mLib, "ngSpice_Command"));
-        mCirc = reinterpret_cast<CircFn>(dlsym(mLib, "ngSpice_Circ"));
-        mVec = reinterpret_cast<VecInfoFn>(dlsym(mLib, "ngGet_Vec_Info"));
+        auto init = reinterpret_cast<InitFn>(ORV::os::DlSym(mLib, "ngSpice_Init"));
+        mCommand = reinterpret_cast<CommandFn>(ORV::os::DlSym(mLib, "ngSpice_Command"));
+        mCirc = reinterpret_cast<CircFn>(ORV::os::DlSym(mLib, "ngSpice_Circ"));
+        mVec = reinterpret_cast<VecInfoFn>(ORV::os::DlSym(mLib, "ngGet_Vec_Info"));
         if (!init || !Ready())
             return;
         init(quiet, nullptr, stay, nullptr, nullptr, nullptr, nullptr);

@@ -7,11 +7,7 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-long AMI_Init(double*, long, long, double, double, char*, char**, void**, char**);
-long AMI_GetWave(double*, long, double*, char**, void*);
-long AMI_Close(void*);
-}
+#include "ami/exports/AMIExports.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "cmlib/core/cmRunEnd.h"
 #include "cmlib/util/cmReplaceFile.h"
 #include "foundation/FileUtil.h"
+#include "foundation/os/OsDynLib.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,10 +150,10 @@ std::string cmPrivateFile(const std::string& prefix)
 
 std::string cmOwnLibraryPath()
 {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&cmOwnLibraryPath), &info) || !info.dli_fname)
+    const std::string file = ORV::os::DlFileOf(reinterpret_cast<void*>(&cmOwnLibraryPath));
+    if (file.empty())
         return std::string();
-    char* real = realpath(info.dli_fname, nullptr);
+    char* real = realpath(file.c_str(), nullptr);
     char* exe = realpath("/proc/self/exe", nullptr);
     std::string path = real ? real : "";
     // Linked into the program itself: there is no loadable code-model library.
@@ -172,7 +172,7 @@ cmEmbeddedSpice& cmEmbeddedSpice::Instance()
 
 void* cmEmbeddedSpice::Symbol(const char* name)
 {
-    return mLib && mGeneration == readShared().generation ? dlsym(mLib, name) : nullptr;
+    return mLib && mGeneration == readShared().generation ? ORV::os::DlSym(mLib, name) : nullptr;
 }
 
 bool cmEmbeddedSpice::Started() const { return readShared().state == 'R'; }
@@ -207,10 +207,10 @@ bool cmEmbeddedSpice::Load(std::string& error)
     }
     if (mLib)
         return true;
-    void* lib = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    std::string why;
+    void* lib = ORV::os::DlOpen(kLibrary, &why);
     if (!lib) {
-        const char* why = dlerror();
-        error = std::string("cannot load the simulator library: ") + (why ? why : "");
+        error = "cannot load the simulator library: " + why;
         return false;
     }
     if (s.generation == 0)
@@ -226,14 +226,14 @@ bool cmEmbeddedSpice::Restart(std::string& error)
 {
     TShared s = readShared();
     // Give back every handle the copies took on the exited load, so that it unloads.
-    if (void* lib = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
+    if (void* lib = ORV::os::DlOpenLoaded(kLibrary)) {
         for (long i = 0; i <= s.references; ++i)
-            dlclose(lib);
+            ORV::os::DlClose(lib);
     }
     mLib = nullptr;
     s.references = 0;
-    if (void* held = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
-        dlclose(held);
+    if (void* held = ORV::os::DlOpenLoaded(kLibrary)) {
+        ORV::os::DlClose(held);
         writeShared(s);
         error = "the embedded simulator has exited and cannot be loaded afresh: its library is "
                 "held elsewhere in the process";

@@ -14,7 +14,7 @@
 
 #include "ChildProcess.h"
 #include "TempDir.h"
-#include "tools/orvhost/AmiLibrary.h"
+#include "ami/abi/TAmiLibrary.h"
 #include "tools/orvhost/OrvHost.h"
 
 namespace {
@@ -98,7 +98,7 @@ struct TInitCall {
     bool msgSet = false;
 };
 
-TInitCall Init(orvhost::TAmiLibrary& lib, const char* params, std::vector<double>& ir,
+TInitCall Init(ORV::TAmiLibrary& lib, const char* params, std::vector<double>& ir,
                void* handle = nullptr)
 {
     TInitCall c;
@@ -111,7 +111,7 @@ TInitCall Init(orvhost::TAmiLibrary& lib, const char* params, std::vector<double
         text.assign(params, params + std::strlen(params) + 1);
         p = text.data();
     }
-    c.result = lib.Init(ir.data(), long(ir.size()), 0, 1e-12, 32e-12, p, &out, &c.handle, &msg);
+    c.result = lib.init(ir.data(), long(ir.size()), 0, 1e-12, 32e-12, p, &out, &c.handle, &msg);
     if (msg) {
         c.msgSet = true;
         c.msg = msg;
@@ -124,9 +124,9 @@ TEST(AmiLibrary, MissingPresetTableFailsWithItsMessage)
     TTempDir dir;
     const std::string missing = dir.File("no_such_table.csv");
     const TChildResult r = RunChild(dir, [&](const std::string& report) {
-        orvhost::TAmiLibrary lib;
+        ORV::TAmiLibrary lib;
         std::string error;
-        if (!lib.Open(LibraryPath(), error))
+        if (!lib.Load(LibraryPath(), error))
             return 2;
         std::vector<double> ir(8, 0.0);
         const std::string params =
@@ -139,7 +139,7 @@ TEST(AmiLibrary, MissingPresetTableFailsWithItsMessage)
         const TInitCall next = Init(lib, "(rx2)", ir);
         if (next.result != 1 || !next.handle || next.msg.find("8005") != std::string::npos)
             return 4;
-        return lib.CloseModel(next.handle) == 1 ? 0 : 5;
+        return lib.close(next.handle) == 1 ? 0 : 5;
     });
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, 0) << r.out;
@@ -153,9 +153,9 @@ TEST(AmiLibrary, ReInitOnOneHandle)
 {
     TTempDir dir;
     const TChildResult r = RunChild(dir, [&](const std::string& report) {
-        orvhost::TAmiLibrary lib;
+        ORV::TAmiLibrary lib;
         std::string error;
-        if (!lib.Open(LibraryPath(), error))
+        if (!lib.Load(LibraryPath(), error))
             return 2;
         std::vector<double> ir = {1, 0, 0, 0};
         const TInitCall first = Init(lib, "(rx (MDL_SUB_MODS \"\"))", ir);
@@ -165,7 +165,7 @@ TEST(AmiLibrary, ReInitOnOneHandle)
             return 3;
         if (first.msg != again.msg || first.msg.empty())
             return 4;
-        return lib.CloseModel(first.handle) == 1 ? 0 : 5;
+        return lib.close(first.handle) == 1 ? 0 : 5;
     });
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, 0) << r.report;
@@ -180,9 +180,9 @@ TEST(AmiLibrary, ResolveReachesTheInstanceCreatedLast)
     const std::string resolveA = dir.File("a/first_Resolve.txt");
     const std::string resolveB = dir.File("b/second_Resolve.txt");
     const TChildResult r = RunChild(dir, [&](const std::string&) {
-        orvhost::TAmiLibrary lib;
+        ORV::TAmiLibrary lib;
         std::string error;
-        if (!lib.Open(LibraryPath(), error) || !lib.Resolve || !lib.ResolveClose)
+        if (!lib.Load(LibraryPath(), error) || !lib.resolve || !lib.resolveClose)
             return 2;
         std::vector<double> ir = {1, 0};
         const std::string pa = "(first (MDL_INP_SAVE \"" + dir.File("a") + "\"))";
@@ -193,19 +193,19 @@ TEST(AmiLibrary, ResolveReachesTheInstanceCreatedLast)
             return 3;
         char in[] = "(second)";
         char* out = nullptr;
-        lib.Resolve(32e-12, in, &out);
-        lib.ResolveClose(nullptr);
+        lib.resolve(32e-12, in, &out);
+        lib.resolveClose(nullptr);
         if (std::filesystem::exists(resolveA) || !std::filesystem::exists(resolveB))
             return 4;
         // Closing the first instance clears the current one: Resolve then does nothing.
         std::filesystem::remove(resolveB);
-        if (lib.CloseModel(a.handle) != 1)
+        if (lib.close(a.handle) != 1)
             return 5;
-        lib.Resolve(32e-12, in, nullptr);
-        lib.ResolveClose(nullptr);
+        lib.resolve(32e-12, in, nullptr);
+        lib.resolveClose(nullptr);
         if (std::filesystem::exists(resolveB))
             return 6;
-        return lib.CloseModel(b.handle) == 1 ? 0 : 7;
+        return lib.close(b.handle) == 1 ? 0 : 7;
     });
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, 0) << r.out;
@@ -215,30 +215,30 @@ TEST(AmiLibrary, NullPointersFromTheHost)
 {
     TTempDir dir;
     const TChildResult r = RunChild(dir, [&](const std::string&) {
-        orvhost::TAmiLibrary lib;
+        ORV::TAmiLibrary lib;
         std::string error;
-        if (!lib.Open(LibraryPath(), error))
+        if (!lib.Load(LibraryPath(), error))
             return 2;
         std::vector<double> ir = {1, 0};
         char params[] = "(rx)";
-        if (lib.Init(ir.data(), 2, 0, 1e-12, 32e-12, params, nullptr, nullptr, nullptr) != 0)
+        if (lib.init(ir.data(), 2, 0, 1e-12, 32e-12, params, nullptr, nullptr, nullptr) != 0)
             return 3;  // no handle address
         void* handle = nullptr;
-        if (lib.Init(ir.data(), 2, 0, 1e-12, 32e-12, params, nullptr, &handle, nullptr) != 1)
+        if (lib.init(ir.data(), 2, 0, 1e-12, 32e-12, params, nullptr, &handle, nullptr) != 1)
             return 4;
         std::vector<double> wave = {1, 2, 3};
-        if (lib.GetWave(wave.data(), 3, nullptr, nullptr, handle) != 1)
+        if (lib.getWave(wave.data(), 3, nullptr, nullptr, handle) != 1)
             return 5;
-        if (lib.GetWave(wave.data(), 3, nullptr, nullptr, nullptr) != 0)
+        if (lib.getWave(wave.data(), 3, nullptr, nullptr, nullptr) != 0)
             return 6;
-        if (lib.CloseModel(nullptr) != 0)
+        if (lib.close(nullptr) != 0)
             return 7;
         char* msg = reinterpret_cast<char*>(0x1);
         void* none = nullptr;
-        if (lib.Init(ir.data(), 2, 0, 1e-12, 32e-12, nullptr, nullptr, &none, &msg) != 0 ||
+        if (lib.init(ir.data(), 2, 0, 1e-12, 32e-12, nullptr, nullptr, &none, &msg) != 0 ||
             msg != reinterpret_cast<char*>(0x1) || none != nullptr)
             return 8;  // a null parameter string creates nothing and leaves msg alone
-        return lib.CloseModel(handle) == 1 ? 0 : 9;
+        return lib.close(handle) == 1 ? 0 : 9;
     });
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, 0) << r.out;
@@ -270,17 +270,17 @@ TEST(AmiLibrary, BadParameterStringsEndInTimeWithoutACrash)
         const TChildResult r = RunChild(
             dir,
             [&](const std::string&) {
-                orvhost::TAmiLibrary lib;
+                ORV::TAmiLibrary lib;
                 std::string error;
-                if (!lib.Open(LibraryPath(), error))
+                if (!lib.Load(LibraryPath(), error))
                     return 2;
                 std::vector<double> ir = {1, 0.5, 0.25, 0};
                 const TInitCall init = Init(lib, c.isNull ? nullptr : c.text.c_str(), ir);
                 if (init.result == 0)
-                    return init.handle ? lib.CloseModel(init.handle) == 1 ? 10 : 3 : 10;
+                    return init.handle ? lib.close(init.handle) == 1 ? 10 : 3 : 10;
                 std::vector<double> wave(64, 0.25);
-                lib.GetWave(wave.data(), long(wave.size()), nullptr, nullptr, init.handle);
-                return lib.CloseModel(init.handle) == 1 ? 11 : 4;
+                lib.getWave(wave.data(), long(wave.size()), nullptr, nullptr, init.handle);
+                return lib.close(init.handle) == 1 ? 11 : 4;
             },
             120);
         ASSERT_FALSE(r.timedOut);

@@ -1,13 +1,13 @@
 // A host for the tests that run the real ngspice: programs started without a shell, the AMI
-// exports of a library loaded with dlopen, and a fixture with a fresh folder. Tests that use
+// exports of a library loaded with the library's AMI loader, and a fixture with a fresh folder. Tests that use
 // it define ORV_CMTEST_LIBRARY (the test library with the whole system and the test device).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "common/TempDir.h"
+#include "common/KeptAmiLibrary.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <spawn.h>
@@ -91,22 +91,16 @@ inline bool exists(const std::string& p)
 
 // The AMI exports of a library loaded into this process.
 struct TAmiLib {
-    typedef long (*InitFn)(double*, long, long, double, double, char*, char**, void**, char**);
-    typedef long (*WaveFn)(double*, long, double*, char**, void*);
-    typedef long (*CloseFn)(void*);
-    void* handle = nullptr;
-    InitFn init = nullptr;
-    WaveFn wave = nullptr;
-    CloseFn close = nullptr;
+    TAmiInitFn init = nullptr;
+    TAmiGetWaveFn wave = nullptr;
+    TAmiCloseFn close = nullptr;
 
     explicit TAmiLib(const char* path)
     {
-        handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return;
-        init = reinterpret_cast<InitFn>(dlsym(handle, "AMI_Init"));
-        wave = reinterpret_cast<WaveFn>(dlsym(handle, "AMI_GetWave"));
-        close = reinterpret_cast<CloseFn>(dlsym(handle, "AMI_Close"));
+        const ORV::TAmiLibrary& library = orvtest::KeptAmiLibrary(path).library;
+        init = library.init;
+        wave = library.getWave;
+        close = library.close;
     }
     bool ok() const { return init && wave && close; }
 };

@@ -1,10 +1,11 @@
 // The code-model library, the SPICE stage and the deck runner on the real ngspice: the
 // stand-alone program loads the libraries with "codemodel", and the AMI exports run the SPICE
-// stage embedded and through the outside program. Libraries are loaded with dlopen.
+// stage embedded and through the outside program. Libraries are loaded
+// with the library's own loader.
 
 #include "cmlib/AmiHost.h"
+#include "foundation/os/OsDynLib.h"
 
-#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,15 +45,16 @@ TEST_F(TNgspice, CodemodelLoadsAndDevhelpListsEveryDeviceOnce)
     for (const char* lib : {ORV_CMTEST_LIBRARY, ORV_LIBRARY_PATH}) {
         SCOPED_TRACE(lib);
         // The device table as the library reports it.
-        void* h = dlopen(lib, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(h, nullptr) << dlerror();
-        auto num = reinterpret_cast<int* (*)()>(dlsym(h, "CMdevNum"));
-        auto devs = reinterpret_cast<void** (*)()>(dlsym(h, "CMdevs"));
+        std::string error;
+        void* h = ORV::os::DlOpen(lib, &error);
+        ASSERT_NE(h, nullptr) << error;
+        auto num = reinterpret_cast<int* (*)()>(ORV::os::DlSym(h, "CMdevNum"));
+        auto devs = reinterpret_cast<void** (*)()>(ORV::os::DlSym(h, "CMdevs"));
         ASSERT_NE(num, nullptr) << "CMdevNum not exported";
         ASSERT_NE(devs, nullptr) << "CMdevs not exported";
-        ASSERT_NE(dlsym(h, "CMudns"), nullptr);
-        ASSERT_NE(dlsym(h, "CMudnNum"), nullptr);
-        ASSERT_NE(dlsym(h, "CMgetCoreItfPtr"), nullptr);
+        ASSERT_NE(ORV::os::DlSym(h, "CMudns"), nullptr);
+        ASSERT_NE(ORV::os::DlSym(h, "CMudnNum"), nullptr);
+        ASSERT_NE(ORV::os::DlSym(h, "CMgetCoreItfPtr"), nullptr);
         std::vector<std::pair<std::string, std::string>> table;
         for (int i = 0; i < *num(); ++i) {
             // The record starts with the name and description texts.
@@ -80,7 +82,7 @@ TEST_F(TNgspice, CodemodelLoadsAndDevhelpListsEveryDeviceOnce)
                 EXPECT_NE(listed.find(d.second), std::string::npos) << listed;
             }
         }
-        dlclose(h);
+        ORV::os::DlClose(h);
     }
 }
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "common/KeptAmiLibrary.h"
 #include "common/TempDir.h"
 
 using orvtest::FileExists;
@@ -20,11 +20,6 @@ using TTempDir = orvtest::TempDir;
 
 namespace {
 
-typedef long (*InitFn)(double*, long, long, double, double, char*, char**, void**, char**);
-typedef long (*GetWaveFn)(double*, long, double*, char**, void*);
-typedef long (*CloseFn)(void*);
-typedef void (*ResolveFn)(double, char*, char**);
-typedef void (*ResolveCloseFn)(void*);
 
 const char* const PROXY_KEYS[] = {
     "ORVANE_PROXY_LIBID", "ORVANE_PROXY_CONFG", "ORVPROXY_FILE_LOGS", "ORVPROXY_LOAD_LIBS",
@@ -74,13 +69,13 @@ protected:
         mTrace = mWork + "/trace.txt";
         ::setenv("FAKE_AMI_TRACE", mTrace.c_str(), 1);
 
-        mLib = ::dlopen(ORV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(nullptr, mLib) << ::dlerror();
-        mInit = reinterpret_cast<InitFn>(::dlsym(mLib, "AMI_Init"));
-        mGetWave = reinterpret_cast<GetWaveFn>(::dlsym(mLib, "AMI_GetWave"));
-        mClose = reinterpret_cast<CloseFn>(::dlsym(mLib, "AMI_Close"));
-        mResolve = reinterpret_cast<ResolveFn>(::dlsym(mLib, "AMI_Resolve"));
-        mResolveClose = reinterpret_cast<ResolveCloseFn>(::dlsym(mLib, "AMI_Resolve_Close"));
+        const orvtest::TKeptAmiLibrary& lib = orvtest::KeptAmiLibrary(ORV_LIBRARY_PATH);
+        ASSERT_TRUE(lib.loaded) << lib.error;
+        mInit = lib.library.init;
+        mGetWave = lib.library.getWave;
+        mClose = lib.library.close;
+        mResolve = lib.library.resolve;
+        mResolveClose = lib.library.resolveClose;
         ASSERT_TRUE(mInit && mGetWave && mClose && mResolve && mResolveClose);
     }
     void TearDown() override
@@ -126,12 +121,11 @@ protected:
     std::string mWork;
     std::string mOldCwd;
     std::string mTrace;
-    void* mLib = nullptr;
-    InitFn mInit = nullptr;
-    GetWaveFn mGetWave = nullptr;
-    CloseFn mClose = nullptr;
-    ResolveFn mResolve = nullptr;
-    ResolveCloseFn mResolveClose = nullptr;
+    TAmiInitFn mInit = nullptr;
+    TAmiGetWaveFn mGetWave = nullptr;
+    TAmiCloseFn mClose = nullptr;
+    TAmiResolveFn mResolve = nullptr;
+    TAmiResolveCloseFn mResolveClose = nullptr;
 };
 
 std::string Quoted(const std::string& text)

@@ -1,9 +1,8 @@
-// The equaliser through the library's exports, loaded with dlopen: clock times reach the host
+// The equaliser through the library's exports, loaded with the library's AMI loader: clock times reach the host
 // from AMI_GetWave, and AMI_Init equalises the impulse response through the stages before the
 // equaliser only. Each test is one scenario and runs in its own process under ctest.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,14 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "common/KeptAmiLibrary.h"
 #include "common/TempDir.h"
 #include "stages_dfe/PrbsChannel.h"
 
 namespace {
 
-typedef long (*InitFn)(double*, long, long, double, double, char*, char**, void**, char**);
-typedef long (*GetWaveFn)(double*, long, double*, char**, void*);
-typedef long (*CloseFn)(void*);
 
 const double kUI = 1e-10;
 const double kDt = 2e-11;
@@ -32,11 +29,11 @@ protected:
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         oldCwd = cwd;
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        lib = dlopen(ORV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(lib, nullptr) << dlerror();
-        init = reinterpret_cast<InitFn>(dlsym(lib, "AMI_Init"));
-        getWave = reinterpret_cast<GetWaveFn>(dlsym(lib, "AMI_GetWave"));
-        close = reinterpret_cast<CloseFn>(dlsym(lib, "AMI_Close"));
+        const orvtest::TKeptAmiLibrary& lib = orvtest::KeptAmiLibrary(ORV_LIBRARY_PATH);
+        ASSERT_TRUE(lib.loaded) << lib.error;
+        init = lib.library.init;
+        getWave = lib.library.getWave;
+        close = lib.library.close;
         ASSERT_TRUE(init && getWave && close);
     }
     void TearDown() override
@@ -96,10 +93,9 @@ protected:
 
     orvtest::TempDir tmp;  // removed after TearDown has left it
     std::string dir = tmp.Path(), oldCwd;
-    void* lib = nullptr;
-    InitFn init = nullptr;
-    GetWaveFn getWave = nullptr;
-    CloseFn close = nullptr;
+    TAmiInitFn init = nullptr;
+    TAmiGetWaveFn getWave = nullptr;
+    TAmiCloseFn close = nullptr;
     void* handle = nullptr;
     std::vector<double> initIn, initOut;
 };

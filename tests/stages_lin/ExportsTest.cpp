@@ -3,43 +3,32 @@
 // is one scenario (ctest runs each in its own process) in a fresh temporary folder.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "LinTestUtil.h"
+#include "common/KeptAmiLibrary.h"
 
 namespace {
-
-typedef long (*TInit)(double*, long, long, double, double, char*, char**, void**, char**);
-typedef long (*TGetWave)(double*, long, double*, char**, void*);
-typedef long (*TClose)(void*);
 
 class TLibrary {
 public:
     TLibrary()
     {
-        mHandle = dlopen(ORV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!mHandle)
-            return;
-        Init = reinterpret_cast<TInit>(dlsym(mHandle, "AMI_Init"));
-        GetWave = reinterpret_cast<TGetWave>(dlsym(mHandle, "AMI_GetWave"));
-        Close = reinterpret_cast<TClose>(dlsym(mHandle, "AMI_Close"));
+        const orvtest::TKeptAmiLibrary& lib = orvtest::KeptAmiLibrary(ORV_LIBRARY_PATH);
+        Init = lib.library.init;
+        GetWave = lib.library.getWave;
+        Close = lib.library.close;
+        Error = lib.error;
     }
-    // The library stays loaded until the process ends (as in a host), so that leak reports can
-    // name its functions.
-    ~TLibrary() = default;
     bool Ok() const { return Init && GetWave && Close; }
 
-    TInit Init = nullptr;
-    TGetWave GetWave = nullptr;
-    TClose Close = nullptr;
-
-private:
-    void* mHandle = nullptr;
+    TAmiInitFn Init = nullptr;
+    TAmiGetWaveFn GetWave = nullptr;
+    TAmiCloseFn Close = nullptr;
+    std::string Error;
 };
 
 // One model instance: Init on a matrix, then GetWave blocks, Close at the end.
@@ -111,7 +100,7 @@ std::vector<double> Bits(size_t count, int samplesPerUI)
 
 #define REQUIRE_LIBRARY(lib)                                         \
     TLibrary lib;                                                    \
-    ASSERT_TRUE(lib.Ok()) << "cannot load " << ORV_LIBRARY_PATH << ": " << dlerror()
+    ASSERT_TRUE(lib.Ok()) << "cannot load " << ORV_LIBRARY_PATH << ": " << lib.Error
 
 TEST(LinExports, FfeEqualisesImpulsesAndWaves)
 {

@@ -1,5 +1,5 @@
 // The tests of the older AMI-only build's differences: the deliverable library of the build under
-// test, loaded with the tests' host (tools/orvhost), models on it, and the expectation of each
+// test, loaded with the library's AMI loader, models on it, and the expectation of each
 // build. Every case runs in both builds: the older build shows the older behaviour, the full
 // build the newer one.
 #pragma once
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/ChildProcess.h"
+#include "common/KeptAmiLibrary.h"
 #include "common/TempDir.h"
-#include "tools/orvhost/AmiLibrary.h"
 #include "variants/OlderBuild.h"
 
 namespace varianttest {
@@ -31,15 +31,12 @@ inline const char* Expected(const char* older, const char* newer)
 
 // The library, loaded once per process and never unloaded: it keeps process-wide state until the
 // process ends (and the leak checker must still see the memory it holds then).
-inline orvhost::TAmiLibrary& Library()
+inline const ORV::TAmiLibrary& Library()
 {
-    static orvhost::TAmiLibrary* const lib = new orvhost::TAmiLibrary;
-    if (!lib->IsOpen()) {
-        std::string error;
-        if (!lib->Open(ORV_LIBRARY_PATH, error))
-            ADD_FAILURE() << error;
-    }
-    return *lib;
+    const orvtest::TKeptAmiLibrary& kept = orvtest::KeptAmiLibrary(ORV_LIBRARY_PATH);
+    if (!kept.loaded || !kept.library.HasModelFunctions())
+        ADD_FAILURE() << ORV_LIBRARY_PATH << ": " << kept.error;
+    return kept.library;
 }
 
 // One model instance: AMI_Init on construction (the impulse matrix is changed in place), AMI_Close
@@ -54,7 +51,7 @@ public:
     ~TModel()
     {
         if (mHandle)
-            Library().CloseModel(mHandle);
+            Library().close(mHandle);
     }
     TModel(const TModel&) = delete;
     TModel& operator=(const TModel&) = delete;
@@ -68,7 +65,7 @@ public:
         char* out = nullptr;
         char* msg = nullptr;
         const long rows = aggressors >= 0 ? long(impulse.size()) / (aggressors + 1) : 0;
-        mInitResult = Library().Init(impulse.data(), rows, aggressors, dt, bitTime, text.data(),
+        mInitResult = Library().init(impulse.data(), rows, aggressors, dt, bitTime, text.data(),
                                      &out, &mHandle, &msg);
         mMessageSet = msg != nullptr;
         mMessage = msg ? msg : "";
@@ -78,18 +75,18 @@ public:
     long GetWave(std::vector<double>& wave, double* clocks = nullptr)
     {
         char* out = nullptr;
-        return Library().GetWave(wave.data(), long(wave.size()), clocks, &out, mHandle);
+        return Library().getWave(wave.data(), long(wave.size()), clocks, &out, mHandle);
     }
     // AMI_Resolve, then AMI_Resolve_Close on the text it handed out, as a host does.
     void Resolve(double bitTime, const std::string& params)
     {
-        if (!Library().Resolve || !Library().ResolveClose)
+        if (!Library().resolve || !Library().resolveClose)
             return;
         std::vector<char> text(params.begin(), params.end());
         text.push_back('\0');
         char* out = nullptr;
-        Library().Resolve(bitTime, text.data(), &out);
-        Library().ResolveClose(out);
+        Library().resolve(bitTime, text.data(), &out);
+        Library().resolveClose(out);
     }
 
     long InitResult() const { return mInitResult; }

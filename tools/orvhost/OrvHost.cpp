@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/orvhost/AmiLibrary.h"
+#include "ami/abi/TAmiLibrary.h"
 #include "tools/orvhost/HostFiles.h"
 #include "tools/orvhost/Prbs.h"
 
@@ -69,9 +69,13 @@ int RunHost(const THostOptions& options, THostResult& result, std::string& error
     for (const auto& column : table.columns)
         result.impulseIn.insert(result.impulseIn.end(), column.begin(), column.end());
 
-    TAmiLibrary library;
-    if (!library.Open(options.library, error))
+    ORV::TAmiLibrary library;
+    if (!library.Load(options.library, error))
         return 2;
+    if (!library.HasModelFunctions()) {
+        error = options.library + " lacks AMI_Init, AMI_GetWave or AMI_Close";
+        return 2;
+    }
 
     result.impulseOut = result.impulseIn;
     std::vector<char> paramText(params.begin(), params.end());
@@ -79,7 +83,7 @@ int RunHost(const THostOptions& options, THostResult& result, std::string& error
     char* paramsOut = nullptr;
     char* msg = nullptr;
     void* handle = nullptr;
-    result.initResult = library.Init(result.impulseOut.data(), long(result.rows),
+    result.initResult = library.init(result.impulseOut.data(), long(result.rows),
                                      long(result.aggressors), dt, bitTime, paramText.data(),
                                      &paramsOut, &handle, &msg);
     if (msg)
@@ -88,7 +92,7 @@ int RunHost(const THostOptions& options, THostResult& result, std::string& error
         result.initParamsOut = paramsOut;
     if (!result.initResult || !handle) {
         if (handle)
-            library.CloseModel(handle);
+            library.close(handle);
         error = "AMI_Init failed";
         return 3;
     }
@@ -102,7 +106,7 @@ int RunHost(const THostOptions& options, THostResult& result, std::string& error
         const std::size_t size = std::min(options.blockSize, result.waveOut.size() - start);
         std::fill(clocks.begin(), clocks.end(), -1.0);
         char* waveParams = nullptr;
-        const long r = library.GetWave(result.waveOut.data() + start, long(size), clocks.data(),
+        const long r = library.getWave(result.waveOut.data() + start, long(size), clocks.data(),
                                        &waveParams, handle);
         result.getWaveResults.push_back(r);
         waveOk = waveOk && r;
@@ -114,7 +118,7 @@ int RunHost(const THostOptions& options, THostResult& result, std::string& error
             result.clockTimes.push_back(t);
         }
     }
-    result.closeResult = library.CloseModel(handle);
+    result.closeResult = library.close(handle);
     if (!waveOk || !result.closeResult) {
         error = "AMI_GetWave or AMI_Close failed";
         return 4;

@@ -13,12 +13,7 @@
 #include <vector>
 
 #include "BenchFiles.h"
-
-extern "C" {
-long AMI_Init(double*, long, long, double, double, char*, char**, void**, char**);
-long AMI_GetWave(double*, long, double*, char**, void*);
-long AMI_Close(void*);
-}
+#include "ami/exports/AMIExports.h"
 
 namespace {
 

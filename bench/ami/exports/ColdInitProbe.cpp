@@ -6,6 +6,8 @@
 //   orv_cold_init_probe fftw <points>
 //     plans (FFTW_ESTIMATE) and runs one complex transform of that many points and prints
 //     "plan_s <seconds> run_s <seconds> peak_kb <KB>".
+// The probe links nothing of the library, so that the load it times is the whole load: it calls
+// the system loader itself.
 #include <dlfcn.h>
 #include <fftw3.h>
 #include <sys/resource.h>
@@ -19,11 +21,9 @@
 #include <vector>
 
 #include "BenchFiles.h"
+#include "ami/abi/AmiAbi.h"
 
 namespace {
-
-typedef long (*TInit)(double*, long, long, double, double, char*, char**, void**, char**);
-typedef long (*TClose)(void*);
 
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
@@ -54,8 +54,8 @@ int RunInit(int argc, char** argv)
         std::fprintf(stderr, "%s\n", dlerror());
         return 2;
     }
-    auto init = reinterpret_cast<TInit>(dlsym(lib, "AMI_Init"));
-    auto close = reinterpret_cast<TClose>(dlsym(lib, "AMI_Close"));
+    auto init = reinterpret_cast<TAmiInitFn>(dlsym(lib, "AMI_Init"));
+    auto close = reinterpret_cast<TAmiCloseFn>(dlsym(lib, "AMI_Close"));
     if (!init || !close)
         return 2;
     const long rows = 4096;

@@ -6,13 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ami/exports/AMIExports.h"
 #include "ami/model/LastInstanceHooks.h"
 #include "ami/stage/fft/FftwPlans.h"
-
-extern "C" {
-long AMI_Init(double*, long, long, double, double, char*, char**, void**, char**);
-long AMI_Close(void*);
-}
 
 namespace ORV {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ami/param/TAMIParam.h"
-#include "ami/proxy/TUserAmiLibrary.h"
+#include "ami/abi/TAmiLibrary.h"
 #include "ami/records/TCallRecord.h"
 #include "cmlib/expand/cmDeckInclude.h"
 #include "common/ChildProcess.h"
@@ -168,8 +168,8 @@ std::vector<TReader> Readers(const std::string& scratch)
              std::vector<std::string> lines;
              return TOutcome{!cmReadDeckLines(p, lines) && lines.empty(), ""};
          }},
-        {"TUserAmiLibrary::Load", "u.so", [](const std::string& p) {
-             TUserAmiLibrary lib;
+        {"TAmiLibrary::Load", "u.so", [](const std::string& p) {
+             TAmiLibrary lib;
              std::string error;
              return TOutcome{!lib.Load(p, error), error};
          }},

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "IbisFixtures.h"
+#include "common/KeptAmiLibrary.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -177,20 +177,15 @@ namespace {
 
 // The AMI exports of the deliverable, loaded into this process.
 struct TAmi {
-    typedef long (*InitFn)(double*, long, long, double, double, char*, char**, void**, char**);
-    typedef long (*WaveFn)(double*, long, double*, char**, void*);
-    typedef long (*CloseFn)(void*);
-    InitFn init = nullptr;
-    WaveFn wave = nullptr;
-    CloseFn close = nullptr;
+    TAmiInitFn init = nullptr;
+    TAmiGetWaveFn wave = nullptr;
+    TAmiCloseFn close = nullptr;
     TAmi()
     {
-        void* h = dlopen(ORV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!h)
-            return;
-        init = reinterpret_cast<InitFn>(dlsym(h, "AMI_Init"));
-        wave = reinterpret_cast<WaveFn>(dlsym(h, "AMI_GetWave"));
-        close = reinterpret_cast<CloseFn>(dlsym(h, "AMI_Close"));
+        const ORV::TAmiLibrary& library = orvtest::KeptAmiLibrary(ORV_LIBRARY_PATH).library;
+        init = library.init;
+        wave = library.getWave;
+        close = library.close;
     }
     static TAmi& Get()
     {

@@ -1,4 +1,4 @@
-#include "ami/proxy/TUserAmiLibrary.h"
+#include "ami/abi/TAmiLibrary.h"
 
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
@@ -16,12 +16,12 @@ F Lookup(void* handle, const char* name)
 
 }  // namespace
 
-TUserAmiLibrary::~TUserAmiLibrary()
+TAmiLibrary::~TAmiLibrary()
 {
     Unload();
 }
 
-bool TUserAmiLibrary::Load(const std::string& path, std::string& error)
+bool TAmiLibrary::Load(const std::string& path, std::string& error)
 {
     Unload();
     if (!gFileExists(path)) {
@@ -39,15 +39,15 @@ bool TUserAmiLibrary::Load(const std::string& path, std::string& error)
     mHandle = os::DlOpen(file, &error);
     if (!mHandle)
         return false;
-    init = Lookup<TInitFn>(mHandle, "AMI_Init");
-    getWave = Lookup<TGetWaveFn>(mHandle, "AMI_GetWave");
-    close = Lookup<TCloseFn>(mHandle, "AMI_Close");
-    resolve = Lookup<TResolveFn>(mHandle, "AMI_Resolve");
-    resolveClose = Lookup<TResolveCloseFn>(mHandle, "AMI_Resolve_Close");
+    init = Lookup<TAmiInitFn>(mHandle, "AMI_Init");
+    getWave = Lookup<TAmiGetWaveFn>(mHandle, "AMI_GetWave");
+    close = Lookup<TAmiCloseFn>(mHandle, "AMI_Close");
+    resolve = Lookup<TAmiResolveFn>(mHandle, "AMI_Resolve");
+    resolveClose = Lookup<TAmiResolveCloseFn>(mHandle, "AMI_Resolve_Close");
     return true;
 }
 
-void TUserAmiLibrary::Unload()
+void TAmiLibrary::Unload()
 {
     init = nullptr;
     getWave = nullptr;
