@@ -106,6 +106,307 @@ std::vector<std::string> words(std::string text)
     return w;
 }
 
+// Option line and keyword data of one file.
+struct TTsHeader {
+    double unit = 1e9;
+    int matrixType = TSpReader::MTX_S;
+    int format = TSpReader::FMT_MA;
+    double refZ = 50.0;
+    bool optionSeen = false;
+    int v2Ports = 0;
+    long long v2Freqs = -1;
+    bool v2 = false;
+    bool order12 = false;  // two-port pairs in the order N11 N12 N21 N22
+    int matrixForm = 0;    // 0 full, 1 lower, 2 upper
+    std::vector<double> v2Refs;
+};
+
+// Where the scan of the lines stands.
+struct TTsScan {
+    bool readingRefs = false;
+    bool inData = true;  // v1 files: every data line is network data
+    bool inInfo = false;
+    bool ended = false;  // [End] seen
+};
+
+// Port count from a name ending ".sNp" (0 for other names); false when it is out of range.
+// Throws the text of a count that does not read.
+bool portsFromName(const std::string& path, int& ports)
+{
+    static const boost::regex reName("\\.[Ss](\\d+)[Pp]$", boost::regex::icase);
+    ports = 0;
+    boost::smatch m;
+    if (!boost::regex_search(path, m, reName))
+        return true;
+    long long v = 0;
+    if (!wfmReadInt(m[1].str(), v))
+        throw m[1].str();
+    if (v < 1 || v > TTSReader::MAX_PORTS)
+        return false;
+    ports = int(v);
+    return true;
+}
+
+// A "[Keyword] rest" line; false for a keyword whose value is wrong.
+bool applyKeyword(const char* b, const char* close, const char* e, TTsHeader& h, TTsScan& scan)
+{
+    const std::string key = upper(std::string(b + 1, close));
+    std::vector<std::string> w = words(std::string(close + 1, e));
+    if (key == "VERSION") {
+        h.v2 = true;
+        scan.inData = false;
+    } else if (key == "BEGIN INFORMATION") {
+        scan.inInfo = true;
+    } else if (key == "END INFORMATION") {
+        scan.inInfo = false;
+    } else if (scan.inInfo) {
+    } else if (key == "NUMBER OF PORTS") {
+        long long v = 0;
+        if (w.empty() || !wfmReadInt(w[0], v) || v < 1 || v > TTSReader::MAX_PORTS)
+            return false;
+        h.v2Ports = int(v);
+    } else if (key == "TWO-PORT DATA ORDER") {
+        h.order12 = !w.empty() && w[0] == "12_21";
+    } else if (key == "NUMBER OF FREQUENCIES") {
+        long long v = 0;
+        if (w.empty() || !wfmReadInt(w[0], v) || v < 1)
+            return false;
+        h.v2Freqs = v;
+    } else if (key == "MATRIX FORMAT") {
+        const std::string f = w.empty() ? std::string("FULL") : upper(w[0]);
+        h.matrixForm = f == "LOWER" ? 1 : f == "UPPER" ? 2 : 0;
+    } else if (key == "REFERENCE") {
+        scan.readingRefs = true;
+        for (const std::string& t : w)
+            h.v2Refs.push_back(wfmTokenToDouble(t));
+    } else if (key == "NETWORK DATA") {
+        scan.inData = true;
+    } else if (key == "NOISE DATA" || key == "END") {
+        scan.inData = false;
+        scan.ended = key == "END";
+    }
+    return true;
+}
+
+// The first "# ..." option line (later ones are ignored).
+void applyOptionLine(const char* b, const char* e, TTsHeader& h)
+{
+    if (h.optionSeen)
+        return;
+    h.optionSeen = true;
+    std::vector<std::string> w = words(std::string(b + 1, e));
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const std::string t = upper(w[i]);
+        if (t == "HZ")
+            h.unit = 1.0;
+        else if (t == "KHZ")
+            h.unit = 1e3;
+        else if (t == "MHZ")
+            h.unit = 1e6;
+        else if (t == "GHZ")
+            h.unit = 1e9;
+        else if (t == "RI")
+            h.format = TSpReader::FMT_RI;
+        else if (t == "DB")
+            h.format = TSpReader::FMT_DB;
+        else if (t == "MA")
+            h.format = TSpReader::FMT_MA;
+        else if (t == "R") {
+            if (i + 1 < w.size())
+                h.refZ = strToDouble(w[++i]);
+        } else if (t == "S")
+            h.matrixType = TSpReader::MTX_S;
+        else if (t == "Y")
+            h.matrixType = TSpReader::MTX_Y;
+        else if (t == "Z")
+            h.matrixType = TSpReader::MTX_Z;
+        else if (t == "T")
+            h.matrixType = TSpReader::MTX_T;
+        else if (t == "A")
+            h.matrixType = TSpReader::MTX_A;
+        else if (t == "G")
+            h.matrixType = TSpReader::MTX_G;
+        else if (t == "H")
+            h.matrixType = TSpReader::MTX_H;
+    }
+}
+
+// Splits the text into lines: comments give the model name, keyword and option lines fill the
+// header, and the network data lines are kept. False for a keyword line without "]" or with a
+// wrong value.
+bool scanLines(const std::string& text, TTsHeader& h, std::vector<TLine>& lines,
+               std::string& modelName)
+{
+    // "! Model name:" or "! Model name" and a blank, then the name
+    static const boost::regex reModel("^! Model name(?>\\s*:|\\s+)\\s*(\\S+)", boost::regex::icase);
+    TTsScan scan;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && !scan.ended) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+        const char* b = p;
+        const char* e = nl ? nl : end;
+        p = nl ? nl + 1 : end;
+        while (b < e && isBlank(*b))
+            ++b;
+        while (e > b && isBlank(e[-1]))
+            --e;
+        if (b >= e)
+            continue;
+        if (*b == '!') {
+            boost::cmatch m;
+            if (boost::regex_search(b, e, m, reModel))
+                modelName = m[1].str();
+            continue;
+        }
+        // a trailing comment
+        if (const char* bang = static_cast<const char*>(std::memchr(b, '!', std::size_t(e - b)))) {
+            e = bang;
+            while (e > b && isBlank(e[-1]))
+                --e;
+        }
+        if (*b == '[') {
+            scan.readingRefs = false;
+            const char* close = static_cast<const char*>(std::memchr(b, ']', std::size_t(e - b)));
+            if (!close || !applyKeyword(b, close, e, h, scan))
+                return false;
+        } else if (*b == '#') {
+            scan.readingRefs = false;
+            applyOptionLine(b, e, h);
+        } else if (scan.readingRefs) {
+            for (const std::string& t : words(std::string(b, e)))
+                h.v2Refs.push_back(wfmTokenToDouble(t));
+        } else if (scan.inData && !scan.inInfo) {
+            lines.push_back(TLine{b, e, countTokens(b, e)});
+        }
+    }
+    return true;
+}
+
+// The most and the fewest tokens of the lines.
+void tokenRange(const std::vector<TLine>& lines, int& maxTokens, int& minTokens)
+{
+    maxTokens = 0;
+    minTokens = 1 << 30;
+    for (const TLine& l : lines) {
+        maxTokens = std::max(maxTokens, l.tokens);
+        minTokens = std::min(minTokens, l.tokens);
+    }
+}
+
+// Matrix shape from the tokens per line when neither the name nor the file gives the port
+// count: N*N pairs make an N-port, other counts a column of that many rows. False when the lines
+// differ in length or give no shape.
+bool shapeFromTokens(int maxTokens, int minTokens, int& rows, int& cols)
+{
+    if (maxTokens != minTokens)
+        return false;
+    const long long h = (maxTokens - 1) / 2;
+    const long long m = (long long)std::sqrt(double(h));
+    long long r = m;
+    if (r * r > h)
+        --r;
+    while ((r + 1) * (r + 1) <= h)
+        ++r;
+    if (h < 1)
+        return false;
+    if (r * r == h) {
+        rows = cols = int(r);
+    } else {
+        if (h > TTSReader::MAX_PORTS)
+            return false;
+        rows = int(h);
+        cols = 1;
+    }
+    return true;
+}
+
+// Entry order of the pairs of one point.
+std::vector<std::pair<int, int>> entryOrder(int rows, int cols, const TTsHeader& h)
+{
+    std::vector<std::pair<int, int>> order;
+    if (rows == 2 && cols == 2 && !h.order12)
+        return {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int i = 0; i < rows; ++i) {
+        const int j0 = h.matrixForm == 2 ? i : 0;
+        const int j1 = h.matrixForm == 1 ? i + 1 : cols;
+        for (int j = j0; j < j1; ++j)
+            order.push_back({i, j});
+    }
+    return order;
+}
+
+// One pair of values in the file's format as a complex value.
+TCplx pairValue(int format, double a, double b)
+{
+    if (format == TSpReader::FMT_RI)
+        return TCplx(a, b);
+    if (format == TSpReader::FMT_DB)
+        a = std::pow(10.0, a / 20.0);
+    return TCplx(a * std::cos(b * DEG), a * std::sin(b * DEG));
+}
+
+// The network data as one matrix per frequency (frequencies in Hz into freqs). False for a
+// point that ends early, values left over behind a point or a version 1 line that starts no
+// point; a two-port file's noise block ends the data.
+bool readPoints(const std::vector<TLine>& lines, const TTsHeader& h, int rows, int cols,
+                TMemMgr* mgr, std::vector<TCplxMatrix>& items, std::vector<double>& freqs)
+{
+    int maxTokens = 0, minTokens = 0;
+    tokenRange(lines, maxTokens, minTokens);
+    const std::vector<std::pair<int, int>> order = entryOrder(rows, cols, h);
+    const bool symmetric = h.matrixForm != 0 && cols == rows;
+    const bool twoPort = rows == 2 && cols == 2;
+    const bool uniform = maxTokens == minTokens;
+    TTokenStream ts(lines);
+    std::size_t li = 0;
+    while (li < lines.size()) {
+        // version 1: a point begins on a line of the most tokens; version 2: on any line
+        if (!h.v2 && lines[li].tokens != maxTokens) {
+            // a two-port file's noise block: lines of five values from a frequency not above
+            // the last network frequency
+            if (twoPort && !freqs.empty() && lines[li].tokens == 5) {
+                ts.Seek(li);
+                double nf = 0;
+                ts.Next(nf);
+                if (nf * h.unit <= freqs.back())
+                    return true;
+            }
+            return false;
+        }
+        ts.Seek(li);
+        double f = 0;
+        ts.Next(f);
+        f *= h.unit;
+        if (twoPort && !h.v2 && !freqs.empty() && f < freqs.back())
+            return true;  // noise data
+        TCplxMatrix mat = wfmNewCMatrix(mgr, rows, rows);  // column data: first column used
+        items.push_back(mat);
+        freqs.push_back(f);
+        for (const std::pair<int, int>& ij : order) {
+            double a = 0, b = 0;
+            for (int part = 0; part < 2; ++part) {
+                double& v = part == 0 ? a : b;
+                while (!ts.Next(v)) {
+                    const std::size_t next = ts.Line() + 1;
+                    if (next >= lines.size() ||
+                        (!h.v2 && !uniform && lines[next].tokens == maxTokens))
+                        return false;  // the point ends early
+                    ts.Seek(next);
+                }
+            }
+            const TCplx c = pairValue(h.format, a, b);
+            mat[ij.first][ij.second] = c;
+            if (symmetric)
+                mat[ij.second][ij.first] = c;
+        }
+        if (!ts.LineDone())
+            return false;  // values left over behind the point
+        li = ts.Line() + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 TTSReader::TTSReader(TMemMgr* mgr) : TSpReader(mgr)
@@ -149,289 +450,42 @@ bool TTSReader::Read(const std::string& path)
     mMatrixType = MTX_S;
     mDataFormat = FMT_RI;
 
-    // Port count from the name.
     int ports = 0;
-    {
-        static const boost::regex reName("\\.[Ss](\\d+)[Pp]$", boost::regex::icase);
-        boost::smatch m;
-        if (boost::regex_search(path, m, reName)) {
-            long long v = 0;
-            if (!wfmReadInt(m[1].str(), v))
-                throw m[1].str();
-            if (v < 1 || v > MAX_PORTS)
-                return false;
-            ports = int(v);
-        }
-    }
-
+    if (!portsFromName(path, ports))
+        return false;
     std::string text;
     if (!gReadInputFile(path, text) || text.empty())
         return false;
-
-    // "! Model name:" or "! Model name" and a blank, then the name
-    static const boost::regex reModel("^! Model name(?>\\s*:|\\s+)\\s*(\\S+)", boost::regex::icase);
-
-    // Option line defaults.
-    double unit = 1e9;
-    int matrixType = MTX_S;
-    int format = FMT_MA;
-    double refZ = 50.0;
-    bool optionSeen = false;
-    // Keyword data.
-    int v2Ports = 0;
-    long long v2Freqs = -1;
-    bool v2 = false;
-    bool order12 = false;  // two-port pairs in the order N11 N12 N21 N22
-    int matrixForm = 0;    // 0 full, 1 lower, 2 upper
-    std::vector<double> v2Refs;
-    bool readingRefs = false;
-    bool inData = true;    // v1 files: every data line is network data
-    bool inInfo = false;
-
+    TTsHeader h;
     std::vector<TLine> lines;
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
-        const char* le = nl ? nl : end;
-        const char* b = p;
-        const char* e = le;
-        p = nl ? nl + 1 : end;
-        while (b < e && isBlank(*b))
-            ++b;
-        while (e > b && isBlank(e[-1]))
-            --e;
-        if (b >= e)
-            continue;
-        if (*b == '!') {
-            boost::cmatch m;
-            if (boost::regex_search(b, e, m, reModel))
-                mModelName = m[1].str();
-            continue;
-        }
-        // a trailing comment
-        const char* bang = static_cast<const char*>(std::memchr(b, '!', std::size_t(e - b)));
-        if (bang) {
-            e = bang;
-            while (e > b && isBlank(e[-1]))
-                --e;
-        }
-        if (*b == '[') {
-            readingRefs = false;
-            const char* close = static_cast<const char*>(std::memchr(b, ']', std::size_t(e - b)));
-            if (!close)
-                return false;
-            const std::string key = upper(std::string(b + 1, close));
-            const std::string rest(close + 1, e);
-            std::vector<std::string> w = words(rest);
-            if (key == "VERSION") {
-                v2 = true;
-                inData = false;
-            } else if (key == "BEGIN INFORMATION") {
-                inInfo = true;
-            } else if (key == "END INFORMATION") {
-                inInfo = false;
-            } else if (inInfo) {
-            } else if (key == "NUMBER OF PORTS") {
-                long long v = 0;
-                if (w.empty() || !wfmReadInt(w[0], v) || v < 1 || v > MAX_PORTS)
-                    return false;
-                v2Ports = int(v);
-            } else if (key == "TWO-PORT DATA ORDER") {
-                order12 = !w.empty() && w[0] == "12_21";
-            } else if (key == "NUMBER OF FREQUENCIES") {
-                long long v = 0;
-                if (w.empty() || !wfmReadInt(w[0], v) || v < 1)
-                    return false;
-                v2Freqs = v;
-            } else if (key == "MATRIX FORMAT") {
-                const std::string f = w.empty() ? std::string("FULL") : upper(w[0]);
-                matrixForm = f == "LOWER" ? 1 : f == "UPPER" ? 2 : 0;
-            } else if (key == "REFERENCE") {
-                readingRefs = true;
-                for (const std::string& t : w)
-                    v2Refs.push_back(wfmTokenToDouble(t));
-            } else if (key == "NETWORK DATA") {
-                inData = true;
-            } else if (key == "NOISE DATA" || key == "END") {
-                inData = false;
-                if (key == "END")
-                    break;
-            }
-            continue;
-        }
-        if (*b == '#') {
-            readingRefs = false;
-            if (optionSeen)
-                continue;  // later option lines are ignored
-            optionSeen = true;
-            std::vector<std::string> w = words(std::string(b + 1, e));
-            for (std::size_t i = 0; i < w.size(); ++i) {
-                const std::string t = upper(w[i]);
-                if (t == "HZ")
-                    unit = 1.0;
-                else if (t == "KHZ")
-                    unit = 1e3;
-                else if (t == "MHZ")
-                    unit = 1e6;
-                else if (t == "GHZ")
-                    unit = 1e9;
-                else if (t == "RI")
-                    format = FMT_RI;
-                else if (t == "DB")
-                    format = FMT_DB;
-                else if (t == "MA")
-                    format = FMT_MA;
-                else if (t == "R") {
-                    if (i + 1 < w.size())
-                        refZ = strToDouble(w[++i]);
-                } else if (t == "S")
-                    matrixType = MTX_S;
-                else if (t == "Y")
-                    matrixType = MTX_Y;
-                else if (t == "Z")
-                    matrixType = MTX_Z;
-                else if (t == "T")
-                    matrixType = MTX_T;
-                else if (t == "A")
-                    matrixType = MTX_A;
-                else if (t == "G")
-                    matrixType = MTX_G;
-                else if (t == "H")
-                    matrixType = MTX_H;
-            }
-            continue;
-        }
-        if (readingRefs) {
-            std::vector<std::string> w = words(std::string(b, e));
-            for (const std::string& t : w)
-                v2Refs.push_back(wfmTokenToDouble(t));
-            continue;
-        }
-        if (!inData || inInfo)
-            continue;
-        lines.push_back(TLine{b, e, countTokens(b, e)});
-    }
-    if (lines.empty())
+    if (!scanLines(text, h, lines, mModelName) || lines.empty())
         return false;
 
-    int maxTokens = 0, minTokens = 1 << 30;
-    for (const TLine& l : lines) {
-        maxTokens = std::max(maxTokens, l.tokens);
-        minTokens = std::min(minTokens, l.tokens);
-    }
-    if (v2Ports > 0)
-        ports = v2Ports;
+    if (h.v2Ports > 0)
+        ports = h.v2Ports;
     int rows = ports, cols = ports;
     if (ports == 0) {
-        if (maxTokens != minTokens)
+        int maxTokens = 0, minTokens = 0;
+        tokenRange(lines, maxTokens, minTokens);
+        if (!shapeFromTokens(maxTokens, minTokens, rows, cols))
             return false;
-        const long long h = (maxTokens - 1) / 2;
-        const long long m = (long long)std::sqrt(double(h));
-        long long r = m;
-        if (r * r > h)
-            --r;
-        while ((r + 1) * (r + 1) <= h)
-            ++r;
-        if (h < 1)
-            return false;
-        if (r * r == h) {
-            rows = cols = int(r);
-        } else {
-            if (h > MAX_PORTS)
-                return false;
-            rows = int(h);
-            cols = 1;
-        }
     }
     if (rows < 1 || rows > MAX_PORTS)
         return false;
 
-    // Entry order of the pairs of one point.
-    std::vector<std::pair<int, int>> order;
-    if (rows == 2 && cols == 2 && !order12) {
-        order = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-    } else {
-        for (int i = 0; i < rows; ++i) {
-            const int j0 = matrixForm == 2 ? i : 0;
-            const int j1 = matrixForm == 1 ? i + 1 : cols;
-            for (int j = j0; j < j1; ++j)
-                order.push_back({i, j});
-        }
-    }
-    const bool symmetric = matrixForm != 0 && cols == rows;
-
     mPortCount = rows;
-    mMatrixType = matrixType;
+    mMatrixType = h.matrixType;
     mDataFormat = FMT_RI;
     mRefZ = new double[std::size_t(rows)];
     for (int i = 0; i < rows; ++i)
-        mRefZ[i] = i < int(v2Refs.size()) ? v2Refs[std::size_t(i)]
-                   : !v2Refs.empty()      ? v2Refs.back()
-                                          : refZ;
-    mColumnNames.assign(1, MatrixTypeName(matrixType));
+        mRefZ[i] = i < int(h.v2Refs.size()) ? h.v2Refs[std::size_t(i)]
+                   : !h.v2Refs.empty()      ? h.v2Refs.back()
+                                            : h.refZ;
+    mColumnNames.assign(1, MatrixTypeName(h.matrixType));
 
     std::vector<double> freqs;
-    TTokenStream ts(lines);
-    const bool uniform = maxTokens == minTokens;
-    std::size_t li = 0;
-    while (li < lines.size()) {
-        // version 1: a point begins on a line of the most tokens; version 2: on any line
-        if (!v2 && lines[li].tokens != maxTokens) {
-            // a two-port file's noise block: lines of five values from a frequency not above
-            // the last network frequency
-            if (rows == 2 && cols == 2 && !v2 && !freqs.empty() && lines[li].tokens == 5) {
-                ts.Seek(li);
-                double nf = 0;
-                ts.Next(nf);
-                if (nf * unit <= freqs.back())
-                    break;
-            }
-            Fail();
-            return false;
-        }
-        ts.Seek(li);
-        double f = 0;
-        ts.Next(f);
-        f *= unit;
-        if (rows == 2 && cols == 2 && !v2 && !freqs.empty() && f < freqs.back())
-            break;  // noise data
-        TCplxMatrix mat = wfmNewCMatrix(mMemMgr, rows, rows);  // column data: first column used
-        mItems.push_back(mat);
-        freqs.push_back(f);
-        for (const std::pair<int, int>& ij : order) {
-            double a = 0, b = 0;
-            for (int part = 0; part < 2; ++part) {
-                double& v = part == 0 ? a : b;
-                while (!ts.Next(v)) {
-                    const std::size_t next = ts.Line() + 1;
-                    if (next >= lines.size() ||
-                        (!v2 && !uniform && lines[next].tokens == maxTokens)) {
-                        Fail();
-                        return false;  // the point ends early
-                    }
-                    ts.Seek(next);
-                }
-            }
-            TCplx c;
-            if (format == FMT_RI) {
-                c = TCplx(a, b);
-            } else {
-                if (format == FMT_DB)
-                    a = std::pow(10.0, a / 20.0);
-                c = TCplx(a * std::cos(b * DEG), a * std::sin(b * DEG));
-            }
-            mat[ij.first][ij.second] = c;
-            if (symmetric)
-                mat[ij.second][ij.first] = c;
-        }
-        if (!ts.LineDone()) {
-            Fail();
-            return false;  // values left over behind the point
-        }
-        li = ts.Line() + 1;
-    }
-    if (v2Freqs >= 0 && v2Freqs != (long long)freqs.size()) {
+    if (!readPoints(lines, h, rows, cols, mMemMgr, mItems, freqs) ||
+        (h.v2Freqs >= 0 && h.v2Freqs != (long long)freqs.size())) {
         Fail();
         return false;
     }
