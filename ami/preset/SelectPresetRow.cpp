@@ -111,18 +111,12 @@ bool PairRow(const TTable& table, std::size_t a, std::size_t b, const TCriterion
     return true;
 }
 
-}  // namespace
-
-int SelectPresetRow(const TAMIModel& /*model*/, TAMIParam& tree, TTable& table)
+// Criteria: leaf parameters named by a header cell, in the index's (name) order.
+std::vector<TCriterion> Criteria(TAMIParam& tree, const TRow& header)
 {
-    if (table.empty())
-        return -1;
-    const TRow& header = table[0];
     std::vector<std::string> upperHeader;
     for (const std::string& cell : header)
         upperHeader.push_back(Upper(cell));
-
-    // Criteria: leaf parameters named by a header cell, in the index's (name) order.
     std::vector<TCriterion> criteria;
     for (const auto& entry : tree.NameIndex()) {
         const TAMIParamNode* node = entry.second;
@@ -137,8 +131,12 @@ int SelectPresetRow(const TAMIModel& /*model*/, TAMIParam& tree, TTable& table)
         k.column = std::size_t(it - upperHeader.begin());
         criteria.push_back(k);
     }
+    return criteria;
+}
 
-    // Exact matches; text criteria without one are bracketed.
+// Exact matches; text criteria without one are bracketed.
+void MatchExactly(const TTable& table, std::vector<TCriterion>& criteria)
+{
     for (TCriterion& k : criteria) {
         auto collect = [&table, &k]() {
             k.rows.clear();
@@ -158,8 +156,12 @@ int SelectPresetRow(const TAMIModel& /*model*/, TAMIParam& tree, TTable& table)
         }
         k.bracketed = true;
     }
+}
 
-    // Bracketing rows: the nearest values below and at-or-above the target.
+// Bracketing rows: the nearest values below and at-or-above the target. The bracketed criteria,
+// in order.
+std::vector<const TCriterion*> Bracket(const TTable& table, std::vector<TCriterion>& criteria)
+{
     std::vector<const TCriterion*> bracketed;
     for (TCriterion& k : criteria) {
         if (!k.bracketed)
@@ -188,80 +190,109 @@ int SelectPresetRow(const TAMIModel& /*model*/, TAMIParam& tree, TTable& table)
                 k.rows.push_back(rv.first);
         bracketed.push_back(&k);
     }
+    return bracketed;
+}
 
-    // Intersection (no criterion: every data row remains).
+// The rows every criterion keeps (no criterion: every data row).
+std::vector<std::size_t> Intersection(const TTable& table, const std::vector<TCriterion>& criteria)
+{
     std::vector<std::size_t> rows;
     if (criteria.empty()) {
         for (std::size_t r = 1; r < table.size(); ++r)
             if (IsDataRow(table, r))
                 rows.push_back(r);
-    } else {
-        rows = criteria[0].rows;
-        for (std::size_t i = 1; i < criteria.size(); ++i) {
-            std::vector<std::size_t> kept;
-            for (std::size_t r : rows)
-                if (std::find(criteria[i].rows.begin(), criteria[i].rows.end(), r) !=
-                    criteria[i].rows.end())
-                    kept.push_back(r);
-            rows.swap(kept);
-        }
+        return rows;
     }
-
-    if (rows.size() == 2 && !bracketed.empty()) {
-        // Along the first bracketed criterion whose values differ in the two rows.
-        const TCriterion* along = nullptr;
-        for (const TCriterion* k : bracketed)
-            if (StreamDouble(Cell(table, rows[0], k->column)) !=
-                StreamDouble(Cell(table, rows[1], k->column))) {
-                along = k;
-                break;
-            }
-        TRow made;
-        if (!along || !PairRow(table, rows[0], rows[1], *along, made))
-            return -2;
-        table.push_back(made);
-        return int(table.size()) - 2;
-    }
-    if (rows.size() == 4 && bracketed.size() >= 2) {
-        const TCriterion& first = *bracketed[0];
-        const TCriterion& second = *bracketed[1];
-        // Corners ordered by (second criterion, first criterion).
-        std::vector<std::pair<std::pair<double, double>, std::size_t>> corners;
+    rows = criteria[0].rows;
+    for (std::size_t i = 1; i < criteria.size(); ++i) {
+        std::vector<std::size_t> kept;
         for (std::size_t r : rows)
-            corners.push_back({{StreamDouble(Cell(table, r, second.column)),
-                                StreamDouble(Cell(table, r, first.column))},
-                               r});
-        std::sort(corners.begin(), corners.end());
-        if (corners[0].first.first != corners[1].first.first ||
-            corners[2].first.first != corners[3].first.first)
-            return -2;
-        TRow low, high;
-        if (!PairRow(table, corners[0].second, corners[1].second, first, low) ||
-            !PairRow(table, corners[2].second, corners[3].second, first, high))
-            return -2;
-        const double x0 = corners[0].first.first, x1 = corners[2].first.first;
-        if (x0 == x1)
-            return -2;
-        const std::size_t width = std::max(low.size(), high.size());
-        low.resize(width);
-        high.resize(width);
-        TRow made(width);
-        for (std::size_t c = 0; c < width; ++c) {
-            if (low[c] == high[c])
-                made[c] = low[c];
-            else if (c == first.column)
-                made[c] = first.value;
-            else if (c == second.column)
-                made[c] = second.value;
-            else
-                made[c] = Interpolated(second.target, x0, low[c], x1, high[c]);
-        }
-        // The criterion columns hold the targets.
-        made[first.column] = first.value;
-        made[second.column] = second.value;
-        table.push_back(made);
-        return int(table.size()) - 2;
+            if (std::find(criteria[i].rows.begin(), criteria[i].rows.end(), r) !=
+                criteria[i].rows.end())
+                kept.push_back(r);
+        rows.swap(kept);
     }
+    return rows;
+}
+
+// A row made between two rows along the first bracketed criterion whose values differ in them,
+// appended to the table; its data-row index, or -2.
+int RowBetweenTwo(TTable& table, const std::vector<std::size_t>& rows,
+                  const std::vector<const TCriterion*>& bracketed)
+{
+    const TCriterion* along = nullptr;
+    for (const TCriterion* k : bracketed)
+        if (StreamDouble(Cell(table, rows[0], k->column)) !=
+            StreamDouble(Cell(table, rows[1], k->column))) {
+            along = k;
+            break;
+        }
+    TRow made;
+    if (!along || !PairRow(table, rows[0], rows[1], *along, made))
+        return -2;
+    table.push_back(made);
+    return int(table.size()) - 2;
+}
+
+// A row made among four corner rows of the first two bracketed criteria, appended to the table;
+// its data-row index, or -2.
+int RowAmongFour(TTable& table, const std::vector<std::size_t>& rows,
+                 const std::vector<const TCriterion*>& bracketed)
+{
+    const TCriterion& first = *bracketed[0];
+    const TCriterion& second = *bracketed[1];
+    // Corners ordered by (second criterion, first criterion).
+    std::vector<std::pair<std::pair<double, double>, std::size_t>> corners;
+    for (std::size_t r : rows)
+        corners.push_back({{StreamDouble(Cell(table, r, second.column)),
+                            StreamDouble(Cell(table, r, first.column))},
+                           r});
+    std::sort(corners.begin(), corners.end());
+    if (corners[0].first.first != corners[1].first.first ||
+        corners[2].first.first != corners[3].first.first)
+        return -2;
+    TRow low, high;
+    if (!PairRow(table, corners[0].second, corners[1].second, first, low) ||
+        !PairRow(table, corners[2].second, corners[3].second, first, high))
+        return -2;
+    const double x0 = corners[0].first.first, x1 = corners[2].first.first;
+    if (x0 == x1)
+        return -2;
+    const std::size_t width = std::max(low.size(), high.size());
+    low.resize(width);
+    high.resize(width);
+    TRow made(width);
+    for (std::size_t c = 0; c < width; ++c) {
+        if (low[c] == high[c])
+            made[c] = low[c];
+        else if (c == first.column)
+            made[c] = first.value;
+        else if (c == second.column)
+            made[c] = second.value;
+        else
+            made[c] = Interpolated(second.target, x0, low[c], x1, high[c]);
+    }
+    // The criterion columns hold the targets.
+    made[first.column] = first.value;
+    made[second.column] = second.value;
+    table.push_back(made);
+    return int(table.size()) - 2;
+}
+
+}  // namespace
+
+int SelectPresetRow(const TAMIModel& /*model*/, TAMIParam& tree, TTable& table)
+{
+    if (table.empty())
+        return -1;
+    std::vector<TCriterion> criteria = Criteria(tree, table[0]);
+    MatchExactly(table, criteria);
+    const std::vector<const TCriterion*> bracketed = Bracket(table, criteria);
+    const std::vector<std::size_t> rows = Intersection(table, criteria);
+    if (rows.size() == 2 && !bracketed.empty())
+        return RowBetweenTwo(table, rows, bracketed);
+    if (rows.size() == 4 && bracketed.size() >= 2)
+        return RowAmongFour(table, rows, bracketed);
     if (rows.empty())
         return -1;
     if (rows.size() == 1)
