@@ -144,6 +144,124 @@ bool fourDigits(const std::string& text, long long& v)
     return wfmReadInt(t, v);
 }
 
+// Byte order: the first head word is 4; otherwise a zero first byte of the count word marks a
+// big-endian file.
+bool bigEndian(const std::vector<unsigned char>& bytes)
+{
+    const unsigned char* b = bytes.data();
+    if (b[0] == 4 && b[1] == 0 && b[2] == 0 && b[3] == 0)
+        return false;
+    if (b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 4)
+        return true;
+    return b[4] == 0;
+}
+
+// The variable count: the sum of the head's two four-digit counts, less the axis.
+bool readVariableCount(TBlockCursor& head, int& count)
+{
+    std::string field;
+    long long a = 0, b = 0;
+    if (!head.Text(4, field) || !fourDigits(field, a) || !head.Text(4, field) ||
+        !fourDigits(field, b))
+        return false;
+    const long long d = a + b - 1;
+    if (d < 1 || d > TTr0Reader::MAX_VARIABLES)
+        return false;
+    count = int(d);
+    return true;
+}
+
+// The axis type and the variables' types: on an AC axis (type 2) types 1 and 8 are complex.
+bool readTypes(TBlockCursor& head, std::vector<bool>& complexFlags)
+{
+    std::string field;
+    // header text positions 8..263 are not used
+    if (!head.Text(256, field) || !head.Text(8, field))
+        return false;
+    long long axisType = 0;
+    std::string typeText = field;
+    strTrim(typeText);
+    const bool ac = wfmReadInt(typeText, axisType) && axisType == 2;
+    for (std::size_t k = 0; k < complexFlags.size(); ++k) {
+        if (!head.Text(8, field))
+            return false;
+        if (ac) {
+            long long t = 0;
+            std::string tt = field;
+            strTrim(tt);
+            if (wfmReadInt(tt, t) && (t == 1 || t == 8))
+                complexFlags[k] = true;
+        }
+    }
+    return true;
+}
+
+// The axis name and the variables' names: 16 characters each, continued while a name's last
+// character is not a blank (up to about 100 characters).
+bool readNames(TBlockCursor& head, int count, std::string& axisName,
+               std::vector<std::string>& names)
+{
+    if (!head.Text(16, axisName))
+        return false;
+    std::string field;
+    for (int k = 0; k < count; ++k) {
+        std::string name;
+        if (!head.Text(16, name))
+            return false;
+        while (!name.empty() && name.back() != ' ' && name.size() <= 96) {
+            if (!head.Text(16, field))
+                return false;
+            name += field;
+        }
+        strTrim(name);
+        names.push_back(name);
+    }
+    return true;
+}
+
+// The number of complete rows of floatsPerRow values; false when a block does not fit the file.
+bool countRows(const TBlockFile& f, int64_t valuesHeader, std::size_t floatsPerRow, int64_t& rows)
+{
+    TBlockCursor vals(f, valuesHeader, 4);
+    if (!vals.Ok())
+        return false;
+    rows = 0;
+    std::size_t inRow = 0;
+    float v;
+    while (vals.Float(v)) {
+        if (++inRow == floatsPerRow) {
+            ++rows;
+            inRow = 0;
+        }
+    }
+    return vals.AtEnd();
+}
+
+// Up to n rows of values into the axis x and the columns (magnitudes of complex values).
+void fillValues(const TBlockFile& f, int64_t valuesHeader, std::size_t n,
+                const std::vector<bool>& complexFlags, double* x, std::vector<double*>& columns)
+{
+    TBlockCursor vals(f, valuesHeader, 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        float v;
+        if (!vals.Float(v))
+            return;
+        x[i] = v;
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            float re, im;
+            if (!vals.Float(re))
+                return;
+            if (complexFlags[k]) {
+                if (!vals.Float(im))
+                    return;
+                columns[k][i] = double(std::sqrt(re * re + im * im));
+            } else {
+                columns[k][i] = re;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 TTr0Reader::TTr0Reader(TMemMgr* mgr) : TWfmReader<double*>(mgr)
@@ -199,65 +317,18 @@ bool TTr0Reader::Read(const std::string& path)
         if (!in.Open(path, MAX_DATA_FILE_BYTES) || !in.ReadAll(f.bytes) || f.bytes.size() < 24)
             return false;
     }
-    // Byte order: the first head word is 4; otherwise a zero first byte of the count word marks
-    // a big-endian file.
-    const unsigned char* b = f.bytes.data();
-    if (b[0] == 4 && b[1] == 0 && b[2] == 0 && b[3] == 0)
-        f.big = false;
-    else if (b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 4)
-        f.big = true;
-    else
-        f.big = b[4] == 0;
+    f.big = bigEndian(f.bytes);
     mBigEndian = f.big;
 
     TBlockCursor head(f, 0, 8);
-    if (!head.Ok())
+    int nres = 0;
+    if (!head.Ok() || !readVariableCount(head, nres))
         return false;
-    std::string field;
-    long long a = 0, bcount = 0;
-    if (!head.Text(4, field) || !fourDigits(field, a) || !head.Text(4, field) ||
-        !fourDigits(field, bcount))
-        return false;
-    const long long d = a + bcount - 1;
-    if (d < 1 || d > MAX_VARIABLES)
-        return false;
-    const int nres = int(d);
     mComplexFlags.assign(std::size_t(nres), false);
-
-    // header text positions 8..263 are not used
-    if (!head.Text(256, field) || !head.Text(8, field))
-        return false;
-    long long axisType = 0;
-    std::string typeText = field;
-    strTrim(typeText);
-    const bool ac = wfmReadInt(typeText, axisType) && axisType == 2;
-    for (int k = 0; k < nres; ++k) {
-        if (!head.Text(8, field))
-            return false;
-        if (ac) {
-            long long t = 0;
-            std::string tt = field;
-            strTrim(tt);
-            if (wfmReadInt(tt, t) && (t == 1 || t == 8))
-                mComplexFlags[std::size_t(k)] = true;
-        }
-    }
     std::string axisName;
-    if (!head.Text(16, axisName))
-        return false;
     std::vector<std::string> names;
-    for (int k = 0; k < nres; ++k) {
-        std::string name;
-        if (!head.Text(16, name))
-            return false;
-        while (!name.empty() && name.back() != ' ' && name.size() <= 96) {
-            if (!head.Text(16, field))
-                return false;
-            name += field;
-        }
-        strTrim(name);
-        names.push_back(name);
-    }
+    if (!readTypes(head, mComplexFlags) || !readNames(head, nres, axisName, names))
+        return false;
     // values start behind the trailer of the block in which the last name ended
     const int64_t valuesHeader = head.Trailer() + 4;
     if (valuesHeader >= f.Size())
@@ -268,22 +339,7 @@ bool TTr0Reader::Read(const std::string& path)
     for (bool c : mComplexFlags)
         floatsPerRow += c ? 2 : 1;
     int64_t rows = 0;
-    {
-        TBlockCursor vals(f, valuesHeader, 4);
-        if (!vals.Ok())
-            return false;
-        std::size_t inRow = 0;
-        float v;
-        while (vals.Float(v)) {
-            if (++inRow == floatsPerRow) {
-                ++rows;
-                inRow = 0;
-            }
-        }
-        if (!vals.AtEnd())
-            return false;  // a block that does not fit the file
-    }
-    if (rows < 1 || rows >= INT32_MAX)
+    if (!countRows(f, valuesHeader, floatsPerRow, rows) || rows < 1 || rows >= INT32_MAX)
         return false;
 
     const std::size_t n = std::size_t(rows) + 1;
@@ -294,33 +350,7 @@ bool TTr0Reader::Read(const std::string& path)
     mPointCount = int(rows);
     mColumnNames = names;
     mXName = axisName;
-
-    TBlockCursor vals(f, valuesHeader, 4);
-    for (std::size_t i = 0; i < n; ++i) {
-        float v;
-        if (!vals.Float(v))
-            break;
-        mX[i] = v;
-        bool done = false;
-        for (int k = 0; k < nres && !done; ++k) {
-            float re, im;
-            if (!vals.Float(re)) {
-                done = true;
-                break;
-            }
-            if (mComplexFlags[std::size_t(k)]) {
-                if (!vals.Float(im)) {
-                    done = true;
-                    break;
-                }
-                mItems[std::size_t(k)][i] = double(std::sqrt(re * re + im * im));
-            } else {
-                mItems[std::size_t(k)][i] = re;
-            }
-        }
-        if (done)
-            break;
-    }
+    fillValues(f, valuesHeader, n, mComplexFlags, mX, mItems);
     return true;
 }
 
