@@ -8,9 +8,14 @@ namespace ORV {
 
 namespace {
 
-std::vector<TStageFactory>& Factories()
+struct TFactoryEntry {
+    TStageFactory factory;
+    const char* name;
+};
+
+std::vector<TFactoryEntry>& Factories()
 {
-    static std::vector<TStageFactory> factories;
+    static std::vector<TFactoryEntry> factories;
     return factories;
 }
 
@@ -29,18 +34,26 @@ const std::vector<std::string>& TStageRegistry::KnownOrder()
     return order;
 }
 
-void TStageRegistry::AddFactory(TStageFactory factory)
+void TStageRegistry::AddFactory(TStageFactory factory, const char* name)
 {
     if (factory)
-        Factories().push_back(factory);
+        Factories().push_back(TFactoryEntry{factory, name});
+}
+
+std::string TStageRegistry::NameOf(TStageFactory factory)
+{
+    for (const TFactoryEntry& entry : Factories())
+        if (entry.factory == factory && entry.name)
+            return entry.name;
+    return std::string();
 }
 
 void TStageRegistry::RegisterPrototypes()
 {
     std::vector<TSubStage*> made;
     try {
-        for (TStageFactory factory : Factories()) {
-            TSubStage* prototype = factory();
+        for (const TFactoryEntry& entry : Factories()) {
+            TSubStage* prototype = entry.factory();
             if (prototype)
                 made.push_back(prototype);
         }

@@ -1,8 +1,10 @@
 // The registry of stage classes that a model chain may name.
 //
-// Each stage .cpp registers its class with one line at namespace scope:
-//   ORV_REGISTER_STAGE(TCTLE);
-// The class needs a constructor without arguments (the prototype constructor). Nothing is
+// Each stage .cpp registers its class with one line at namespace scope, naming the stage:
+//   ORV_REGISTER_STAGE(TCTLE, "CTLE");
+// (a class that names itself may leave the name out). The class needs a constructor without
+// arguments (the prototype constructor); a stage on the frame TStage<T> takes its name from
+// its registration. Nothing is
 // constructed at load time: BuildModel creates one prototype of every registered class for each
 // model creation, in the fixed order AFE, PTH, AGC, DSP, VCO, FFE, DFE, SPICE, CTLE, FFEOPT
 // (other names after these, in registration order), and destroys them afterwards.
@@ -19,8 +21,11 @@ typedef TSubStage* (*TStageFactory)();
 
 class TStageRegistry {
 public:
-    // Adds a factory of prototypes (called by ORV_REGISTER_STAGE at load time).
-    static void AddFactory(TStageFactory factory);
+    // Adds a factory of prototypes with the stage name it was registered under (null: none);
+    // called by ORV_REGISTER_STAGE at load time.
+    static void AddFactory(TStageFactory factory, const char* name = nullptr);
+    // The name factory was registered under, or "".
+    static std::string NameOf(TStageFactory factory);
     // Creates one prototype per factory, sorted into the fixed order, and registers them.
     static void RegisterPrototypes();
     // Removes the registered prototypes and destroys them in reverse order.
@@ -43,13 +48,17 @@ public:
 
 // Registers a factory at load time.
 struct TStageRegistrar {
-    explicit TStageRegistrar(TStageFactory factory) { TStageRegistry::AddFactory(factory); }
+    TStageRegistrar(TStageFactory factory, const char* name)
+    {
+        TStageRegistry::AddFactory(factory, name);
+    }
 };
 
 }  // namespace ORV
 
 #define ORV_STAGE_CONCAT_(a, b) a##b
 #define ORV_STAGE_CONCAT(a, b) ORV_STAGE_CONCAT_(a, b)
-#define ORV_REGISTER_STAGE(StageClass)                                                          \
+#define ORV_REGISTER_STAGE(...) ORV_REGISTER_STAGE_(__VA_ARGS__, nullptr, ~)
+#define ORV_REGISTER_STAGE_(StageClass, name, ...)                                              \
     static const ::ORV::TStageRegistrar ORV_STAGE_CONCAT(orvStageRegistrar_, __LINE__)(         \
-        &::ORV::TStageRegistry::Make<StageClass>)
+        &::ORV::TStageRegistry::Make<StageClass>, name)

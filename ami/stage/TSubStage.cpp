@@ -33,13 +33,22 @@ void TSubStage::DefineKeysFrom(TAMIParam& tree, const char* const* keys,
                                const char* const* descriptions, int count, TValueReduce reduce,
                                const std::string& absent)
 {
+    std::vector<TStageKey> table;
+    for (int i = 0; i < count; ++i)
+        table.push_back(TStageKey{keys[i], descriptions[i]});
+    DefineKeysFrom(tree, table.data(), count, reduce, absent);
+}
+
+void TSubStage::DefineKeysFrom(TAMIParam& tree, const TStageKey* keys, int count,
+                               TValueReduce reduce, const std::string& absent)
+{
     for (int i = 0; i < count; ++i) {
         std::string value;
-        if (!tree.FindText(keys[i], value))
+        if (!tree.FindText(keys[i].name, value))
             value = absent;
         else if (reduce)
             value = reduce(value);
-        DefineEntry(i, keys[i], descriptions[i], value);
+        DefineEntry(i, keys[i].name, keys[i].description, value);
     }
 }
 

@@ -9,6 +9,8 @@
 //     key table) and takes each value present in the tree with tree.FindParam(key) (STRING
 //     lookup, double quotes removed);
 //   - one line in the .cpp registers the class: ORV_REGISTER_STAGE(TMyStage);
+// A stage whose settings are a key table derives from the frame TStage<T> (ami/stage/TStage.h),
+// which gives these, and registers with its name: ORV_REGISTER_STAGE(TMyStage, "MYSTAGE").
 #pragma once
 
 #include <string>
@@ -61,16 +63,20 @@ public:
     const std::string& StageName() const { return mStageName; }
     TAMIModel* Owner() const { return mOwner; }
 
-protected:
     // A value reduction for DefineKeysFrom.
     using TValueReduce = std::string (*)(const std::string& text);
     // The last comma-separated item of text, trimmed.
     static std::string LastItem(const std::string& text);
+
+protected:
     // Names entries 0..count-1 after keys[i] and descriptions[i]; each takes reduce(text) of the
     // tree's text for its key (the text as found when reduce is null), or absent when the tree
     // holds no such key.
     void DefineKeysFrom(TAMIParam& tree, const char* const* keys, const char* const* descriptions,
                         int count, TValueReduce reduce, const std::string& absent = std::string());
+    // The same over a key table.
+    void DefineKeysFrom(TAMIParam& tree, const TStageKey* keys, int count, TValueReduce reduce,
+                        const std::string& absent = std::string());
     // Names entries 0..count-1 after the key table; each takes the tree's text for its key as
     // found, or keeps the value it held when the tree holds no such key.
     void DefineKeysKeeping(TAMIParam& tree, const TStageKey* keys, int count);

@@ -25,7 +25,7 @@
 
 namespace ORV {
 
-ORV_REGISTER_STAGE(TSpice);
+ORV_REGISTER_STAGE(TSpice, "SPICE");
 
 const char* const TSpice::kTemplate =
     "Quandor Spice AMI deck\n"

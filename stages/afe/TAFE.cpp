@@ -9,16 +9,9 @@
 
 namespace ORV {
 
-ORV_REGISTER_STAGE(TAFE);
+ORV_REGISTER_STAGE(TAFE, "AFE");
 
 namespace {
-const char* const kKeys[TAFE::KEY_COUNT] = {"AMI_AFE_MTYPE", "AMI_AFE_VOLTH", "AMI_AFE_VOLTL",
-                                            "AMI_AFE_IMPED", "AMI_AFE_EDGET", "AMI_AFE_CCOMP",
-                                            "AMI_AFE_TXDCD", "AMI_AFE_TX_RJ", "AMI_AFE_TX_RD"};
-const char* const kDescriptions[TAFE::KEY_COUNT] = {
-    "AFE Module type", "High rail voltage", "Low  rail voltage",
-    "Rs/Rt impedance", "Rise/Fall time",    "Cc value",
-    "Tx duty cycle distortion", "Tx random jitter", "Tx RJ distribution"};
 const char* const kTypes[] = {"AFE_TYPE_PX", "AFE_TYPE_TX", "AFE_TYPE_RX"};
 const char* const kDistributions[] = {"UNIFORM", "GAUSSIAN"};
 
@@ -30,25 +23,20 @@ std::string LastItemUpper(const std::string& text)
 }
 }  // namespace
 
-TAFE::TAFE() : TSubStage("AFE", KEY_COUNT, nullptr) {}
-
-TAFE::TAFE(TAMIParam& tree, TAMIModel* owner) : TSubStage("AFE", KEY_COUNT, owner)
-{
-    DefineKeys(tree);
-}
+const TStageKey TAFE::kKeys[TAFE::KEY_COUNT] = {
+    {"AMI_AFE_MTYPE", "AFE Module type"},
+    {"AMI_AFE_VOLTH", "High rail voltage"},
+    {"AMI_AFE_VOLTL", "Low  rail voltage"},
+    {"AMI_AFE_IMPED", "Rs/Rt impedance"},
+    {"AMI_AFE_EDGET", "Rise/Fall time"},
+    {"AMI_AFE_CCOMP", "Cc value"},
+    {"AMI_AFE_TXDCD", "Tx duty cycle distortion"},
+    {"AMI_AFE_TX_RJ", "Tx random jitter"},
+    {"AMI_AFE_TX_RD", "Tx RJ distribution"},
+};
+const TStageKeyRule TAFE::kKeyRule{LastItemUpper};
 
 TAFE::~TAFE() = default;
-
-TSubStage* TAFE::Clone(TAMIParam& tree, TAMIModel* owner)
-{
-    return new TAFE(tree, owner);
-}
-
-bool TAFE::DefineKeys(TAMIParam& tree)
-{
-    DefineKeysFrom(tree, kKeys, kDescriptions, KEY_COUNT, LastItemUpper);
-    return true;
-}
 
 bool TAFE::Setup()
 {
@@ -69,7 +57,7 @@ bool TAFE::Setup()
         try {
             setting = strToDouble(Value(i));
         } catch (const std::string&) {
-            TLogger::Instance().Log(LOG_WARNING, MessageText(20), kKeys[i], "0.0");
+            TLogger::Instance().Log(LOG_WARNING, MessageText(20), kKeys[i].name, "0.0");
         }
     }
     mType = FindName(Value(KEY_MTYPE), kTypes, 3);

@@ -4,29 +4,27 @@
 // restarts them.
 #pragma once
 
-#include "ami/stage/TSubStage.h"
+#include "ami/stage/TStage.h"
 #include "stages/afe/AfeShaping.h"
 
 namespace ORV {
 
-class TAFE : public TSubStage {
+class TAFE : public TStage<TAFE> {
 public:
     enum EKey {
         KEY_MTYPE, KEY_VOLTH, KEY_VOLTL, KEY_IMPED, KEY_EDGET, KEY_CCOMP, KEY_TXDCD, KEY_TX_RJ,
         KEY_TX_RD, KEY_COUNT
     };
+    static const TStageKey kKeys[KEY_COUNT];
+    static const TStageKeyRule kKeyRule;
     enum EType { TYPE_PX = 0, TYPE_TX = 1, TYPE_RX = 2 };
 
-    TAFE();
-    TAFE(TAMIParam& tree, TAMIModel* owner);
     ~TAFE() override;
 
     bool Setup() override;
     bool Reset() override;
     bool Process(double* samples, int count, double* clockTimes) override;
     bool KeepsState() const override { return false; }
-    TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
-    bool DefineKeys(TAMIParam& tree) override;
 
     int ModuleType() const { return mType; }
 

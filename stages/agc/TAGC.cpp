@@ -8,30 +8,22 @@
 
 namespace ORV {
 
-ORV_REGISTER_STAGE(TAGC);
+ORV_REGISTER_STAGE(TAGC, "AGC");
 
 namespace {
-const char* const kKeys[TAGC::KEY_COUNT] = {"AGC_PARM_ATKR", "AGC_PARM_DECR", "AGC_PARM_REFV",
-                                            "AGC_PARM_GAIN", "AGC_PARM_MAXG"};
-const char* const kDescriptions[TAGC::KEY_COUNT] = {
-    "Attack_rate for fast changing signals", "Decay rate for slow changing signals",
-    "Reference value", "Current gain", "Maximum gain"};
 const double kFloorGain = 1e-4;
 }  // namespace
 
-TAGC::TAGC() : TSubStage("AGC", KEY_COUNT, nullptr) {}
-
-TAGC::TAGC(TAMIParam& tree, TAMIModel* owner) : TSubStage("AGC", KEY_COUNT, owner)
-{
-    DefineKeys(tree);
-}
+const TStageKey TAGC::kKeys[TAGC::KEY_COUNT] = {
+    {"AGC_PARM_ATKR", "Attack_rate for fast changing signals"},
+    {"AGC_PARM_DECR", "Decay rate for slow changing signals"},
+    {"AGC_PARM_REFV", "Reference value"},
+    {"AGC_PARM_GAIN", "Current gain"},
+    {"AGC_PARM_MAXG", "Maximum gain"},
+};
+const TStageKeyRule TAGC::kKeyRule{LastItem};
 
 TAGC::~TAGC() = default;
-
-TSubStage* TAGC::Clone(TAMIParam& tree, TAMIModel* owner)
-{
-    return new TAGC(tree, owner);
-}
 
 bool TAGC::DefineKeys(TAMIParam& tree)
 {
@@ -40,7 +32,7 @@ bool TAGC::DefineKeys(TAMIParam& tree)
     mReference = 1.0;
     mGain = 1.0;
     mMaxGain = 1.2;
-    DefineKeysFrom(tree, kKeys, kDescriptions, KEY_COUNT, LastItem);
+    DefineTableKeys(tree);
     return true;
 }
 

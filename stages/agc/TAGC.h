@@ -2,16 +2,16 @@
 // from block to block.
 #pragma once
 
-#include "ami/stage/TSubStage.h"
+#include "ami/stage/TStage.h"
 
 namespace ORV {
 
-class TAGC : public TSubStage {
+class TAGC : public TStage<TAGC> {
 public:
     enum EKey { KEY_ATKR, KEY_DECR, KEY_REFV, KEY_GAIN, KEY_MAXG, KEY_COUNT };
+    static const TStageKey kKeys[KEY_COUNT];
+    static const TStageKeyRule kKeyRule;
 
-    TAGC();
-    TAGC(TAMIParam& tree, TAMIModel* owner);
     ~TAGC() override;
 
     // Takes every setting that has a value; the others keep theirs (the running gain included).
@@ -19,7 +19,6 @@ public:
     bool Reset() override { return true; }
     bool Process(double* samples, int count, double* clockTimes) override;
     bool KeepsState() const override { return true; }
-    TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
     bool DefineKeys(TAMIParam& tree) override;
 
     // Output g * x with the gain before its update for this sample.

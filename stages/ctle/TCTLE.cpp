@@ -19,27 +19,9 @@
 
 namespace ORV {
 
-ORV_REGISTER_STAGE(TCTLE);
+ORV_REGISTER_STAGE(TCTLE, "CTLE");
 
 namespace {
-const char* const kKeys[TCTLE::KEY_COUNT] = {
-    "CTLE_PARM_MODE", "CTLE_PARM_TYPE", "CTLE_PARM_FILE", "CTLE_PARM_INDX",
-    "CTLE_PARM_PEAK", "CTLE_PARM_BW",   "CTLE_PARM_BOOST", "CTLE_PARM_OFST",
-    "CTLE_PARM_POLE", "CTLE_PARM_ZERO", "CTLE_OUPT_FILE"};
-const char* const kDescriptions[TCTLE::KEY_COUNT] = {
-    "CTLE mode",
-    "Data type",
-    "FD response file",
-    "FD response file beginning id",
-    "The location of the desired peak in the frequency response.",
-    "The natural (or, unequalized) signal path bandwidth.",
-    "The desired relative magnitude of the peak (dB). (mag(H(0)) = 1)",
-    "The d.c. offset of the CTLE gain curve (dB) (manual mode)",
-    "List of up to 3 poles in GHz (like p of matlab's zp2tf)",
-    "List of up to 2 zeros in GHz (like z of matlab's zp2tf)",
-    "Output generated FD array for checking purpose"};
-// The older build has no response dump: its entries end before CTLE_OUPT_FILE.
-const int kEntryCount = OLDER_BUILD ? TCTLE::KEY_OUPT : TCTLE::KEY_COUNT;
 const char* const kDataTypes[] = {"CTLE_DATA_FILE", "CTLE_DATA_PZDT", "CTLE_DATA_PARM"};
 const char* const kModes[] = {"CTLE_MODE_DISABLED", "CTLE_MODE_PASSIVE", "CTLE_MODE_AGC",
                               "CTLE_MODE_MANUAL"};
@@ -84,6 +66,23 @@ std::string Bits(double value)
 }
 }  // namespace
 
+const TStageKey TCTLE::kKeys[TCTLE::KEY_COUNT] = {
+    {"CTLE_PARM_MODE", "CTLE mode"},
+    {"CTLE_PARM_TYPE", "Data type"},
+    {"CTLE_PARM_FILE", "FD response file"},
+    {"CTLE_PARM_INDX", "FD response file beginning id"},
+    {"CTLE_PARM_PEAK", "The location of the desired peak in the frequency response."},
+    {"CTLE_PARM_BW", "The natural (or, unequalized) signal path bandwidth."},
+    {"CTLE_PARM_BOOST", "The desired relative magnitude of the peak (dB). (mag(H(0)) = 1)"},
+    {"CTLE_PARM_OFST", "The d.c. offset of the CTLE gain curve (dB) (manual mode)"},
+    {"CTLE_PARM_POLE", "List of up to 3 poles in GHz (like p of matlab's zp2tf)"},
+    {"CTLE_PARM_ZERO", "List of up to 2 zeros in GHz (like z of matlab's zp2tf)"},
+    {"CTLE_OUPT_FILE", "Output generated FD array for checking purpose"},
+};
+const TStageKeyRule TCTLE::kKeyRule{nullptr};
+// The older build has no response dump: its entries end before CTLE_OUPT_FILE.
+const int TCTLE::kEntryCount = OLDER_BUILD ? TCTLE::KEY_OUPT : TCTLE::KEY_COUNT;
+
 bool wfmWriteByPattern(TWfmMemory& wave, const std::string& path,
                        const std::vector<TWfmWriter<double*>*>& writers)
 {
@@ -93,29 +92,17 @@ bool wfmWriteByPattern(TWfmMemory& wave, const std::string& path,
     return false;
 }
 
-TCTLE::TCTLE() : TSubStage("CTLE", kEntryCount, nullptr) {}
-
-TCTLE::TCTLE(TAMIParam& tree, TAMIModel* owner) : TSubStage("CTLE", kEntryCount, owner)
-{
-    DefineKeys(tree);
-}
-
 TCTLE::~TCTLE() = default;
-
-TSubStage* TCTLE::Clone(TAMIParam& tree, TAMIModel* owner)
-{
-    return new TCTLE(tree, owner);
-}
 
 bool TCTLE::DefineKeys(TAMIParam& tree)
 {
-    const char* descriptions[KEY_COUNT];
-    std::copy(kDescriptions, kDescriptions + KEY_COUNT, descriptions);
+    TStageKey keys[KEY_COUNT];
+    std::copy(kKeys, kKeys + KEY_COUNT, keys);
     if constexpr (OLDER_BUILD) {
-        descriptions[KEY_POLE] = OLDER_CTLE_POLE_DESCRIPTION;
-        descriptions[KEY_ZERO] = OLDER_CTLE_ZERO_DESCRIPTION;
+        keys[KEY_POLE].description = OLDER_CTLE_POLE_DESCRIPTION;
+        keys[KEY_ZERO].description = OLDER_CTLE_ZERO_DESCRIPTION;
     }
-    DefineKeysFrom(tree, kKeys, descriptions, kEntryCount, nullptr);
+    DefineKeysFrom(tree, keys, kEntryCount, nullptr);
     return true;
 }
 

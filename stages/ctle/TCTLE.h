@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ami/stage/TSubStage.h"
+#include "ami/stage/TStage.h"
 
 namespace ORV {
 
@@ -29,22 +29,29 @@ class TWfmWriter;
 bool wfmWriteByPattern(TWfmMemory& wave, const std::string& path,
                        const std::vector<TWfmWriter<double*>*>& writers);
 
-class TCTLE : public TSubStage {
+class TCTLE : public TStage<TCTLE> {
 public:
     enum EKey {
         KEY_MODE, KEY_TYPE, KEY_FILE, KEY_INDX, KEY_PEAK, KEY_BW, KEY_BOOST, KEY_OFST, KEY_POLE,
         KEY_ZERO, KEY_OUPT, KEY_COUNT
     };
+    static const TStageKey kKeys[KEY_COUNT];
+    static const TStageKeyRule kKeyRule;
+    static const int kEntryCount;
     enum EDataType { DATA_FILE = 0, DATA_PZDT = 1, DATA_PARM = 2 };
 
-    TCTLE();
-    TCTLE(TAMIParam& tree, TAMIModel* owner);
+    TCTLE() = default;
+    // A configured stage, as Clone makes it.
+    TCTLE(TAMIParam& tree, TAMIModel* owner)
+    {
+        mOwner = owner;
+        DefineKeys(tree);
+    }
     ~TCTLE() override;
 
     bool Setup() override;
     bool Reset() override;
     bool KeepsState() const override { return false; }
-    TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
     bool DefineKeys(TAMIParam& tree) override;
 
     // Builds the frequency response of the current settings (empty on failure). A setting that

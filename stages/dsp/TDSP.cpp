@@ -10,40 +10,9 @@
 
 namespace ORV {
 
-ORV_REGISTER_STAGE(TDSP);
+ORV_REGISTER_STAGE(TDSP, "DSP");
 
 namespace {
-
-const char* const kKeys[TDSP::KEY_COUNT] = {
-    "AMI_DSP_FTNAME", "AMI_DSP_FTTYPE", "AMI_DSP_FTFORM", "AMI_DSP_FTCUST", "AMI_DSP_SMOOTH",
-    "AMI_DSP_FILE",   "",               "AMI_DSP_ORDER",  "AMI_DSP_FC",     "AMI_DSP_Q",
-    "AMI_DSP_BW",     "AMI_DSP_GAIN",   "AMI_DSP_SLOPE",  "AMI_DSP_RIPPLE", "AMI_DSP_STOP",
-    "AMI_DSP_W",      "AMI_DSP_PD",     "AMI_DSP_PA",     "AMI_DSP_ZD",     "AMI_DSP_ZA",
-    "AMI_DSP_A1",     "AMI_DSP_B1"};
-
-const char* const kDescriptions[TDSP::KEY_COUNT] = {
-    "Digital filter name",
-    "Digital filter type",
-    "Digital filter form",
-    "Digital filter customizaed type",
-    "Perform data smoothing",
-    "Output file for constructed filter info.",
-    "",
-    "Filter order",
-    "CutoffFrequency, CenterFrequency",
-    "Q",
-    "Bandwidth,BandwidthHz",
-    "Gain",
-    "Slope",
-    "RippleDb",
-    "stopDb",
-    "Rolloff",
-    "PoleRho, ZeroRho",
-    "PoleTheta, ZeroTheta",
-    "ZeroRho",
-    "ZeroTheta",
-    "PoleReal",
-    "ZeroReal"};
 
 const char* const kFamilies[TDSP::FAM_COUNT] = {
     "FLT_NAME_BIQUAD", "FLT_NAME_BUTTER", "FLT_NAME_CHEBY1", "FLT_NAME_CHEBY2",
@@ -66,20 +35,32 @@ double NamePosition(const std::string& text, const char* const* names, int count
 
 }  // namespace
 
-TDSP::TDSP() : TSubStage("DSP", KEY_COUNT, nullptr), mSettings(KEY_COUNT, 0.0) {}
-
-TDSP::TDSP(TAMIParam& tree, TAMIModel* owner)
-    : TSubStage("DSP", KEY_COUNT, owner), mSettings(KEY_COUNT, 0.0)
-{
-    DefineKeys(tree);
-}
+const TStageKey TDSP::kKeys[TDSP::KEY_COUNT] = {
+    {"AMI_DSP_FTNAME", "Digital filter name"},
+    {"AMI_DSP_FTTYPE", "Digital filter type"},
+    {"AMI_DSP_FTFORM", "Digital filter form"},
+    {"AMI_DSP_FTCUST", "Digital filter customizaed type"},
+    {"AMI_DSP_SMOOTH", "Perform data smoothing"},
+    {"AMI_DSP_FILE", "Output file for constructed filter info."},
+    {"", ""},
+    {"AMI_DSP_ORDER", "Filter order"},
+    {"AMI_DSP_FC", "CutoffFrequency, CenterFrequency"},
+    {"AMI_DSP_Q", "Q"},
+    {"AMI_DSP_BW", "Bandwidth,BandwidthHz"},
+    {"AMI_DSP_GAIN", "Gain"},
+    {"AMI_DSP_SLOPE", "Slope"},
+    {"AMI_DSP_RIPPLE", "RippleDb"},
+    {"AMI_DSP_STOP", "stopDb"},
+    {"AMI_DSP_W", "Rolloff"},
+    {"AMI_DSP_PD", "PoleRho, ZeroRho"},
+    {"AMI_DSP_PA", "PoleTheta, ZeroTheta"},
+    {"AMI_DSP_ZD", "ZeroRho"},
+    {"AMI_DSP_ZA", "ZeroTheta"},
+    {"AMI_DSP_A1", "PoleReal"},
+    {"AMI_DSP_B1", "ZeroReal"},
+};
 
 TDSP::~TDSP() = default;
-
-TSubStage* TDSP::Clone(TAMIParam& tree, TAMIModel* owner)
-{
-    return new TDSP(tree, owner);
-}
 
 bool TDSP::DefineKeys(TAMIParam& tree)
 {
@@ -90,7 +71,7 @@ bool TDSP::DefineKeys(TAMIParam& tree)
         }
         std::string value = Value(i);
         std::string text;
-        if (tree.FindText(kKeys[i], text)) {
+        if (tree.FindText(kKeys[i].name, text)) {
             std::vector<std::string> fields;
             gSplitString(text, fields, ",", true);
             value = fields.empty() ? std::string() : fields.back();
@@ -98,7 +79,7 @@ bool TDSP::DefineKeys(TAMIParam& tree)
             if (i != KEY_FILE)
                 strToUpper(value);
         }
-        DefineEntry(i, kKeys[i], kDescriptions[i], value);
+        DefineEntry(i, kKeys[i].name, kKeys[i].description, value);
     }
     return true;
 }

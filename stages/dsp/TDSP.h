@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ami/stage/TSubStage.h"
+#include "ami/stage/TStage.h"
 
 namespace ORV {
 
@@ -16,7 +16,7 @@ namespace Dsp {
 class Filter;
 }
 
-class TDSP : public TSubStage {
+class TDSP : public TStage<TDSP> {
 public:
     // Positions of the configuration entries and of the settings.
     enum EKey {
@@ -24,6 +24,9 @@ public:
         KEY_ORDER, KEY_FC, KEY_Q, KEY_BW, KEY_GAIN, KEY_SLOPE, KEY_RIPPLE, KEY_STOP, KEY_W,
         KEY_PD, KEY_PA, KEY_ZD, KEY_ZA, KEY_A1, KEY_B1, KEY_COUNT
     };
+    // Keys and descriptions (the sample-rate entry has none); DefineKeys takes the last
+    // comma-separated item of each value, upper-cased except the report name.
+    static const TStageKey kKeys[KEY_COUNT];
     enum EFamily { FAM_BIQUAD, FAM_BUTTER, FAM_CHEBY1, FAM_CHEBY2, FAM_ELLIPT, FAM_BESSEL,
                    FAM_LEGEND, FAM_CUSTOM, FAM_COUNT };
     enum EType { TYP_LP, TYP_HP, TYP_BP, TYP_BG, TYP_LS, TYP_HS, TYP_BS, TYP_COUNT };
@@ -33,8 +36,6 @@ public:
     // Slot that a design creator fills.
     typedef std::unique_ptr<Dsp::Filter> TDesignSlot;
 
-    TDSP();
-    TDSP(TAMIParam& tree, TAMIModel* owner);
     ~TDSP() override;
 
     // Parses the values; when they changed since the design was made (or there is none),
@@ -47,7 +48,6 @@ public:
     // without a design.
     bool Process(double* samples, int count, double* clockTimes) override;
     bool KeepsState() const override { return false; }
-    TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
     bool DefineKeys(TAMIParam& tree) override;
 
     // Writes the report and the magnitude-response raw file of the current design.
@@ -73,7 +73,7 @@ private:
     void CreateDesign();
     std::vector<std::string> ReportSignature() const;
 
-    std::vector<double> mSettings;
+    std::vector<double> mSettings = std::vector<double>(KEY_COUNT, 0.0);
     TDesignSlot mDesign;
     std::vector<float> mWork;
     // Values of the settings the design was made and the last report written for.

@@ -11,16 +11,20 @@
 
 namespace ORV {
 
-ORV_REGISTER_STAGE(TFFE);
+ORV_REGISTER_STAGE(TFFE, "FFE");
 
 namespace {
-const char* const kKeys[TFFE::TAP_COUNT] = {"FFE_PARM_PRE1", "FFE_PARM_MAIN", "FFE_PARM_POS1",
-                                            "FFE_PARM_POS2", "FFE_PARM_POS3"};
-const char* const kDescriptions[TFFE::TAP_COUNT] = {
-    "Tap weight for the pre-cursor", "Tap weight for the signal cursor",
-    "Tap weight for the post-cursor 1", "Tap weight for the post-cursor 2",
-    "Tap weight for the post-cursor 3"};
 }  // namespace
+
+const TStageKey TFFE::kKeys[TFFE::KEY_COUNT] = {
+    {"FFE_PARM_PRE1", "Tap weight for the pre-cursor"},
+    {"FFE_PARM_MAIN", "Tap weight for the signal cursor"},
+    {"FFE_PARM_POS1", "Tap weight for the post-cursor 1"},
+    {"FFE_PARM_POS2", "Tap weight for the post-cursor 2"},
+    {"FFE_PARM_POS3", "Tap weight for the post-cursor 3"},
+};
+// An absent tap reads "0.0"; in the older build it stays empty, which Setup refuses.
+const TStageKeyRule TFFE::kKeyRule{LastItem, OLDER_BUILD ? "" : "0.0"};
 
 std::vector<double> gSpacedTaps(const std::vector<double>& taps, int samplesPerUI)
 {
@@ -33,26 +37,12 @@ std::vector<double> gSpacedTaps(const std::vector<double>& taps, int samplesPerU
     return impulse;
 }
 
-TFFE::TFFE() : TSubStage("FFE", TAP_COUNT, nullptr) {}
-
-TFFE::TFFE(TAMIParam& tree, TAMIModel* owner)
-    : TSubStage("FFE", TAP_COUNT, owner), mTapCount(TAP_COUNT)
-{
-    DefineKeys(tree);
-}
-
 TFFE::~TFFE() = default;
-
-TSubStage* TFFE::Clone(TAMIParam& tree, TAMIModel* owner)
-{
-    return new TFFE(tree, owner);
-}
 
 bool TFFE::DefineKeys(TAMIParam& tree)
 {
     mTaps.assign(size_t(mTapCount), 0.0);
-    // An absent tap reads "0.0"; in the older build it stays empty, which Setup refuses.
-    DefineKeysFrom(tree, kKeys, kDescriptions, TAP_COUNT, LastItem, OLDER_BUILD ? "" : "0.0");
+    DefineTableKeys(tree);
     return true;
 }
 
@@ -72,7 +62,7 @@ bool TFFE::Setup()
                 try {
                     w = strToDouble(Value(i));
                 } catch (const std::string&) {
-                    TLogger::Instance().Log(LOG_WARNING, MessageText(20), kKeys[i], "0.0");
+                    TLogger::Instance().Log(LOG_WARNING, MessageText(20), kKeys[i].name, "0.0");
                 }
             }
             mTaps[i] = w;

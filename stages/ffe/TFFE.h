@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ami/stage/TSubStage.h"
+#include "ami/stage/TStage.h"
 
 namespace ORV {
 
@@ -12,24 +12,23 @@ namespace ORV {
 // of length taps.size() * samplesPerUI; empty when samplesPerUI < 1.
 std::vector<double> gSpacedTaps(const std::vector<double>& taps, int samplesPerUI);
 
-class TFFE : public TSubStage {
+class TFFE : public TStage<TFFE> {
 public:
-    enum { TAP_COUNT = 5, MAIN_TAP = 1 };
+    enum { TAP_COUNT = 5, MAIN_TAP = 1, KEY_COUNT = TAP_COUNT };
+    static const TStageKey kKeys[KEY_COUNT];
+    static const TStageKeyRule kKeyRule;
 
-    TFFE();
-    TFFE(TAMIParam& tree, TAMIModel* owner);
     ~TFFE() override;
 
     bool Setup() override;
     bool Reset() override;
     bool KeepsState() const override { return false; }
-    TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
     bool DefineKeys(TAMIParam& tree) override;
 
     const std::vector<double>& Taps() const { return mTaps; }
 
 private:
-    int mTapCount = 0;
+    int mTapCount = TAP_COUNT;
     int mSamplesPerUI = 0;
     std::vector<double> mTaps;
 };

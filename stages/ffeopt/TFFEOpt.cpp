@@ -16,14 +16,9 @@
 
 namespace ORV {
 
-ORV_REGISTER_STAGE(TFFEOpt);
+ORV_REGISTER_STAGE(TFFEOpt, "FFEOPT");
 
 namespace {
-const char* const kKeys[TFFEOpt::KEY_COUNT] = {"AMI_FFEO_CHAN", "AMI_FFEO_NPRE", "AMI_FFEO_NPOS",
-                                               "AMI_FFEO_NORM", "AMI_FFEO_FILE"};
-const char* const kDescriptions[TFFEOpt::KEY_COUNT] = {
-    "Channel pulse response file", "Number of pre-cursor taps", "Number of post-cursor taps",
-    "Normalize to have unit sum", "File to record the optimized result"};
 
 const int64_t kMaxTaps = 100000;
 
@@ -33,25 +28,16 @@ void LogFailure(const std::string& path, const std::string& reason)
 }
 }  // namespace
 
-TFFEOpt::TFFEOpt() : TSubStage("FFEOPT", KEY_COUNT, nullptr) {}
-
-TFFEOpt::TFFEOpt(TAMIParam& tree, TAMIModel* owner) : TSubStage("FFEOPT", KEY_COUNT, owner)
-{
-    DefineKeys(tree);
-}
+const TStageKey TFFEOpt::kKeys[TFFEOpt::KEY_COUNT] = {
+    {"AMI_FFEO_CHAN", "Channel pulse response file"},
+    {"AMI_FFEO_NPRE", "Number of pre-cursor taps"},
+    {"AMI_FFEO_NPOS", "Number of post-cursor taps"},
+    {"AMI_FFEO_NORM", "Normalize to have unit sum"},
+    {"AMI_FFEO_FILE", "File to record the optimized result"},
+};
+const TStageKeyRule TFFEOpt::kKeyRule{LastItem};
 
 TFFEOpt::~TFFEOpt() = default;
-
-TSubStage* TFFEOpt::Clone(TAMIParam& tree, TAMIModel* owner)
-{
-    return new TFFEOpt(tree, owner);
-}
-
-bool TFFEOpt::DefineKeys(TAMIParam& tree)
-{
-    DefineKeysFrom(tree, kKeys, kDescriptions, KEY_COUNT, LastItem);
-    return true;
-}
 
 bool TFFEOpt::Optimise()
 {

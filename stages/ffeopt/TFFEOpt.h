@@ -5,23 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "ami/stage/TSubStage.h"
+#include "ami/stage/TStage.h"
 
 namespace ORV {
 
-class TFFEOpt : public TSubStage {
+class TFFEOpt : public TStage<TFFEOpt> {
 public:
     enum EKey { KEY_CHAN, KEY_NPRE, KEY_NPOS, KEY_NORM, KEY_FILE, KEY_COUNT };
+    static const TStageKey kKeys[KEY_COUNT];
+    static const TStageKeyRule kKeyRule;
 
-    TFFEOpt();
-    TFFEOpt(TAMIParam& tree, TAMIModel* owner);
     ~TFFEOpt() override;
 
     bool Setup() override;
     bool Reset() override;
     bool KeepsState() const override { return false; }
-    TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
-    bool DefineKeys(TAMIParam& tree) override;
 
     // Solves the taps from the pulse table; false when the table or the problem gives none.
     virtual bool Optimise();

@@ -6,33 +6,15 @@
 
 namespace ORV {
 
-ORV_REGISTER_STAGE(TPTH);
+ORV_REGISTER_STAGE(TPTH, "PTH");
 
-namespace {
-const char* const kKeys[TPTH::KEY_COUNT] = {"PTH_PARM_OFST", "PTH_PARM_GAIN"};
-const char* const kDescriptions[TPTH::KEY_COUNT] = {"DC offset before applying gain",
-                                                    "Gain scalar, i.e. output / input"};
-}  // namespace
-
-TPTH::TPTH() : TSubStage("PTH", KEY_COUNT, nullptr) {}
-
-TPTH::TPTH(TAMIParam& tree, TAMIModel* owner) : TSubStage("PTH", KEY_COUNT, owner)
-{
-    DefineKeys(tree);
-}
+const TStageKey TPTH::kKeys[TPTH::KEY_COUNT] = {
+    {"PTH_PARM_OFST", "DC offset before applying gain"},
+    {"PTH_PARM_GAIN", "Gain scalar, i.e. output / input"},
+};
+const TStageKeyRule TPTH::kKeyRule{LastItem};
 
 TPTH::~TPTH() = default;
-
-TSubStage* TPTH::Clone(TAMIParam& tree, TAMIModel* owner)
-{
-    return new TPTH(tree, owner);
-}
-
-bool TPTH::DefineKeys(TAMIParam& tree)
-{
-    DefineKeysFrom(tree, kKeys, kDescriptions, KEY_COUNT, LastItem);
-    return true;
-}
 
 bool TPTH::Process(double* samples, int count, double* clockTimes)
 {

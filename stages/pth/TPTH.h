@@ -1,16 +1,16 @@
 // Pass-through gain: removes an offset and applies a fixed gain to every sample.
 #pragma once
 
-#include "ami/stage/TSubStage.h"
+#include "ami/stage/TStage.h"
 
 namespace ORV {
 
-class TPTH : public TSubStage {
+class TPTH : public TStage<TPTH> {
 public:
     enum EKey { KEY_OFST, KEY_GAIN, KEY_COUNT };
+    static const TStageKey kKeys[KEY_COUNT];
+    static const TStageKeyRule kKeyRule;
 
-    TPTH();
-    TPTH(TAMIParam& tree, TAMIModel* owner);
     ~TPTH() override;
 
     bool Setup() override { return true; }
@@ -18,8 +18,6 @@ public:
     // Every sample x becomes (x - offset) * gain; the block is left alone without a gain.
     bool Process(double* samples, int count, double* clockTimes) override;
     bool KeepsState() const override { return false; }
-    TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
-    bool DefineKeys(TAMIParam& tree) override;
 
 private:
     // The settings as last read (again whenever a text changed).

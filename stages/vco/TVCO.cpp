@@ -8,38 +8,23 @@
 
 namespace ORV {
 
-ORV_REGISTER_STAGE(TVCO);
+ORV_REGISTER_STAGE(TVCO, "VCO");
 
 namespace {
-const char* const kKeys[TVCO::KEY_COUNT] = {"VCO_PARM_KVAL", "VCO_PARM_WAVE", "VCO_PARM_FREQ",
-                                            "VCO_PARM_INIP"};
-const char* const kDescriptions[TVCO::KEY_COUNT] = {
-    "A constant parm of Hz/Volt to translate Volt to Freq.", "Sampling wave function type",
-    "Fundamental frequency", "Initial phase in radian"};
 const char* const kWaves[] = {"VCO_WAVE_SIN", "VCO_WAVE_SQR", "VCO_WAVE_TRI", "VCO_WAVE_SAW"};
 const double kPi = 3.14159265358979;
 const double kTwoPi = 6.28318530717958;
 }  // namespace
 
-TVCO::TVCO() : TSubStage("VCO", KEY_COUNT, nullptr) {}
-
-TVCO::TVCO(TAMIParam& tree, TAMIModel* owner) : TSubStage("VCO", KEY_COUNT, owner)
-{
-    DefineKeys(tree);
-}
+const TStageKey TVCO::kKeys[TVCO::KEY_COUNT] = {
+    {"VCO_PARM_KVAL", "A constant parm of Hz/Volt to translate Volt to Freq."},
+    {"VCO_PARM_WAVE", "Sampling wave function type"},
+    {"VCO_PARM_FREQ", "Fundamental frequency"},
+    {"VCO_PARM_INIP", "Initial phase in radian"},
+};
+const TStageKeyRule TVCO::kKeyRule{LastItem};
 
 TVCO::~TVCO() = default;
-
-TSubStage* TVCO::Clone(TAMIParam& tree, TAMIModel* owner)
-{
-    return new TVCO(tree, owner);
-}
-
-bool TVCO::DefineKeys(TAMIParam& tree)
-{
-    DefineKeysFrom(tree, kKeys, kDescriptions, KEY_COUNT, LastItem);
-    return true;
-}
 
 bool TVCO::Setup()
 {

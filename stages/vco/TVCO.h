@@ -2,17 +2,17 @@
 // whose phase advances with a fixed frequency plus the input voltage times a gain.
 #pragma once
 
-#include "ami/stage/TSubStage.h"
+#include "ami/stage/TStage.h"
 
 namespace ORV {
 
-class TVCO : public TSubStage {
+class TVCO : public TStage<TVCO> {
 public:
     enum EKey { KEY_KVAL, KEY_WAVE, KEY_FREQ, KEY_INIP, KEY_COUNT };
+    static const TStageKey kKeys[KEY_COUNT];
+    static const TStageKeyRule kKeyRule;
     enum EWave { WAVE_SIN = 0, WAVE_SQR = 1, WAVE_TRI = 2, WAVE_SAW = 3 };
 
-    TVCO();
-    TVCO(TAMIParam& tree, TAMIModel* owner);
     ~TVCO() override;
 
     // Parses the settings and restarts the phase accumulator at the initial phase.
@@ -20,8 +20,6 @@ public:
     bool Reset() override { return true; }
     bool Process(double* samples, int count, double* clockTimes) override;
     bool KeepsState() const override { return true; }
-    TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
-    bool DefineKeys(TAMIParam& tree) override;
 
     // Wave value at a phase in [0, 2 pi).
     double WaveShape(double phase) const;
