@@ -1,11 +1,13 @@
 // The built-in model: chain building, Init over impulse columns, GetWave over blocks, records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "FakeStages.h"
@@ -82,6 +84,48 @@ TEST(Model, RegistryOrderPutsKnownStagesFirst)
         lastKnown = std::size_t(it - known.begin());
     }
     EXPECT_NE(std::find(names.begin(), names.end(), "XLIN"), names.end());
+}
+
+TEST(Model, EveryStageOfTheLibraryIsRegisteredUnderItsNameInTheFixedOrder)
+{
+    TStageRegistry::RegisterPrototypes();
+    std::vector<std::string> known;
+    for (const TSubStage* s : TStageRegistry::Prototypes()) {
+        const auto& order = TStageRegistry::KnownOrder();
+        if (std::find(order.begin(), order.end(), s->StageName()) != order.end())
+            known.push_back(s->StageName());
+    }
+    std::vector<std::string> expected = TStageRegistry::KnownOrder();
+    // The AMI-only build has no simulator bridge and so no SPICE stage.
+    if (std::find(known.begin(), known.end(), "SPICE") == known.end())
+        expected.erase(std::find(expected.begin(), expected.end(), "SPICE"));
+    EXPECT_EQ(known, expected);
+
+    // A clone takes its stage's key values by the stage's rule.
+    struct {
+        const char* stage;
+        const char* params;
+        int entry;
+        const char* value;
+    } cases[] = {
+        {"PTH", "(m (PTH_PARM_GAIN \"1, 2\"))", 1, "2"},             // last item
+        {"AFE", "(m (AMI_AFE_MTYPE \"afe_type_px, afe_type_rx\"))", 0, "AFE_TYPE_RX"},
+        {"FFE", "(m (FFE_PARM_MAIN 0.8))", 0, "0.0"},                 // absent: 0.0
+        {"FFE", "(m (FFE_PARM_MAIN \"0.5, 0.8\"))", 1, "0.8"},
+        {"CTLE", "(m (CTLE_PARM_PEAK \"4, 5\"))", 4, "4, 5"},        // as found
+        {"DSP", "(m (AMI_DSP_FTNAME \"flt_name_biquad\"))", 0, "FLT_NAME_BIQUAD"},
+    };
+    for (const auto& c : cases) {
+        TSubStage* prototype = TStageRegistry::FindPrototype(c.stage);
+        ASSERT_NE(prototype, nullptr) << c.stage;
+        TAMIParam tree;
+        tree.Parse(c.params);
+        std::unique_ptr<TSubStage> clone(prototype->Clone(tree, nullptr));
+        EXPECT_EQ(clone->StageName(), c.stage);
+        EXPECT_EQ(typeid(*clone), typeid(*prototype)) << c.stage;
+        EXPECT_EQ(clone->Value(c.entry), c.value) << c.stage << " " << c.params;
+    }
+    TStageRegistry::ReleasePrototypes();
 }
 
 TEST(Model, ModulationIndex)
