@@ -12,6 +12,7 @@
 #include "ami/model/TAMIInterface.h"
 #include "ami/model/TInstanceFactory.h"
 #include "foundation/GslErrorGuard.h"
+#include "foundation/Guard.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
 
@@ -47,22 +48,10 @@ void LogCaught(const char* where, const char* text) noexcept
 template <class Body>
 bool Guarded(const char* where, Body body) noexcept
 {
-    try {
-        body();
-        return true;
-    } catch (ORV::TException* e) {
-        LogCaught(where, e ? e->what() : nullptr);
-        delete e;
-    } catch (const std::string& text) {
-        LogCaught(where, text.c_str());
-    } catch (const char* text) {
-        LogCaught(where, text);
-    } catch (const std::exception& e) {
-        LogCaught(where, e.what());
-    } catch (...) {
-        LogCaught(where, "unknown exception");
-    }
-    return false;
+    return ORV::gGuarded(body, nullptr, [where](const ORV::TCaught& c) {
+        const bool nullException = c.kind == ORV::TCaught::ORV_EXCEPTION && c.text.empty();
+        LogCaught(where, nullException ? nullptr : c.text.c_str());
+    });
 }
 
 bool FitsInt(long value)

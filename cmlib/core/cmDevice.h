@@ -7,6 +7,7 @@
 #include "cmlib/core/cmContext.h"
 #include "cmlib/core/cmReport.h"
 #include "foundation/GslErrorGuard.h"
+#include "foundation/Guard.h"
 namespace ORV {
 
 struct cmConnDesc {
@@ -112,11 +113,8 @@ void cmGuarded(Mif_Private_t* mif)
     const TGslErrorGuard gsl;
     if (!cmDeviceBegin(mif))
         return;
-    try {
-        F(mif);
-    } catch (...) {
-        cmReport(cmGetContext(), CM_FATAL, 1, nullptr);
-    }
+    gGuarded([mif] { F(mif); }, nullptr,
+             [](const TCaught&) { cmReport(cmGetContext(), CM_FATAL, 1, nullptr); });
     cmDeviceEnd();
 }
 

@@ -37,25 +37,29 @@ bool fsvrKindIsRlgc(const char* kind)
     return strToUpper(text).find("RLC") != std::string::npos;
 }
 
-std::string fsvrCurrentExceptionText()
+std::string fsvrCaughtText(const TCaught& caught)
 {
-    try {
-        throw;
-    } catch (const std::string& text) {
-        return "Input error: \"" + text + "\" does not read as a number";
-    } catch (TException* e) {
-        std::string text = e ? e->what() : "unknown error";
-        delete e;
-        return text;
-    } catch (const FSvrInputError& e) {
-        return std::string("Input error: ") + e.what();
-    } catch (const std::bad_alloc&) {
+    switch (caught.kind) {
+    case TCaught::TEXT:
+        return "Input error: \"" + caught.text + "\" does not read as a number";
+    case TCaught::ORV_EXCEPTION:
+        return caught.text.empty() ? "unknown error" : caught.text;
+    case TCaught::NO_MEMORY:
         return "ERROR: ORV Solve API: Cannot allocate memory";
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
+    case TCaught::STANDARD:
+        if (dynamic_cast<const FSvrInputError*>(caught.standard))
+            return "Input error: " + caught.text;
+        return caught.text;
+    default:
         return "unknown error";
     }
+}
+
+std::string fsvrCurrentExceptionText()
+{
+    std::string text;
+    gGuarded([] { throw; }, nullptr, [&text](const TCaught& caught) { text = fsvrCaughtText(caught); });
+    return text;
 }
 
 char* fsvrSolveFileOutcome(const char* path, const char* kind, const char* modelName,
@@ -63,7 +67,7 @@ char* fsvrSolveFileOutcome(const char* path, const char* kind, const char* model
 {
     FSvrOutcome result = FSvrOutcome::Failed;
     char* text = nullptr;
-    try {
+    gGuarded([&] {
         if (path && *path) {
             const bool rlgc = fsvrKindIsRlgc(kind);
             const std::string input = path;
@@ -87,12 +91,12 @@ char* fsvrSolveFileOutcome(const char* path, const char* kind, const char* model
         } else {
             fsvrMessage("Field solver: no input path\nFAILED.\n");
         }
-    } catch (...) {
-        fsvrMessage("%s\nFAILED.\n", fsvrCurrentExceptionText().c_str());
+    }, nullptr, [&](const TCaught& caught) {
+        fsvrMessage("%s\nFAILED.\n", fsvrCaughtText(caught).c_str());
         std::free(text);
         text = nullptr;
         result = FSvrOutcome::Failed;
-    }
+    });
     if (outcome) *outcome = result;
     return text;
 }

@@ -2,6 +2,7 @@
 // or a W-element table model (".tab") beside the input, or a model text for the caller.
 #pragma once
 
+#include "foundation/Guard.h"
 #include <cstdint>
 #include <string>
 
@@ -32,8 +33,10 @@ bool fsvrIsStackupPath(const std::string& path);
 // Whether the kind text asks for an RLGC model.
 bool fsvrKindIsRlgc(const char* kind);
 
-// The message of the exception being handled (inside a catch block): a text that did not read as
-// a number, a TException (deleted here), an input error, exhausted memory or another exception.
+// The message of what the boundary guard caught: a text that did not read as a number, a
+// TException, an input error, exhausted memory or another exception.
+std::string fsvrCaughtText(const TCaught& caught);
+// The same for the exception being handled (inside a catch block; a TException is deleted).
 std::string fsvrCurrentExceptionText();
 
 }  // namespace ORV

@@ -281,16 +281,16 @@ bool TORVFSvr::SolveFile(const std::string& path, int32_t form, const char* mode
     }
     fsvrMessage("  Orvane Quandor solving: %s...", path.c_str());
     bool ok = false;
-    try {
+    gGuarded([&] {
         std::vector<std::string> lines;
         ok = mSetupCode == 0 && ReadInput(path, lines) && ParseAndSolve(lines, form) == 0 &&
              (outputPath.empty() ? FormatModel(mRoot->fsvrRes, modelName, form, model)
                                  : WriteModelFile(mRoot->fsvrRes, modelName, form, outputPath));
         if (mSetupCode) failed(mSetupCode);
-    } catch (...) {
-        fsvrMessage("\n%s\n", fsvrCurrentExceptionText().c_str());
+    }, nullptr, [&](const TCaught& caught) {
+        fsvrMessage("\n%s\n", fsvrCaughtText(caught).c_str());
         ok = false;
-    }
+    });
     fsvrMessage("%s", ok ? "OK.\n" : "FAILED.\n");
     fsvrMessage("%s", kBanner);
     return ok;

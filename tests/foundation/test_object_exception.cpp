@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include "foundation/Guard.h"
 #include "foundation/TCfgObject.h"
@@ -175,6 +176,43 @@ TEST(TMemMgrTest, FailingManagerThrowsAfterNewHandler)
         }
         std::set_new_handler(old);
     }
+}
+
+// Every C boundary runs through this one catch list: each kind reaches the boundary's handler
+// with its text, and a handler that throws still leaves a failure.
+TEST(GuardTest, TellsTheBoundaryWhatItCaught)
+{
+    struct Case {
+        int kind;
+        TCaught::TKind caught;
+        const char* text;
+    };
+    const Case cases[] = {{0, TCaught::ORV_EXCEPTION, "texc"}, {1, TCaught::ORV_EXCEPTION, ""},
+                          {2, TCaught::TEXT, "plain string"}, {3, TCaught::TEXT, "c text"},
+                          {4, TCaught::NO_MEMORY, "std::bad_alloc"},
+                          {5, TCaught::STANDARD, "runtime"}, {6, TCaught::UNKNOWN, "unknown exception"}};
+    for (const Case& c : cases) {
+        TCaught got;
+        bool standardSeen = false;
+        const bool ok = gGuarded([&] {
+            switch (c.kind) {
+            case 0: throw new TException("texc");
+            case 1: throw static_cast<TException*>(nullptr);
+            case 2: throw std::string("plain string");
+            case 3: throw "c text";
+            case 4: throw std::bad_alloc();
+            case 5: throw std::runtime_error("runtime");
+            default: throw 42;
+            }
+        }, &got, [&](const TCaught& k) { standardSeen = k.standard != nullptr; });
+        EXPECT_FALSE(ok) << c.kind;
+        EXPECT_EQ(got.kind, c.caught) << c.kind;
+        EXPECT_EQ(got.text, c.text) << c.kind;
+        EXPECT_EQ(standardSeen, c.kind == 4 || c.kind == 5) << c.kind;
+    }
+    EXPECT_FALSE(gGuarded([] { throw 1; }, nullptr, [](const TCaught&) { throw new TException("h"); }));
+    EXPECT_EQ(gGuardedValue<int>(-1, [] { return 7; }, gIgnoreCaught), 7);
+    EXPECT_EQ(gGuardedValue<int>(-1, []() -> int { throw std::string("x"); }, gIgnoreCaught), -1);
 }
 
 TEST(GuardTest, CatchesEveryKind)

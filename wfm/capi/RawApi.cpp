@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/Guard.h"
 #include "wfm/raw/TRawReader.h"
 #include "wfm/wfm.h"
 
@@ -18,7 +19,7 @@ std::unique_ptr<ORV::TRawReader>& rawSlot()
 
 extern "C" void* wfmRawOpen(const char* path)
 {
-    try {
+    return ORV::gGuardedValue<void*>(nullptr, [&]() -> void* {
         rawSlot().reset();
         if (!path)
             return nullptr;
@@ -27,10 +28,9 @@ extern "C" void* wfmRawOpen(const char* path)
             return nullptr;
         rawSlot() = std::move(reader);
         return rawSlot().get();
-    } catch (...) {
+    }, [&](const ORV::TCaught&) {
         rawSlot().reset();
-        return nullptr;
-    }
+    });
 }
 
 namespace ORV {
@@ -76,20 +76,17 @@ int wfmRawColumns(TRawReader& reader, double** arrays, int* npoints, bool withIm
 extern "C" int wfmRawGetColumns(double** arrays, int* npoints, int withImag, int nnames,
                                 char** names, int readNext)
 {
-    try {
+    return ORV::gGuardedValue<int>(-1, [&]() -> int {
         ORV::TRawReader* reader = rawSlot().get();
         if (!reader)
             return -1;
         return ORV::wfmRawColumns(*reader, arrays, npoints, withImag != 0, nnames, names, readNext != 0);
-    } catch (...) {
-        return -1;
-    }
+    }, ORV::gIgnoreCaught);
 }
 
 extern "C" void wfmRawClose(void)
 {
-    try {
+    ORV::gGuarded([&] {
         rawSlot().reset();
-    } catch (...) {
-    }
+    }, nullptr, ORV::gIgnoreCaught);
 }

@@ -1,6 +1,7 @@
 // C-callable access to W-element table models: one process-wide reader.
 #include <memory>
 
+#include "foundation/Guard.h"
 #include "wfm/tab/TTabReader.h"
 #include "wfm/wfm.h"
 
@@ -32,7 +33,7 @@ void clearOutputs(char** modelName, int* nlines, int* nfreq, double** freqs, dou
 extern "C" void* wfmTabOpen(const char* text, char** modelName, int* nlines, int* nfreq,
                             double** freqs, double***** sets, int isFile)
 {
-    try {
+    return ORV::gGuardedValue<void*>(nullptr, [&]() -> void* {
         tabSlot().reset();
         clearOutputs(modelName, nlines, nfreq, freqs, sets);
         if (!text)
@@ -53,17 +54,15 @@ extern "C" void* wfmTabOpen(const char* text, char** modelName, int* nlines, int
         if (sets)
             *sets = const_cast<double****>(r->Items().data());
         return r;
-    } catch (...) {
+    }, [&](const ORV::TCaught&) {
         tabSlot().reset();
         clearOutputs(modelName, nlines, nfreq, freqs, sets);
-        return nullptr;
-    }
+    });
 }
 
 extern "C" void wfmTabClose(void)
 {
-    try {
+    ORV::gGuarded([&] {
         tabSlot().reset();
-    } catch (...) {
-    }
+    }, nullptr, ORV::gIgnoreCaught);
 }

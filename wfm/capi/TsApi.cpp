@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/Guard.h"
 #include "wfm/net/TSpMemory.h"
 #include "wfm/ts/TTSReader.h"
 #include "wfm/ts/TTSWriter.h"
@@ -76,7 +77,7 @@ extern "C" int wfmTsWrite(const char* path, int nfreq, int nport, char** portNam
                           const char* modelName, const double* refZ, const double* freqs,
                           double**** mats)
 {
-    try {
+    return ORV::gGuardedValue<int>(0, [&]() -> int {
         if (!path || nfreq < 0 || nport < 1 || (nfreq > 0 && (!freqs || !mats)))
             return 0;
         ORV::TSpMemory data(nullptr);
@@ -118,16 +119,14 @@ extern "C" int wfmTsWrite(const char* path, int nfreq, int nport, char** portNam
         data.Fill(freqs, matrices, 0);
         ORV::TTSWriter writer;
         return writer.Write(&data, path) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    }, ORV::gIgnoreCaught);
 }
 
 extern "C" void* wfmTsOpen(const char* path, char** modelName, int* nport, double** refZ,
                            int* nfreq, double** freqs, double***** mats)
 {
     TTsSlot& slot = tsSlot();
-    try {
+    return ORV::gGuardedValue<void*>(nullptr, [&]() -> void* {
         slot.reader.reset();
         if (!path) {
             clearOutputs(modelName, nport, refZ, nfreq, freqs, mats);
@@ -178,16 +177,15 @@ extern "C" void* wfmTsOpen(const char* path, char** modelName, int* nport, doubl
             slot.copy = nullptr;
         }
         return r;
-    } catch (...) {
+    }, [&](const ORV::TCaught&) {
         slot.reader.reset();
         clearOutputs(modelName, nport, refZ, nfreq, freqs, mats);
-        return nullptr;
-    }
+    });
 }
 
 extern "C" void wfmTsClose(double***** mats)
 {
-    try {
+    ORV::gGuarded([&] {
         TTsSlot& slot = tsSlot();
         if (!mats || !*mats || !slot.reader)
             return;
@@ -198,6 +196,5 @@ extern "C" void wfmTsClose(double***** mats)
         }
         *mats = nullptr;
         slot.reader.reset();
-    } catch (...) {
-    }
+    }, nullptr, ORV::gIgnoreCaught);
 }
