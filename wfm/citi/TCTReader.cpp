@@ -41,6 +41,248 @@ void valuePair(const std::string& line, double& a, double& b)
     b = wfmTokenToDouble(m[2].str());
 }
 
+// What the header declares, up to the frequency list.
+struct TCtHeader {
+    std::string name = "NOT_SET";
+    std::string varName;
+    std::vector<std::string> entryFormats;
+    long long points = -1;
+    std::vector<TDecl> decls;
+    int entries = 0;  // matrix-entry declarations
+    int ports = 0;    // the highest PORTZ index
+    bool magAngle = false;
+    bool segments = false;  // the frequencies are one segment (SEG_LIST_BEGIN)
+};
+
+// Header: name, point count, declarations, up to the frequency list (i then stands behind its
+// first line). False for an index or count out of range, an entry declared twice, or a header
+// without a list.
+bool readHeader(const std::vector<std::string>& lines, std::size_t& i, TCtHeader& h)
+{
+    static const boost::regex reName("^NAME[\\s]+([\\S]+)", boost::regex::icase);
+    static const boost::regex reVar("^VAR.*[\\s]+(\\d+)", boost::regex::icase);
+    static const boost::regex reData("^DATA[\\s]+.*", boost::regex::icase);
+    static const boost::regex rePortZ("PORTZ\\[(\\d+)\\]", boost::regex::icase);
+    static const boost::regex reEntry("\\[\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\]");
+    static const boost::regex reListBegin("^VAR_LIST_BEGIN", boost::regex::icase);
+    static const boost::regex reSegBegin("^SEG_LIST_BEGIN", boost::regex::icase);
+
+    enum { NAME, VAR, DECL, LIST, SEGS } stage = NAME;
+    std::set<std::pair<int, int>> declared;
+    boost::smatch m;
+    for (; i < lines.size() && stage != LIST && stage != SEGS; ++i) {
+        const std::string& l = lines[i];
+        if (l.empty())
+            continue;
+        if (stage == NAME && boost::regex_search(l, m, reName)) {
+            h.name = m[1].str();
+            stage = VAR;
+        } else if (stage == VAR && boost::regex_search(l, m, reVar)) {
+            long long v = 0;
+            if (!wfmReadInt(m[1].str(), v) || v < 1 || v > TCTReader::MAX_POINTS)
+                return false;
+            h.points = v;
+            std::vector<std::string> words;
+            gSplitString(l, words, " \t", true);
+            if (words.size() > 1)
+                h.varName = strToUpper(words[1]);
+            stage = DECL;
+        } else if (stage == DECL && boost::regex_search(l, reData)) {
+            std::string u = l;
+            strToUpper(u);
+            TDecl d;
+            if (u.find("MAGANGLE") != std::string::npos)
+                h.magAngle = true;
+            if (boost::regex_search(u, m, rePortZ)) {
+                long long k = 0;
+                if (!wfmReadInt(m[1].str(), k) || k < 1 || k > TCTReader::MAX_PORTS)
+                    return false;
+                d.port = int(k);
+                h.ports = std::max(h.ports, int(k));
+            } else {
+                if (boost::regex_search(u, m, reEntry)) {
+                    long long r = 0, c = 0;
+                    if (!wfmReadInt(m[1].str(), r) || !wfmReadInt(m[2].str(), c) || r < 1 ||
+                        c < 1 || r > TCTReader::MAX_PORTS || c > TCTReader::MAX_PORTS)
+                        return false;
+                    d.row = int(r) - 1;
+                    d.col = int(c) - 1;
+                    if (!declared.insert({d.row, d.col}).second)
+                        return false;  // one entry declared twice
+                }
+                h.entryFormats.push_back(gLastField(u, " \t", true));
+                ++h.entries;
+            }
+            h.decls.push_back(d);
+        } else if (stage == DECL && boost::regex_search(l, reListBegin)) {
+            stage = LIST;
+        } else if (stage == DECL && boost::regex_search(l, reSegBegin)) {
+            stage = SEGS;
+        }
+    }
+    h.segments = stage == SEGS;
+    return (stage == LIST || stage == SEGS) && h.points >= 1;
+}
+
+// Every matrix entry is read from a block of value lines: a port count far beyond the declared
+// entries would allocate more than the file can fill.
+bool fitsTheFile(const std::vector<std::string>& lines, int n, int entries, long long points)
+{
+    std::size_t textBytes = 0;
+    for (const std::string& l : lines)
+        textBytes += l.size() + 1;
+    return (long long)n * n <= 4LL * std::max(entries, 1) &&
+           (long long)n * n * points <= 4LL * (long long)textBytes + 1024;
+}
+
+// Frequency list: numbers up to its end, or one segment (i then stands behind its end). False
+// when it does not end or does not give the point count.
+bool readFrequencies(const std::vector<std::string>& lines, std::size_t& i, bool segments,
+                     long long points, std::vector<double>& freqs)
+{
+    static const boost::regex reListEnd("^VAR_LIST_END", boost::regex::icase);
+    static const boost::regex reSegEnd("^SEG_LIST_END", boost::regex::icase);
+    for (; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (boost::regex_search(l, segments ? reSegEnd : reListEnd)) {
+            ++i;
+            return (long long)freqs.size() == points;
+        }
+        std::vector<std::string> words;
+        gSplitString(l, words, " \t", true);
+        if (words.empty())
+            continue;
+        if (segments) {
+            long long count = 0;
+            if (!freqs.empty() || words.size() < 4 || strToUpper(words[0]) != "SEG" ||
+                !wfmReadInt(words[3], count) || count != points || count < 2)
+                return false;
+            const double a = strToDouble(words[1]), b = strToDouble(words[2]);
+            for (long long k = 0; k < count; ++k)
+                freqs.push_back(a + (b - a) * double(k) / double(count - 1));
+            continue;
+        }
+        for (const std::string& w : words) {
+            if ((long long)freqs.size() >= points)
+                return false;  // longer than its VAR count
+            freqs.push_back(strToDouble(w));
+        }
+    }
+    return false;
+}
+
+// The block behind the declared ones, from line i (behind BEGIN): the ports' reference
+// impedances as a list (the last value repeats), or 50 ohms each when it holds no list.
+bool readImpedanceBlock(const std::vector<std::string>& lines, std::size_t& i, int n,
+                        double*& refZ)
+{
+    static const boost::regex reEnd("^END", boost::regex::icase);
+    std::vector<std::string> values;
+    bool ended = false;
+    for (; i < lines.size(); ++i) {
+        if (boost::regex_search(lines[i], reEnd)) {
+            ended = true;
+            ++i;
+            break;
+        }
+        std::vector<std::string> words;
+        gSplitString(lines[i], words, " \t", true);
+        for (const std::string& w : words) {
+            if (w.find(',') != std::string::npos)
+                return false;  // value pairs: a data block without declaration
+            values.push_back(w);
+        }
+    }
+    if (!ended)
+        return false;
+    const bool listed = !values.empty() && std::isdigit(static_cast<unsigned char>(values[0][0]));
+    delete[] refZ;
+    refZ = new double[std::size_t(n)];
+    double last = 50.0;
+    for (int p = 0; p < n; ++p) {
+        double v = 0;
+        const std::string& w = std::size_t(p) < values.size() ? values[std::size_t(p)] : "";
+        if (listed && !w.empty() && wfmReadDouble(w.data(), w.data() + w.size(), v))
+            last = v;
+        refZ[p] = listed ? last : 50.0;
+    }
+    return true;
+}
+
+// One declared BEGIN ... END block from line i (behind BEGIN): the reference impedance of a port
+// (the first value; refZ made on first use, 50 ohms each) or one matrix entry at every
+// frequency. False for a block that does not end or holds too many or too few values.
+bool readBlock(const std::vector<std::string>& lines, std::size_t& i, const TDecl& d, int row,
+               int col, int n, bool magAngle, std::vector<TCplxMatrix>& items, double*& refZ)
+{
+    static const boost::regex reEnd("^END", boost::regex::icase);
+    std::size_t k = 0;
+    for (; i < lines.size(); ++i) {
+        const std::string& v = lines[i];
+        if (boost::regex_search(v, reEnd)) {
+            ++i;
+            return d.port > 0 || k == items.size();
+        }
+        if (v.empty())
+            continue;
+        if (d.port > 0) {
+            if (!refZ) {
+                refZ = new double[std::size_t(n)];
+                for (int p = 0; p < n; ++p)
+                    refZ[p] = 50.0;
+            }
+            if (k == 0 && d.port <= n)
+                refZ[d.port - 1] = strToDouble(v);
+            ++k;
+            continue;
+        }
+        if (k >= items.size())
+            return false;  // more values than frequencies
+        double a = 0, b = 0;
+        valuePair(v, a, b);
+        TCplx c(a, b);
+        if (magAngle)
+            c = TCplx(a * std::cos(b * DEG), a * std::sin(b * DEG));
+        items[k++][row][col] = c;
+    }
+    return false;
+}
+
+// Data blocks from line i, in declaration order; entries without indexes fill row by row. One
+// block more may give the ports' reference impedances.
+bool readBlocks(const std::vector<std::string>& lines, std::size_t i,
+                const std::vector<TDecl>& decls, int n, bool magAngle,
+                std::vector<TCplxMatrix>& items, double*& refZ)
+{
+    static const boost::regex reBegin("^BEGIN", boost::regex::icase);
+    std::size_t decl = 0;
+    int sequential = 0;
+    bool impedances = false;
+    while (i < lines.size()) {
+        const std::string& l = lines[i++];
+        if (!boost::regex_search(l, reBegin))
+            continue;
+        if (decl >= decls.size()) {
+            if (impedances || !readImpedanceBlock(lines, i, n, refZ))
+                return false;
+            impedances = true;
+            continue;
+        }
+        const TDecl d = decls[decl++];
+        int row = d.row, col = d.col;
+        if (d.port == 0 && row < 0) {
+            row = sequential / n;
+            col = sequential % n;
+        }
+        ++sequential;
+        if (d.port == 0 && (row >= n || col >= n))
+            return false;
+        if (!readBlock(lines, i, d, row, col, n, magAngle, items, refZ))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TCTReader::TCTReader(TMemMgr* mgr) : TSpReader(mgr)
@@ -80,224 +322,34 @@ bool TCTReader::Read(const std::string& path)
     std::vector<std::string> lines;
     if (gReadLines(path, lines, true) <= 0)
         return false;
-
-    static const boost::regex reName("^NAME[\\s]+([\\S]+)", boost::regex::icase);
-    static const boost::regex reVar("^VAR.*[\\s]+(\\d+)", boost::regex::icase);
-    static const boost::regex reData("^DATA[\\s]+.*", boost::regex::icase);
-    static const boost::regex rePortZ("PORTZ\\[(\\d+)\\]", boost::regex::icase);
-    static const boost::regex reEntry("\\[\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\]");
-    static const boost::regex reListBegin("^VAR_LIST_BEGIN", boost::regex::icase);
-    static const boost::regex reListEnd("^VAR_LIST_END", boost::regex::icase);
-    static const boost::regex reSegBegin("^SEG_LIST_BEGIN", boost::regex::icase);
-    static const boost::regex reSegEnd("^SEG_LIST_END", boost::regex::icase);
-    static const boost::regex reBegin("^BEGIN", boost::regex::icase);
-    static const boost::regex reEnd("^END", boost::regex::icase);
-
-    enum { NAME, VAR, DECL, LIST, SEGS, BLOCKS } stage = NAME;
-    long long points = -1;
-    std::vector<TDecl> decls;
-    std::set<std::pair<int, int>> declared;
-    std::vector<double> freqs;
-    int entries = 0;
-    std::size_t i = 0;
-    boost::smatch m;
     auto fail = [this]() {
         FreeData();
         mPortCount = 0;
         return false;
     };
 
-    // Header: name, point count, declarations, up to the frequency list.
-    for (; i < lines.size() && stage != LIST && stage != SEGS; ++i) {
-        const std::string& l = lines[i];
-        if (l.empty())
-            continue;
-        if (stage == NAME && boost::regex_search(l, m, reName)) {
-            mModelName = m[1].str();
-            stage = VAR;
-        } else if (stage == VAR && boost::regex_search(l, m, reVar)) {
-            long long v = 0;
-            if (!wfmReadInt(m[1].str(), v) || v < 1 || v > MAX_POINTS)
-                return fail();
-            points = v;
-            std::vector<std::string> words;
-            gSplitString(l, words, " \t", true);
-            if (words.size() > 1)
-                mVarName = strToUpper(words[1]);
-            stage = DECL;
-        } else if (stage == DECL && boost::regex_search(l, reData)) {
-            std::string u = l;
-            strToUpper(u);
-            TDecl d;
-            if (u.find("MAGANGLE") != std::string::npos)
-                mDataFormat = FMT_MA;
-            if (boost::regex_search(u, m, rePortZ)) {
-                long long k = 0;
-                if (!wfmReadInt(m[1].str(), k) || k < 1 || k > MAX_PORTS)
-                    return fail();
-                d.port = int(k);
-                mPortCount = std::max(mPortCount, int(k));
-            } else {
-                if (boost::regex_search(u, m, reEntry)) {
-                    long long r = 0, c = 0;
-                    if (!wfmReadInt(m[1].str(), r) || !wfmReadInt(m[2].str(), c) || r < 1 ||
-                        c < 1 || r > MAX_PORTS || c > MAX_PORTS)
-                        return fail();
-                    d.row = int(r) - 1;
-                    d.col = int(c) - 1;
-                    if (!declared.insert({d.row, d.col}).second)
-                        return fail();  // one entry declared twice
-                }
-                mEntryFormats.push_back(gLastField(u, " \t", true));
-                ++entries;
-            }
-            decls.push_back(d);
-        } else if (stage == DECL && boost::regex_search(l, reListBegin)) {
-            stage = LIST;
-        } else if (stage == DECL && boost::regex_search(l, reSegBegin)) {
-            stage = SEGS;
-        }
-    }
-    if ((stage != LIST && stage != SEGS) || points < 1)
+    TCtHeader h;
+    std::size_t i = 0;
+    const bool headerRead = readHeader(lines, i, h);
+    mModelName = h.name;
+    mVarName = h.varName;
+    mEntryFormats = h.entryFormats;
+    if (h.magAngle)
+        mDataFormat = FMT_MA;
+    if (!headerRead)
         return fail();
-    if (mPortCount == 0)
-        mPortCount = int(std::sqrt(double(entries)));
+    mPortCount = h.ports ? h.ports : int(std::sqrt(double(h.entries)));
     const int n = mPortCount;
-    if (n < 1 || entries > n * n)
-        return fail();
-    // every matrix entry is read from a block of value lines: a port count far beyond the
-    // declared entries would allocate more than the file can fill
-    std::size_t textBytes = 0;
-    for (const std::string& l : lines)
-        textBytes += l.size() + 1;
-    if ((long long)n * n > 4LL * std::max(entries, 1) ||
-        (long long)n * n * points > 4LL * (long long)textBytes + 1024)
+    if (n < 1 || h.entries > n * n || !fitsTheFile(lines, n, h.entries, h.points))
         return fail();
 
-    // Frequency list: numbers up to its end, or one segment.
-    bool closed = false;
-    for (; i < lines.size(); ++i) {
-        const std::string& l = lines[i];
-        if (boost::regex_search(l, stage == LIST ? reListEnd : reSegEnd)) {
-            closed = true;
-            ++i;
-            break;
-        }
-        std::vector<std::string> words;
-        gSplitString(l, words, " \t", true);
-        if (words.empty())
-            continue;
-        if (stage == SEGS) {
-            long long count = 0;
-            if (!freqs.empty() || words.size() < 4 || strToUpper(words[0]) != "SEG" ||
-                !wfmReadInt(words[3], count) || count != points || count < 2)
-                return fail();
-            const double a = strToDouble(words[1]), b = strToDouble(words[2]);
-            for (long long k = 0; k < count; ++k)
-                freqs.push_back(a + (b - a) * double(k) / double(count - 1));
-            continue;
-        }
-        for (const std::string& w : words) {
-            if ((long long)freqs.size() >= points)
-                return fail();  // longer than its VAR count
-            freqs.push_back(strToDouble(w));
-        }
-    }
-    if (!closed || (long long)freqs.size() != points)
+    std::vector<double> freqs;
+    if (!readFrequencies(lines, i, h.segments, h.points, freqs))
         return fail();
-    for (double f : freqs) {
-        (void)f;
+    for (std::size_t k = 0; k < freqs.size(); ++k)
         mItems.push_back(wfmNewCMatrix(mMemMgr, n, n));
-    }
-
-    // Data blocks, in declaration order; entries without indexes fill row by row. One block
-    // more may give the ports' reference impedances.
-    std::size_t decl = 0;
-    int sequential = 0;
-    bool impedances = false;
-    while (i < lines.size()) {
-        const std::string& l = lines[i++];
-        if (!boost::regex_search(l, reBegin))
-            continue;
-        if (decl >= decls.size()) {
-            if (impedances)
-                return fail();
-            impedances = true;
-            std::vector<std::string> values;
-            bool ended = false;
-            for (; i < lines.size(); ++i) {
-                if (boost::regex_search(lines[i], reEnd)) {
-                    ended = true;
-                    ++i;
-                    break;
-                }
-                std::vector<std::string> words;
-                gSplitString(lines[i], words, " \t", true);
-                for (const std::string& w : words) {
-                    if (w.find(',') != std::string::npos)
-                        return fail();  // value pairs: a data block without declaration
-                    values.push_back(w);
-                }
-            }
-            if (!ended)
-                return fail();
-            const bool listed =
-                !values.empty() && std::isdigit(static_cast<unsigned char>(values[0][0]));
-            delete[] mRefZ;
-            mRefZ = new double[std::size_t(n)];
-            double last = 50.0;
-            for (int p = 0; p < n; ++p) {
-                double v = 0;
-                const std::string& w = std::size_t(p) < values.size() ? values[std::size_t(p)] : "";
-                if (listed && !w.empty() && wfmReadDouble(w.data(), w.data() + w.size(), v))
-                    last = v;
-                mRefZ[p] = listed ? last : 50.0;
-            }
-            continue;
-        }
-        const TDecl d = decls[decl++];
-        int row = d.row, col = d.col;
-        if (d.port == 0 && row < 0) {
-            row = sequential / n;
-            col = sequential % n;
-        }
-        ++sequential;
-        if (d.port == 0 && (row >= n || col >= n))
-            return fail();
-        std::size_t k = 0;
-        bool ended = false;
-        for (; i < lines.size(); ++i) {
-            const std::string& v = lines[i];
-            if (boost::regex_search(v, reEnd)) {
-                ended = true;
-                ++i;
-                break;
-            }
-            if (v.empty())
-                continue;
-            if (d.port > 0) {
-                if (!mRefZ) {
-                    mRefZ = new double[std::size_t(n)];
-                    for (int p = 0; p < n; ++p)
-                        mRefZ[p] = 50.0;
-                }
-                if (k == 0 && d.port <= n)
-                    mRefZ[d.port - 1] = strToDouble(v);
-                ++k;
-                continue;
-            }
-            if (k >= freqs.size())
-                return fail();  // more values than frequencies
-            double a = 0, b = 0;
-            valuePair(v, a, b);
-            TCplx c(a, b);
-            if (mDataFormat == FMT_MA)
-                c = TCplx(a * std::cos(b * DEG), a * std::sin(b * DEG));
-            mItems[k++][row][col] = c;
-        }
-        if (!ended || (d.port == 0 && k != freqs.size()))
-            return fail();
-    }
+    if (!readBlocks(lines, i, h.decls, n, mDataFormat == FMT_MA, mItems, mRefZ))
+        return fail();
     mX = wfmNewArray<double>(mMemMgr, freqs.size());
     for (std::size_t p = 0; p < freqs.size(); ++p)
         mX[p] = freqs[p];
