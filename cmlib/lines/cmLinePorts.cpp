@@ -122,6 +122,17 @@ int cmLinePairIndex(int n, int a, int b)
     return it == t->index.end() ? -1 : it->second;
 }
 
+void cmLineBranchForm(double** Y, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        double s = 0.0;
+        for (int j = 0; j < n; ++j)
+            s += Y[k][j];
+        for (int j = 0; j < n; ++j)
+            Y[k][j] = j == k ? s : -Y[k][j];
+    }
+}
+
 std::vector<cmConnDesc> cmLineConnections(int n)
 {
     std::vector<cmConnDesc> conns;

@@ -40,6 +40,10 @@ const cmLineLayout* cmLineLayoutOf(int n);
 const char* cmLineConnectionName(int n, int k);
 // Index of the connection named by the two terminals joined in the given order, or -1.
 int cmLinePairIndex(int n, int a, int b);
+// Nodal admittance matrix to branch form in place, and back (the conversion is its own inverse):
+// off-diagonal entries negated (the branch NiNj carries -Y(i, j)), each diagonal entry the sum
+// of its row (the branch NiNR).
+void cmLineBranchForm(double** Y, int n);
 // Connection descriptors for cmRegisterDevice: every pair an inout "gd" port, scalar, not
 // nullable.
 std::vector<cmConnDesc> cmLineConnections(int n);

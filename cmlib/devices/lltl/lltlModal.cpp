@@ -43,19 +43,6 @@ struct TSetupWork {
     }
 };
 
-// Nodal admittance to branch form in place: off-diagonal entries negated, each diagonal entry
-// the sum of its nodal row.
-void toBranchForm(double** Y, int n)
-{
-    for (int k = 0; k < n; ++k) {
-        double s = 0.0;
-        for (int j = 0; j < n; ++j)
-            s += Y[k][j];
-        for (int j = 0; j < n; ++j)
-            Y[k][j] = j == k ? s : -Y[k][j];
-    }
-}
-
 int invalid(cmContext* ctx)
 {
     cmReport(ctx, CM_FATAL, 2012, lltlMessage);
@@ -125,7 +112,7 @@ int lltlModalSetup(cmContext* ctx, LosslessLine* line, const double* volts)
     matMultiply(line->Y, E, line->YV2, n);
     matScale(line->YV2, 2.0, n);
     matCopy(line->Y, B, n, n);
-    toBranchForm(line->Y, n);
+    cmLineBranchForm(line->Y, n);
     if (matInverse(B, W, n) != 0)
         return invalid(ctx);
     matScale(W, LLTL_SERIES_G, n);
