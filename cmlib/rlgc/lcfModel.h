@@ -65,7 +65,8 @@ int lcfParseFile(const char* path, cmPool** pool, lcfModel** head);
 
 // Reads one W-element table model (from the file named by text when isFile, else from text
 // itself) through the waveform library's table reader, converts it from per-metre SI units and
-// appends it as one model, one point per frequency in ascending order. LCF_CANNOT_OPEN for a
+// appends it as one model, one point per frequency in ascending order; the point of the INFINITY
+// matrices (1e11 Hz) takes R and G of the point below it. LCF_CANNOT_OPEN for a
 // file that does not open, LCF_TABLE_FAILED when the table reader rejects the table.
 int lcfReadTable(const char* text, cmPool** pool, lcfModel** head, int isFile);
 

@@ -10,6 +10,42 @@
 
 namespace ORV {
 
+namespace {
+
+constexpr double kInfinityPoint = 1e11;  // where the table reader puts the INFINITY matrices
+
+bool allZero(double* const* m, int n)
+{
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (m[i][j] != 0.0)
+                return false;
+    return true;
+}
+
+// The INFINITY block gives L and C only: the resistance and conductance there are those of the
+// highest frequency point below it (held, as beyond the last point of any table), not zero.
+void holdLossesAtInfinity(lcfModel* model)
+{
+    lcfPoint* below = nullptr;
+    lcfPoint* top = model->first;
+    while (top && top->next) {
+        below = top;
+        top = top->next;
+    }
+    const int n = model->lineCount;
+    if (!below || top->frequency != kInfinityPoint || below->frequency >= kInfinityPoint || !allZero(top->R, n) ||
+        !allZero(top->G, n))
+        return;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            top->R[i][j] = below->R[i][j];
+            top->G[i][j] = below->G[i][j];
+        }
+}
+
+} // namespace
+
 int lcfReadTable(const char* text, cmPool** pool, lcfModel** head, int isFile)
 {
     if (!text || !pool || !head)
@@ -34,8 +70,10 @@ int lcfReadTable(const char* text, cmPool** pool, lcfModel** head, int isFile)
         code = lcfAddPoint(pool, model, &tail, n, src, kScale, nullptr, freqs[k]);
     }
     wfmTabClose();
-    if (code == LCF_OK)
+    if (code == LCF_OK) {
+        holdLossesAtInfinity(model);
         lcfAppendModel(head, model);
+    }
     return code;
 }
 

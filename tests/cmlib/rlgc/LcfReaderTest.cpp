@@ -217,6 +217,12 @@ TEST(LcfReader, TablePathConvertsUnits)
     EXPECT_DOUBLE_EQ(1e-4, f1->G[0][0]);  // 0.01 S/m
     EXPECT_DOUBLE_EQ(-2e-5, f1->G[1][0]);
     EXPECT_DOUBLE_EQ(3.6, pointAt(m, 0)->L[1][1]);
+    // the infinity point gives L and C only: its R and G are those of the point below it
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            EXPECT_EQ(f1->R[i][j], top->R[i][j]);
+            EXPECT_EQ(f1->G[i][j], top->G[i][j]);
+        }
 }
 
 TEST(LcfReader, TableTextScalesInductanceAndCapacitance)
