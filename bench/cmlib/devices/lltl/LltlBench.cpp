@@ -8,7 +8,7 @@
 #include "bench/cmlib/NgspiceSession.h"
 #include "cmlib/expand/cmCardExpand.h"
 #include "common/TempDir.h"
-#include "LltlBenchTable.h"
+#include "bench/cmlib/LineBenchTable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +67,7 @@ void transient(benchmark::State& state, TKind kind)
     }
     // the simulator lower-cases the deck, file names included
     const std::string file = "/tmp/orv-lltl-bench-" + std::to_string(long(getpid())) + ".lcf";
-    orvtest::WriteFile(file, lltlbench::Table(kind == TEN_LLTL1 ? 1 : kLines, false));
+    orvtest::WriteFile(file, linebench::Table(kind == TEN_LLTL1 ? 1 : kLines, false));
     const std::vector<std::string> lines = deck(file, kind, points);
     int done = 0;
     for (auto _ : state)

@@ -1,7 +1,7 @@
 // One simulator call of lltl1 and of a coupled lltl10, with call records of their own (the
 // simulator's own work is not counted).
 
-#include "LltlBenchTable.h"
+#include "bench/cmlib/LineBenchTable.h"
 #include "cmlib/core/cmReport.h"
 #include "common/TempDir.h"
 #include "tests/cmlib/devices/lltl/LltlCallRecord.h"
@@ -20,7 +20,7 @@ void BM_LltlDeviceCall(benchmark::State& state)
     const int n = int(state.range(0));
     orvtest::TempDir dir;
     const std::string file = dir.Path() + "/bus.lcf";
-    orvtest::WriteFile(file, lltlbench::Table(n, true));
+    orvtest::WriteFile(file, linebench::Table(n, true));
     ORV::cmSetReportQuiet(true);
     lltlfix::TLineCall call(n, file, "bus", 0.1);
     call.Init();
