@@ -46,6 +46,10 @@ public:
             mPort[size_t(k)].ac_gain = &mGain[at(k, 0)];
             mConnPtr[size_t(k)] = &c;
         }
+        // an empty brace list sets only a union's first member: clear the whole values, as
+        // the simulator's allocation does
+        std::memset(mParamValue, 0, sizeof mParamValue);
+        std::memset(mVarValue, 0, sizeof mVarValue);
         mParamValue[0].svalue = const_cast<char*>(mFile.c_str());
         mParamValue[1].svalue = const_cast<char*>(mModel.c_str());
         mParamValue[2].rvalue = lengthMetres;
@@ -86,11 +90,16 @@ public:
         mif.circuit.t[2] = t2;
         Call();
     }
+    // As the simulator does, the instance is destroyed once when its circuit goes.
+    ~TLineCall() { Destroy(); }
+    TLineCall(const TLineCall&) = delete;
+    TLineCall& operator=(const TLineCall&) = delete;
     // The simulator destroys the instance (or sets its circuit up again).
     void Destroy()
     {
         if (mInst.callback)
             mInst.callback(&mif, MIF_CB_DESTROY);
+        mInst.callback = nullptr;
     }
     void SetInput(int k, double v) { mPort[size_t(k)].input.rvalue = v; }
     double Output(int k) const { return mPort[size_t(k)].output.rvalue; }
