@@ -200,7 +200,8 @@ void evaluate(DiffModel* m)
 }
 
 // Pearson correlation of sampled (rhsVec) and fitted values; NaN when either is constant. The
-// worst row is the first with the largest |x - y|.
+// worst row is the first sweep row with the largest |x - y| (row 0, the 0 Hz sample, is met by
+// construction: a corner there would divide by zero).
 double diffModelCorrelation(const DiffModel* m, int* worst)
 {
     const DiffFitWork* w = m->work;
@@ -216,7 +217,7 @@ double diffModelCorrelation(const DiffModel* m, int* worst)
         xFlat = xFlat && x[r] == x[0];
         yFlat = yFlat && y[r] == y[0];
         const double e = std::fabs(x[r] - y[r]);
-        if (e > err) {
+        if (e > err && (r > 0 || N == 1)) {
             err = e;
             *worst = r;
         }

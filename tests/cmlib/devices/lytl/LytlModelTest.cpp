@@ -363,3 +363,34 @@ TEST_F(TLytlModel, FitsOfTheOneMetreLine)
     }
     EXPECT_NEAR(5e-9, t.set->delays[0], 1e-16);  // the propagation fit's top frequency
 }
+
+// A lossless line's admittance and propagation are flat up to rounding: whatever corners the
+// search adds, they lie on the sweep (none at 0 Hz, where the basis would divide by zero), and the
+// models stay finite and meet their flat values (the table of a 0.9 ns line once fitted to NaN).
+TEST_F(TLytlModel, FlatFitsOfLosslessLinesStayFinite)
+{
+    struct Case {
+        const char* name;
+        double L, C, lengthCm;
+    };
+    const Case cases[] = {{"14.4 ohm, 0.9 ns", 0.5, 2.4, 0.5 + 400.0 * 16 / 255}, {"50 ohm, 5 ns", 2.5, 1.0, 100.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSet t(1, {{0.0, {}, {c.L}, {}, {c.C}}}, c.lengthCm);
+        ASSERT_NE(nullptr, t.set);
+        RlgcSample* hf = lytlSample(t.set, 1e11, 0);
+        ASSERT_EQ(0, lytlModalReal(t.set, hf->C, hf->L, t.set->out, c.lengthCm, LYTL_REAL_DELAY, t.set));
+        lytlSampleRelease(t.set, hf);
+        const double flat[] = {std::sqrt(c.C / c.L * 1e-3), 1.0};
+        const DiffSampler samplers[] = {lytlAdmittanceSampler, lytlPropagationSampler};
+        for (int q = 0; q < 2; ++q) {
+            DiffModel* fit = nullptr;
+            ASSERT_EQ(0, diffModelFit(samplers[q], t.set, 0.0, 0.0, 1, 0.9999, &fit)) << q;
+            for (int k = 0; k < fit->order; ++k)
+                EXPECT_GE(fit->wc[k], 1000.0) << q << " " << k;
+            for (double f : {0.0, 1e3, 1e9, 1e11, 1e13})
+                EXPECT_NEAR(flat[q], diffModelValue(fit, 0, 0, f), 1e-6 * flat[q]) << q << " " << f;
+            diffModelFree(&fit);
+        }
+    }
+}
