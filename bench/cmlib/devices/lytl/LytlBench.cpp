@@ -1,6 +1,6 @@
 // The lossy coupled lines in the real simulator: a transient of 100,000 time points (1 ps steps)
 // of one 1 m line (R 10 ohm/m, 50 ohm) as lytl1 and as the simulator's LTRA, and of ten such
-// lines as one coupled lytl10, as ten lytl1 and as ten LTRA, in libngspice with the deliverable
+// lines as one lytl10, as ten lytl1 and as ten LTRA, in libngspice with the deliverable
 // registered. The simulator's code-model layer loads every partial of every port pair of an
 // instance at each iteration (231 x 231 for lytl10), which the time per point shows beside the
 // device's own time per call (LytlCallBench.cpp).
@@ -69,7 +69,7 @@ void transient(benchmark::State& state, TKind kind)
     }
     // the simulator lower-cases the deck, file names included
     const std::string file = "/tmp/orv-lytl-bench-" + std::to_string(long(getpid())) + ".lcf";
-    orvtest::WriteFile(file, linebench::Table(kind == ONE_LYTL10 ? 10 : 1, kind == ONE_LYTL10, 0.1));
+    orvtest::WriteFile(file, linebench::Table(kind == ONE_LYTL10 ? 10 : 1, false, 0.1));
     const std::vector<std::string> lines = deck(file, kind, points);
     int done = 0;
     for (auto _ : state)
@@ -83,12 +83,12 @@ void transient(benchmark::State& state, TKind kind)
 
 void BM_TransientLytl1(benchmark::State& state) { transient(state, ONE_LYTL1); }
 void BM_TransientLtra(benchmark::State& state) { transient(state, ONE_LTRA); }
-void BM_TransientCoupledLytl10(benchmark::State& state) { transient(state, ONE_LYTL10); }
+void BM_TransientLytl10(benchmark::State& state) { transient(state, ONE_LYTL10); }
 void BM_TransientTenLytl1(benchmark::State& state) { transient(state, TEN_LYTL1); }
 void BM_TransientTenLtra(benchmark::State& state) { transient(state, TEN_LTRA); }
 BENCHMARK(BM_TransientLytl1)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TransientLtra)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TransientCoupledLytl10)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TransientLytl10)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TransientTenLytl1)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // LTRA's convolution runs over its whole history at every point: ten of them over 100,000 points
 // take tens of minutes, so they run over 10,000 (the single LTRA line shows the scaling).
