@@ -13,6 +13,7 @@
 
 #include "ami/param/TAMIParam.h"
 #include "cmlib/ibis/kit/TIbsChecker.h"
+#include "common/KeptAmiLibrary.h"
 #include "foundation/StrUtil.h"
 #include "tools/orvhost/OrvHost.h"
 
@@ -130,6 +131,9 @@ TEST(ExampleReceiver, AmiFileDeclaresTheReservedParametersAndTheBuiltinKeys)
 orvhost::THostResult RunModel(const std::string& file, const std::string& text,
                               std::size_t blockSize)
 {
+    // Held for the whole test program, so that the host's unload does not unload it (the leak
+    // checker sees what the library holds at the end).
+    orvtest::KeptAmiLibrary(ORV_LIBRARY_PATH);
     orvhost::THostOptions options;
     options.library = ORV_LIBRARY_PATH;
     options.impulse = kExamples + "channel_ir.csv";
