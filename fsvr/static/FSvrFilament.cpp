@@ -141,20 +141,22 @@ namespace {
 
 // Cuts (ascending) of a leaf spanning [u, v] inside a conductor spanning [lo, hi]: no part wider
 // than 1.5 times its distance from the nearer face and none below t0, so that the parts grow from
-// t0 at the faces by factors of 2.5; the last part of a run may reach 1.5 times its step.
-void gradedCuts(double u, double v, double lo, double hi, double t0, std::vector<double>* cuts)
+// t0 at the faces by factors of 2.5; the last part of a run may reach 1.5 times its step. Stops
+// once the cuts exceed limit (the caller then leaves the cell as it is).
+void gradedCuts(double u, double v, double lo, double hi, double t0, std::size_t limit, std::vector<double>* cuts)
 {
     const double mid = 0.5 * (lo + hi), tol = 1e-9 * (hi - lo);
     const auto size = [&](double d) { return std::max(t0, 1.5 * d); };
     if (u < mid - tol && mid + tol < v) {
         if (v - u <= 1.5 * size(std::min(u - lo, hi - v))) return;
-        gradedCuts(u, mid, lo, hi, t0, cuts);
+        gradedCuts(u, mid, lo, hi, t0, limit, cuts);
+        if (cuts->size() > limit) return;
         cuts->push_back(mid);
-        gradedCuts(mid, v, lo, hi, t0, cuts);
+        gradedCuts(mid, v, lo, hi, t0, limit, cuts);
         return;
     }
     if (0.5 * (u + v) <= mid) {
-        while (v - u > 1.5 * size(u - lo)) {
+        while (v - u > 1.5 * size(u - lo) && cuts->size() <= limit) {
             const double next = u + size(u - lo);
             if (!(next > u)) break;  // t0 below the spacing of doubles there
             u = next;
@@ -162,7 +164,7 @@ void gradedCuts(double u, double v, double lo, double hi, double t0, std::vector
         }
     } else {
         const std::size_t first = cuts->size();
-        while (v - u > 1.5 * size(hi - v)) {
+        while (v - u > 1.5 * size(hi - v) && cuts->size() <= limit) {
             const double next = v - size(hi - v);
             if (!(next < v)) break;
             v = next;
@@ -195,18 +197,19 @@ int64_t fsvrSkinGrade(FilamentCell* cell, double delta, int64_t maxLeaves)
     if (!acrossX && !acrossY) return before;
     const double xlo = cell->x - 0.5 * cell->w, xhi = cell->x + 0.5 * cell->w;
     const double ylo = cell->y - 0.5 * cell->h, yhi = cell->y + 0.5 * cell->h;
+    // Cells of some 1e12 skin depths and more (no real cross-section) stay as the skin split made them.
+    const std::size_t maxCuts = 30;
     std::vector<std::vector<double>> cutsX(leaves.size()), cutsY(leaves.size());
     double total = 0.0;
     for (std::size_t k = 0; k < leaves.size(); ++k) {
         const FilamentCell* leaf = leaves[k];
-        if (acrossX) gradedCuts(leaf->x - 0.5 * leaf->w, leaf->x + 0.5 * leaf->w, xlo, xhi, t0, &cutsX[k]);
-        if (acrossY) gradedCuts(leaf->y - 0.5 * leaf->h, leaf->y + 0.5 * leaf->h, ylo, yhi, t0, &cutsY[k]);
+        if (acrossX)
+            gradedCuts(leaf->x - 0.5 * leaf->w, leaf->x + 0.5 * leaf->w, xlo, xhi, t0, maxCuts, &cutsX[k]);
+        if (acrossY)
+            gradedCuts(leaf->y - 0.5 * leaf->h, leaf->y + 0.5 * leaf->h, ylo, yhi, t0, maxCuts, &cutsY[k]);
+        if (cutsX[k].size() > maxCuts || cutsY[k].size() > maxCuts) return before;
         total += static_cast<double>(cutsX[k].size() + 1) * static_cast<double>(cutsY[k].size() + 1);
     }
-    // Cells of some 1e12 skin depths and more (no real cross-section) stay as the skin split made them.
-    const std::size_t maxCuts = 30;
-    for (std::size_t k = 0; k < leaves.size(); ++k)
-        if (cutsX[k].size() > maxCuts || cutsY[k].size() > maxCuts) return before;
     if (maxLeaves > 0 && total > static_cast<double>(maxLeaves)) return before;
     for (std::size_t k = 0; k < leaves.size(); ++k) {
         FilamentCell* leaf = leaves[k];

@@ -161,6 +161,23 @@ TEST(FSvrFilament, SkinGradeKeepsItsBudgetAndEnds)
     }
 }
 
+// A leaf whose edge rounds to just outside the conductor's face (sizes of some 1e31 skin depths)
+// once stepped towards the face by half a skin depth at a time: billions of cuts before the grading
+// gave way to the skin split.
+TEST(FSvrFilament, SkinGradeEndsWhereALeafEdgeRoundsPastTheFace)
+{
+    const double x = 5.5182031694310187e+73, y = 1.3906740359882807e-309;
+    const double w = 1.1036406338862037e+74, h = 5.7459834611336973e-315, delta = 1.8334731752849667e+42;
+    FilamentCell* cell = fsvrNewCell(x, y, w, h, 5.8e7);
+    fsvrSkinSplit(cell, delta);
+    std::vector<FilamentCell*> split, graded;
+    Leaves(cell, &split);
+    EXPECT_EQ(fsvrSkinGrade(cell, delta, 0), static_cast<int64_t>(split.size()));
+    Leaves(cell, &graded);
+    EXPECT_EQ(graded.size(), split.size());
+    fsvrReleaseCell(cell);
+}
+
 TEST(FSvrFilament, ChooseSplitFromTheTrialChildren)
 {
     struct Case {

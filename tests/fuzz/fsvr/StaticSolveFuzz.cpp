@@ -9,6 +9,7 @@
 
 #include "fsvr/core/FSvrRecordOps.h"
 #include "fsvr/core/TFSvrBase.h"
+#include "fsvr/static/FSvrInductModel.h"
 #include "fsvr/static/FSvrPartialL.h"
 #include "fsvr/static/TFSvrStatic.h"
 
@@ -57,6 +58,12 @@ void kernel(Bytes& in)
 
 void solve(Bytes& in)
 {
+    // Bounded work per input: a solve of thousands of filaments is valid but takes minutes under
+    // the sanitizers.
+    FSvrStaticTuning& tuning = fsvrStaticTuning();
+    const FSvrStaticTuning saved = tuning;
+    tuning.maxFilaments = 200;
+    tuning.threads = 1;
     FSvrData* root = static_cast<FSvrData*>(std::calloc(1, sizeof(FSvrData)));
     root->flags = FSVR_FLAG_RESTART_NUMBERING | FSVR_FLAG_BUILD_LISTS;
     root->settings = static_cast<FSvrSettings*>(std::calloc(1, sizeof(FSvrSettings)));
@@ -119,6 +126,7 @@ void solve(Bytes& in)
     std::free(root->settings);
     std::free(root);
     sFSvrDat = previous;
+    tuning = saved;
 }
 
 }  // namespace
