@@ -99,7 +99,7 @@ TEST(TExceptionTest, ThrowHelperCarriesUnitAndLine)
         FAIL();
     } catch (TException* e) {
         EXPECT_STREQ(e->what(), "bad thing");
-        EXPECT_STREQ(e->Location(), "test_object_exception.cpp");
+        EXPECT_STREQ(e->Location(), "ObjectExceptionTest.cpp");
         EXPECT_GT(e->Code(), 0);
         delete e;
     }
@@ -119,7 +119,7 @@ TEST(TExceptionTest, FatalHelperLogsThenThrowsWithLocation)
     } catch (TException* e) {
         std::cerr.rdbuf(old);
         EXPECT_STREQ(e->what(), "Fcannot open x%sy.dat");
-        EXPECT_STREQ(e->Location(), "test_object_exception.cpp");
+        EXPECT_STREQ(e->Location(), "ObjectExceptionTest.cpp");
         EXPECT_GT(e->Code(), 0);
         delete e;
     }
