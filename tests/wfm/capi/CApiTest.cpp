@@ -1,7 +1,7 @@
 // The C header works from C code.
 #include <gtest/gtest.h>
 
-#include "WfmTestUtil.h"
+#include "wfm/WfmTestUtil.h"
 
 extern "C" int capiRoundTrip(const char* path);
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "WfmTestUtil.h"
+#include "wfm/WfmTestUtil.h"
 #include "wfm/citi/TCTReader.h"
 #include "wfm/core/TWfmMemory.h"
 #include "wfm/csv/TCsvWriter.h"

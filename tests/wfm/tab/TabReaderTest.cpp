@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "WfmTestUtil.h"
+#include "wfm/WfmTestUtil.h"
 #include "wfm/tab/TTabReader.h"
 #include "wfm/wfm.h"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "WfmTestUtil.h"
+#include "wfm/WfmTestUtil.h"
 #include "wfm/tr0/TTr0Reader.h"
 
 using namespace ORV;

@@ -12,7 +12,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
-#include "WfmTestUtil.h"
+#include "wfm/WfmTestUtil.h"
 #include "wfm/net/TSpMemory.h"
 #include "wfm/ts/TTSReader.h"
 #include "wfm/ts/TTSWriter.h"
@@ -62,7 +62,7 @@ std::vector<SkrfNet> SkrfRead(const wfmtest::TempDir& dir, const std::vector<std
     const std::string listPath = dir.Write("list.txt", list);
     const std::string out = dir.File("dump.txt");
     const std::string cmd = "/usr/bin/python3 " + std::string(ORV_SOURCE_DIR) +
-                            "/tests/wfm/skrf_dump.py " + out + " @" + listPath + " >/dev/null 2>&1";
+                            "/tests/common/skrf_dump.py " + out + " @" + listPath + " >/dev/null 2>&1";
     std::vector<SkrfNet> nets;
     if (std::system(cmd.c_str()) != 0)
         return nets;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "WfmTestUtil.h"
+#include "wfm/WfmTestUtil.h"
 #include "wfm/net/TSpMemory.h"
 #include "wfm/ts/TTSReader.h"
 #include "wfm/ts/TTSWriter.h"
@@ -379,7 +379,7 @@ struct SkrfRef {
     std::vector<std::tuple<int, int, int, double, double>> entries;
 };
 
-// scikit-rf 0.15.4's reading of its own files (tests/wfm/make_skrf_refs.py).
+// scikit-rf 0.15.4's reading of its own files (tests/wfm/ts/make_skrf_refs.py).
 const std::vector<SkrfRef> kSkrfRefs = {
     {"tests/ntwk_noise.s2p", 2, 12, 1000000000, 2000000000, 50, {
         {0, 1, 0, 10, 0},

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Prints scikit-rf's reading of a few of its own Touchstone files as C++ table rows for
-test_touchstone.cpp (kSkrfRefs). Rerun when the chosen files or entries change:
-    /usr/bin/python3 tests/wfm/make_skrf_refs.py
+TouchstoneTest.cpp (kSkrfRefs). Rerun when the chosen files or entries change:
+    /usr/bin/python3 tests/wfm/ts/make_skrf_refs.py
 """
 import os
 import warnings

@@ -30,7 +30,7 @@ std::vector<orvtest::TSMatrix> skrfRead(const cmhost::LowerCaseTempDir& dir, con
     const std::string out = dir.File("skrf.txt");
     std::remove(out.c_str());
     cmhost::TRun r = cmhost::runProgram(
-        {"/usr/bin/python3", std::string(ORV_SOURCE_DIR) + "/tests/wfm/skrf_dump.py", out, file});
+        {"/usr/bin/python3", std::string(ORV_SOURCE_DIR) + "/tests/common/skrf_dump.py", out, file});
     std::vector<orvtest::TSMatrix> s;
     std::ifstream in(out);
     std::string line;

@@ -254,7 +254,7 @@ TSkrf skrfRead(const cmhost::LowerCaseTempDir& dir, const std::string& file)
 {
     TSkrf t;
     const std::string out = dir.File("skrf.txt");
-    cmhost::runProgram({"/usr/bin/python3", std::string(ORV_SOURCE_DIR) + "/tests/wfm/skrf_dump.py", out, file});
+    cmhost::runProgram({"/usr/bin/python3", std::string(ORV_SOURCE_DIR) + "/tests/common/skrf_dump.py", out, file});
     std::ifstream in(out);
     std::string line, word;
     while (std::getline(in, line)) {
