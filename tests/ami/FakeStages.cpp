@@ -1,4 +1,4 @@
-#include "FakeStages.h"
+#include "ami/FakeStages.h"
 
 #include "ami/model/TStageRegistry.h"
 #include "foundation/StrUtil.h"

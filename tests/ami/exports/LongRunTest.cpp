@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ami/ChildProcess.h"
+#include "common/ChildProcess.h"
 #include "tools/orvhost/OrvHost.h"
 #include "tools/orvhost/Prbs.h"
 
@@ -41,7 +41,7 @@ std::vector<int> Decisions(const orvhost::THostResult& r)
 
 TEST(AmiLongRun, BuiltinExampleHoldsLockOverLongRuns)
 {
-    orvtest::TTempDir dir;
+    orvtest::TempDir dir;
     for (std::size_t block : {std::size_t(8192), std::size_t(1000)}) {
         const orvtest::TChildResult c = orvtest::RunChild(
             dir,

@@ -10,8 +10,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "FakeStages.h"
-#include "TempDir.h"
+#include "ami/FakeStages.h"
+#include "common/TempDir.h"
 #include "ami/model/TAMIModel.h"
 #include "ami/model/TStageRegistry.h"
 #include "ami/param/TAMIParam.h"
@@ -306,7 +306,7 @@ TEST(Model, OwnerAccessorsReadTheModelEntries)
 
 TEST(Model, CallRecordsNamedAfterFolderAndModel)
 {
-    orvtest::TTempDir dir;
+    orvtest::TempDir dir;
     ASSERT_FALSE(dir.Path().empty());
     // Backslashes become slashes and one "/" is added.
     std::string folder = dir.Path() + "\\rec";

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "FakeStages.h"
-#include "TempDir.h"
+#include "ami/FakeStages.h"
+#include "common/TempDir.h"
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
 #include "ami/preset/TPresetTable.h"
@@ -62,7 +62,7 @@ std::string Params(const std::string& table, const std::string& row, const std::
 
 TEST(PresetTable, ExplicitRows)
 {
-    orvtest::TTempDir dir;
+    orvtest::TempDir dir;
     const std::string table = dir.Write("p.csv",
                                         "xlin_taps,XLIN_NOTE,OTHER\n"
                                         "1 0.5,first,x\n"
@@ -101,7 +101,7 @@ TEST(PresetTable, AbsentKeysChangeNothing)
 
 TEST(PresetTable, FailuresRaise)
 {
-    orvtest::TTempDir dir;
+    orvtest::TempDir dir;
     const std::string table = dir.Write("p.csv", "V,P1,P2\na,1,x\nb,2,y\nc,2,y\n");
     const std::string headerless = dir.Write("h.csv", "# no header\na,1\n");
     struct TCase {
@@ -139,7 +139,7 @@ TEST(PresetTable, FailuresRaise)
 
 TEST(PresetTable, EncryptedTableIsReadWithoutAPlainCopy)
 {
-    orvtest::TTempDir dir;
+    orvtest::TempDir dir;
     const std::string plain = dir.Write("plain.csv", "XLIN_NOTE\nsecret\n");
     const std::string ens = dir.File("t.ens");
     ASSERT_EQ(gEncryptFile(plain, ens, gPresetPassPhrase()), 1);

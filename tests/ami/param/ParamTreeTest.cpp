@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ami/model/TInstanceFactory.h"
-#include "TempDir.h"
+#include "common/TempDir.h"
 #include "ami/param/TAMIParam.h"
 
 namespace ORV {
@@ -210,7 +210,7 @@ TEST(ParamTree, DepthCapDropsOnlyTheDeepItems)
 
 TEST(ParamTree, FileReadingAndWritingBack)
 {
-    orvtest::TTempDir dir;
+    orvtest::TempDir dir;
     const std::string path = dir.Write("m.ami",
                                        "| a comment line\n"
                                        "(rx\n"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "common/ChildProcess.h"
+#include "common/TempDir.h"
 #include "ami/abi/TAmiLibrary.h"
 #include "tools/orvhost/OrvHost.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 using orvtest::RunChild;
 using orvtest::TChildResult;
-using orvtest::TTempDir;
+using TTempDir = orvtest::TempDir;
 
 std::string LibraryPath()
 {
