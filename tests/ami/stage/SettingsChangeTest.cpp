@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ami/stage/TSubStage.h"
-#include "stages_lin/LinTestUtil.h"
+#include "common/LinTestUtil.h"
 
 namespace ORV {
 namespace {

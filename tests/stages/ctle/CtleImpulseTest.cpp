@@ -14,7 +14,7 @@
 #include "foundation/TLogger.h"
 #include "stages/ctle/CtleResponse.h"
 #include "stages/ctle/TCTLE.h"
-#include "stages_lin/LinTestUtil.h"
+#include "common/LinTestUtil.h"
 
 namespace ORV {
 namespace {

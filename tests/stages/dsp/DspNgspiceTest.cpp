@@ -10,7 +10,7 @@
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
 #include "stages/dsp/TDSP.h"
-#include "stages_dsp/DspTestUtil.h"
+#include "stages/dsp/DspTestUtil.h"
 
 namespace ORV {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "stages_dsp/DspReferenceTables.h"
+#include "stages/dsp/kit/DspReferenceTables.h"
 #include "stages/dsp/kit/Catalogue.h"
 
 using namespace ORV::Dsp;

@@ -12,7 +12,7 @@
 
 #include "common/KeptAmiLibrary.h"
 #include "common/TempDir.h"
-#include "stages_dfe/PrbsChannel.h"
+#include "stages/dfe/PrbsChannel.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "ami/param/TAMIParam.h"
 #include "stages/dsp/TDSP.h"
 #include "stages/dsp/kit/Catalogue.h"
-#include "stages_dsp/DspTestUtil.h"
+#include "stages/dsp/DspTestUtil.h"
 #include "wfm/raw/TRawReader.h"
 
 namespace ORV {

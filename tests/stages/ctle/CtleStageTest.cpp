@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <numeric>
 
-#include "LinTestUtil.h"
+#include "common/LinTestUtil.h"
 #include "stages/ctle/CtleResponse.h"
 #include "stages/ctle/TCTLE.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "LinTestUtil.h"
+#include "common/LinTestUtil.h"
 #include "common/KeptAmiLibrary.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "LinTestUtil.h"
+#include "common/LinTestUtil.h"
 #include "foundation/TLogger.h"
 #include "stages/afe/AfeShaping.h"
 #include "stages/afe/TAFE.h"

@@ -7,7 +7,7 @@
 
 #include "stages/cdr/TCDRLoop.h"
 #include "stages/dfe/TDFEEngine.h"
-#include "stages_dfe/PrbsChannel.h"
+#include "stages/dfe/PrbsChannel.h"
 
 namespace ORV {
 namespace {

@@ -10,7 +10,7 @@
 #include "ami/param/TAMIParam.h"
 #include "stages/cdr/TCDR.h"
 #include "stages/dfe/TDFE.h"
-#include "stages_dfe/PrbsChannel.h"
+#include "stages/dfe/PrbsChannel.h"
 
 namespace ORV {
 namespace {

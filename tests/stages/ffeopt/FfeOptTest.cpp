@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "LinTestUtil.h"
+#include "common/LinTestUtil.h"
 #include "stages/ffeopt/TFFEOpt.h"
 #include "stages/ffeopt/TapSolver.h"
 
