@@ -141,7 +141,8 @@ TEST(LinExports, CtleAgcPeakingImpulseAndWave)
     std::vector<double> m = Impulses(rows, 1);
     ASSERT_EQ(inst.Init(m, rows, 0, 1e-12, 1e-10), 1) << inst.Message();
     EXPECT_NE(inst.Message().find("CalTD"), std::string::npos);
-    // 255 taps summing to 1.0241804 (numpy reference of the same conversion and tail rule).
+    // 255 taps summing to 1.0241804 (numpy reference of the same conversion and tail rule,
+    // ctle/make_ctle_stage_reference.py).
     const double sum = std::accumulate(m.begin(), m.end(), 0.0);
     EXPECT_NEAR(sum, 1.0241803920284218, 1e-9);
     for (double v : m)
@@ -203,7 +204,7 @@ TEST(LinExports, FfeOptimiserTapsFromPulseFile)
                         "\")(AMI_FFEO_NPRE 1)(AMI_FFEO_NPOS 2))");
     std::vector<double> m = Impulses(32, 1);
     ASSERT_EQ(inst.Init(m, 32, 0, 2.5e-11, 1e-10), 1) << inst.Message();
-    // numpy.linalg.lstsq of the sampled pulse (frozen).
+    // numpy.linalg.lstsq of the sampled pulse (frozen; ffeopt/make_ffeopt_reference.py).
     const double taps[] = {-0.345520416797464, 1.42293897410874, -0.672179728390674,
                            0.243682748602522};
     for (size_t i = 0; i < 32; ++i)

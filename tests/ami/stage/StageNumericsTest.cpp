@@ -1,5 +1,6 @@
 // Numerics of the stage base: block convolution, the transforms and the frequency-response
-// conversion. Reference figures marked "scipy" were computed with scipy.fft.irfft.
+// conversion. Reference figures marked "scipy" were computed with scipy.fft.irfft
+// (make_single_pole_reference.py).
 #include <gtest/gtest.h>
 
 #include <cmath>

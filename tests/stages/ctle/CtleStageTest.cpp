@@ -29,7 +29,7 @@ TEST(CtleStage, AgcPeakingImpulseSumsToDcGain)
     ASSERT_TRUE(ctle->Setup());
     const std::vector<double>& h = ctle->ImpulseResponse();
     ASSERT_GT(h.size(), 10u);
-    // numpy (tests/stages/ctle/make_ctle_reference.py): Hermitian spectrum on the 1 MHz grid,
+    // numpy (make_ctle_stage_reference.py): Hermitian spectrum on the 1 MHz grid,
     // inverse FFT, causal half, tail cut where a dropped tail would exceed 0.001 of the kept sum:
     // 255 taps summing to 1.0241804, within 0.1 % of the causal half's 1.0232877 (the whole
     // period sums to 1: the dropped non-causal half holds -0.0233).
@@ -99,7 +99,7 @@ TEST(CtleStage, PoleZeroImpulseIsCausalWithDcGain)
     ASSERT_NE(ctle, nullptr);
     ASSERT_TRUE(ctle->Setup());
     const std::vector<double>& h = ctle->ImpulseResponse();
-    // numpy: the 400 points as bins of a 2000-sample period, Hermitian, inverse FFT, the tail cut
+    // numpy (make_ctle_stage_reference.py): the 400 points as bins of a 2000-sample period, Hermitian, inverse FFT, the tail cut
     // of the kept sum's 0.001: 113 taps, within 0.1 % of the causal half's sum 0.49986.
     ASSERT_EQ(h.size(), 113u);
     EXPECT_NEAR(Sum(h), 0.4994162136212477, 1e-9);

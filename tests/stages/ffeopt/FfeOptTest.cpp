@@ -20,7 +20,7 @@ const char* kPulse =
     "0,0.1\n1e-10,0.1\n2e-10,0.15\n3e-10,0.35\n4e-10,1.0\n5e-10,0.5\n"
     "6e-10,0.25\n7e-10,0.12\n8e-10,0.1\n9e-10,0.1\n1e-9,0.1\n1.1e-9,0.1\n";
 
-// numpy.linalg.lstsq of the same H and y (frozen).
+// numpy.linalg.lstsq of the same H and y (frozen; make_ffeopt_reference.py).
 struct TReference {
     int npre, npos;
     std::vector<double> taps;

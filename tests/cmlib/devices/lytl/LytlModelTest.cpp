@@ -219,7 +219,8 @@ TEST_F(TLytlModel, CoupledPairSplitsIntoItsModes)
 
 // At 0 Hz (and at the top frequency) of a lossless table the characteristic admittance is
 // L^-1 sqrt(L C): the symmetric solution of Yc L Yc = C. For L [[4,1],[1,3]] nH/cm and C
-// [[1.5,-0.4],[-0.4,1]] pF/cm that is [[0.02021, -0.00594], [-0.00594, 0.01902]] S (numpy);
+// [[1.5,-0.4],[-0.4,1]] pF/cm that is [[0.02021, -0.00594], [-0.00594, 0.01902]] S
+// (make_admittance_reference.py);
 // sqrt(L^-1 C) would not be symmetric ([[0.02022, -0.00509], [-0.00717, 0.01907]]).
 TEST_F(TLytlModel, ZeroFrequencyAdmittanceOfCouplingThatDoesNotCommute)
 {
