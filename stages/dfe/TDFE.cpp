@@ -7,11 +7,9 @@
 
 namespace ORV {
 
-ORV_REGISTER_STAGE(TDFE);
+ORV_REGISTER_STAGE(TDFE, "DFE");
 
-namespace {
-
-const TStageKey kKeys[TDFE::ENTRY_COUNT] = {
+const TStageKey TDFE::kKeys[TDFE::KEY_COUNT] = {
     {"DFE_PARM_GAIN", "Adaptive filter tap weight correction gain"},
     {"DFE_PARM_NTAP", "Number of taps in adaptive filter"},
     {"DFE_PARM_LEVEL", "Decision scaler multiplicative constant for sign function"},
@@ -19,6 +17,10 @@ const TStageKey kKeys[TDFE::ENTRY_COUNT] = {
     {"DFE_PARM_BAND", "Band width in GHz at the summing node"},
     {"DFE_PARM_BOPT", "Use bit pattern output for next stage"},
 };
+// A key the tree does not hold keeps its value.
+const TStageKeyRule TDFE::kKeyRule{nullptr, "", true};
+
+namespace {
 
 bool isYes(const std::string& text)
 {
@@ -30,13 +32,6 @@ bool isYes(const std::string& text)
 
 }  // namespace
 
-TDFE::TDFE() : TSubStage("DFE", ENTRY_COUNT, nullptr) {}
-
-TDFE::TDFE(TAMIParam& tree, TAMIModel* owner) : TSubStage("DFE", ENTRY_COUNT, owner)
-{
-    DefineKeys(tree);
-}
-
 TDFE::~TDFE()
 {
     // The engine refers to the recovery's loop: release it first.
@@ -44,14 +39,9 @@ TDFE::~TDFE()
     mCdr.reset();
 }
 
-TSubStage* TDFE::Clone(TAMIParam& tree, TAMIModel* owner)
-{
-    return new TDFE(tree, owner);
-}
-
 bool TDFE::DefineKeys(TAMIParam& tree)
 {
-    DefineKeysKeeping(tree, kKeys, ENTRY_COUNT);
+    DefineTableKeys(tree);
     mEngine.reset();
     mCdr.reset(new TCDR(tree, mOwner));
     mEngine.reset(new TDFEEngine(mCdr->Loop()));
@@ -63,8 +53,8 @@ bool TDFE::Setup()
     if (!mEngine)
         return false;
     mHaveRead = false;
-    const int ntap = strToInt(Value(ENTRY_NTAP));
-    const double level = strToDouble(Value(ENTRY_LEVEL));
+    const int ntap = strToInt(Value(KEY_NTAP));
+    const double level = strToDouble(Value(KEY_LEVEL));
     const bool tapsOk = mEngine->Setup(ntap, level, ModulationType(), BitTime());
     const bool cdrOk = mCdr->Setup();
     ReadBlockSettings();
@@ -77,17 +67,17 @@ void TDFE::ReadBlockSettings()
     // its start, GAIN at its first decision.
     mBlockFailed = mGainFailed = false;
     try {
-        mBlock.level = strToDouble(Value(ENTRY_LEVEL));
-        mBlock.nave = strToInt(Value(ENTRY_NAVE));
+        mBlock.level = strToDouble(Value(KEY_LEVEL));
+        mBlock.nave = strToInt(Value(KEY_NAVE));
         mBlock.sampleInterval = SampleInterval();
         mBlock.samplesPerUI = SamplesPerUI();
-        mBlock.bitPatternOut = isYes(Value(ENTRY_BOPT));
+        mBlock.bitPatternOut = isYes(Value(KEY_BOPT));
     } catch (const std::string& text) {
         mBlockFailed = true;
         mBlockFailure = text;
     }
     try {
-        mGain = strToDouble(Value(ENTRY_GAIN));
+        mGain = strToDouble(Value(KEY_GAIN));
     } catch (const std::string& text) {
         mGainFailed = true;
         mGainFailure = text;

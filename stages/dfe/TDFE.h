@@ -5,27 +5,20 @@
 #include <memory>
 #include <string>
 
-#include "ami/stage/TSubStage.h"
+#include "ami/stage/TStage.h"
 #include "stages/dfe/TDFEEngine.h"
 
 namespace ORV {
 
 class TCDR;
 
-class TDFE : public TSubStage {
+class TDFE : public TStage<TDFE> {
 public:
-    enum Entry {
-        ENTRY_GAIN = 0,
-        ENTRY_NTAP,
-        ENTRY_LEVEL,
-        ENTRY_NAVE,
-        ENTRY_BAND,
-        ENTRY_BOPT,
-        ENTRY_COUNT,
-    };
+    enum EKey { KEY_GAIN, KEY_NTAP, KEY_LEVEL, KEY_NAVE, KEY_BAND, KEY_BOPT, KEY_COUNT };
+    static const TStageKey kKeys[KEY_COUNT];
+    static const TStageKeyRule kKeyRule;
 
-    TDFE();
-    TDFE(TAMIParam& tree, TAMIModel* owner);
+    TDFE() = default;
     ~TDFE() override;
 
     // Zeroes the taps, sets the slicer and the clock, and sets up the clock recovery. False when
@@ -40,7 +33,6 @@ public:
     // is room (never more than count entries; none when clockTimes is null).
     bool Process(double* samples, int count, double* clockTimes) override;
     bool KeepsState() const override { return true; }
-    TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
     // Reads the six keys and makes the clock recovery on the same tree.
     bool DefineKeys(TAMIParam& tree) override;
 

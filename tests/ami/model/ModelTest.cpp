@@ -114,6 +114,7 @@ TEST(Model, EveryStageOfTheLibraryIsRegisteredUnderItsNameInTheFixedOrder)
         {"FFE", "(m (FFE_PARM_MAIN \"0.5, 0.8\"))", 1, "0.8"},
         {"CTLE", "(m (CTLE_PARM_PEAK \"4, 5\"))", 4, "4, 5"},        // as found
         {"DSP", "(m (AMI_DSP_FTNAME \"flt_name_biquad\"))", 0, "FLT_NAME_BIQUAD"},
+        {"DFE", "(m (DFE_PARM_NTAP \"3, 4\"))", 1, "3, 4"},           // as found
     };
     for (const auto& c : cases) {
         TSubStage* prototype = TStageRegistry::FindPrototype(c.stage);
