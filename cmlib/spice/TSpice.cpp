@@ -27,6 +27,14 @@ namespace ORV {
 
 ORV_REGISTER_STAGE(TSpice, "SPICE");
 
+const TStageKey TSpice::kKeys[TSpice::KEY_COUNT] = {
+    {"SPC_PARM_VAL", "List of user provided spice param and values"},
+    {"SPC_CKT_FILE", "Path to the spice subckt file"},
+    {"SPC_SUB_NAME", "AMI sub circuit name"},
+    {"SPC_EXE_FILE", "Path to the ngspice/quandor executable"},
+    {"SPC_HIST_WIN", "Input history simulated again ahead of a block when a run cannot go on (s)"},
+};
+
 const char* const TSpice::kTemplate =
     "Quandor Spice AMI deck\n"
     "\n"
@@ -120,19 +128,12 @@ int findColumn(const std::vector<std::string>& names, const std::vector<const ch
 
 } // namespace
 
-TSpice::TSpice() : TSubStage("SPICE", NUM_KEYS, nullptr) { DefineNames(); }
-
 bool TSpice::Reset()
 {
     mStream.reset();
     mPerBlockSettings.clear();
     mHistory.clear();
     return true;
-}
-
-TSpice::TSpice(TAMIParam& tree, TAMIModel* owner) : TSubStage("SPICE", NUM_KEYS, owner)
-{
-    DefineKeys(tree);
 }
 
 TSpice::~TSpice()
@@ -176,24 +177,9 @@ bool TSpice::PlaceFiles()
     return true;
 }
 
-void TSpice::DefineNames()
-{
-    DefineEntry(SPC_PARM_VAL, "SPC_PARM_VAL", "List of user provided spice param and values");
-    DefineEntry(SPC_CKT_FILE, "SPC_CKT_FILE", "Path to the spice subckt file");
-    DefineEntry(SPC_SUB_NAME, "SPC_SUB_NAME", "AMI sub circuit name");
-    DefineEntry(SPC_EXE_FILE, "SPC_EXE_FILE", "Path to the ngspice/quandor executable");
-    DefineEntry(SPC_HIST_WIN, "SPC_HIST_WIN",
-                "Input history simulated again ahead of a block when a run cannot go on (s)");
-}
-
 bool TSpice::DefineKeys(TAMIParam& tree)
 {
-    DefineNames();
-    for (int i = 0; i < NUM_KEYS; ++i) {
-        std::string value;
-        if (tree.FindText(Name(i), value))
-            SetValueAt(i, value);
-    }
+    DefineTableKeys(tree);
 
     const std::string& parms = Value(SPC_PARM_VAL);
     if (!parms.empty()) {
@@ -228,15 +214,13 @@ bool TSpice::DefineKeys(TAMIParam& tree)
     return true;
 }
 
-TSubStage* TSpice::Clone(TAMIParam& tree, TAMIModel* owner) { return new TSpice(tree, owner); }
-
 bool TSpice::BuildDeck(const double* x, int n, double dt, std::vector<std::string>& lines,
                        std::string& error, bool external) const
 {
     lines.clear();
     const std::string& ckt = Value(SPC_CKT_FILE);
     const std::string& sub = Value(SPC_SUB_NAME);
-    for (int i = 0; i < NUM_KEYS; ++i)
+    for (int i = 0; i < KEY_COUNT; ++i)
         if (hasControl(Value(i))) {
             error = "setting " + Name(i) + " holds a control character";
             return false;
@@ -436,7 +420,7 @@ bool TSpice::ReadWvfm(double* x, int n, const std::string& resultPath)
 std::vector<std::string> TSpice::RunSettings(double dt) const
 {
     std::vector<std::string> key;
-    for (int i = 0; i < NUM_KEYS; ++i)
+    for (int i = 0; i < KEY_COUNT; ++i)
         key.push_back(Value(i));
     key.push_back(gFormat("%.17g", dt));
     return key;

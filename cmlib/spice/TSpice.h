@@ -12,21 +12,27 @@
 #include <string>
 #include <vector>
 
-#include "ami/stage/TSubStage.h"
+#include "ami/stage/TStage.h"
 #include "cmlib/runner/cmSpiceStream.h"
 
 namespace ORV {
 
-class TSpice : public TSubStage {
+class TSpice : public TStage<TSpice> {
 public:
-    enum { SPC_PARM_VAL, SPC_CKT_FILE, SPC_SUB_NAME, SPC_EXE_FILE, SPC_HIST_WIN, NUM_KEYS };
+    enum { SPC_PARM_VAL, SPC_CKT_FILE, SPC_SUB_NAME, SPC_EXE_FILE, SPC_HIST_WIN, KEY_COUNT };
+    static const TStageKey kKeys[KEY_COUNT];
 
     // History window when SPC_HIST_WIN is not set, in bit times, and its bound in samples.
     static constexpr int kDefaultHistoryBits = 64;
     static constexpr int kMaxHistory = 1 << 20;
 
-    TSpice();
-    TSpice(TAMIParam& tree, TAMIModel* owner);
+    TSpice() = default;
+    // A configured stage, as Clone makes it.
+    TSpice(TAMIParam& tree, TAMIModel* owner)
+    {
+        mOwner = owner;
+        DefineKeys(tree);
+    }
     ~TSpice() override;
 
     bool Setup() override { return true; }
@@ -34,7 +40,7 @@ public:
     bool Reset() override;
     bool Process(double* samples, int count, double* clockTimes) override;
     bool KeepsState() const override { return false; }
-    TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
+    // Reads the five keys and checks the files and the simulator they name.
     bool DefineKeys(TAMIParam& tree) override;
 
     // Writes the deck; false when the settings are unsafe to paste or the file cannot be written.
@@ -69,7 +75,6 @@ public:
     static const char* const kTemplate;
 
 private:
-    void DefineNames();
     bool PlaceFiles();
     bool ProcessEmbedded(double* samples, int count, double dt);
     bool ProcessPerBlock(double* samples, int count);
