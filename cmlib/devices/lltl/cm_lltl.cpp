@@ -3,21 +3,18 @@
 // conductance between its ends. Transient: at each end the characteristic admittance to that
 // end's reference and the history currents of the waves from the other end. AC is refused.
 
-#include "cmlib/core/cmDevice.h"
 #include "cmlib/devices/lltl/lltlLine.h"
+#include "cmlib/lines/cmLineDevice.h"
 
 namespace ORV {
 
 namespace {
 
-enum { P_FILE, P_MODEL, P_LENGTH };
-enum { V_DEVPTR, V_OLDVOLT, V_MDLDONE };
-
 // The connection voltages copied at the first call of a point (after one empty-text cell for a
 // simulator that asks for the variable as a string).
 double* oldVoltOf(Mif_Private_t* mif)
 {
-    auto* cells = static_cast<double*>(mif->inst_var[V_OLDVOLT]->element[0].pvalue);
+    auto* cells = static_cast<double*>(mif->inst_var[CM_LINE_V_OLDVOLT]->element[0].pvalue);
     return cells ? cells + 1 : nullptr;
 }
 
@@ -40,13 +37,13 @@ void lltlStamp(const LosslessLine* line, bool dc)
 
 void lltlCreateInstance(cmContext* ctx, Mif_Private_t* mif, int n)
 {
-    LosslessLine* line = lltlCreate(n, mif->param[P_FILE]->element[0].svalue,
-                                    mif->param[P_MODEL]->element[0].svalue,
-                                    mif->param[P_LENGTH]->element[0].rvalue * 100.0);
-    mif->inst_var[V_DEVPTR]->element[0].pvalue = line;
+    LosslessLine* line = lltlCreate(n, mif->param[CM_LINE_P_FILE]->element[0].svalue,
+                                    mif->param[CM_LINE_P_MODEL]->element[0].svalue,
+                                    mif->param[CM_LINE_P_LENGTH]->element[0].rvalue * 100.0);
+    mif->inst_var[CM_LINE_V_DEVPTR]->element[0].pvalue = line;
     ctx->devData = line;
-    mif->inst_var[V_OLDVOLT]->element[0].pvalue = cmPoolGet(sizeof(double) * size_t(mif->num_conn + 1));
-    mif->inst_var[V_MDLDONE]->element[0].ivalue = 0;
+    mif->inst_var[CM_LINE_V_OLDVOLT]->element[0].pvalue = cmPoolGet(sizeof(double) * size_t(mif->num_conn + 1));
+    mif->inst_var[CM_LINE_V_MDLDONE]->element[0].ivalue = 0;
 }
 
 void cmLosslessLineLoad(Mif_Private_t* mif, int n)
@@ -63,18 +60,12 @@ void cmLosslessLineLoad(Mif_Private_t* mif, int n)
     if (!line || !oldVolt)
         return;
     const double* t = mif->circuit.t;
-    const bool start = mif->circuit.anal_init;
-    ctx->stepStart = start ? 1 : 0;
-    if (start) {
-        ctx->t0 = t[0];
-        ctx->t1 = t[1];
-        ctx->t2 = t[2];
-    }
+    const bool start = cmLineBeginCall(ctx, mif);
     if (mif->circuit.anal_type == MIF_AC) {
         cmReport(ctx, CM_FATAL, 2017, lltlMessage);
         return;
     }
-    int& mdlDone = mif->inst_var[V_MDLDONE]->element[0].ivalue;
+    int& mdlDone = mif->inst_var[CM_LINE_V_MDLDONE]->element[0].ivalue;
     if (!mdlDone) {
         // read at the first DC point, or at the first transient one when there is none
         mdlDone = 1;
@@ -89,10 +80,7 @@ void cmLosslessLineLoad(Mif_Private_t* mif, int n)
     }
 
     if (start) {
-        for (int k = 0; k < mif->num_conn; ++k)
-            oldVolt[k] = mif->conn[k]->port[0]->input.rvalue;
-        // a time not after the history: a new transient that no DC point preceded
-        if (!line->setupPending && !line->shortLine && t[0] <= cmWaveHistoryNewestTime(&line->history))
+        if (cmLineTakeAccepted(mif, oldVolt, line->setupPending || line->shortLine ? nullptr : &line->history))
             line->setupPending = 1;
         // the ports hold the accepted solution of t1
         lltlCommit(line, t[1], oldVolt);
@@ -101,56 +89,13 @@ void cmLosslessLineLoad(Mif_Private_t* mif, int n)
         return;
     if (!line->shortLine) {
         lltlEvaluate(line, t[0]);
-        const cmLineLayout* p = line->ports;
-        for (int i = 0; i < n; ++i) {
-            mif->conn[p->nearRef[i]]->port[0]->output.rvalue -= line->nearCurrent[i];
-            mif->conn[p->farRef[i]]->port[0]->output.rvalue -= line->farCurrent[i];
-        }
+        cmLineDrawHistory(mif, line->ports, line->nearCurrent, line->farCurrent);
     }
     lltlStamp(line, false);
-    // no step longer than the shortest line delay
-    ctx->nextBreak = t[0] + ctx->minDelay;
-    cm_analog_set_temp_bkpt(ctx->nextBreak);
+    cmLineNextBreak(ctx, t[0]);
 }
 
-void cm_lltl1(Mif_Private_t* mif) { cmLosslessLineLoad(mif, 1); }
-void cm_lltl2(Mif_Private_t* mif) { cmLosslessLineLoad(mif, 2); }
-void cm_lltl3(Mif_Private_t* mif) { cmLosslessLineLoad(mif, 3); }
-void cm_lltl4(Mif_Private_t* mif) { cmLosslessLineLoad(mif, 4); }
-void cm_lltl5(Mif_Private_t* mif) { cmLosslessLineLoad(mif, 5); }
-void cm_lltl6(Mif_Private_t* mif) { cmLosslessLineLoad(mif, 6); }
-void cm_lltl7(Mif_Private_t* mif) { cmLosslessLineLoad(mif, 7); }
-void cm_lltl8(Mif_Private_t* mif) { cmLosslessLineLoad(mif, 8); }
-void cm_lltl9(Mif_Private_t* mif) { cmLosslessLineLoad(mif, 9); }
-void cm_lltl10(Mif_Private_t* mif) { cmLosslessLineLoad(mif, 10); }
-
-cmDeviceDesc lltlDevice(int n, const char* name, const char* description, void (*fn)(Mif_Private_t*))
-{
-    return {24 + n,
-            name,
-            description,
-            fn,
-            cmLineConnections(n),
-            {{"file", "line file name", MIF_STRING, true, cmText("NA"), false, false},
-             {"model", "line model name", MIF_STRING, true, cmText("NA"), false, false},
-             {"length", "length", MIF_REAL, true, cmReal(1.0), false, false}},
-            {{"devPtr", "Device pointer", MIF_STRING},
-             {"oldVolt", "Previous volt", MIF_STRING},
-             {"mdlDone", "Modeling done", MIF_INTEGER}}};
-}
-
-const bool registered[] = {
-    cmRegisterDevice(lltlDevice(1, "lltl1", "1 lossy transmission line(s) (W-Element)", cmGuarded<cm_lltl1>)),
-    cmRegisterDevice(lltlDevice(2, "lltl2", "2 lossy transmission line(s) (W-Element)", cmGuarded<cm_lltl2>)),
-    cmRegisterDevice(lltlDevice(3, "lltl3", "3 lossy transmission line(s) (W-Element)", cmGuarded<cm_lltl3>)),
-    cmRegisterDevice(lltlDevice(4, "lltl4", "4 lossy transmission line(s) (W-Element)", cmGuarded<cm_lltl4>)),
-    cmRegisterDevice(lltlDevice(5, "lltl5", "5 lossy transmission line(s) (W-Element)", cmGuarded<cm_lltl5>)),
-    cmRegisterDevice(lltlDevice(6, "lltl6", "6 lossy transmission line(s) (W-Element)", cmGuarded<cm_lltl6>)),
-    cmRegisterDevice(lltlDevice(7, "lltl7", "7 lossy transmission line(s) (W-Element)", cmGuarded<cm_lltl7>)),
-    cmRegisterDevice(lltlDevice(8, "lltl8", "8 lossy transmission line(s) (W-Element)", cmGuarded<cm_lltl8>)),
-    cmRegisterDevice(lltlDevice(9, "lltl9", "9 lossy transmission line(s) (W-Element)", cmGuarded<cm_lltl9>)),
-    cmRegisterDevice(lltlDevice(10, "lltl10", "10 lossy transmission line(s) (W-Element)", cmGuarded<cm_lltl10>)),
-};
+const bool registered = cmRegisterLineFamily<cmLosslessLineLoad>("lltl", 24);
 
 } // namespace
 
