@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,20 @@ protected:
             }
         }
         return r;
+    }
+    // The model of the SPICE stage of the deliverable over a sub-circuit LINE: 50 ohm into the
+    // short card of a one-line device (".model" parameters as given), 50 ohm load, the far end
+    // doubled. Null when the deliverable cannot be loaded.
+    std::unique_ptr<cmhost::TAmiModel> embeddedLine(const std::string& device, const std::string& params)
+    {
+        cmhost::TAmiLib& lib = cmhost::deliverableLib();
+        if (!lib.ok())
+            return nullptr;
+        const std::string ckt = tmp.Write(
+            "line.sp", ".subckt LINE inp inn outp outn\nrs inp n0 50\nATX1 n0 inn f0 inn mline\nrl f0 inn 50\n"
+                       "e1 outp outn f0 inn 2\n.model mline " + device + "(" + params + ")\n.ends\n");
+        return std::make_unique<cmhost::TAmiModel>(
+            lib, "(m (MDL_SUB_MODS SPICE)(SPC_CKT_FILE \"" + ckt + "\")(SPC_SUB_NAME LINE))");
     }
     // The value printed for name by ".meas" or "print" (name = value), or NaN.
     static double printed(const std::string& out, const std::string& name)

@@ -5,16 +5,9 @@
 // instance at each iteration (231 x 231 for lytl10), which the time per point shows beside the
 // device's own time per call (LytlCallBench.cpp).
 
+#include "bench/cmlib/LineBenchDeck.h"
 #include "bench/cmlib/LineBenchTable.h"
-#include "bench/cmlib/NgspiceSession.h"
-#include "cmlib/expand/cmCardExpand.h"
-#include "common/TempDir.h"
 
-#include <benchmark/benchmark.h>
-
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,30 +21,21 @@ int linesOf(TKind kind) { return kind == ONE_LYTL1 || kind == ONE_LTRA ? 1 : 10;
 std::vector<std::string> deck(const std::string& file, TKind kind, long points)
 {
     const int lines = linesOf(kind);
-    std::vector<std::string> d = {"lossy lines", "vs src 0 pulse(0 1 100p 50p 50p 4n 8n)"};
-    std::vector<std::string> card = {"a1"};
-    for (int i = 0; i < lines; ++i) {
-        const std::string k = std::to_string(i), n = "n" + k, f = "f" + k;
-        d.push_back("rs" + k + " src " + n + " 50");
-        d.push_back("rl" + k + " " + f + " 0 50");
-        if (kind == ONE_LTRA || kind == TEN_LTRA)
-            d.push_back("o" + k + " " + n + " 0 " + f + " 0 mltra");
-        if (kind == ONE_LYTL1 || kind == TEN_LYTL1)
-            d.push_back(ORV::cmExpandLineCard({"a" + k, n, "0", f, "0", "mone"}));
-    }
+    std::vector<std::string> d = linebench::TerminatedLines(
+        "lossy lines", "vs src 0 pulse(0 1 100p 50p 50p 4n 8n)", lines, [&](const std::string& k) -> std::string {
+            const std::string n = "n" + k, f = "f" + k;
+            if (kind == ONE_LTRA || kind == TEN_LTRA)
+                return "o" + k + " " + n + " 0 " + f + " 0 mltra";
+            if (kind == ONE_LYTL1 || kind == TEN_LYTL1)
+                return ORV::cmExpandLineCard({"a" + k, n, "0", f, "0", "mone"});
+            return "";
+        });
     if (kind == ONE_LTRA || kind == TEN_LTRA)
         d.push_back(".model mltra ltra r=10 l=250n g=0 c=100p len=1");
     if (kind == ONE_LYTL1 || kind == TEN_LYTL1)
         d.push_back(".model mone lytl1(file=\"" + file + "\" model=\"bus\" length=1)");
     if (kind == ONE_LYTL10) {
-        for (int i = 0; i < lines; ++i)
-            card.push_back("n" + std::to_string(i));
-        card.push_back("0");
-        for (int i = 0; i < lines; ++i)
-            card.push_back("f" + std::to_string(i));
-        card.push_back("0");
-        card.push_back("mbus");
-        d.push_back(ORV::cmExpandLineCard(card));
+        d.push_back(linebench::BusCard("a1", lines, "mbus"));
         d.push_back(".model mbus lytl10(file=\"" + file + "\" model=\"bus\" length=1)");
     }
     d.push_back(".tran 1p " + std::to_string(points) + "p 0 1p");
@@ -61,24 +45,8 @@ std::vector<std::string> deck(const std::string& file, TKind kind, long points)
 
 void transient(benchmark::State& state, TKind kind)
 {
-    const long points = long(state.range(0));
-    orvbench::TNgspiceSession& sim = orvbench::TNgspiceSession::Instance();
-    if (!sim.Ready()) {
-        state.SkipWithError("libngspice not available");
-        return;
-    }
-    // the simulator lower-cases the deck, file names included
-    const std::string file = "/tmp/orv-lytl-bench-" + std::to_string(long(getpid())) + ".lcf";
-    orvtest::WriteFile(file, linebench::Table(kind == ONE_LYTL10 ? 10 : 1, false, 0.1));
-    const std::vector<std::string> lines = deck(file, kind, points);
-    int done = 0;
-    for (auto _ : state)
-        done = sim.Run(lines, "time");
-    std::remove(file.c_str());
-    if (done < points)
-        state.SkipWithError("transient run failed");
-    state.counters["time_points"] = double(done);
-    state.counters["points/s"] = benchmark::Counter(double(done), benchmark::Counter::kIsIterationInvariantRate);
+    linebench::Transient(state, "orv-lytl-bench", linebench::Table(kind == ONE_LYTL10 ? 10 : 1, false, 0.1),
+                         [&](const std::string& file, long points) { return deck(file, kind, points); });
 }
 
 void BM_TransientLytl1(benchmark::State& state) { transient(state, ONE_LYTL1); }

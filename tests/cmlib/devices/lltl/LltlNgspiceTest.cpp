@@ -266,18 +266,12 @@ TEST_F(TLltlDeck, ReportsStopTheRun)
 // a matched line doubled by a gain stage hands the block back 0.5 ns (50 samples) late.
 TEST_F(TLltlDeck, EmbeddedThroughTheSpiceStage)
 {
-    cmhost::TAmiLib& lib = cmhost::deliverableLib();
-    ASSERT_TRUE(lib.ok());
-    const std::string ckt = tmp.Write(
-        "line.sp", ".subckt LINE inp inn outp outn\nrs inp n0 50\nATX1 n0 inn f0 inn mline\nrl f0 inn 50\n"
-                   "e1 outp outn f0 inn 2\n.model mline lltl1(file=\"" + dir + "line1.lcf\" model=\"LINE1\" length=0.1)\n"
-                   ".ends\n");
-    cmhost::TAmiModel model(lib, "(m (MDL_SUB_MODS SPICE)(SPC_CKT_FILE \"" + ckt + "\")(SPC_SUB_NAME LINE))");
-    ASSERT_NE(model.handle, nullptr);
-    EXPECT_EQ(model.initResult, 1) << model.message;
+    auto model = embeddedLine("lltl1", "file=\"" + dir + "line1.lcf\" model=\"LINE1\" length=0.1");
+    ASSERT_TRUE(model && model->handle) << "deliverable or model";
+    EXPECT_EQ(model->initResult, 1) << model->message;
     for (int block = 0; block < 2; ++block) {
         std::vector<double> in = cmhost::testBlock(256, 0.4 * block), x = in;
-        ASSERT_EQ(model.getWave(x), 1) << model.message;
+        ASSERT_EQ(model->getWave(x), 1) << model->message;
         for (size_t i = 60; i < x.size(); ++i)
             EXPECT_NEAR(in[i - 50], x[i], 1e-3) << "block " << block << " sample " << i;
     }

@@ -328,19 +328,13 @@ TEST_F(TLytlDeck, ReportsStopTheRun)
 // settling at 100 / 110 (10 ohm of series loss).
 TEST_F(TLytlDeck, EmbeddedThroughTheSpiceStage)
 {
-    cmhost::TAmiLib& lib = cmhost::deliverableLib();
-    ASSERT_TRUE(lib.ok());
-    const std::string ckt = tmp.Write(
-        "line.sp", ".subckt LINE inp inn outp outn\nrs inp n0 50\nATX1 n0 inn f0 inn mline\nrl f0 inn 50\n"
-                   "e1 outp outn f0 inn 2\n.model mline lytl1(file=\"" + dir + "line1.lcf\" model=\"LINE1\" length=1)\n"
-                   ".ends\n");
-    cmhost::TAmiModel model(lib, "(m (MDL_SUB_MODS SPICE)(SPC_CKT_FILE \"" + ckt + "\")(SPC_SUB_NAME LINE))");
-    ASSERT_NE(model.handle, nullptr);
-    EXPECT_EQ(model.initResult, 1) << model.message;
+    auto model = embeddedLine("lytl1", "file=\"" + dir + "line1.lcf\" model=\"LINE1\" length=1");
+    ASSERT_TRUE(model && model->handle) << "deliverable or model";
+    EXPECT_EQ(model->initResult, 1) << model->message;
     std::vector<double> x(2048, 1.0);
     for (size_t k = 0; k < 100; ++k)
         x[k] = 0.0;
-    ASSERT_EQ(model.getWave(x), 1) << model.message;
+    ASSERT_EQ(model->getWave(x), 1) << model->message;
     EXPECT_NEAR(0.0, x[590], 1e-6);
     EXPECT_GT(x[620], 0.8);
     EXPECT_NEAR(100.0 / 110.0, x[2000], 2e-3);
