@@ -3,7 +3,8 @@
 // own T lines, in libngspice with the deliverable registered. The simulator's code-model layer
 // loads every partial of every port pair of an instance at each iteration (231 x 231 for
 // lltl10), which the time per point shows beside the device's own time per call
-// (LltlCallBench.cpp).
+// (LltlCallBench.cpp). The lltl10 card overruns the simulator's 512-token card table, which
+// turns on finite-difference partials: one more device call per connection at each iteration.
 
 #include "bench/cmlib/LineBenchDeck.h"
 #include "bench/cmlib/LineBenchTable.h"

@@ -3,7 +3,9 @@
 // lines as one lytl10, as ten lytl1 and as ten LTRA, in libngspice with the deliverable
 // registered. The simulator's code-model layer loads every partial of every port pair of an
 // instance at each iteration (231 x 231 for lytl10), which the time per point shows beside the
-// device's own time per call (LytlCallBench.cpp).
+// device's own time per call (LytlCallBench.cpp). The lytl10 card overruns the simulator's
+// 512-token card table, which turns on finite-difference partials: one more device call per
+// connection at each iteration.
 
 #include "bench/cmlib/LineBenchDeck.h"
 #include "bench/cmlib/LineBenchTable.h"
