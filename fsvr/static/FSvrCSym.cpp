@@ -154,15 +154,25 @@ void fsvrCSymMatVec(const CSymMatrix& a, const cxNumber* v, cxNumber* y)
 {
     const int32_t n = a.order;
     for (int32_t i = 0; i < n; ++i) y[i] = 0.0;
+    // Complex products spelt out in real parts (as std::complex forms them for finite values),
+    // so that the mirrored updates vectorise.
+    const double* vd = reinterpret_cast<const double*>(v);
+    double* yd = reinterpret_cast<double*>(y);
     for (int32_t i = 0; i < n; ++i) {
-        const cxNumber* row = a.elem + fsvrPacked(i, 0);
-        cxNumber s(0.0, 0.0);
-        const cxNumber vi = v[i];
+        const double* row = reinterpret_cast<const double*>(a.elem + fsvrPacked(i, 0));
+        const double vr = vd[2 * i], vi = vd[2 * i + 1];
+        double sr = 0.0, si = 0.0;
         for (int32_t j = 0; j < i; ++j) {
-            s += row[j] * v[j];
-            y[j] += row[j] * vi;  // the mirrored element (j, i)
+            const double ar = row[2 * j], ai = row[2 * j + 1];
+            sr += ar * vd[2 * j] - ai * vd[2 * j + 1];
+            si += ar * vd[2 * j + 1] + ai * vd[2 * j];
         }
-        y[i] += s + row[i] * vi;
+        for (int32_t j = 0; j < i; ++j) {  // the mirrored elements (j, i)
+            const double ar = row[2 * j], ai = row[2 * j + 1];
+            yd[2 * j] += ar * vr - ai * vi;
+            yd[2 * j + 1] += ar * vi + ai * vr;
+        }
+        y[i] += cxNumber(sr, si) + a.elem[fsvrPacked(i, i)] * v[i];
     }
 }
 
@@ -170,27 +180,81 @@ int32_t fsvrCLdlFactor(CSymMatrix* a)
 {
     if (!a) return FSVR_CSYM_BREAKDOWN;
     const int32_t n = a->order;
-    std::vector<cxNumber> w;
+    // Row by row: w_j = L_ij d_j from the finished rows j < i, then L_ij = w_j / d_j and
+    // d_i = a_ii - sum_j w_j L_ij. Rows go in groups of kRows: the columns left of a group come
+    // from finished rows only, so the group's rows take them together, each finished row read
+    // once for the group and the rows' sums side by side (w kept column-major per group). Every
+    // entry is formed by the same operations in the same order as row by row.
+    constexpr int32_t kRows = 8;
+    std::vector<double> wre, wim;
     try {
-        w.resize(static_cast<std::size_t>(n));
+        wre.resize(static_cast<std::size_t>(n) * kRows);
+        wim.resize(static_cast<std::size_t>(n) * kRows);
     } catch (const std::bad_alloc&) {
         return FSvrCode::MEMORY;
     }
-    // Row by row: w_j = L_ij d_j from the finished rows j < i, then L_ij = w_j / d_j.
-    for (int32_t i = 0; i < n; ++i) {
-        cxNumber* ri = a->elem + fsvrPacked(i, 0);
-        cxNumber d = ri[i];
-        for (int32_t j = 0; j < i; ++j) {
-            const cxNumber* rj = a->elem + fsvrPacked(j, 0);
-            cxNumber s = ri[j];
-            for (int32_t k = 0; k < j; ++k) s -= w[k] * rj[k];
-            w[j] = s;
-            const cxNumber lij = s / rj[j];
-            ri[j] = lij;
-            d -= s * lij;
+    for (int32_t i0 = 0; i0 < n; i0 += kRows) {
+        const int32_t rows = std::min(kRows, n - i0);
+        cxNumber* r[kRows];
+        cxNumber d[kRows];
+        for (int32_t g = 0; g < rows; ++g) {
+            r[g] = a->elem + fsvrPacked(i0 + g, 0);
+            d[g] = r[g][i0 + g];
         }
-        if (!usable(d)) return FSVR_CSYM_BREAKDOWN;
-        ri[i] = d;
+        int32_t j = 0;
+        if (rows == kRows) {
+            for (; j < i0; ++j) {
+                const double* rj = reinterpret_cast<const double*>(a->elem + fsvrPacked(j, 0));
+                double sr[kRows], si[kRows];
+                for (int32_t g = 0; g < kRows; ++g) {
+                    sr[g] = r[g][j].real();
+                    si[g] = r[g][j].imag();
+                }
+                for (int32_t k = 0; k < j; ++k) {
+                    const double ar = rj[2 * k], ai = rj[2 * k + 1];
+                    const double* xr = wre.data() + static_cast<std::size_t>(k) * kRows;
+                    const double* xi = wim.data() + static_cast<std::size_t>(k) * kRows;
+#pragma omp simd
+                    for (int32_t g = 0; g < kRows; ++g) {
+                        sr[g] -= xr[g] * ar - xi[g] * ai;
+                        si[g] -= xr[g] * ai + xi[g] * ar;
+                    }
+                }
+                const cxNumber dj = a->elem[fsvrPacked(j, j)];
+                double* yr = wre.data() + static_cast<std::size_t>(j) * kRows;
+                double* yi = wim.data() + static_cast<std::size_t>(j) * kRows;
+                for (int32_t g = 0; g < kRows; ++g) {
+                    const cxNumber sj(sr[g], si[g]);
+                    yr[g] = sr[g];
+                    yi[g] = si[g];
+                    const cxNumber lij = sj / dj;
+                    r[g][j] = lij;
+                    d[g] -= sj * lij;
+                }
+            }
+        }
+        // The rest of each row one after the other, as row by row.
+        for (int32_t g = 0; g < rows; ++g) {
+            const int32_t i = i0 + g;
+            cxNumber* ri = r[g];
+            auto wk = [&](int32_t k) {
+                const std::size_t e = static_cast<std::size_t>(k) * kRows + static_cast<std::size_t>(g);
+                return cxNumber(wre[e], wim[e]);
+            };
+            for (int32_t jj = j; jj < i; ++jj) {
+                const cxNumber* rj = a->elem + fsvrPacked(jj, 0);
+                cxNumber s = ri[jj];
+                for (int32_t k = 0; k < jj; ++k) s -= wk(k) * rj[k];
+                const std::size_t e = static_cast<std::size_t>(jj) * kRows + static_cast<std::size_t>(g);
+                wre[e] = s.real();
+                wim[e] = s.imag();
+                const cxNumber lij = s / rj[jj];
+                ri[jj] = lij;
+                d[g] -= s * lij;
+            }
+            if (!usable(d[g])) return FSVR_CSYM_BREAKDOWN;
+            ri[i] = d[g];
+        }
     }
     return 0;
 }
