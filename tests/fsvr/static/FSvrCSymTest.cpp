@@ -1,4 +1,5 @@
 // Complex symmetric solvers: inverses, the direct and iterative paths and their breakdowns.
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -99,6 +100,63 @@ TEST(FSvrCSym, InverseAndLdlSolveAgreeWithTheMatrix)
     ASSERT_EQ(fsvrCSymSolveSystem(a.m, setup, x.data(), b.data()), 0);
     fsvrCSymMatVec(a.m, x.data(), ax.data());
     EXPECT_LT(RelDiff(ax, b), 1e-14);
+}
+
+// The factor and the product give the very values of the plain row-by-row forms (the results of
+// the low-frequency solves rest on them), whatever the order's place against the factor's row
+// groups; the factor also reproduces the matrix.
+TEST(FSvrCSym, FactorAndProductMatchThePlainRowByRowForms)
+{
+    for (int32_t n : {1, 2, 7, 8, 9, 15, 16, 17, 31, 64, 133}) {
+        Packed a(n), f(n);
+        RandomWellConditioned(&a, 11u + static_cast<uint32_t>(n));
+        std::vector<cxNumber> plain(a.m.elem, a.m.elem + fsvrPackedSize(n));
+        for (int32_t i = 0; i < n; ++i) {
+            cxNumber* ri = plain.data() + fsvrPacked(i, 0);
+            std::vector<cxNumber> w(static_cast<std::size_t>(i));
+            cxNumber d = ri[i];
+            for (int32_t j = 0; j < i; ++j) {
+                const cxNumber* rj = plain.data() + fsvrPacked(j, 0);
+                cxNumber t = ri[j];
+                for (int32_t k = 0; k < j; ++k) t -= w[k] * rj[k];
+                w[j] = t;
+                ri[j] = t / rj[j];
+                d -= t * ri[j];
+            }
+            ri[i] = d;
+        }
+        for (std::size_t k = 0; k < fsvrPackedSize(n); ++k) f.m.elem[k] = a.m.elem[k];
+        ASSERT_EQ(fsvrCLdlFactor(&f.m), 0) << n;
+        int32_t differing = 0;
+        for (std::size_t k = 0; k < fsvrPackedSize(n); ++k) differing += f.m.elem[k] != plain[k];
+        EXPECT_EQ(differing, 0) << n;
+
+        const std::vector<cxNumber> v = RandomVector(n, 5u + static_cast<uint32_t>(n));
+        std::vector<cxNumber> y(static_cast<std::size_t>(n)), want(static_cast<std::size_t>(n), 0.0);
+        fsvrCSymMatVec(a.m, v.data(), y.data());
+        for (int32_t i = 0; i < n; ++i) {
+            cxNumber t(0.0, 0.0);
+            for (int32_t j = 0; j < i; ++j) {
+                t += a(i, j) * v[j];
+                want[j] += a(i, j) * v[i];
+            }
+            want[i] += t + a(i, i) * v[i];
+        }
+        EXPECT_EQ(y, want) << n;
+
+        // L D L^T against A.
+        double worst = 0.0;
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t j = 0; j <= i; ++j) {
+                cxNumber t(0.0, 0.0);
+                for (int32_t k = 0; k <= j; ++k) {
+                    const cxNumber lik = k == i ? 1.0 : f(i, k), ljk = k == j ? 1.0 : f(j, k);
+                    t += lik * f(k, k) * ljk;
+                }
+                worst = std::max(worst, std::abs(t - a(i, j)));
+            }
+        EXPECT_LT(worst, 1e-12) << n;
+    }
 }
 
 TEST(FSvrCSym, DirectBelowThreeHundredIterativeFromThreeHundredAndTheyAgree)
