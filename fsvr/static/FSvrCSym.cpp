@@ -214,7 +214,6 @@ int32_t fsvrCLdlFactor(CSymMatrix* a)
                     const double ar = rj[2 * k], ai = rj[2 * k + 1];
                     const double* xr = wre.data() + static_cast<std::size_t>(k) * kRows;
                     const double* xi = wim.data() + static_cast<std::size_t>(k) * kRows;
-#pragma omp simd
                     for (int32_t g = 0; g < kRows; ++g) {
                         sr[g] -= xr[g] * ar - xi[g] * ai;
                         si[g] -= xr[g] * ai + xi[g] * ar;
