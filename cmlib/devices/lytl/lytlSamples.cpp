@@ -3,6 +3,7 @@
 
 #include "cmlib/core/cmReport.h"
 #include "cmlib/devices/lytl/lytlLine.h"
+#include "cmlib/devices/lytl/lytlModeBasis.h"
 #include "cmlib/fit/matInterpolate.h"
 #include "cmlib/math/cmMatrix.h"
 #include "cmlib/rlgc/lcfModel.h"
@@ -122,6 +123,9 @@ bool decompose(RlgcSampleSet* set, RlgcSample* s)
     }
     if (s->failed)
         return true;
+    // equal eigenvalues (modes of one velocity) get a sound basis of their eigenspace
+    cmatMultiply(s->Y, set->Z, set->c2, n);
+    lytlRepeatedModeBasis(set->c2, s->eigen, s->T, set->c1, n);
     cmatCopy(s->T, set->c2, n, n);
     cmatInverse(set->c2, s->TInv, n);
     return true;

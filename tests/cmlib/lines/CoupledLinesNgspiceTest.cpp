@@ -94,11 +94,12 @@ protected:
 
 } // namespace
 
-// Six lossless and three lossy coupled lines against the sums of their modal lines at every
-// point.
+// Six lossless and three, four and six lossy coupled lines (two, three and five equal
+// differential modes) against the sums of their modal lines at every point.
 TEST_F(TCoupledLines, UniformTablesAreTheSumsOfTheirModes)
 {
-    for (const TUniformTable& table : {TUniformTable{6, false}, TUniformTable{3, true}}) {
+    for (const TUniformTable& table : {TUniformTable{6, false}, TUniformTable{3, true}, TUniformTable{4, true},
+                                       TUniformTable{6, true}}) {
         SCOPED_TRACE(std::string(table.lossy ? "lytl" : "lltl") + std::to_string(table.n));
         const bool lossy = table.lossy;
         TWaves w;

@@ -395,3 +395,52 @@ TEST_F(TLytlModel, FlatFitsOfLosslessLinesStayFinite)
         }
     }
 }
+
+// Uniform tables (equal self and equal mutual terms) have the common mode and n - 1 equal
+// differential ones: Yc and H are c/n + (1 - 1/n) d on the diagonal and (c - d)/n off it, c and d
+// the functions of the two modal lines. Three or more equal modes are where the eigen-solver's
+// own vectors are nearly parallel.
+TEST_F(TLytlModel, UniformTablesOfRepeatedModes)
+{
+    struct Case {
+        int n;
+        double R;  // ohm/cm on each line
+    } cases[] = {{2, 0.0}, {3, 0.1}, {4, 0.0}, {4, 0.1}, {6, 0.1}, {8, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.n) + " lines, R " + std::to_string(c.R));
+        const int n = c.n;
+        TPoint p{1e9, {}, {}, {}, {}};
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                p.R.push_back(i == j ? c.R : 0.0);
+                p.L.push_back(i == j ? 3.5 : 0.3);
+                p.C.push_back(i == j ? 1.2 : -0.05);
+            }
+        const double len = 10.0;
+        TSet t(n, {p}, len);
+        ASSERT_NE(nullptr, t.set);
+        // the modal lines of the stored values (the reader keeps single precision)
+        double** L = t.set->first->L;
+        double** C = t.set->first->C;
+        const double R = t.set->first->R[0][0];
+        const TOneLine common{R, L[0][0] + (n - 1) * L[0][1], 0.0, C[0][0] + (n - 1) * C[0][1], len};
+        const TOneLine diff{R, L[0][0] - L[0][1], 0.0, C[0][0] - C[0][1], len};
+        for (double f : {1e8, 1e9}) {
+            RlgcSample* s = lytlSample(t.set, f, 0);
+            ASSERT_NE(nullptr, s);
+            ASSERT_EQ(0, lytlModalFunctions(t.set, s, n, LYTL_MODE_DC));
+            const Cx yc[2] = {common.yc(f) / double(n) + (1 - 1.0 / n) * diff.yc(f), (common.yc(f) - diff.yc(f)) / double(n)};
+            const Cx hc = std::exp(-len * common.gamma(f)), hd = std::exp(-len * diff.gamma(f));
+            const Cx h[2] = {hc / double(n) + (1 - 1.0 / n) * hd, (hc - hd) / double(n)};
+            double ycError = 0.0, hError = 0.0;
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j) {
+                    ycError = std::max(ycError, std::abs(Cx(t.set->Yc[i][j].re, t.set->Yc[i][j].im) - yc[i == j ? 0 : 1]));
+                    hError = std::max(hError, std::abs(Cx(t.set->H[i][j].re, t.set->H[i][j].im) - h[i == j ? 0 : 1]));
+                }
+            EXPECT_LT(ycError, 1e-12 * std::abs(yc[0])) << f;
+            EXPECT_LT(hError, 1e-10) << f;
+            lytlSampleRelease(t.set, s);
+        }
+    }
+}
