@@ -33,7 +33,7 @@ double nullSpace(cmComplex** A, double normA, int m, const std::vector<int>& col
         double best = -1.0;
         for (int i = k; i < n; ++i)
             for (int j = k; j < n; ++j) {
-                const double a = modulus(A[i][col[size_t(j)]]);
+                const double a = cplxAbs1(&A[i][col[size_t(j)]]);
                 if (a > best) {
                     best = a;
                     pi = i;
