@@ -8,7 +8,7 @@ namespace ORV {
 
 namespace {
 
-constexpr double kSameEigen = 1e-8;   // relative to the largest eigenvalue's modulus
+constexpr double kSameEigen = 1e-10;  // relative to the largest eigenvalue's modulus
 constexpr double kResidual = 1e-8;    // of M x - mu x, relative to the norm of M
 
 double modulus(const cmComplex& z) { return std::hypot(z.re, z.im); }

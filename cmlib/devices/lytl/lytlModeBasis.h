@@ -8,7 +8,7 @@
 
 namespace ORV {
 
-// For each cluster of eigenvalues equal within 1e-8 of the largest modulus, replaces the
+// For each cluster of eigenvalues equal within 1e-10 of the largest modulus, replaces the
 // cluster's columns of T by an orthonormal basis of the null space of M - mu I (mu the cluster's
 // mean), found by elimination with complete pivoting. work is n x n scratch; M is kept. A
 // cluster whose basis does not satisfy M x = mu x within 1e-8 keeps the solver's vectors.
