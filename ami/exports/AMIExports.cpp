@@ -35,9 +35,11 @@ void LogCaught(const char* where, const char* text) noexcept
 {
     try {
         const std::string captured = ORV::gCapturedText();
-        if (text && captured.find(text) != std::string::npos)
+        if (text && *text && captured.find(text) != std::string::npos)
             return;
-        ORV::TLogger::Instance().Log(ORV::LOG_ERROR, "%s failed: %s", where, text ? text : "");
+        // An empty text is what a number setting that is absent or empty throws.
+        ORV::TLogger::Instance().Log(ORV::LOG_ERROR, "%s failed: %s", where,
+                                     text && *text ? text : "an empty setting");
     } catch (ORV::TException* e) {
         delete e;
     } catch (...) {

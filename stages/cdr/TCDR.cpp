@@ -2,6 +2,7 @@
 
 #include "ami/param/TAMIParam.h"
 #include "foundation/StrUtil.h"
+#include "foundation/TLogger.h"
 
 namespace ORV {
 
@@ -43,6 +44,10 @@ bool TCDR::Setup()
     const int lock = strToInt(Value(ENTRY_LOCK));
     const int loclen = strToInt(Value(ENTRY_LOCLEN));
     const bool ok = mLoop.Setup(lock, loclen, BitTime());
+    if (!ok)
+        TLogger::Instance().Log(LOG_ERROR,
+                                "CDR_PARM_LOCK %d must be 1 or more and CDR_PARM_LOCLEN %d 0 or more.",
+                                lock, loclen);
     ReadUpdateSettings();
     return ok;
 }

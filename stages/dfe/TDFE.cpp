@@ -3,6 +3,7 @@
 #include "ami/model/TStageRegistry.h"
 #include "ami/param/TAMIParam.h"
 #include "foundation/StrUtil.h"
+#include "foundation/TLogger.h"
 #include "stages/cdr/TCDR.h"
 
 namespace ORV {
@@ -56,6 +57,8 @@ bool TDFE::Setup()
     const int ntap = strToInt(Value(KEY_NTAP));
     const double level = strToDouble(Value(KEY_LEVEL));
     const bool tapsOk = mEngine->Setup(ntap, level, ModulationType(), BitTime());
+    if (!tapsOk)
+        TLogger::Instance().Log(LOG_ERROR, "DFE_PARM_NTAP %d is below 0.", ntap);
     const bool cdrOk = mCdr->Setup();
     ReadBlockSettings();
     return tapsOk && cdrOk;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
+#include "foundation/TLogger.h"
 #include "stages/cdr/TCDR.h"
 #include "stages/dfe/TDFE.h"
 #include "stages/dfe/PrbsChannel.h"
@@ -79,19 +81,28 @@ TEST(DfeStage, SetupResultBySettings)
     struct Case {
         const char* front;
         int initResult;
+        const char* logged;  // in the log when Init fails
     };
     const std::vector<Case> cases = {
-        {"", 1},
-        {"(DFE_PARM_NTAP 0)", 1},
-        {"(DFE_PARM_NTAP -1)", 0},
-        {"(CDR_PARM_LOCK 0)", 0},
-        {"(CDR_PARM_LOCK -4)", 0},
-        {"(DFE_PARM_NTAP 2x)", 1},  // one number read, the rest ignored
+        {"", 1, ""},
+        {"(DFE_PARM_NTAP 0)", 1, ""},
+        {"(DFE_PARM_NTAP -1)", 0, "DFE_PARM_NTAP -1"},
+        {"(CDR_PARM_LOCK 0)", 0, "CDR_PARM_LOCK 0"},
+        {"(CDR_PARM_LOCK -4)", 0, "CDR_PARM_LOCK -4"},
+        {"(CDR_PARM_LOCLEN -1)", 0, "CDR_PARM_LOCLEN -1"},
+        {"(DFE_PARM_NTAP 2x)", 1, ""},  // one number read, the rest ignored
     };
+    TLogger& logger = TLogger::Instance();
+    std::ostream* const before = logger.SecondStream();
     for (const Case& c : cases) {
         Model m(paramsWith(c.front));
         ASSERT_NE(m.dfe, nullptr) << c.front;
+        std::ostringstream log;
+        logger.SetSecondStream(&log);
         EXPECT_EQ(m.Init(), c.initResult) << c.front;
+        logger.SetSecondStream(before);
+        // A failed Init says why.
+        EXPECT_NE(log.str().find(c.logged), std::string::npos) << c.front << ": " << log.str();
         // Whatever Setup said, a block runs safely and ends its clock list.
         std::vector<double> wave(100, 1.0), clock(100, 5.0);
         EXPECT_EQ(m.model->GetWave(wave.data(), 100, clock.data(), nullptr), 1) << c.front;
