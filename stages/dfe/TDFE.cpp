@@ -2,6 +2,7 @@
 
 #include "ami/model/TStageRegistry.h"
 #include "ami/param/TAMIParam.h"
+#include "ami/stage/FreqRespToImpulse.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 #include "stages/cdr/TCDR.h"
@@ -56,9 +57,17 @@ bool TDFE::Setup()
     mHaveRead = false;
     const int ntap = strToInt(Value(KEY_NTAP));
     const double level = strToDouble(Value(KEY_LEVEL));
-    const bool tapsOk = mEngine->Setup(ntap, level, ModulationType(), BitTime());
+    bool tapsOk = mEngine->Setup(ntap, level, ModulationType(), BitTime());
     if (!tapsOk)
         TLogger::Instance().Log(LOG_ERROR, "DFE_PARM_NTAP %d is below 0.", ntap);
+    const int samplesPerUI = SamplesPerUI();
+    if (tapsOk && !TDFEEngine::ImpulseFits(ntap, samplesPerUI)) {
+        TLogger::Instance().Log(LOG_ERROR,
+                                "DFE impulse response of %d taps at %d samples per bit would be "
+                                "longer than %zu samples",
+                                ntap, samplesPerUI, MAX_IMPULSE_TAPS);
+        tapsOk = false;
+    }
     const bool cdrOk = mCdr->Setup();
     ReadBlockSettings();
     return tapsOk && cdrOk;

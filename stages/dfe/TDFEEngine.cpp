@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "ami/stage/FreqRespToImpulse.h"
 #include "stages/cdr/TCDRLoop.h"
 #include "variants/OlderBuild.h"
 
@@ -282,9 +283,17 @@ std::vector<double> TDFEEngine::ImpulseResponse(int samplesPerUI) const
     return ir;
 }
 
+bool TDFEEngine::ImpulseFits(int ntap, int samplesPerUI)
+{
+    if (ntap < 0 || samplesPerUI < 1)
+        return true;
+    return (std::size_t(ntap) + 1) * std::size_t(samplesPerUI) <= MAX_IMPULSE_TAPS;
+}
+
 void TDFEEngine::ImpulseResponse(int samplesPerUI, std::vector<double>& ir) const
 {
-    if (samplesPerUI < 1) {
+    // A response too long to hold (Setup refused it) is left as the single 1.
+    if (samplesPerUI < 1 || !ImpulseFits(int(mWeights.size()), samplesPerUI)) {
         ir.assign(1, 1.0);
         return;
     }

@@ -67,6 +67,8 @@ public:
     std::vector<double> ImpulseResponse(int samplesPerUI) const;
     // The same into ir, reusing its storage.
     void ImpulseResponse(int samplesPerUI, std::vector<double>& ir) const;
+    // Whether the impulse response of ntap taps at samplesPerUI fits in MAX_IMPULSE_TAPS samples.
+    static bool ImpulseFits(int ntap, int samplesPerUI);
 
     const boost::circular_buffer<double>& Weights() const { return mWeights; }
     const boost::circular_buffer<double>& Decisions() const { return mDecisions; }

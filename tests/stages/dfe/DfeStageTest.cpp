@@ -9,6 +9,7 @@
 
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
+#include "ami/stage/FreqRespToImpulse.h"
 #include "foundation/TLogger.h"
 #include "stages/cdr/TCDR.h"
 #include "stages/dfe/TDFE.h"
@@ -41,11 +42,12 @@ struct Model {
     TAMIParam tree;
     std::unique_ptr<TAMIModel> model;
     TDFE* dfe = nullptr;
+    double dt;
 
-    explicit Model(const std::string& text)
+    explicit Model(const std::string& text, double sampleInterval = kDt) : dt(sampleInterval)
     {
         tree.Parse(text);
-        model.reset(TAMIModel::BuildModel(tree, "dfe_model", kDt, kUI));
+        model.reset(TAMIModel::BuildModel(tree, "dfe_model", dt, kUI));
         if (model && !model->Chain().empty())
             dfe = dynamic_cast<TDFE*>(model->Chain().back());
     }
@@ -55,7 +57,7 @@ struct Model {
         char* out = nullptr;
         char* msg = nullptr;
         std::string in = "x";
-        return model->Init(impulse.data(), static_cast<int>(impulse.size()), 0, kDt, kUI,
+        return model->Init(impulse.data(), static_cast<int>(impulse.size()), 0, dt, kUI,
                            &in[0], &out, &msg);
     }
 };
@@ -107,6 +109,37 @@ TEST(DfeStage, SetupResultBySettings)
         std::vector<double> wave(100, 1.0), clock(100, 5.0);
         EXPECT_EQ(m.model->GetWave(wave.data(), 100, clock.data(), nullptr), 1) << c.front;
         EXPECT_EQ(clock[20], -1.0) << c.front;
+    }
+}
+
+TEST(DfeStage, ImpulseResponseTooLongToHoldFailsSetup)
+{
+    // Two taps: the response spans three bits of samples.
+    struct Case {
+        double dt;
+        int initResult;
+    };
+    const Case cases[] = {
+        {kDt, 1},
+        {1e-15, 1},  // 1e5 samples per bit
+        {1e-16, 0},  // 1e6 samples per bit: 3e6 samples
+    };
+    TLogger& logger = TLogger::Instance();
+    std::ostream* const before = logger.SecondStream();
+    for (const Case& c : cases) {
+        Model m(params(), c.dt);
+        ASSERT_NE(m.dfe, nullptr);
+        std::ostringstream log;
+        logger.SetSecondStream(&log);
+        EXPECT_EQ(m.Init(), c.initResult) << c.dt;
+        logger.SetSecondStream(before);
+        if (c.initResult == 0)
+            EXPECT_NE(log.str().find("DFE impulse response of 2 taps at 1000000 samples per bit"),
+                      std::string::npos)
+                << log.str();
+        std::vector<double> wave(100, 1.0), clock(101, 5.0);
+        EXPECT_EQ(m.model->GetWave(wave.data(), 100, clock.data(), nullptr), 1) << c.dt;
+        EXPECT_LE(m.dfe->ImpulseResponse().size(), MAX_IMPULSE_TAPS) << c.dt;
     }
 }
 
