@@ -268,8 +268,13 @@ bool TCTLE::BuildPeakingImpulse(double dt, const std::string& dumpPath)
     const TPeaking p = Peaking();
     ++mBuildCount;
     TCtlePeakingGrid grid(p.peak, p.bw, p.boost, p.offset, p.mode, dt);
-    if (grid.Count() < 1)
+    if (grid.Count() < 1) {
+        TLogger::Instance().Log(LOG_ERROR,
+                                "CTLE peaking response refused: a sample interval of %g s needs "
+                                "more frequency points than the stage holds",
+                                dt);
         return false;
+    }
     if (!dumpPath.empty()) {
         std::vector<double> response;
         gCtlePeakingResponse(p.peak, p.bw, p.boost, p.offset, p.mode, dt, response);

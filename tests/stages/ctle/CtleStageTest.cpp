@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
+#include <sstream>
 
 #include "common/LinTestUtil.h"
+#include "foundation/TLogger.h"
 #include "stages/ctle/CtleResponse.h"
 #include "stages/ctle/TCTLE.h"
 
@@ -87,6 +89,22 @@ TEST(CtleStage, BadSettings)
             EXPECT_TRUE(ctle->ImpulseResponse().empty());
         }
     }
+}
+
+TEST(CtleStage, SampleIntervalTooFineForThePeakingGridSaysWhy)
+{
+    TModelFixture f(kAgc, 1e-16, 1e-10);
+    TCTLE* ctle = f.As<TCTLE>();
+    ASSERT_NE(ctle, nullptr);
+    TLogger& logger = TLogger::Instance();
+    std::ostream* const before = logger.SecondStream();
+    std::ostringstream log;
+    logger.SetSecondStream(&log);
+    EXPECT_FALSE(ctle->Setup());
+    logger.SetSecondStream(before);
+    EXPECT_NE(log.str().find("CTLE peaking response refused: a sample interval of 1e-16 s"),
+              std::string::npos)
+        << log.str();
 }
 
 TEST(CtleStage, PoleZeroImpulseIsCausalWithDcGain)
