@@ -201,6 +201,7 @@ struct TReader {
                 !inlineLines(lines, 0, path, dirOf(path), depth + 1, flat) ||
                 !scanLibraries(flat, 0, dirOf(path), depth + 1))
                 return false;
+            result.libraries.push_back(std::move(flat));
         }
         return true;
     }

@@ -30,6 +30,7 @@ struct cmDeckInlineResult {
     bool ok = true;
     std::string error;      // why reading failed (an include that cannot be read, ...)
     std::string commandAt;  // "<file> line <n>" of the first command card (empty: none)
+    std::vector<std::vector<std::string>> libraries;  // lines of each library file read (cmScanLibraries)
 };
 
 // Replaces every ".include"/".inc" card by the lines of its file, recursively, names resolved

@@ -1,6 +1,7 @@
 #include "cmlib/runner/RunSpiceDeck.h"
 
 #include "cmlib/expand/cmCardExpand.h"
+#include "cmlib/expand/cmCardTable.h"
 #include "cmlib/runner/cmEmbeddedSpice.h"
 #include "wfm/core/TWfmMemory.h"
 #include "wfm/raw/TRawWriter.h"
@@ -37,8 +38,10 @@ bool cmPrepareDeck(const std::string& deckPath, std::vector<std::string>& lines,
     // The simulator gets the deck with its includes read in, so that it runs exactly the lines
     // looked at here; the library files it reads itself are looked at as well.
     cmDeckInlineResult read = cmInlineIncludes(lines, dirOf(deckPath), deckPath);
+    std::vector<std::vector<std::string>> libraryFiles;
     if (read.ok) {
         cmDeckInlineResult libraries = cmScanLibraries(lines);
+        libraryFiles = std::move(libraries.libraries);
         if (!libraries.ok || read.commandAt.empty())
             read = libraries;
     }
@@ -53,7 +56,8 @@ bool cmPrepareDeck(const std::string& deckPath, std::vector<std::string>& lines,
     }
     if (!std::getenv("NG_NO_CM_EXPAND_PORT"))
         cmExpandCards(lines);
-    return true;
+    // The library files too: the simulator reads their cards with the same parser.
+    return cmCheckCardTables(lines, error, libraryFiles);
 }
 
 int cmCountAnalyses(const std::vector<std::string>& lines)

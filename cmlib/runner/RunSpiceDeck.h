@@ -12,7 +12,8 @@ namespace ORV {
 // simulator and writes the time scale and the differential output "vout" as a raw file at
 // resultPath. The embedded simulator gets the deck with its include files read in and its short
 // cards expanded (unless NG_NO_CM_EXPAND_PORT is set); a deck any of whose files (library files
-// too) holds simulator commands is refused. True when the run succeeded: the program started and
+// too) holds simulator commands, or a code-model card too long for the simulator's card table
+// (cmCardTable.h), is refused. True when the run succeeded: the program started and
 // exited with status 0, or the embedded run completed without a fatal device report; error tells
 // why not.
 bool RunSpiceDeck(const std::string& simulator, const std::string& deckPath,
@@ -20,7 +21,8 @@ bool RunSpiceDeck(const std::string& simulator, const std::string& deckPath,
 
 // The lines the embedded simulator gets for a deck file: its include files read in and its short
 // cards expanded (unless NG_NO_CM_EXPAND_PORT is set); false with the reason when a file cannot
-// be read or any of them (library files too) holds simulator commands.
+// be read or any of them (library files too) holds simulator commands or a code-model card too
+// long for the simulator's card table.
 bool cmPrepareDeck(const std::string& deckPath, std::vector<std::string>& lines, std::string& error);
 
 // The analysis cards (".tran", ".ac", ".op", ...) of a deck.

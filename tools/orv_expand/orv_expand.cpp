@@ -1,10 +1,12 @@
 // orv_expand: rewrites the short instance cards (ATX/AWX/ASX/ABX/APX) of a SPICE deck into the
 // full connection lists of the library's devices, so that a stand-alone simulator that loads
-// the library with "codemodel" can read the deck.
+// the library with "codemodel" can read the deck. Cards too long for that simulator's parser
+// are written as they are, with a warning on standard error.
 //
 //   orv_expand <deck> [<output>]     (output "-" or none: standard output)
 
 #include "cmlib/expand/cmCardExpand.h"
+#include "cmlib/expand/cmCardTable.h"
 
 #include <cstdio>
 #include <fstream>
@@ -46,6 +48,9 @@ int main(int argc, char** argv)
         std::cerr << "orv_expand: " << r.error << "\n";
         return 1;
     }
+    for (const ORV::cmLongCard& card : ORV::cmLongCards(lines))
+        std::cerr << "orv_expand: warning: " << ORV::cmLongCardText(card)
+                  << " (ngspice 39.3 writes past it into its own data)\n";
     std::ofstream file;
     std::ostream* out = &std::cout;
     if (argc == 3 && std::string(argv[2]) != "-") {
