@@ -450,7 +450,7 @@ TEST_F(TSprmDeck, Reports)
 // Three and sixteen ports written as short cards and expanded by orv_expand: every port is its
 // own termination, 50 (1 + s) / (1 - s) ohm with s = 0.01 i. (The stand-alone program of ngspice
 // 39.3 fails in its command loop once a deck holds an instance of some 170 connections, sprm18 and
-// sprm20; the embedded simulator runs them, below.)
+// sprm20; sixteen ports already overrun its card table and run by chance: orv_expand warns.)
 TEST_F(TSprmDeck, ShortCardsOfThreeAndSixteenPorts)
 {
     for (int n : {3, 16}) {
@@ -536,27 +536,40 @@ TEST_F(TSprmDeck, EmbeddedThroughTheSpiceStage)
     }
 }
 
-// Twenty ports embedded: each port driven from the input through 50 ohm, the output port 20's
-// voltage, 50 (1 + 0.2) / (1 - 0.2) ohm against 50 ohm: 0.6 of the input.
-TEST_F(TSprmDeck, TwentyPortsEmbedded)
+// Many ports embedded: each port driven from the input through 50 ohm, the last port's voltage,
+// 50 (1 + s) / (1 - s) ohm against 50 ohm: (1 + s) / 2 of the input. Twelve ports are the largest
+// block whose card fits the simulator's card table (5 C + 4 entries for C connections); the card
+// of twenty takes 1059 and the deck is refused before the simulator reads it.
+TEST_F(TSprmDeck, ManyPortsEmbedded)
 {
     cmhost::TAmiLib& lib = cmhost::deliverableLib();
     ASSERT_TRUE(lib.ok());
-    std::ostringstream sub;
-    sub << ".subckt PORTS inp inn outp outn\n";
-    std::string nodes;
-    for (int i = 1; i <= 20; ++i) {
-        sub << "r" << i << " inp p" << i << " 50\n";
-        nodes += " p" + std::to_string(i);
+    for (int n : {12, 20}) {
+        SCOPED_TRACE(n);
+        std::ostringstream sub;
+        sub << ".subckt PORTS inp inn outp outn\n";
+        std::string nodes;
+        for (int i = 1; i <= n; ++i) {
+            sub << "r" << i << " inp p" << i << " 50\n";
+            nodes += " p" + std::to_string(i);
+        }
+        sub << "ASX1" << nodes << " inn sm\ne1 outp outn p" << n << " inn 1\n.model sm sprm" << n << "(file=\""
+            << dir << "diag" << n << ".s" << n << "p\")\n.ends\n";
+        const std::string file = tmp.Write("ports" + std::to_string(n) + ".sp", sub.str());
+        cmhost::TAmiModel model(lib, "(m (MDL_SUB_MODS SPICE)(SPC_CKT_FILE \"" + file + "\")(SPC_SUB_NAME PORTS))",
+                                1e-11, 1e-10);
+        std::vector<double> x = cmhost::testBlock(64, 0.0), in = x;
+        if (n == 20) {
+            EXPECT_EQ(model.initResult, 0);
+            EXPECT_NE(model.message.find("card ASX1 takes 1059 entries of the simulator's card table of 512"),
+                      std::string::npos)
+                << model.message;
+            EXPECT_EQ(model.getWave(x), 0);
+            continue;
+        }
+        ASSERT_EQ(model.initResult, 1) << model.message;
+        ASSERT_EQ(model.getWave(x), 1);
+        for (size_t i = 1; i < x.size(); ++i)
+            EXPECT_NEAR(x[i], (1.0 + 0.01 * n) / 2.0 * in[i], 1e-3) << i;
     }
-    sub << "ASX1" << nodes << " inn sm\ne1 outp outn p20 inn 1\n.model sm sprm20(file=\"" << dir
-        << "diag20.s20p\")\n.ends\n";
-    const std::string file = tmp.Write("ports.sp", sub.str());
-    cmhost::TAmiModel model(lib, "(m (MDL_SUB_MODS SPICE)(SPC_CKT_FILE \"" + file + "\")(SPC_SUB_NAME PORTS))",
-                            1e-11, 1e-10);
-    ASSERT_EQ(model.initResult, 1) << model.message;
-    std::vector<double> x = cmhost::testBlock(64, 0.0), in = x;
-    ASSERT_EQ(model.getWave(x), 1);
-    for (size_t i = 1; i < x.size(); ++i)
-        EXPECT_NEAR(x[i], 0.6 * in[i], 1e-3) << i;
 }

@@ -8,7 +8,7 @@ match250.s2p  S = 0, 0-250 GHz (impulse interval 2 ps)
 delay.s2p   ideal 1 ns delay, S11 = 0, S21 = exp(-j 2 pi f 1 ns), 0-20 GHz, 401 points
 shuntc.s2p  10 pF from a through node to ground, 0-20 GHz, 401 points
 short.s2p   port 1 shorted, port 2 matched (S11 = -1, others 0), 0-20 GHz
-diag3.s3p, diag16.s16p, diag20.s20p  uncoupled ports with S_ii = 0.01 i, 0-20 GHz, 5 points
+diag3.s3p, diag12.s12p, diag16.s16p, diag20.s20p  uncoupled ports with S_ii = 0.01 i, 0-20 GHz, 5 points
 """
 import sys
 import warnings
@@ -51,7 +51,7 @@ def main():
     write(folder, "short", freq, s)
 
     few = rf.Frequency(0, 20, 5, "GHz")
-    for n in (3, 16, 20):
+    for n in (3, 12, 16, 20):
         s = np.zeros((5, n, n), complex)
         for i in range(n):
             s[:, i, i] = 0.01 * (i + 1)
