@@ -1,10 +1,12 @@
 // Deck reading as the embedded simulator's runner does it: include files inlined, library files
-// scanned, short cards expanded. The input is a deck and up to four files it may name, parted by
-// lines "%%": a.sub, b.inc and c.lib beside the deck, sub/d.inc in a folder below it. Whatever
+// scanned, short cards expanded, code-model cards measured against the simulator's card table.
+// The input is a deck and up to four files it may name, parted by lines "%%": a.sub, b.inc and
+// c.lib beside the deck, sub/d.inc in a folder below it. Whatever
 // the input, a deck read without a reported command card holds no command card, and no include
 // card is left in it.
 
 #include "cmlib/expand/cmCardExpand.h"
+#include "cmlib/expand/cmCardTable.h"
 #include "cmlib/expand/cmDeckInclude.h"
 
 #include "common/TempDir.h"
@@ -76,5 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (libraries.ok)
         ORV::cmExpandCards(lines);
+    for (const ORV::cmLongCard& card : ORV::cmLongCards(lines, libraries.libraries))
+        if (card.entries <= ORV::kCardTableEntries || card.instance.empty())
+            std::abort();  // a card within the table reported as over it
     return 0;
 }
