@@ -40,8 +40,9 @@ struct FSvrTriangulateIo {
 };
 
 // Largest number of points the mesher may add to its input (switch "S"); a mesh that comes within
-// 5% of it is refused (refinement did not settle).
-constexpr int32_t FSVR_MESH_STEINER_BOUND = 300000;
+// 5% of it is refused (refinement did not settle). A finite-element mesh graded to the conductors
+// needs a few thousand points; the skyline of a mesh beyond this bound takes gigabytes.
+constexpr int32_t FSVR_MESH_STEINER_BOUND = 100000;
 // Longest switch text accepted from a caller.
 constexpr int FSVR_MESH_SWITCH_SIZE = 256;
 

@@ -230,15 +230,34 @@ TEST(FsvrTriangulate, LogFileTakesTheMesherOutputInsteadOfTheConsole)
     EXPECT_EQ(printed, "Error: Cannot open mesh log file in fsvrTriangulate.\n");
 }
 
-// A refinement that would never end stops at the Steiner bound and is refused.
+// A refinement that would never end, or that grades a sliver over the whole domain, stops at the
+// Steiner bound and is refused.
 TEST(FsvrTriangulate, SteinerBoundStopsRunawayRefinement)
 {
-    SquareInput in;
-    FSvrTriangulateIo out{};
-    std::string printed;
-    EXPECT_EQ(Mesh("pqza0.0000001", in.io, out, &printed), FSvrCode::INVALID_MESH);
-    EXPECT_EQ(printed, "Error: mesh refinement stopped at 300000 added points.\n");
-    EXPECT_EQ(out.io.pointlist, nullptr);
+    SquareInput square;
+    // Two boundary segments meeting at an angle of about 1e-3 degrees: quality refinement fills the
+    // domain with some 270,000 points graded from the wedge's tip.
+    FSvrTriangulateIo wedge{};
+    std::vector<double> wedgePoints{0, 8.0078125, 2.12353515625, 0, 0.0078125, 0.03125, 0.0078125, 0};
+    std::vector<int> wedgeSegments{2, 0, 0, 1, 1, 2, 2, 3, 3, 0};
+    wedge.io.pointlist = wedgePoints.data();
+    wedge.io.numberofpoints = 4;
+    wedge.io.segmentlist = wedgeSegments.data();
+    wedge.io.numberofsegments = 5;
+    const struct {
+        const char* name;
+        const char* switches;
+        FSvrTriangulateIo* in;
+    } cases[] = {{"tiny area bound", "pqza0.0000001", &square.io},
+                 {"sliver wedge", "-pqjLuenzA", &wedge}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FSvrTriangulateIo out{};
+        std::string printed;
+        EXPECT_EQ(Mesh(c.switches, *c.in, out, &printed), FSvrCode::INVALID_MESH);
+        EXPECT_EQ(printed, "Error: mesh refinement stopped at 100000 added points.\n");
+        EXPECT_EQ(out.io.pointlist, nullptr);
+    }
 }
 
 TEST(TriIo, FreeKeepsSharedListsUnlessAskedAndCanRunTwice)
