@@ -39,5 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ORV::ibisFreeBuffers(b);
     }
     ORV::cmClearFatal();
+    // Device records stay in the library's pool until process exit: end the library here as the
+    // process would, or a long run piles up every buffer it ever built.
+    ORV::cmLibraryCleanup();
     return 0;
 }
