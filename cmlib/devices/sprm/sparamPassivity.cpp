@@ -17,19 +17,32 @@ namespace {
 
 typedef std::complex<double> C;
 
-// Largest singular value of the row-major n x n matrix H (work: 3n values); an upper bound of it
-// when that bound is at or below enough.
+// Products written out on the parts: the library's complex product also checks for NaN at every
+// call, which dominates these small loops.
+inline C mul(const C& a, const C& b)
+{
+    return C(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+}
+
+inline C conjMul(const C& a, const C& b)  // conj(a) * b
+{
+    return C(a.real() * b.real() + a.imag() * b.imag(), a.real() * b.imag() - a.imag() * b.real());
+}
+
+// Largest singular value of the row-major n x n matrix H (work: 3n^2 values); an upper bound of it
+// when that bound is at or below enough, or when no entry reaches 1e-150.
 double largestSingular(const C* H, int n, std::vector<C>& work, double enough = 0.0)
 {
     if (n == 1)
         return std::abs(H[0]);
-    double frob = 0.0, rows = 0.0, cols = 0.0;
+    double frob = 0.0, rows = 0.0, cols = 0.0, top = 0.0;
     for (int i = 0; i < n; ++i) {
         double r = 0.0, c = 0.0;
         for (int j = 0; j < n; ++j) {
             frob += std::norm(H[i * n + j]);
             r += std::abs(H[i * n + j]);
             c += std::abs(H[j * n + i]);
+            top = std::max(top, std::abs(H[i * n + j]));
         }
         rows = std::max(rows, r);
         cols = std::max(cols, c);
@@ -39,46 +52,86 @@ double largestSingular(const C* H, int n, std::vector<C>& work, double enough = 
         const double det = std::abs(H[0] * H[3] - H[1] * H[2]);
         return std::sqrt(0.5 * (frob + std::sqrt(std::max(0.0, frob * frob - 4.0 * det * det))));
     }
-    if (!(upper > enough))
+    if (!(upper > enough) || !(top >= 1e-150) || !std::isfinite(top))
         return upper;
-    // Power iteration on H^H H: its Rayleigh quotient rises to the largest eigenvalue.
-    work.assign(3 * size_t(n), C());
-    C* x = work.data();
-    C* y = x + n;
-    C* z = y + n;
+    // A = H^H H / top^2, then repeated squaring (each square scaled to a largest diagonal of 1)
+    // until it stops changing: its columns then lie in the eigenspace of the largest eigenvalue,
+    // however close the next one is (reciprocal through paths give pairs of nearly equal singular
+    // values, on which plain power iteration barely moves). The Rayleigh quotient of A at the
+    // largest column is that eigenvalue.
+    const size_t nn = size_t(n) * size_t(n);
+    work.assign(3 * nn, C());
+    C* A = work.data();
+    C* B = A + nn;
+    C* T = B + nn;
+    const double inv = 1.0 / top;
     for (int i = 0; i < n; ++i)
-        x[i] = C(1.0, 0.1 * i) / std::sqrt(double(n));
-    double last = 0.0, value = 0.0;
-    for (int it = 0; it < 300; ++it) {
-        for (int i = 0; i < n; ++i) {
-            C s = 0.0;
-            for (int j = 0; j < n; ++j)
-                s += H[i * n + j] * x[j];
-            y[i] = s;
-        }
-        double yy = 0.0;
-        for (int i = 0; i < n; ++i)
-            yy += std::norm(y[i]);
         for (int j = 0; j < n; ++j) {
             C s = 0.0;
-            for (int i = 0; i < n; ++i)
-                s += std::conj(H[i * n + j]) * y[i];
-            z[j] = s;
+            for (int k = 0; k < n; ++k)
+                s += conjMul(H[k * n + i] * inv, H[k * n + j] * inv);
+            A[i * n + j] = s;
         }
-        double zz = 0.0;
+    auto largestDiagonal = [n](const C* M) {
+        double d = 0.0;
+        for (int i = 0; i < n; ++i)
+            d = std::max(d, M[i * n + i].real());
+        return d;
+    };
+    const double a0 = largestDiagonal(A);
+    if (!(a0 > 0.0))
+        return 0.0;
+    // The largest row sum of A bounds its eigenvalues (and is close for the near-diagonal A of
+    // through paths): enough for the bins that are clearly within.
+    double rowSum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double r = 0.0;
         for (int j = 0; j < n; ++j)
-            zz += std::norm(z[j]);
-        value = std::sqrt(yy);  // |H x| with |x| = 1
-        zz = std::sqrt(zz);
-        if (!(zz > 0.0))
-            break;
-        for (int j = 0; j < n; ++j)
-            x[j] = z[j] / zz;
-        if (it > 2 && std::fabs(value - last) <= 1e-11 * value)
-            break;
-        last = value;
+            r += std::fabs(A[i * n + j].real()) + std::fabs(A[i * n + j].imag());
+        rowSum = std::max(rowSum, r);
     }
-    return std::min(upper, value);
+    const double bound = std::min(upper, top * std::sqrt(rowSum));
+    if (!(bound > enough))
+        return bound;
+    for (size_t e = 0; e < nn; ++e)
+        B[e] = A[e] / a0;
+    for (int round = 0; round < 64; ++round) {
+        for (int i = 0; i < n; ++i)
+            for (int j = i; j < n; ++j) {  // B is Hermitian: the upper triangle, mirrored
+                C s = 0.0;
+                for (int k = 0; k < n; ++k)
+                    s += mul(B[i * n + k], B[k * n + j]);
+                T[i * n + j] = s;
+                T[j * n + i] = std::conj(s);
+            }
+        const double d = largestDiagonal(T);
+        if (!(d > 0.0))
+            break;
+        double change = 0.0;
+        for (size_t e = 0; e < nn; ++e) {
+            const C v = T[e] / d;
+            change = std::max(change, std::fabs(v.real() - B[e].real()) + std::fabs(v.imag() - B[e].imag()));
+            B[e] = v;
+        }
+        if (change <= 1e-10)  // the quotient's error goes with the square of the columns' error
+            break;
+    }
+    int best = 0;
+    for (int j = 1; j < n; ++j)
+        if (B[j * n + j].real() > B[best * n + best].real())
+            best = j;
+    double xx = 0.0, xAx = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const C xi = B[i * n + best];
+        xx += std::norm(xi);
+        C s = 0.0;
+        for (int j = 0; j < n; ++j)
+            s += mul(A[i * n + j], B[j * n + best]);
+        xAx += conjMul(xi, s).real();
+    }
+    if (!(xx > 0.0))
+        return bound;
+    return std::min(bound, top * std::sqrt(std::max(0.0, xAx / xx)));
 }
 
 } // namespace

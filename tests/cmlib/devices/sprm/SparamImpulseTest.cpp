@@ -307,6 +307,37 @@ TEST(SparamImpulse, PassiveDataGivePassiveWeights)
     }
 }
 
+// The data's gain is the largest singular value at each point, also where reciprocal through
+// paths make the largest ones nearly equal (real symmetric matrices, whose singular values are
+// the eigenvalues' magnitudes: a block [[e, a], [a, 0]] has e/2 +- sqrt(e^2/4 + a^2)).
+TEST(SparamImpulse, DataGainOfNearlyEqualSingularValues)
+{
+    struct Case {
+        const char* name;
+        int ports;
+        std::vector<std::vector<double>> s;  // real symmetric
+        double gain;
+    };
+    const double e = 1e-3, top = e / 2 + std::sqrt(e * e / 4 + 1.0);
+    const std::vector<Case> cases = {
+        {"three ports, one through pair", 3, {{e, 1, 0}, {1, 0, 0}, {0, 0, 0.5}}, top},
+        {"four ports, two through pairs", 4,
+         {{e, 0, 1, 0}, {0, 0, 0, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}}, top},
+        {"four ports, equal through pairs", 4,
+         {{0, 0, 0.9, 0}, {0, 0, 0, 0.9}, {0.9, 0, 0, 0}, {0, 0.9, 0, 0}}, 0.9},
+        {"three ports, weak reflections", 3,
+         {{0.2, 0, 0}, {0, -0.7, 0}, {0, 0, 0.1}}, 0.7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // the same at every phase: e^{i phi} S has the singular values of S
+        const SparamData d = network(c.ports, 3, 1.0, 3.0, [&](int i, int j, double f) {
+            return c.s[size_t(i)][size_t(j)] * std::polar(1.0, 0.7 * f);
+        });
+        EXPECT_NEAR(sparamDataGain(d), c.gain, 1e-12 * c.gain);
+    }
+}
+
 // The limit on weights given directly (one port, N = 64): within the bound nothing changes; above
 // it the response comes down to the bound with the sum kept, unless the sum itself is above it.
 TEST(SparamImpulse, LimitOfTheGain)
