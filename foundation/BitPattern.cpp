@@ -16,10 +16,15 @@ void gExpandBitPattern(const char* pattern, char*& expanded)
     if (!pattern)
         return;
     static const boost::regex GROUP("^[01]*(\\/([01]+)[xX](\\d+)\\/)", boost::regex::perl | boost::regex::icase);
-    std::string work = pattern;
+    // Each search of the whole text would scan the expanded run again: since the expansion joins
+    // the leading run of 0 and 1, the next search goes on from the end of the group, with the
+    // same matches. out holds the text before rest.
+    const std::string text = pattern;
+    std::string out;
+    std::string::const_iterator rest = text.begin();
     bool any = false;
     boost::smatch m;
-    while (boost::regex_search(work, m, GROUP)) {
+    while (boost::regex_search(rest, text.cend(), m, GROUP)) {
         const std::string bits = m.str(2);
         const std::string countText = m.str(3);
         std::istringstream is(countText);
@@ -29,23 +34,24 @@ void gExpandBitPattern(const char* pattern, char*& expanded)
         if (is.fail())
             throw countText;
         const long long size = static_cast<long long>(count) * static_cast<long long>(bits.size());
-        const long long total = static_cast<long long>(work.size()) - m.length(1) + size;
+        const long long whole = static_cast<long long>(out.size() + static_cast<std::size_t>(text.cend() - rest));
+        const long long total = whole - m.length(1) + size;
         if (size > MAX_BIT_PATTERN || total > MAX_BIT_PATTERN)
             throw countText;
-        std::string expansion;
-        expansion.reserve(static_cast<std::size_t>(size));
+        out.append(rest, m[1].first);
         for (int i = 0; i < count; ++i)
-            expansion += bits;
-        work.replace(static_cast<std::size_t>(m.position(1)), static_cast<std::size_t>(m.length(1)), expansion);
+            out += bits;
+        rest = m[1].second;
         any = true;
     }
     if (!any)
         return;
-    char* out = static_cast<char*>(std::malloc(work.size() + 1));
-    if (!out)
+    out.append(rest, text.cend());
+    char* copy = static_cast<char*>(std::malloc(out.size() + 1));
+    if (!copy)
         throw std::bad_alloc();
-    std::memcpy(out, work.c_str(), work.size() + 1);
-    expanded = out;
+    std::memcpy(copy, out.c_str(), out.size() + 1);
+    expanded = copy;
 }
 
 }  // namespace ORV

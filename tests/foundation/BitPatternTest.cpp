@@ -22,6 +22,7 @@ TEST(BitPatternTest, Expansion)
         {"/1x/", nullptr},
         {"/1x007/", "1111111"},
         {"/1x2/tail/0x2/", "11tail/0x2/"},
+        {"/1x3/0/01x2/1x/0x1/", "111001011x/0x1/"},
     };
     for (const Case& c : cases) {
         char sentinel = 0;
