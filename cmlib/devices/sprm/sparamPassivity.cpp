@@ -54,11 +54,48 @@ double largestSingular(const C* H, int n, std::vector<C>& work, double enough = 
     }
     if (!(upper > enough) || !(top >= 1e-150) || !std::isfinite(top))
         return upper;
-    // A = H^H H / top^2, then repeated squaring (each square scaled to a largest diagonal of 1)
-    // until it stops changing: its columns then lie in the eigenspace of the largest eigenvalue,
-    // however close the next one is (reciprocal through paths give pairs of nearly equal singular
-    // values, on which plain power iteration barely moves). The Rayleigh quotient of A at the
-    // largest column is that eigenvalue.
+    // Above eight ports a few power steps on H^H H serve when the largest singular value stands
+    // apart (squares cost n^3 each). Otherwise, or when they have not settled, A = H^H H / top^2
+    // is squared (each square scaled to a largest diagonal of 1) until it stops changing: its
+    // columns then lie in the eigenspace of the largest eigenvalue, however close the next one is
+    // (reciprocal through paths give pairs of nearly equal singular values, on which power steps
+    // barely move). The Rayleigh quotient of A at the largest column is that eigenvalue.
+    if (n > 8) {
+        work.assign(3 * size_t(n), C());
+        C* x = work.data();
+        C* y = x + n;
+        C* z = y + n;
+        for (int i = 0; i < n; ++i)
+            x[i] = C(1.0, 0.1 * i) / std::sqrt(double(n));
+        double last = 0.0;
+        for (int it = 0; it < 30; ++it) {
+            double yy = 0.0;
+            for (int i = 0; i < n; ++i) {
+                C s = 0.0;
+                for (int j = 0; j < n; ++j)
+                    s += mul(H[i * n + j], x[j]);
+                y[i] = s;
+                yy += std::norm(s);
+            }
+            double zz = 0.0;
+            for (int j = 0; j < n; ++j) {
+                C s = 0.0;
+                for (int i = 0; i < n; ++i)
+                    s += conjMul(H[i * n + j], y[i]);
+                z[j] = s;
+                zz += std::norm(s);
+            }
+            const double value = std::sqrt(yy);  // |H x| with |x| = 1
+            zz = std::sqrt(zz);
+            if (!(zz > 0.0) || !std::isfinite(zz))
+                break;
+            for (int j = 0; j < n; ++j)
+                x[j] = z[j] / zz;
+            if (it > 2 && std::fabs(value - last) <= 1e-13 * value)
+                return std::min(upper, value);
+            last = value;
+        }
+    }
     const size_t nn = size_t(n) * size_t(n);
     work.assign(3 * nn, C());
     C* A = work.data();

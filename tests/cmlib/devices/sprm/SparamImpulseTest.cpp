@@ -327,9 +327,16 @@ TEST(SparamImpulse, DataGainOfNearlyEqualSingularValues)
          {{0, 0, 0.9, 0}, {0, 0, 0, 0.9}, {0.9, 0, 0, 0}, {0, 0.9, 0, 0}}, 0.9},
         {"three ports, weak reflections", 3,
          {{0.2, 0, 0}, {0, -0.7, 0}, {0, 0, 0.1}}, 0.7},
+        {"ten ports, five through pairs", 10, {}, top},
     };
-    for (const Case& c : cases) {
+    for (Case c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.s.empty()) {  // port k through to port k + n/2
+            c.s.assign(size_t(c.ports), std::vector<double>(size_t(c.ports), 0.0));
+            for (int k = 0; k < c.ports / 2; ++k)
+                c.s[size_t(k)][size_t(k + c.ports / 2)] = c.s[size_t(k + c.ports / 2)][size_t(k)] = 1.0;
+            c.s[0][0] = e;
+        }
         // the same at every phase: e^{i phi} S has the singular values of S
         const SparamData d = network(c.ports, 3, 1.0, 3.0, [&](int i, int j, double f) {
             return c.s[size_t(i)][size_t(j)] * std::polar(1.0, 0.7 * f);
