@@ -69,8 +69,10 @@ bool inputFinite(const triangulateio& in)
 }
 
 // The mesher's arithmetic must neither overflow nor underflow: coordinates within 1e100 in
-// magnitude and none (but 0) smaller than 1e-100 of the largest.
-bool inputScaled(const triangulateio& in)
+// magnitude and none (but 0) smaller than floor times the largest. Refinement needs the tighter
+// floor: it files bad triangles by the exponent of their shortest edge, an index that ran past
+// its queue array on inputs spanning some sixty orders of magnitude.
+bool inputScaled(const triangulateio& in, double floor)
 {
     double largest = 0.0;
     auto scan = [&](const double* v, long n, long stride, auto&& f) {
@@ -83,7 +85,7 @@ bool inputScaled(const triangulateio& in)
     scan(in.regionlist, in.numberofregions, 4, top);
     if (largest > 1e100) return false;
     bool ok = true;
-    auto tiny = [&](double a) { ok = ok && (a == 0.0 || a >= largest * 1e-100); };
+    auto tiny = [&](double a) { ok = ok && (a == 0.0 || a >= largest * floor); };
     scan(in.pointlist, in.numberofpoints, 2, tiny);
     scan(in.holelist, in.numberofholes, 2, tiny);
     scan(in.regionlist, in.numberofregions, 4, tiny);
@@ -275,7 +277,8 @@ int32_t fsvrTriangulate(const char* switches, FSvrTriangulateIo* in, FSvrTriangu
         fsvrMessage("Error: mesher input holds a missing or non-finite coordinate.\n");
         return FSvrCode::GEOMETRY_ERR;
     }
-    if (!inputScaled(in->io)) {
+    const bool refines = std::strpbrk(switches, "qau") != nullptr;
+    if (!inputScaled(in->io, refines ? 1e-30 : 1e-100)) {
         fsvrMessage("Error: mesher input coordinates span too many orders of magnitude.\n");
         return FSvrCode::GEOMETRY_ERR;
     }
@@ -308,7 +311,6 @@ int32_t fsvrTriangulate(const char* switches, FSvrTriangulateIo* in, FSvrTriangu
     const bool withLog = logPath && *logPath;
     char sw[FSVR_MESH_SWITCH_SIZE + 32];
     std::snprintf(sw, sizeof sw, "%s", switches);
-    const bool refines = std::strpbrk(switches, "qau") != nullptr;
     if (refines && !std::strchr(switches, 'S'))
         std::snprintf(sw + std::strlen(sw), sizeof sw - std::strlen(sw), "S%d",
                       static_cast<int>(FSVR_MESH_STEINER_BOUND));

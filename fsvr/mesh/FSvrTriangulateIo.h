@@ -53,7 +53,7 @@ constexpr int FSVR_MESH_SWITCH_SIZE = 256;
 // "S" bounds the points added by refinement when the switches refine. While the call runs the
 // refinement test reads in through fsvrTriInputRecord.
 // Input the mesher cannot take safely is refused before it runs: non-finite coordinates,
-// coordinates above 1e100 or (but 0) below 1e-100 of the largest, fewer
+// coordinates above 1e100 or (but 0) below 1e-100 of the largest (1e-30 when refining), fewer
 // than three distinct vertices, segments that cross in their interiors (split them first, as
 // EFEMEdgeGeneration does) and segments at a vertex given twice. Segments from a vertex to itself
 // are left out; holes and region points outside the convex hull of the points are not handed on.

@@ -180,6 +180,11 @@ TEST(FsvrTriangulate, InputsThatCrashedTheMesher)
          {0.03173828125, 0, 0, 0.11376953125, 0, 0, 2.2777672620682159e-308, 3.85986328125},
          {0, 0, 1, 2, 1, 3, 3, 2}, {}, {}, FSvrCode::GEOMETRY_ERR,
          "Error: mesher input coordinates span too many orders of magnitude.\n"},
+        {"a vertex 1e72 away, refined", "-pqjLuenzA",
+         {-0.25048828125, -4.417117872573785e+72, 0, 6.25, 0, 4, 0.001953125, 0},
+         {-1, -1, 0, 1, -1, -1, -1, -1, -1, 3, -1, -1, -1, -1, -1, -1, 3, 4, 2, 0, 4, 0, 0, 1, 1, 2, 2, 2, -1, 3},
+         {}, {}, FSvrCode::GEOMETRY_ERR,
+         "Error: mesher input coordinates span too many orders of magnitude.\n"},
     };
     for (const Case& c : cases) {
         std::vector<double> points = c.points, holes = c.holes, regions = c.regions;
