@@ -1,7 +1,6 @@
 #include "cmlib/runner/cmEmbeddedSpice.h"
 
 #include "cmlib/core/cmReport.h"
-#include "cmlib/expand/cmCardTable.h"
 #include "cmlib/core/cmRunEnd.h"
 #include "cmlib/util/cmReplaceFile.h"
 #include "foundation/FileUtil.h"
@@ -383,7 +382,7 @@ bool cmEmbeddedSpice::RunDeck(const std::vector<std::string>& lines, std::vector
 {
     time.clear();
     vout.clear();
-    if (!cmCheckCardTables(lines, error) || !Start(error))
+    if (!Start(error))
         return false;
     auto circ = reinterpret_cast<CircFn>(Symbol("ngSpice_Circ"));
     auto info = reinterpret_cast<VecInfoFn>(Symbol("ngGet_Vec_Info"));

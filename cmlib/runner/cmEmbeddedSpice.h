@@ -37,8 +37,8 @@ public:
 
     // Loads the deck lines (title first, ".end" last), runs it, computes the differential output
     // "vout" = v(outp) - v(outn) and copies out the time scale and vout. The circuit is removed
-    // afterwards. False, with the reason, when any step fails or a device reported a fatal error;
-    // a deck with a code-model card too long for the simulator's card table never reaches it.
+    // afterwards. False, with the reason, when any step fails or a device reported a fatal error.
+    // The lines come from cmPrepareDeck, which refuses cards too long for the simulator's table.
     bool RunDeck(const std::vector<std::string>& lines, std::vector<double>& time,
                  std::vector<double>& vout, std::string& error);
 

@@ -1,7 +1,6 @@
 #include "cmlib/runner/cmSpiceStream.h"
 
 #include "cmlib/core/cmReport.h"
-#include "cmlib/expand/cmCardTable.h"
 #include "cmlib/core/cmRunEnd.h"
 #include "cmlib/runner/cmEmbeddedSpice.h"
 #include "foundation/InputFile.h"
@@ -96,7 +95,7 @@ bool cmSpiceStream::Begin(const std::vector<std::string>& lines, double dt,
         return false;
     }
     cmEmbeddedSpice& spice = cmEmbeddedSpice::Instance();
-    if (!cmCheckCardTables(lines, error) || !spice.Start(error))
+    if (!spice.Start(error))
         return false;
     auto circ = reinterpret_cast<CircFn>(spice.Symbol("ngSpice_Circ"));
     if (!spice.Symbol("ngSpice_Init_Sync") || !spice.Symbol("ngSpice_SetBkpt") || !circ) {

@@ -33,8 +33,8 @@ public:
 
     // Loads the deck (its input source "VINP" external, ".tran dt <kRunSamples * dt>") and makes
     // the run ready; resultPath is the raw file the points pass through (a private file of the
-    // library when the path cannot be given to the simulator as it is). False with the reason
-    // (a code-model card too long for the simulator's card table among them).
+    // library when the path cannot be given to the simulator as it is). False with the reason.
+    // The lines come from cmPrepareDeck, which refuses cards too long for the simulator's table.
     bool Begin(const std::vector<std::string>& lines, double dt, const std::string& resultPath,
                std::string& error);
     // Runs on through n more input samples and writes the differential output at their times.
