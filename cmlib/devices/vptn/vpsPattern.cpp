@@ -142,6 +142,9 @@ std::string vpsPrbs(int order, long long length, unsigned seed)
 
 vpsStatus vpsExpandText(const std::string& text, bool fromFile, std::string& bits)
 {
+    // The expander reads a C string: a NUL would cut the text short without a word.
+    if (text.find('\0') != std::string::npos)
+        return VPS_BAD_CHAR;
     char* expanded = nullptr;
     try {
         gExpandBitPattern(text.c_str(), expanded);
@@ -260,7 +263,9 @@ double vpsWave::Evaluate(double t, double& next)
     const double va = Value(b - 1), vb = Value(b);
     if (tb == ta)
         return vb;
-    return va + (vb - va) * (t - ta) / (tb - ta);
+    // The fraction is held within [0, 1] so that rounding never carries the value past either end.
+    const double w = std::min(std::max((t - ta) / (tb - ta), 0.0), 1.0);
+    return va + (vb - va) * w;
 }
 
 } // namespace ORV

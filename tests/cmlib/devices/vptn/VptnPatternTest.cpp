@@ -6,6 +6,7 @@
 
 #include "common/TempDir.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -16,7 +17,8 @@ using namespace ORV;
 namespace {
 
 // The waveform's value at t by the plain rule: the first pair of neighbouring points (a, b), from
-// the first point on, with (Ta - t)(Tb - t) <= 0, interpolated linearly (Vb when Ta = Tb).
+// the first point on, with (Ta - t)(Tb - t) <= 0, interpolated linearly (Vb when Ta = Tb), the
+// fraction of the way from a to b held within [0, 1].
 double firstPairValue(const vpsWave& w, double t)
 {
     if (t == w.Time(0))
@@ -26,7 +28,8 @@ double firstPairValue(const vpsWave& w, double t)
         if ((ta - t) * (tb - t) <= 0.0) {
             if (ta == tb)
                 return w.Value(a + 1);
-            return w.Value(a) + (w.Value(a + 1) - w.Value(a)) * (t - ta) / (tb - ta);
+            const double f = std::min(std::max((t - ta) / (tb - ta), 0.0), 1.0);
+            return w.Value(a) + (w.Value(a + 1) - w.Value(a)) * f;
         }
     }
     return w.Value(w.PointCount() - 1);
@@ -145,6 +148,7 @@ TEST(VptnBits, PatternTexts)
     orvtest::TempDir dir;
     const std::string file = dir.Write("p.txt", "1100\n");
     const std::string groups = dir.Write("g.txt", "/10x3/1");
+    const std::string nul = dir.Write("nul.txt", std::string("11/0X1/1\0" "01", 11));
     struct Case {
         std::string pat;
         vpsStatus status;
@@ -156,6 +160,7 @@ TEST(VptnBits, PatternTexts)
         {"1/01X2/0", VPS_OK, "101010"},
         {file, VPS_OK, "11000"},  // the line end of the file is one more low bit
         {groups, VPS_OK, "1010101"},
+        {nul, VPS_BAD_CHAR, ""},            // nothing after a NUL is dropped unread
         {"10a1", VPS_BAD_CHAR, ""},
         {"/10x3", VPS_BAD_CHAR, ""},        // no closing "/": no group
         {dir.File("missing.txt"), VPS_BAD_CHAR, ""},
@@ -243,4 +248,31 @@ TEST(VptnBits, PrbsHasThePeriodOfItsOrder)
     const std::string top = vpsPrbs(VPS_PRBS_MAX_ORDER, 1000, 3);
     EXPECT_EQ(top.size(), 1000u);
     EXPECT_NE(top.find('1'), std::string::npos);
+}
+
+// Between two corners the source goes from one level to the other and never beyond either, also
+// where rounding puts the quotient of the interpolation a little above 1 (a fall as long as the bit).
+TEST(VptnWave, ValuesStayWithinTheLevels)
+{
+    struct Case {
+        const char* bits;
+        long long repeats;
+        double bitTime, rise, fall, amplitude;
+    };
+    const Case cases[] = {
+        {"1101", 2, 5e-11, 5e-11 * 3 / 16, 5e-11, 1.5},
+        {"0110", 3, 7e-11, 7e-11, 7e-11 / 16, 0.8},
+        {"10", 9, 1.3e-10, 1.3e-10 / 3, 1.3e-10 / 7, 3.3},
+    };
+    for (const Case& c : cases) {
+        vpsWave w(c.bits, c.repeats, c.amplitude, c.bitTime, c.rise, c.fall, 0.0);
+        const double end = w.Time(w.PointCount() - 2);
+        for (int k = 0; k <= 2000; ++k) {
+            const double t = end * double(k) / 2000.0;
+            double next = 0.0;
+            const double v = w.Evaluate(t, next);
+            ASSERT_GE(v, 0.0) << c.bits << " at " << t;
+            ASSERT_LE(v, c.amplitude) << c.bits << " at " << t;
+        }
+    }
 }
