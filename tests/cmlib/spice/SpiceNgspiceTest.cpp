@@ -24,7 +24,17 @@ using namespace cmhost;
 
 namespace {
 
-using TNgspice = TNgspiceTest;
+class TNgspice : public TNgspiceTest {
+protected:
+    // The program lower-cases deck lines, so a library named in one (pre_codemodel) is given by a
+    // lower-case link in the test's folder, relative to it: runs start there.
+    std::string testLibraryLink()
+    {
+        const std::string link = dir + "cmtest.so";
+        EXPECT_EQ(::symlink(ORV_CMTEST_LIBRARY, link.c_str()), 0) << link;
+        return "./cmtest.so";
+    }
+};
 
 // A sub-circuit through the test device, which reports fatal at fatal_at (negative: never).
 std::string deviceSubckt(double gain, double fatalAt)
@@ -89,11 +99,11 @@ TEST_F(TNgspice, CodemodelLoadsAndDevhelpListsEveryDeviceOnce)
 TEST_F(TNgspice, TestDeviceComputesInTheStandAloneProgram)
 {
     std::string deck = write("op.cir", std::string("gain device\n.control\npre_codemodel ") +
-                                           ORV_CMTEST_LIBRARY +
+                                           testLibraryLink() +
                                            "\n.endc\nv1 in 0 0.75\na1 in out g1\n"
                                            ".model g1 orvgain(gain=3)\nr1 out 0 1k\n"
                                            ".op\n.print op v(out)\n.end\n");
-    TRun r = runProgram({kNgspice, "-b", "-n", deck});
+    TRun r = runProgram({kNgspice, "-b", "-n", deck}, "", dir);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("2.250000e+00"), std::string::npos) << r.output;
 }
@@ -101,11 +111,11 @@ TEST_F(TNgspice, TestDeviceComputesInTheStandAloneProgram)
 TEST_F(TNgspice, FatalDeviceReportEndsTheStandAloneRunWithFailure)
 {
     std::string deck = write("fatal.cir", std::string("fatal device\n.control\npre_codemodel ") +
-                                              ORV_CMTEST_LIBRARY +
+                                              testLibraryLink() +
                                               "\n.endc\nv1 in 0 sin(0 1 1g)\na1 in out g1\n"
                                               ".model g1 orvgain(gain=2 fatal_at=1n)\nr1 out 0 1k\n"
                                               ".tran 10p 5n\n.print tran v(out)\n.end\n");
-    TRun r = runProgram({kNgspice, "-b", "-n", deck});
+    TRun r = runProgram({kNgspice, "-b", "-n", deck}, "", dir);
     EXPECT_NE(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("a1: [F0000] forced fatal report"), std::string::npos) << r.output;
 }
