@@ -1,7 +1,10 @@
 // The deliverable library's exports and links: the older AMI-only build exports exactly the five
 // AMI functions and holds neither the embedded simulator, LAPACK nor the mesher; the full build
-// exports the code-model and simulator entry points too and links LAPACK.
+// exports the code-model and simulator entry points too, calls LAPACK and opens the simulator.
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,6 +67,29 @@ TEST(OlderLibrary, ExportsExactly)
     EXPECT_EQ(exported, expected);
 }
 
+// Every routine name the library leaves for the dynamic linker to find elsewhere.
+std::set<std::string> Undefined()
+{
+    std::set<std::string> names;
+    for (const std::string& line : Lines(Output("nm -D --undefined-only " + kLibrary))) {
+        std::istringstream in(line);
+        std::string type, name;
+        if (in >> type >> name)
+            names.insert(name.substr(0, name.find('@')));
+    }
+    return names;
+}
+
+// Whether a shared library of that name part is mapped into this process.
+bool Mapped(const std::string& part)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
 TEST(OlderLibrary, LinksNoSimulatorLapackOrMesher)
 {
     std::vector<std::string> needed;
@@ -74,27 +100,61 @@ TEST(OlderLibrary, LinksNoSimulatorLapackOrMesher)
             needed.push_back(m[1]);
     }
     ASSERT_FALSE(needed.empty());
-    auto links = [&needed](const std::string& part) {
-        return std::any_of(needed.begin(), needed.end(), [&part](const std::string& name) {
-            return name.find(part) != std::string::npos;
-        });
-    };
-    EXPECT_FALSE(links("ngspice"));
-    EXPECT_EQ(links("liblapack"), !OLDER_BUILD);
-    EXPECT_EQ(links("libblas"), !OLDER_BUILD);
+    EXPECT_FALSE(std::any_of(needed.begin(), needed.end(), [](const std::string& name) {
+        return name.find("ngspice") != std::string::npos;
+    }));
 
-    // Nor is the simulator opened at run time, nor are the devices, the solver or the mesher
-    // compiled in (every symbol, local ones too).
-    std::ifstream file(kLibrary, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes.find("libngspice") != std::string::npos, !OLDER_BUILD);
+    // The full build calls dense LAPACK solvers (whichever library provides them); the older none.
+    const std::set<std::string> undefined = Undefined();
+    const std::vector<std::string> drivers = {"zgetrf_", "zgetrs_", "zgesv_", "zsytrf_", "zsytrs_",
+                                              "zgeev_",  "zheev_",  "dgetrf_", "dgesv_", "dsyev_"};
+    EXPECT_EQ(std::any_of(drivers.begin(), drivers.end(),
+                          [&undefined](const std::string& r) { return undefined.count(r) == 1; }),
+              !OLDER_BUILD);
+
+    // Nor are the devices, the solver or the mesher compiled in (every symbol, local ones too).
     const std::string symbols = Output("nm -C " + kLibrary);
     EXPECT_EQ(std::regex_search(symbols, std::regex(" ORV::cm[A-Z]")), !OLDER_BUILD);
     if (OLDER_BUILD) {
         EXPECT_EQ(symbols.find("triangulate"), std::string::npos);
         EXPECT_EQ(symbols.find("fsvr"), std::string::npos);
     }
+}
+
+// A model that names the SPICE stage opens the simulator at run time in the full build; the older
+// build has no such stage and never opens it.
+TEST(OlderLibrary, OpensTheSimulatorOnlyInTheFullBuild)
+{
+    ASSERT_FALSE(Mapped("libngspice"));
+    char folder[] = "/tmp/orv-build-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string ckt = std::string(folder) + "/gain.sp";
+    std::ofstream(ckt) << "* gain\n.subckt GAIN2 inp inn outp outn GAIN=1\n"
+                          "E1 outp outn inp inn {GAIN}\n.ends\n";
+
+    void* lib = ::dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << ::dlerror();
+    using Init = long (*)(double*, long, long, double, double, char*, char**, void**, char**);
+    using Close = long (*)(void*);
+    auto init = reinterpret_cast<Init>(::dlsym(lib, "AMI_Init"));
+    auto close = reinterpret_cast<Close>(::dlsym(lib, "AMI_Close"));
+    ASSERT_TRUE(init && close);
+    std::vector<double> impulse(64, 0.0);
+    impulse[0] = 1.0;
+    std::string params = "(m (MDL_SUB_MODS SPICE)(SPC_CKT_FILE \"" + ckt +
+                         "\")(SPC_SUB_NAME GAIN2)(SPC_PARM_VAL GAIN=2))";
+    char* out = nullptr;
+    char* msg = nullptr;
+    void* handle = nullptr;
+    EXPECT_EQ(init(impulse.data(), long(impulse.size()), 0, 1e-11, 1e-10, &params[0], &out, &handle,
+                   &msg),
+              1)
+        << (msg ? msg : "");
+    EXPECT_EQ(Mapped("libngspice"), !OLDER_BUILD);
+    if (handle)
+        close(handle);
+    std::remove(ckt.c_str());
+    ::rmdir(folder);
 }
 
 }  // namespace
