@@ -13,7 +13,7 @@ die() { echo "install-deps: $*" >&2; exit 1; }
 pkgs=(build-essential cmake pkg-config dpkg-dev ca-certificates
       googletest libgtest-dev libgmock-dev libbenchmark-dev
       libboost-dev libboost-regex-dev libcrypto++-dev libgsl-dev
-      liblapack-dev libblas-dev libngspice0-dev ngspice
+      liblapack-dev libblas-dev libopenblas-dev libngspice0-dev ngspice
       libfftw3-dev clang atlc
       python3 python3-scipy python3-scikit-rf)
 
@@ -47,11 +47,16 @@ SRC
            -o Dir::State::Lists="$apt_dir/lists"
            -o Dir::Cache="$apt_dir/cache"
            -o APT::Sandbox::User=root)
-  apt-get "${aptopts[@]}" update -q
+  echo "install-deps: fetching the Debian source packages of ngspice (code-model headers) and Triangle" \
+       "into $dest (checked against their SHA-256 sums; apt's output in $apt_dir/fetch.log)"
+  log="$apt_dir/fetch.log"
+  : > "$log"
+  quiet() { "$@" >>"$log" 2>&1 || { cat "$log" >&2; return 1; }; }
+  quiet apt-get "${aptopts[@]}" update -q || die "apt-get update of the source lists failed"
   fetch() { # name, target dir name
     local name=$1 out=$2 work="$dest/.fetch-$1"
     rm -rf "$work"; mkdir -p "$work"
-    (cd "$work" && apt-get "${aptopts[@]}" source --download-only "$name") || die "apt-get source $name failed"
+    (cd "$work" && quiet apt-get "${aptopts[@]}" source --download-only "$name") || die "apt-get source $name failed"
     local dsc; dsc=$(ls "$work"/*.dsc 2>/dev/null | head -n1)
     [ -n "$dsc" ] || die "no .dsc for $name"
     # Verify every file the .dsc lists against its SHA-256 sum.
