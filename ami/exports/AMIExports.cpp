@@ -80,8 +80,6 @@ ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggre
     if (!instance && *AMI_memory_handle)
         return 0;
     if (!instance) {
-        if (!AMI_parameters_in)
-            return 0;
         const bool created = Guarded("AMI_Init", [&] {
             instance = ORV::gCreateInstance(AMI_parameters_in, sample_interval, bit_time);
         });
