@@ -249,7 +249,7 @@ int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double samp
         return impulseMatrix ? impulseMatrix + std::size_t(c) * std::size_t(rows > 0 ? rows : 0)
                              : nullptr;
     };
-    if (!impulseMatrix)
+    if (!OLDER_BUILD && !impulseMatrix)
         TLogger::Instance().Log(LOG_ERROR, "AMI_Init: impulse_matrix is null.");
     if (!TimingUsable()) {
         if (!PositiveSeconds(Value(ENTRY_SAMP_INT)))
