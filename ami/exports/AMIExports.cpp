@@ -15,6 +15,7 @@
 #include "foundation/Guard.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
+#include "variants/OlderBuild.h"
 
 #define ORV_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -80,7 +81,8 @@ ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggre
     if (!instance && *AMI_memory_handle)
         return 0;
     if (!instance) {
-        if (!AMI_parameters_in)
+        // The older build refuses a null parameter string without a word.
+        if (ORV::OLDER_BUILD && !AMI_parameters_in)
             return 0;
         const bool created = Guarded("AMI_Init", [&] {
             instance = ORV::gCreateInstance(AMI_parameters_in, sample_interval, bit_time);

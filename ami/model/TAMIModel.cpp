@@ -111,8 +111,12 @@ bool TAMIModel::DefineKeys(TAMIParam& tree)
         if (name.empty())
             continue;
         TSubStage* prototype = TStageRegistry::FindPrototype(name);
-        if (!prototype)
+        if (!prototype) {
+            if constexpr (!OLDER_BUILD)
+                TLogger::Instance().Log(LOG_WARNING, "MDL_SUB_MODS: no stage is named %s; it is skipped.",
+                                        name.c_str());
             continue;
+        }
         TSubStage* stage = prototype->Clone(tree, this);
         if (!stage)
             continue;
@@ -245,6 +249,8 @@ int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double samp
         return impulseMatrix ? impulseMatrix + std::size_t(c) * std::size_t(rows > 0 ? rows : 0)
                              : nullptr;
     };
+    if (!OLDER_BUILD && !impulseMatrix)
+        TLogger::Instance().Log(LOG_ERROR, "AMI_Init: impulse_matrix is null.");
     if (!TimingUsable()) {
         if (!PositiveSeconds(Value(ENTRY_SAMP_INT)))
             TLogger::Instance().Log(LOG_ERROR,

@@ -155,9 +155,18 @@ TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, doub
     if constexpr (!OLDER_BUILD)
         gAttachCapture(true);
 
-    const std::string text = paramsIn ? paramsIn : "";
+    if (!paramsIn)
+        ORV_THROW("AMI_parameters_in is null.");
+    const std::string text = paramsIn;
     if (text.empty())
         ORV_THROW("Empty AMI parameter string.");
+    if constexpr (!OLDER_BUILD) {
+        const std::string unbalanced = TAMIParam::Unbalanced(text);
+        if (!unbalanced.empty())
+            log.Log(LOG_WARNING,
+                    "AMI parameter string does not balance: %s; settings may be dropped.",
+                    unbalanced.c_str());
+    }
     const std::string name = OLDER_BUILD ? std::string() : gModelNameOf(text);
 
     TAMIParam tree;

@@ -236,6 +236,37 @@ TAMIParam::TAMIParam()
 
 TAMIParam::~TAMIParam() = default;
 
+std::string TAMIParam::Unbalanced(const std::string& text)
+{
+    std::vector<std::size_t> open;
+    std::size_t quote = 0;  // 1 + position of an open quote
+    const bool quotesPair = std::count(text.begin(), text.end(), '"') % 2 == 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            quote = quote ? 0 : i + 1;
+            continue;
+        }
+        if (quote && quotesPair)
+            continue;
+        if (c == '(') {
+            open.push_back(i + 1);
+        } else if (c == ')') {
+            if (open.empty())
+                return "the \")\" at character " + std::to_string(i + 1) + " closes no group";
+            open.pop_back();
+        }
+    }
+    const std::string end = "the text ends at character " + std::to_string(text.size());
+    if (!quotesPair)
+        return end + " inside the quote opened at character " + std::to_string(quote);
+    if (!open.empty())
+        return end + " with " + std::to_string(open.size()) +
+               (open.size() == 1 ? " group" : " groups") + " open (the innermost opened at character " +
+               std::to_string(open.back()) + ")";
+    return std::string();
+}
+
 bool TAMIParam::Parse(const char* text)
 {
     mIndex.clear();

@@ -49,6 +49,11 @@ public:
     // FindParam(name, TYPE_STRING): true and the value text when the parameter exists.
     bool FindText(const std::string& name, std::string& value);
 
+    // Empty when the text's parentheses balance (those inside double quotes do not count, unless
+    // a quote is left open); else where the text stops balancing: a ")" that closes no group, the
+    // end of the text inside open groups or inside a quote (characters counted from 1).
+    static std::string Unbalanced(const std::string& text);
+
     TAMIParamNode* Root() const { return mRoot.get(); }
     const std::map<std::string, TAMIParamNode*>& NameIndex() const { return mIndex; }
 

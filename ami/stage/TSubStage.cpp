@@ -96,6 +96,33 @@ const TAMIModel& OwnerOf(const TSubStage& stage)
 
 }  // namespace
 
+namespace {
+
+template <class Read>
+auto ReadSetting(const TSubStage& stage, int entry, Read read) -> decltype(read(std::string()))
+{
+    const std::string& text = stage.Value(entry);
+    try {
+        return read(text);
+    } catch (const std::string&) {
+        if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+            throw stage.StageName() + ": " + stage.Name(entry) + " is absent";
+        throw stage.StageName() + ": " + stage.Name(entry) + " \"" + text + "\" is not a number";
+    }
+}
+
+}  // namespace
+
+double TSubStage::NumberSetting(int entry) const
+{
+    return ReadSetting(*this, entry, [](const std::string& t) { return strToDouble(t); });
+}
+
+int TSubStage::IntegerSetting(int entry) const
+{
+    return ReadSetting(*this, entry, [](const std::string& t) { return strToInt(t); });
+}
+
 double TSubStage::SampleInterval() const
 {
     return strToDouble(OwnerOf(*this).Value(TAMIModel::ENTRY_SAMP_INT));

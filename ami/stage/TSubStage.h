@@ -60,6 +60,12 @@ public:
     // The owner's modulation index: 0 NRZ, 1 duo-binary, 2 PAM4, 3 other.
     int ModulationType() const;
 
+    // The entry's text read as a number (as strToDouble / strToInt read it); otherwise throws, as a
+    // std::string, "<stage>: <key> is absent" (an empty text) or "<stage>: <key> \"<text>\" is
+    // not a number".
+    double NumberSetting(int entry) const;
+    int IntegerSetting(int entry) const;
+
     const std::string& StageName() const { return mStageName; }
     TAMIModel* Owner() const { return mOwner; }
 

@@ -2,6 +2,7 @@
 
 #include "cmlib/abi/cmNgspice.h"
 #include "cmlib/core/cmContext.h"
+#include "cmlib/core/cmProgramEnd.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -72,10 +73,14 @@ void cmReport(cmContext* ctx, int severity, int code, cmMessageLookup lookup, ..
 #pragma GCC diagnostic pop
     }
     va_end(args);
+    for (size_t n = std::strlen(text); n > 0 && text[n - 1] == '\n'; --n)
+        text[n - 1] = '\0';
 
     char line[kMaxLine + 1];
     std::snprintf(line, sizeof line, "[%c%04d] %s", letter, code, text);
-    std::snprintf(gLastReport, sizeof gLastReport, "%s: %s", instanceName(ctx), line);
+    // A report of no instance (the end of a run) has no name in front.
+    const char* name = instanceName(ctx);
+    std::snprintf(gLastReport, sizeof gLastReport, "%s%s%s", name, *name ? ": " : "", line);
 
     // The simulator's output is the process's standard output (its stream slot is not usable).
     if (!gQuiet) {
@@ -86,6 +91,9 @@ void cmReport(cmContext* ctx, int severity, int code, cmMessageLookup lookup, ..
         gFatal = true;
         gFatalPassed = ctx && ctx->mif && !reinterpret_cast<Mif_Private_t*>(ctx->mif)->circuit.init;
         std::snprintf(gFatalText, sizeof gFatalText, "%s", gLastReport);
+        // A batch run of the simulator program ends here, the report its last line.
+        if (!gQuiet && cmFatalEndsProgram())
+            cmEndProgramRun();
     }
 }
 

@@ -424,6 +424,13 @@ bool cmEmbeddedSpice::RunDeck(const std::vector<std::string>& lines, std::vector
     // Devices' work at the end of the run, while its plots are still there (a simulator that
     // exited has none to give).
     cmRunEnded(Dead() ? nullptr : writeRunPlots, completed && !Dead());
+    if (cmFatalPending()) {
+        // A device's work at the end failed (an extraction that wrote nothing).
+        if (ok)
+            error = std::string("device reported a fatal error: ") + cmFatalText();
+        cmClearFatal();
+        ok = false;
+    }
     if (!Dead())
         Cleanup();
     if (!ok) {

@@ -1,5 +1,8 @@
 #include "fsvr/driver/TORVFSvr.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -51,10 +54,25 @@ bool finiteConductor(const FSvrConductor* c)
     return true;
 }
 
+// The code's name, and the static solver's last diagnostic, which tells the cause.
 int32_t failed(int32_t code)
 {
     fsvrMessage("%s", fsvrErrorName(code));
+    const StaticSession* session = sFSvrDat ? sFSvrDat->session : nullptr;
+    if (session && session->message[0] != '\0')
+        fsvrMessage("Cause: %.*s\n", static_cast<int>(sizeof session->message), session->message);
     return code;
+}
+
+// Why a file cannot be read, or empty when it can.
+std::string unreadable(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::strerror(errno);
+    return std::string();
 }
 
 }  // namespace
@@ -204,6 +222,7 @@ int32_t TORVFSvr::ParseAndSolve(const std::vector<std::string>& lines, int32_t f
     if (mSetupCode) return failed(mSetupCode);
     FSvrInputRecords records{mRoot, mRoot->settings, mStack, &mConductors};
     fsvrApplyInput(lines, records);
+    const bool knownOutput = mRoot->settings->outputForm >= 0;
     mRoot->settings->outputForm = form;
     if (!(mRoot->unitFactor > 0.0)) {
         fsvrMessage("\nInput error: no LINEARUNITS section before the geometry\n");
@@ -215,6 +234,13 @@ int32_t TORVFSvr::ParseAndSolve(const std::vector<std::string>& lines, int32_t f
         fsvrMessage("\nInput error: a length or material value is out of range\n");
         return failed(FSvrCode::GEOMETRY_ERR);
     }
+    // No ANALYSIS section, or an Output kind other than TAB and RLC, asks for no known output
+    // (where the input gives one, the caller's form applies).
+    if (!fsvrHasSection(lines, FSVR_SEC_ANALYSIS)) {
+        fsvrMessage("\nInput error: no ANALYSIS section\n");
+        return failed(FSvrCode::UNKNOWN_OUTREQCODE);
+    }
+    if (!knownOutput) return failed(FSvrCode::UNKNOWN_OUTREQCODE);
     if (int32_t code = HandOver()) return failed(code);
     if (int32_t code = fsvrPrepareRun()) return failed(code);
     return 0;
@@ -274,6 +300,13 @@ bool TORVFSvr::SolveFile(const std::string& path, int32_t form, const char* mode
 {
     model.clear();
     fsvrMessage("%s", kBanner);
+    const std::string cannotRead = unreadable(path);
+    if (!cannotRead.empty()) {
+        fsvrMessage("  Orvane Quandor: %s cannot be read (%s). Abort!\n", path.c_str(),
+                    cannotRead.c_str());
+        fsvrMessage("%s", kBanner);
+        return false;
+    }
     if (mCheckInput && !gCheckFileDigest(path, gDigestMarker())) {
         fsvrMessage("  Orvane Quandor: %sis tampered. Abort!\n", path.c_str());
         fsvrMessage("%s", kBanner);

@@ -96,7 +96,12 @@ T* newRecord()
 
 void applyLinearUnits(const Lines& lines, FSvrInputRecords& r)
 {
-    r.root->unitFactor = fsvrUnitFactor(trimmed(lineValue(lines[0])));
+    const std::string unit = trimmed(lineValue(lines[0]));
+    if (!fsvrUnitKnown(unit))
+        fsvrMessage("\nWarning: LINEARUNITS %s is not a unit of M, CM, MM, UM, INCH, MIL: lengths are "
+                    "read in metres\n",
+                    unit.c_str());
+    r.root->unitFactor = fsvrUnitFactor(unit);
 }
 
 void applyName(const Lines& lines, FSvrInputRecords& r)
@@ -267,6 +272,8 @@ void applyAnalysis(const Lines& lines, FSvrInputRecords& r)
         const std::string value = trimmed(lineValue(line));
         if (key == FSVR_KEY_OUTPUT) {
             s->outputForm = value == "TAB" ? FSVR_FORM_TABLE : value == "RLC" ? FSVR_FORM_RLGC : -1;
+            if (s->outputForm < 0)
+                fsvrMessage("\nInput error: ANALYSIS Output %s is neither TAB nor RLC\n", value.c_str());
             continue;
         }
         if (s->points != -1) continue;
@@ -329,16 +336,28 @@ void applySection(int section, const Lines& lines, FSvrInputRecords& r)
 
 }  // namespace
 
+namespace {
+
+const struct {
+    const char* name;
+    double factor;
+} kUnits[] = {{"M", 1.0},   {"CM", 0.01},     {"MM", 0.001},
+              {"UM", 1e-6}, {"INCH", 0.0254}, {"MIL", 2.54e-5}};
+
+}  // namespace
+
 double fsvrUnitFactor(const std::string& unit)
 {
-    static const struct {
-        const char* name;
-        double factor;
-    } kUnits[] = {{"M", 1.0},     {"CM", 0.01},     {"MM", 0.001},
-                  {"UM", 1e-6},   {"INCH", 0.0254}, {"MIL", 2.54e-5}};
     for (const auto& u : kUnits)
         if (unit == u.name) return u.factor;
     return 1.0;
+}
+
+bool fsvrUnitKnown(const std::string& unit)
+{
+    for (const auto& u : kUnits)
+        if (unit == u.name) return true;
+    return false;
 }
 
 std::string fsvrInputLine(const std::string& trimmedLine)
@@ -350,6 +369,15 @@ std::string fsvrInputLine(const std::string& trimmedLine)
     if (line.empty() || line[0] == '*') return std::string();
     strCollapseBlanks(line);
     return strToUpper(line);
+}
+
+bool fsvrHasSection(const std::vector<std::string>& lines, int section)
+{
+    InitFsvKeywords();
+    if (section < 0 || section >= FSVR_SECTION_COUNT) return false;
+    for (const std::string& raw : lines)
+        if (startsWith(fsvrInputLine(raw), SectionKeywords[static_cast<std::size_t>(section)])) return true;
+    return false;
 }
 
 void fsvrApplyInput(const std::vector<std::string>& lines, FSvrInputRecords& records)

@@ -46,5 +46,9 @@ std::string fsvrInputLine(const std::string& trimmedLine);
 
 // Metres per length unit of a LINEARUNITS value: M, CM, MM, UM, INCH, MIL; any other text 1.
 double fsvrUnitFactor(const std::string& unit);
+// True when a line of the input opens the section (FSVR_SEC_...).
+bool fsvrHasSection(const std::vector<std::string>& lines, int section);
+// True for the unit words fsvrUnitFactor knows.
+bool fsvrUnitKnown(const std::string& unit);
 
 }  // namespace ORV

@@ -51,11 +51,11 @@ bool TAFE::Setup()
             continue;
         // The older build lets a value that is no number end the call.
         if constexpr (OLDER_BUILD) {
-            setting = strToDouble(Value(i));
+            setting = NumberSetting(i);
             continue;
         }
         try {
-            setting = strToDouble(Value(i));
+            setting = NumberSetting(i);
         } catch (const std::string&) {
             TLogger::Instance().Log(LOG_WARNING, MessageText(20), kKeys[i].name, "0.0");
         }

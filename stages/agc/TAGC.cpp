@@ -41,7 +41,7 @@ bool TAGC::Setup()
     double* const settings[KEY_COUNT] = {&mAttack, &mDecay, &mReference, &mGain, &mMaxGain};
     for (int i = 0; i < KEY_COUNT; ++i)
         if (!Value(i).empty())
-            *settings[i] = strToDouble(Value(i));
+            *settings[i] = NumberSetting(i);
     return true;
 }
 

@@ -41,8 +41,8 @@ bool TCDR::DefineKeys(TAMIParam& tree)
 bool TCDR::Setup()
 {
     mHaveRead = false;
-    const int lock = strToInt(Value(ENTRY_LOCK));
-    const int loclen = strToInt(Value(ENTRY_LOCLEN));
+    const int lock = IntegerSetting(ENTRY_LOCK);
+    const int loclen = IntegerSetting(ENTRY_LOCLEN);
     const bool ok = mLoop.Setup(lock, loclen, BitTime());
     if (!ok)
         TLogger::Instance().Log(LOG_ERROR,
@@ -62,10 +62,10 @@ void TCDR::ReadUpdateSettings()
 {
     mReadFailed = false;
     try {
-        mRead.delta = strToDouble(Value(ENTRY_DELTA));
-        mRead.alpha = strToDouble(Value(ENTRY_ALPHA));
-        mRead.loctol = strToDouble(Value(ENTRY_LOCTOL));
-        mRead.loclen = strToInt(Value(ENTRY_LOCLEN));
+        mRead.delta = NumberSetting(ENTRY_DELTA);
+        mRead.alpha = NumberSetting(ENTRY_ALPHA);
+        mRead.loctol = NumberSetting(ENTRY_LOCTOL);
+        mRead.loclen = IntegerSetting(ENTRY_LOCLEN);
     } catch (const std::string& text) {
         mReadFailed = true;
         mFailedText = text;

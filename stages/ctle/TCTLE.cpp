@@ -141,10 +141,10 @@ TCTLE::TPeaking TCTLE::Peaking() const
 {
     TPeaking p;
     p.mode = MatchUpper(Value(KEY_MODE), kModes, 4);
-    p.bw = strToDouble(Value(KEY_BW));
-    p.peak = strToDouble(Value(KEY_PEAK));
-    p.boost = strToDouble(Value(KEY_BOOST));
-    p.offset = (p.mode == CTLE_MODE_MANUAL) ? strToDouble(Value(KEY_OFST)) : 0.0;
+    p.peak = NumberSetting(KEY_PEAK);
+    p.bw = NumberSetting(KEY_BW);
+    p.boost = NumberSetting(KEY_BOOST);
+    p.offset = (p.mode == CTLE_MODE_MANUAL) ? NumberSetting(KEY_OFST) : 0.0;
     return p;
 }
 
@@ -159,7 +159,7 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
                                     Value(KEY_FILE).c_str());
             return false;
         }
-        const int column = strToInt(Value(KEY_INDX));
+        const int column = IntegerSetting(KEY_INDX);
         TTable table;
         if (!gReadDataTable(path, 0, nullptr, table, LOG_ERROR))
             return false;
@@ -184,7 +184,7 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
             TLogger::Instance().Log(LOG_ERROR, "CTLE pole and zero lists: %s", reason.c_str());
             return false;
         }
-        const double gain = std::pow(10.0, strToDouble(Value(KEY_OFST)) / 20.0);
+        const double gain = std::pow(10.0, NumberSetting(KEY_OFST) / 20.0);
         std::vector<double> poles = ReadGHzList(Value(KEY_POLE), 3);
         std::vector<double> zeros = ReadGHzList(Value(KEY_ZERO), 2);
         gCtlePoleZeroResponse(gain, poles, zeros, response);
@@ -314,6 +314,13 @@ bool TCTLE::Setup()
 {
     const int type = MatchUpper(Value(KEY_TYPE), kDataTypes, 3);
     if (type < 0) {
+        if (Value(KEY_TYPE).empty())
+            TLogger::Instance().Log(LOG_ERROR, "CTLE: CTLE_PARM_TYPE is absent");
+        else
+            TLogger::Instance().Log(LOG_ERROR,
+                                    "CTLE: CTLE_PARM_TYPE \"%s\" is not CTLE_DATA_FILE, "
+                                    "CTLE_DATA_PZDT or CTLE_DATA_PARM",
+                                    Value(KEY_TYPE).c_str());
         mCacheKey.clear();
         mImpulse.clear();
         ForgetSettings();

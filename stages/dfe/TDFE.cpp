@@ -55,8 +55,8 @@ bool TDFE::Setup()
     if (!mEngine)
         return false;
     mHaveRead = false;
-    const int ntap = strToInt(Value(KEY_NTAP));
-    const double level = strToDouble(Value(KEY_LEVEL));
+    const int ntap = IntegerSetting(KEY_NTAP);
+    const double level = NumberSetting(KEY_LEVEL);
     bool tapsOk = mEngine->Setup(ntap, level, ModulationType(), BitTime());
     if (!tapsOk)
         TLogger::Instance().Log(LOG_ERROR, "DFE_PARM_NTAP %d is below 0.", ntap);
@@ -79,8 +79,8 @@ void TDFE::ReadBlockSettings()
     // its start, GAIN at its first decision.
     mBlockFailed = mGainFailed = false;
     try {
-        mBlock.level = strToDouble(Value(KEY_LEVEL));
-        mBlock.nave = strToInt(Value(KEY_NAVE));
+        mBlock.level = NumberSetting(KEY_LEVEL);
+        mBlock.nave = IntegerSetting(KEY_NAVE);
         mBlock.sampleInterval = SampleInterval();
         mBlock.samplesPerUI = SamplesPerUI();
         mBlock.bitPatternOut = isYes(Value(KEY_BOPT));
@@ -89,7 +89,7 @@ void TDFE::ReadBlockSettings()
         mBlockFailure = text;
     }
     try {
-        mGain = strToDouble(Value(KEY_GAIN));
+        mGain = NumberSetting(KEY_GAIN);
     } catch (const std::string& text) {
         mGainFailed = true;
         mGainFailure = text;

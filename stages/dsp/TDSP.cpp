@@ -95,7 +95,7 @@ bool TDSP::Setup()
     settings[KEY_SMOOTH] = (!Value(KEY_SMOOTH).empty() && Value(KEY_SMOOTH)[0] == 'T') ? 1.0 : 0.0;
     for (int i = KEY_ORDER; i < KEY_COUNT; ++i)
         if (!Value(i).empty())
-            settings[i] = strToDouble(Value(i));
+            settings[i] = NumberSetting(i);
     settings[KEY_SRATE] = 1.0 / SampleInterval();
     mSettings = settings;
 

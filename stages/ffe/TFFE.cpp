@@ -57,10 +57,10 @@ bool TFFE::Setup()
             double w = 0.0;
             if constexpr (OLDER_BUILD) {
                 // A tap that is empty or no number ends the call.
-                w = strToDouble(Value(i));
+                w = NumberSetting(i);
             } else {
                 try {
-                    w = strToDouble(Value(i));
+                    w = NumberSetting(i);
                 } catch (const std::string&) {
                     TLogger::Instance().Log(LOG_WARNING, MessageText(20), kKeys[i].name, "0.0");
                 }

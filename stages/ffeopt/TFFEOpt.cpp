@@ -41,8 +41,8 @@ TFFEOpt::~TFFEOpt() = default;
 
 bool TFFEOpt::Optimise()
 {
-    const int npre = strToInt(Value(KEY_NPRE));
-    const int npos = strToInt(Value(KEY_NPOS));
+    const int npre = IntegerSetting(KEY_NPRE);
+    const int npos = IntegerSetting(KEY_NPOS);
     if (npre < 0 || npos < 0 || int64_t(npre) + npos + 1 > kMaxTaps) {
         LogFailure(Value(KEY_CHAN), "tap counts out of range");
         return false;

@@ -20,8 +20,8 @@ bool TPTH::Process(double* samples, int count, double* clockTimes)
 {
     if (!SameSettings()) {
         mHasGain = !Value(KEY_GAIN).empty();
-        mOffset = (!mHasGain || Value(KEY_OFST).empty()) ? 0.0 : strToDouble(Value(KEY_OFST));
-        mGain = mHasGain ? strToDouble(Value(KEY_GAIN)) : 1.0;
+        mOffset = (!mHasGain || Value(KEY_OFST).empty()) ? 0.0 : NumberSetting(KEY_OFST);
+        mGain = mHasGain ? NumberSetting(KEY_GAIN) : 1.0;
         KeepSettings();
     }
     if (!mHasGain)

@@ -29,11 +29,11 @@ TVCO::~TVCO() = default;
 bool TVCO::Setup()
 {
     if (!Value(KEY_KVAL).empty())
-        strToDouble(Value(KEY_KVAL));
+        NumberSetting(KEY_KVAL);
     if (!Value(KEY_FREQ).empty())
-        strToDouble(Value(KEY_FREQ));
+        NumberSetting(KEY_FREQ);
     if (!Value(KEY_INIP).empty())
-        mInitialPhase = strToDouble(Value(KEY_INIP));
+        mInitialPhase = NumberSetting(KEY_INIP);
     if (!Value(KEY_WAVE).empty()) {
         std::string wave = Value(KEY_WAVE);
         const int index = FindName(wave, kWaves, 4);
@@ -59,8 +59,8 @@ bool TVCO::Process(double* samples, int count, double* clockTimes)
 {
     if (!SameSettings()) {
         mDt = SampleInterval();
-        mFrequency = strToDouble(Value(KEY_FREQ));
-        mGain = strToDouble(Value(KEY_KVAL));
+        mFrequency = NumberSetting(KEY_FREQ);
+        mGain = NumberSetting(KEY_KVAL);
         KeepSettings();
     }
     const double dt = mDt, f = mFrequency, k = mGain;

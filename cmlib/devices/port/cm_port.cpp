@@ -4,6 +4,7 @@
 // the run (embedded runner) or of the process the AC results become a Touchstone file.
 
 #include "cmlib/core/cmDevice.h"
+#include "cmlib/core/cmProgramEnd.h"
 #include "cmlib/core/cmRunEnd.h"
 #include "cmlib/devices/port/portTouchstone.h"
 
@@ -94,17 +95,20 @@ std::vector<portProbe> jobProbes()
 
 // Process-exit step: converts a run that the library's runner did not end (a stand-alone
 // simulator writes its raw file itself and ends the process).
+// A conversion that fails ends the simulator program with status 1.
 void cmPortFinish()
 {
     if (!gJob.pending)
         return;
     gJob.pending = false;
-    portConvert(text(gJob.control->name), jobProbes(), stdout, 1);
+    if (!portConvert(text(gJob.control->name), jobProbes(), stdout, 1) && cmInSimulatorProgram())
+        cmEndProgramRun();
 }
 
 // End of a run of the library's runner: the simulator writes the run's plots to the raw file
 // the control instance names, and they are converted at once. A run that stopped converts
-// nothing (the runner reports why it stopped).
+// nothing (the runner reports why it stopped); a conversion that fails is a fatal report, which
+// fails the run.
 void portRunEnd(cmPlotWriter writePlots, bool completed)
 {
     if (!gJob.pending)
@@ -114,11 +118,13 @@ void portRunEnd(cmPlotWriter writePlots, bool completed)
         return;
     const std::string raw = text(gJob.control->name);
     std::string error;
-    if (!writePlots || !writePlots(raw, error)) {
-        portRawMissing(raw, stdout);
-        return;
-    }
-    portConvert(raw, jobProbes(), stdout, 0);
+    bool written = false;
+    if (!writePlots || !writePlots(raw, error))
+        portRawMissing(raw, gJob.count, stdout);
+    else
+        written = portConvert(raw, jobProbes(), stdout, 0);
+    if (!written)
+        cmReport(nullptr, CM_FATAL, 6006, portMessage, portOutputPath(raw, gJob.count).c_str(), "FAILED");
 }
 
 char* poolCopy(const std::string& s)

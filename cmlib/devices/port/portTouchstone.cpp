@@ -42,10 +42,11 @@ std::string portOutputPath(const std::string& rawPath, int n)
     return base + ".s" + std::to_string(n) + "p";
 }
 
-void portRawMissing(const std::string& rawPath, std::FILE* out)
+void portRawMissing(const std::string& rawPath, int n, std::FILE* out)
 {
     say(out, "Start post-processing raw %s...\n", rawPath.c_str());
     say(out, "Generate %s is not found for processing...\n", rawPath.c_str());
+    say(out, "Generate %s status: FAILED\n", portOutputPath(rawPath, n).c_str());
 }
 
 bool portConvert(const std::string& rawPath, const std::vector<portProbe>& ports, std::FILE* out,
@@ -66,6 +67,7 @@ bool portConvert(const std::string& rawPath, const std::vector<portProbe>& ports
     }
     if (!opened) {
         say(out, "Generate %s is not found for processing...\n", rawPath.c_str());
+        say(out, "Generate %s status: FAILED\n", outPath.c_str());
         return false;
     }
 

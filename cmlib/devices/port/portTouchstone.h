@@ -23,11 +23,12 @@ std::string portOutputPath(const std::string& rawPath, int n);
 // S-parameters, S_il = (2 V_i - [i = l] V_s) / V_s with the complex source voltage V_s of port l,
 // and writes them to portOutputPath(rawPath, n) (through a temporary file in the same folder, so
 // no file is half-written). The progress lines go to out, after a pause of pauseSeconds behind
-// the first one. True when the file was written.
+// the first one; the last says "status: OK" or "status: FAILED". True when the file was written.
 bool portConvert(const std::string& rawPath, const std::vector<portProbe>& ports, std::FILE* out,
                  unsigned pauseSeconds);
 
-// The lines of a conversion whose raw file could not be had.
-void portRawMissing(const std::string& rawPath, std::FILE* out);
+// The lines of a conversion of n ports whose raw file could not be had (ending, as every
+// conversion that wrote nothing, with "status: FAILED").
+void portRawMissing(const std::string& rawPath, int n, std::FILE* out);
 
 } // namespace ORV

@@ -233,11 +233,11 @@ TEST(AmiLibrary, NullPointersFromTheHost)
             return 6;
         if (lib.close(nullptr) != 0)
             return 7;
-        char* msg = reinterpret_cast<char*>(0x1);
+        char* msg = nullptr;
         void* none = nullptr;
-        if (lib.init(ir.data(), 2, 0, 1e-12, 32e-12, nullptr, nullptr, &none, &msg) != 0 ||
-            msg != reinterpret_cast<char*>(0x1) || none != nullptr)
-            return 8;  // a null parameter string creates nothing and leaves msg alone
+        if (lib.init(ir.data(), 2, 0, 1e-12, 32e-12, nullptr, nullptr, &none, &msg) != 0 || !msg ||
+            !std::strstr(msg, "AMI_parameters_in is null") || none != nullptr)
+            return 8;  // a null parameter string creates nothing, and the message names it
         return lib.close(handle) == 1 ? 0 : 9;
     });
     ASSERT_TRUE(r.exited) << "signal " << r.signal;

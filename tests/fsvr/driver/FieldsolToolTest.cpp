@@ -59,6 +59,15 @@ TEST(FsvrFieldsolTool, ExitStatusTellsTheOutcome)
     const std::string input = dir.Write("line.txt", "no stamp\nLINEARUNITS UM\nEND\n");
     const std::string fresh = dir.Write("fresh.txt", "whatever\n");
     const std::string model = dir.Write("fresh.tab", "a model\n");
+    // A signal over one dielectric without planes or other conductors: nothing to return on.
+    const std::string noReturn = dir.Write(
+        "noreturn.txt", orvtest::Stamped("LINEARUNITS UM\nNAME S\nSTACK\nILD1 H=200 E=4.3 TAND=0.01\nCONDUCTORS\n"
+                                         "SIGNAL a X1=100 Z1=50 X2=200 Z2=60 SIGMA=5.8E7\nANALYSIS\n"
+                                         "FREQUENCY BEGIN=1E6 END=1E10 POINTS=5\nEND\n"));
+    // Micrometre numbers read as metres.
+    const std::string inMils = dir.Write(
+        "mils.txt", orvtest::Stamped("LINEARUNITS MILS\n" +
+                                     orvtest::StriplineInput().substr(orvtest::StriplineInput().find('\n') + 1)));
     struct timespec older[2] = {{1000000, 0}, {1000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, fresh.c_str(), older, 0), 0);
     const struct {
@@ -71,8 +80,12 @@ TEST(FsvrFieldsolTool, ExitStatusTellsTheOutcome)
         {"help", {"-h"}, 0, "Usage:"},
         {"an unknown option", {"-b", "-f", input}, 2, "Usage:"},
         {"an input that is refused", {"-f", input}, 1, "is tampered. Abort!"},
-        {"a missing input", {"--fieldsol", dir.File("none.txt")}, 1, "is tampered. Abort!"},
+        {"a missing input", {"--fieldsol", dir.File("none.txt")}, 1, "none.txt cannot be read (No such file or directory). Abort!"},
         {"an option without its file", {"--fieldsol"}, 2, "Usage:"},
+        {"a solve without a return path", {"-f", noReturn}, 1, "\nORV error: TLINE_ERR\nCause: -I- No Return Path\nFAILED."},
+        {"an unknown unit word", {"-f", inMils}, 1,
+         "Warning: LINEARUNITS MILS is not a unit of M, CM, MM, UM, INCH, MIL: lengths are read in metres\n"},
+        {"an unknown unit word's failure", {"-f", inMils}, 1, "\nORV error: TLINE_ERR\nCause: -I- "},
         {"an up-to-date model", {"--fieldsol", fresh}, 0, nullptr},
         {"options after the solve are not read", {"-f", fresh, "--bogus"}, 0, nullptr},
     };

@@ -165,13 +165,23 @@ TEST(FsvrSolveFlow, AnInputWhoseStampDoesNotMatchIsNotSolved)
     TempDir dir;
     std::string damaged = Stamped(StriplineInput());
     damaged.replace(damaged.find("E=4.3"), 5, "E=4.4");
-    const std::string paths[] = {dir.Write("damaged.txt", damaged), dir.Write("unstamped.txt", StriplineInput()),
-                                 dir.File("missing.txt")};
+    const std::string paths[] = {dir.Write("damaged.txt", damaged), dir.Write("unstamped.txt", StriplineInput())};
     for (const std::string& input : paths) {
         Solve run(input, "TAB", 1);
         EXPECT_EQ(run.out, kBanner + "\n  Orvane Quandor: " + input + "is tampered. Abort!\n" + kBanner + "\n");
         EXPECT_EQ(run.outcome, FSvrOutcome::Failed);
         EXPECT_FALSE(orvtest::FileExists(dir.File("damaged.tab")));
+    }
+    // A file that cannot be read is not called tampered: the reason is named.
+    const struct {
+        std::string path;
+        const char* reason;
+    } unreadable[] = {{dir.File("missing.txt"), "No such file or directory"}, {dir.Path(), "not a regular file"}};
+    for (const auto& u : unreadable) {
+        Solve run(u.path, "TAB", 1);
+        EXPECT_EQ(run.out, kBanner + "\n  Orvane Quandor: " + u.path + " cannot be read (" + u.reason + "). Abort!\n" +
+                               kBanner + "\n");
+        EXPECT_EQ(run.outcome, FSvrOutcome::Failed);
     }
     EXPECT_EQ(stub.Log().finiteSolves, 0);
     EXPECT_EQ(ListFolder(dir.Path()).size(), 2u);
@@ -197,6 +207,15 @@ TEST(FsvrSolveFlow, BadInputsFailWithAMessageAndLeaveNothingBehind)
         {"no signal conductor", StriplineInput("RETURN a X1=1 X2=2 Z1=1 Z2=2\n"), "ORV error: EMPTY_COND"},
         {"a value out of range", "LINEARUNITS M\nSTACK\nILD1 H=1 E=4\nCONDUCTORS\nSIGNAL a X1=1e308 X2=-1e308 Z2=1\nEND\n",
          "a length or material value is out of range"},
+        {"no ANALYSIS section",
+         [] {
+             std::string in = StriplineInput();
+             return in.erase(in.find("ANALYSIS\n"), in.find("END\n") - in.find("ANALYSIS\n"));
+         }(),
+         "Input error: no ANALYSIS section\n\n\nORV error: UNKNOWN_OUTREQCODE\n"},
+        {"an Output kind it does not know",
+         StriplineInput(orvtest::kStriplineConductors, 4.3, "FREQUENCY BEGIN=1E6 END=1E10 POINTS=5\nOutput TABLE\n"),
+         "Input error: ANALYSIS Output TABLE is neither TAB nor RLC\n\n\nORV error: UNKNOWN_OUTREQCODE\n"},
     };
     for (const auto& c : cases) {
         orvtest::StubSolvers stub;
@@ -211,6 +230,36 @@ TEST(FsvrSolveFlow, BadInputsFailWithAMessageAndLeaveNothingBehind)
         EXPECT_EQ(sFSvrDat, nullptr) << c.name;
         EXPECT_EQ(SolverTable[FSVR_STATIC_SOLVER], nullptr) << c.name;
         EXPECT_EQ(SolverTable[FSVR_FINITE_SOLVER], nullptr) << c.name;
+    }
+}
+
+// A unit word the input language does not know keeps metres, with a warning naming it; the
+// Output kinds it knows, in any case, are solved as the caller asks.
+TEST(FsvrSolveFlow, UnknownUnitWordsAreWarnedAboutAndKnownOutputKindsSolve)
+{
+    const struct {
+        const char* name;
+        std::string input;
+        const char* warning;  // null: none
+    } cases[] = {
+        {"MILS", "LINEARUNITS MILS\n" + StriplineInput().substr(StriplineInput().find('\n') + 1),
+         "Warning: LINEARUNITS MILS is not a unit of M, CM, MM, UM, INCH, MIL: lengths are read in metres\n"},
+        {"micron", "LINEARUNITS micron\n" + StriplineInput().substr(StriplineInput().find('\n') + 1),
+         "Warning: LINEARUNITS MICRON is not a unit of"},
+        {"Output rlc", StriplineInput(orvtest::kStriplineConductors, 4.3, "FREQUENCY BEGIN=1E6 END=1E10 POINTS=5\nOutput rlc\n"),
+         nullptr},
+        {"Output TAB", StriplineInput(orvtest::kStriplineConductors, 4.3, "FREQUENCY BEGIN=1E6 END=1E10 POINTS=5\nOutput TAB\n"),
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        orvtest::StubSolvers stub;
+        TempDir dir;
+        Solve run(dir.Write("line.txt", Stamped(c.input)), "TAB", 1);
+        EXPECT_EQ(run.outcome, FSvrOutcome::Solved) << c.name << ":\n" << run.out;
+        if (c.warning)
+            EXPECT_NE(run.out.find(c.warning), std::string::npos) << c.name << ":\n" << run.out;
+        else
+            EXPECT_EQ(run.out.find("Warning"), std::string::npos) << c.name << ":\n" << run.out;
     }
 }
 

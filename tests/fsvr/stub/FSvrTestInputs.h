@@ -42,9 +42,10 @@ std::string CapturedStdout(F&& f)
 }
 
 // A two-line stripline in micrometres: planes above and below one dielectric.
-inline std::string StriplineInput(const std::string& conductors =
-                                      "SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n"
-                                      "SIGNAL b X1=400 Z1=200 X2=500 Z2=210 SIGMA=5.8E7\n",
+inline const char* const kStriplineConductors = "SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n"
+                                                "SIGNAL b X1=400 Z1=200 X2=500 Z2=210 SIGMA=5.8E7\n";
+
+inline std::string StriplineInput(const std::string& conductors = kStriplineConductors,
                                   double er = 4.3, const std::string& frequency =
                                                        "FREQUENCY BEGIN=1E6 END=1E10 POINTS=5\n")
 {

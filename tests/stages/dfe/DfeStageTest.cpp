@@ -172,10 +172,10 @@ TEST(DfeStage, SettingThatIsNoNumberIsThrownAsItsText)
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"(DFE_PARM_NTAP many)", true, "many"},
-        {"(CDR_PARM_LOCK none)", true, "none"},
-        {"(DFE_PARM_GAIN fast)", false, "fast"},
-        {"(CDR_PARM_DELTA tiny)", false, "tiny"},
+        {"(DFE_PARM_NTAP many)", true, "DFE: DFE_PARM_NTAP \"many\" is not a number"},
+        {"(CDR_PARM_LOCK none)", true, "CDR: CDR_PARM_LOCK \"none\" is not a number"},
+        {"(DFE_PARM_GAIN fast)", false, "DFE: DFE_PARM_GAIN \"fast\" is not a number"},
+        {"(CDR_PARM_DELTA tiny)", false, "CDR: CDR_PARM_DELTA \"tiny\" is not a number"},
     };
     for (const Case& c : cases) {
         Model m(paramsWith(c.front));

@@ -140,7 +140,8 @@ TEST(DspStage, NumbersOfTheSettings)
         EXPECT_EQ(s.dsp->Design()->PoleZeros().size(), c.sections) << c.order;
         EXPECT_DOUBLE_EQ(s.dsp->Settings()[TDSP::KEY_SRATE], 1e12);
     }
-    // A value that is not a number is thrown, upper-cased, and the previous design stays.
+    // A value that is not a number is thrown (upper-cased, with the stage and the setting), and the
+    // previous design stays.
     Stage bad("(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_FC 5e10) (AMI_DSP_ORDER 4)");
     ASSERT_TRUE(bad.dsp->Setup());
     const Dsp::Filter* kept = bad.dsp->Design();
@@ -149,7 +150,7 @@ TEST(DspStage, NumbersOfTheSettings)
         bad.dsp->Setup();
         ADD_FAILURE() << "no throw";
     } catch (const std::string& text) {
-        EXPECT_EQ(text, "FOUR");
+        EXPECT_EQ(text, "DSP: AMI_DSP_ORDER \"FOUR\" is not a number");
     }
     EXPECT_EQ(bad.dsp->Design(), kept);
     Stage lower("(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_ORDER four)");

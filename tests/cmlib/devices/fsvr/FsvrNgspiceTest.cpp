@@ -142,9 +142,12 @@ TEST_F(TFsvrDeck, ASolveWithoutAModelStopsTheRun)
     setenv("TMPDIR", (dir + "scratch").c_str(), 1);
     for (const Case& c : cases) {
         cmhost::TRun r = Batch(FailingDeck(c.model));
-        EXPECT_EQ(r.status, 1) << c.what;  // an analysis failed
+        EXPECT_EQ(r.status, 1) << c.what;  // the fatal report ends the run: its last line
         EXPECT_EQ(cmhost::countOf(r.output, c.report + "\n"), 1) << c.what << "\n" << r.output;
-        EXPECT_NE(r.output.find("simulation(s) aborted"), std::string::npos) << c.what << "\n" << r.output;
+        const size_t at = r.output.find(c.report + "\n");
+        EXPECT_TRUE(at != std::string::npos &&
+                    r.output.find_first_not_of("\r\n", at + c.report.size()) == std::string::npos)
+            << c.what << "\n" << r.output;
     }
     unsetenv("TMPDIR");
     EXPECT_EQ(orvtest::ListFolder(tmp.Path()),

@@ -255,10 +255,10 @@ TEST_F(TLltlDeck, ReportsStopTheRun)
           << ".model mline lltl1(" << c.model << ")\nrl f0 0 50\n" << c.analysis << "\n.end\n";
         cmhost::TRun r = run(d.str());
         EXPECT_NE(r.output.find(c.report), std::string::npos) << r.output;
-        // a fatal report ends a transient before its first point
+        // a fatal report ends the batch run at once, with status 1
         const bool fatal = std::string(c.report).find("[F") != std::string::npos;
-        if (c.analysis.find(".tran") == 0)
-            EXPECT_EQ(fatal, r.output.find("simulation(s) aborted") != std::string::npos) << r.output;
+        EXPECT_EQ(fatal ? 1 : 0, r.status) << r.output;
+        EXPECT_EQ(r.output.find("simulation(s) aborted"), std::string::npos) << r.output;
     }
 }
 

@@ -318,8 +318,10 @@ TEST_F(TLytlDeck, ReportsStopTheRun)
           << ".model mline lytl1(" << c.model << ")\nrl f0 0 50\n.tran 1p 1n\n.print tran v(f0)\n.end\n";
         cmhost::TRun r = run(d.str());
         EXPECT_NE(r.output.find(c.report), std::string::npos) << r.output;
+        // a fatal report ends the batch run at once, with status 1
         const bool fatal = std::string(c.what) != "10 micrometres";
-        EXPECT_EQ(fatal, r.output.find("simulation(s) aborted") != std::string::npos) << r.output;
+        EXPECT_EQ(fatal ? 1 : 0, r.status) << r.output;
+        EXPECT_EQ(r.output.find("simulation(s) aborted"), std::string::npos) << r.output;
     }
 }
 

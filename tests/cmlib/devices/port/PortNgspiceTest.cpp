@@ -210,7 +210,8 @@ TEST_F(TPortDeck, BadDecks)
         for (const char* f : {"bad.s2p", "bad.s3p"})
             std::remove((dir + f).c_str());
         cmhost::TRun r = run("bad", c.deck, raw);
-        EXPECT_TRUE(r.status == 0 || r.status == 1) << r.output;
+        // A fatal report or an extraction that wrote nothing ends the program with status 1.
+        EXPECT_EQ(r.status, c.fileWritten ? 0 : 1) << r.output;
         EXPECT_NE(r.output.find(c.report), std::string::npos) << r.output;
         const bool written = orvtest::FileExists(dir + "bad.s2p") || orvtest::FileExists(dir + "bad.s3p");
         EXPECT_EQ(written, c.fileWritten) << r.output;
@@ -231,6 +232,7 @@ TEST_F(TPortDeck, UnwritableOutput)
     ASSERT_EQ(::mkdir((dir + "run.s2p").c_str(), 0755), 0);
     const std::string raw = dir + "run.raw";
     r = run("blocked", portDeck("blocked", 2, kSeries, raw), raw);
+    EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("Generate " + dir + "run.s2p status: FAILED\n"), std::string::npos) << r.output;
 }
 
@@ -287,12 +289,23 @@ TEST_F(TPortDeck, EmbeddedThroughTheSpiceStage)
         EXPECT_TRUE(orvtest::FileExists(raw));
         expectFile(dir + "good/meas.s2p", {{C(0), C(0)}, {C(-0.5), C(0)}});
     }
-    // Results for a folder that does not exist: nothing is written, the block still runs.
+    // Results for a folder that does not exist: nothing is written, and the extraction that
+    // wrote nothing fails the stage; the next deck runs.
     ::mkdir((dir + "lost").c_str(), 0755);
     const std::string lost = tmp.Write("lost/pass.sp", stageFile(cards(dir + "lost/no/meas.raw")));
-    cmhost::TAmiModel model(lib, params(lost));
+    {
+        cmhost::TAmiModel model(lib, params(lost));
+        EXPECT_EQ(model.initResult, 0) << model.message;
+        EXPECT_NE(model.message.find("[F6006] Generate " + dir + "lost/no/meas.s2p status: FAILED"),
+                  std::string::npos) << model.message;
+        std::vector<double> in = cmhost::testBlock(64, 0.2), x = in;
+        EXPECT_EQ(model.getWave(x), 0);
+        EXPECT_FALSE(orvtest::FileExists(dir + "lost/no"));
+    }
+    std::remove((dir + "good/meas.s2p").c_str());
+    cmhost::TAmiModel model(lib, params(good));
     EXPECT_EQ(model.initResult, 1) << model.message;
     std::vector<double> in = cmhost::testBlock(64, 0.2), x = in;
     EXPECT_EQ(model.getWave(x), 1);
-    EXPECT_FALSE(orvtest::FileExists(dir + "lost/no"));
+    EXPECT_TRUE(orvtest::FileExists(dir + "good/meas.s2p"));
 }

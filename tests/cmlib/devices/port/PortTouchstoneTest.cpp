@@ -258,7 +258,8 @@ TEST(PortTouchstone, IncompleteResultsWriteNoFile)
                 << conv.lines;
         } else {
             EXPECT_EQ(conv.lines, "Start post-processing raw " + raw + "...\nGenerate " + raw +
-                                      " is not found for processing...\n");
+                                      " is not found for processing...\nGenerate " + out +
+                                      " status: FAILED\n");
         }
         EXPECT_EQ(orvtest::ReadFile(out), "older file\n");
     }

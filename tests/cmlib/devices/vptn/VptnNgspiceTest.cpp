@@ -195,9 +195,11 @@ TEST_F(TVptnDeck, BadSettings)
         SCOPED_TRACE(c.model);
         TWave w;
         cmhost::TRun r = run(deck(c.model, ".tran 1p 0.3n"), &w);
-        EXPECT_TRUE(r.status == 0 || r.status == 1) << r.output;
+        // The fatal report ends the batch run at once: no raw file of it.
+        EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find(c.report), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find("run simulation(s) aborted"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("simulation(s) aborted"), std::string::npos) << r.output;
+        EXPECT_FALSE(cmhost::exists(dir + "out.raw")) << r.output;
     }
 }
 
