@@ -60,22 +60,28 @@ struct BetweenSets {
     }
 };
 
-// Static solves at w / 4, w / 16, ... until every line's R is within 1% of its DC value (at most
-// ten, none at or below fLow), ascending in the result.
+// Static solves at w / 2, w / 4, ... until every line's R is within 1% of its DC value (at most
+// twenty, none at or below 2 fLow), ascending in the result; the settings' frequencies are w again
+// afterwards.
 int32_t solveBetween(TFSvrBase* statics, FSvrSettings* s, int32_t n, double fLow, double w,
                      const FSvrRlgc* low, BetweenSets& between)
 {
     std::vector<FSvrRlgc*> sets;
     std::vector<double> freqs;
+    int32_t code = 0;
     double f = w;
-    for (int k = 0; k < kMostBetween; ++k) {
+    for (int k = 0; k < kMostBetween && code == 0; ++k) {
         f /= kBetweenRatio;
         if (!(f > fLow * kBetweenRatio)) break;
         FSvrRlgc* set = nullptr;
-        if (fsvrNewRlgc(n, &set)) return FSvrCode::MEMORY;
+        if (fsvrNewRlgc(n, &set)) {
+            code = FSvrCode::MEMORY;
+            break;
+        }
         between.owned.push_back(set);
         s->fStart = s->fStop = f;
-        if (int32_t code = statics->Solve(set, 0)) return code;
+        code = statics->Solve(set, 0);
+        if (code != 0) break;
         sets.push_back(set);
         freqs.push_back(f);
         bool nearDc = true;
@@ -84,6 +90,7 @@ int32_t solveBetween(TFSvrBase* statics, FSvrSettings* s, int32_t n, double fLow
         if (nearDc) break;
     }
     s->fStart = s->fStop = w;
+    if (code != 0) return code;
     between.solves.freqs.assign(freqs.rbegin(), freqs.rend());
     between.solves.sets.assign(sets.rbegin(), sets.rend());
     return 0;

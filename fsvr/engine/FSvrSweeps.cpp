@@ -88,6 +88,7 @@ double fsvrInterpolatedR(int32_t i, int32_t j, double f, double fLow, const FSvr
     std::size_t k = 1;
     while (k + 1 < count && knotF(k) < f) ++k;
     const double f0 = knotF(k - 1), f1 = knotF(k), r0 = knotR(k - 1), r1 = knotR(k);
+    if (!(f1 > f0)) return r1;
     const double x = std::log(f / f0) / std::log(f1 / f0);
     if (r0 > 0.0 && r1 > 0.0) return r0 * std::pow(r1 / r0, x);
     return r0 + (r1 - r0) * x;
