@@ -91,8 +91,8 @@ int32_t TFSvrFinite::Validate() const
         // Corners closer than the tolerance would merge into a conductor of another shape.
         const double least = std::min(c.t, c.tw > 0.0 ? std::min(c.w, c.tw) : c.w);
         if (!(least / mS > 2 * kTol)) {
-            fsvrMessage("Error: conductor %d (width %g m, thickness %g m) is too small for a "
-                        "domain %g m high: its size must exceed %g m.\n",
+            fsvrMessage("Error: conductor %d (width %g m, thickness %g m) is too small beside the "
+                        "domain's height of %g m: it must be wider and thicker than %g m.\n",
                         number, c.w, c.t, mS, 2 * kTol * mS);
             return FSvrCode::GEOMETRY_ERR;
         }
