@@ -210,5 +210,18 @@ TEST_F(SweepFixture, SolvesBetweenShapeR)
     EXPECT_NEAR(result.points[6]->R[0][0], 1.0, 1e-12);
     EXPECT_NEAR(result.points[8]->R[0][0], std::sqrt(10.0), 1e-12);
     EXPECT_EQ(result.points[6]->R[0][1], 0.001);  // -0.1 floored
+    // The GC-TL sweep puts its roughness factor on them.
+    settings.fStop = 1e10;
+    root.gc = FSvrGcModel{5.8e7, 0.8, 9.4, 4.5, 1e9, 0, 0, 0, 2};
+    ASSERT_EQ(fsvrGcTlSweep(1.0, 1.0, low, 1e10, high, &between), 0);
+    ASSERT_EQ(result.count, 11);
+    for (int32_t k = 0; k < result.count; ++k) {
+        const double f = result.freqs[k];
+        const double E = fsvrRoughnessFactor(f, &root.gc, 1e10);
+        EXPECT_NEAR(result.points[k]->R[0][0],
+                    std::max(E * fsvrInterpolatedR(0, 0, f, 1.0, low, between, 1e10, high), 0.05),
+                    1e-12)
+            << f;
+    }
     fsvrFreeRlgc(mid);
 }
