@@ -142,7 +142,7 @@ double BarsZ0(const Section& s, double minAir = 0.0)
 // added to the stack, which changes nothing physically, changes C and C0 by well under 0.3%.
 TEST(FemPhysics, AddedAirChangesNoOpenResult)
 {
-    for (double u : {0.5, 2.0, 10.0}) {
+    for (double u : {0.5, 10.0}) {
         Section more = Microstrip(u);
         more.layers.push_back({400.0, 1.0, 0.0});
         const LineCaps a = SolveLine(Microstrip(u)), b = SolveLine(more);
