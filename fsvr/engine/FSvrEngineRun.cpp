@@ -1,7 +1,9 @@
 #include "fsvr/engine/FSvrEngineRun.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/core/FSvrMessage.h"
@@ -28,6 +30,71 @@ struct RunSets {
         fsvrFreeRlgc(high);
     }
 };
+
+// Conductors thinner (or narrower) than this many skin depths at the high frequency do not
+// follow the skin-effect law below it: R is solved again at lower frequencies.
+constexpr double kThinSkinDepths = 10.0;
+constexpr double kBetweenRatio = 2.0;  // between one further solve and the next
+constexpr int kMostBetween = 20;
+constexpr double kNearDc = 1.01;  // R within this of R_DC ends the further solves
+
+bool thinAt(const FSvrData* root, double w)
+{
+    const double mu0 = 4e-7 * 3.141592653589793;
+    for (const FSvrCondLink* link = root->conductors; link && link->cond; link = link->next) {
+        const FSvrConductor* c = link->cond;
+        if (!(c->sigma > 0.0) || !(c->thickness > 0.0) || !(c->width > 0.0)) continue;
+        const double depth = 1.0 / std::sqrt(3.141592653589793 * w * mu0 * c->sigma);
+        if (std::min(c->thickness, c->width) < kThinSkinDepths * depth) return true;
+    }
+    return false;
+}
+
+// The further R solves of thin conductors, released with the run.
+struct BetweenSets {
+    FSvrRSolves solves;
+    std::vector<FSvrRlgc*> owned;
+    ~BetweenSets()
+    {
+        for (FSvrRlgc* set : owned) fsvrFreeRlgc(set);
+    }
+};
+
+// Static solves at w / 2, w / 4, ... until every line's R is within 1% of its DC value (at most
+// twenty, none at or below 2 fLow), ascending in the result; the settings' frequencies are w again
+// afterwards.
+int32_t solveBetween(TFSvrBase* statics, FSvrSettings* s, int32_t n, double fLow, double w,
+                     const FSvrRlgc* low, BetweenSets& between)
+{
+    std::vector<FSvrRlgc*> sets;
+    std::vector<double> freqs;
+    int32_t code = 0;
+    double f = w;
+    for (int k = 0; k < kMostBetween && code == 0; ++k) {
+        f /= kBetweenRatio;
+        if (!(f > fLow * kBetweenRatio)) break;
+        FSvrRlgc* set = nullptr;
+        if (fsvrNewRlgc(n, &set)) {
+            code = FSvrCode::MEMORY;
+            break;
+        }
+        between.owned.push_back(set);
+        s->fStart = s->fStop = f;
+        code = statics->Solve(set, 0);
+        if (code != 0) break;
+        sets.push_back(set);
+        freqs.push_back(f);
+        bool nearDc = true;
+        for (int32_t i = 0; i < n; ++i)
+            nearDc = nearDc && set->R[i][i] <= kNearDc * low->R[i][i];
+        if (nearDc) break;
+    }
+    s->fStart = s->fStop = w;
+    if (code != 0) return code;
+    between.solves.freqs.assign(freqs.rbegin(), freqs.rend());
+    between.solves.sets.assign(sets.rbegin(), sets.rend());
+    return 0;
+}
 
 bool homogeneous(const FSvrStack* stack)
 {
@@ -163,10 +230,20 @@ int32_t fsvrEngineRun(const FSvrSettings* /*settings*/, int32_t outputForm)
     copyRows(sets.low->C, sets.high->C, n);
     copyRows(sets.low->G, sets.high->G, n);
 
+    BetweenSets between;
+    if (outputForm == FSVR_FORM_TABLE && s->points > 1 && ActiveSolverIndex != FSVR_STATIC_SOLVER &&
+        thinAt(root, w)) {
+        if (int32_t code = solveBetween(statics, s, n, kLowFrequency, w, sets.low, between))
+            return code;
+    }
     if (s->zeroNegativeR > 0) {
         fsvrClampNegativeR(sets.low);
         fsvrClampNegativeR(sets.high);
         fsvrFloorHighR(sets.low, sets.high);
+        for (FSvrRlgc* set : between.owned) {
+            fsvrClampNegativeR(set);
+            fsvrFloorHighR(sets.low, set);
+        }
     }
     const double b = s->points > 1 ? kLowFrequency : w;
     if (outputForm == FSVR_FORM_RLGC) {
@@ -175,8 +252,9 @@ int32_t fsvrEngineRun(const FSvrSettings* /*settings*/, int32_t outputForm)
         return code;
     }
     if (outputForm == FSVR_FORM_TABLE)
-        return s->gcTlModel == 1 ? fsvrGcTlSweep(kLowFrequency, b, sets.low, w, sets.high)
-                                 : fsvrPlainSweep(kLowFrequency, b, sets.low, w, sets.high);
+        return s->gcTlModel == 1
+                   ? fsvrGcTlSweep(kLowFrequency, b, sets.low, w, sets.high, &between.solves)
+                   : fsvrPlainSweep(kLowFrequency, b, sets.low, w, sets.high, &between.solves);
     return FSvrCode::UNKNOWN_OUTREQCODE;
 }
 

@@ -61,7 +61,38 @@ bool usable(const FSvrRlgc* set, int32_t n)
     return set && set->n == n && set->R && set->L && set->G && set->C;
 }
 
+// R(i, j) of one sweep point: the skin-effect law from the high set, or the solves' curve.
+double smoothR(int32_t i, int32_t j, double f, double fLow, const FSvrRlgc* low,
+               const FSvrRSolves* between, double w, const FSvrRlgc* high)
+{
+    if (between && !between->empty())
+        return fsvrInterpolatedR(i, j, f, fLow, low, *between, w, high);
+    return std::sqrt(f) * (high->R[i][j] / std::sqrt(w));
+}
+
 }  // namespace
+
+double fsvrInterpolatedR(int32_t i, int32_t j, double f, double fLow, const FSvrRlgc* low,
+                         const FSvrRSolves& between, double w, const FSvrRlgc* high)
+{
+    const std::size_t count = between.freqs.size() + 2;
+    auto knotF = [&](std::size_t k) {
+        return k == 0 ? fLow : k + 1 == count ? w : between.freqs[k - 1];
+    };
+    auto knotR = [&](std::size_t k) {
+        const FSvrRlgc* set = k == 0 ? low : k + 1 == count ? high : between.sets[k - 1];
+        return set->R[i][j];
+    };
+    if (!(f > fLow)) return knotR(0);
+    if (!(f < w)) return knotR(count - 1);
+    std::size_t k = 1;
+    while (k + 1 < count && knotF(k) < f) ++k;
+    const double f0 = knotF(k - 1), f1 = knotF(k), r0 = knotR(k - 1), r1 = knotR(k);
+    if (!(f1 > f0)) return r1;
+    const double x = std::log(f / f0) / std::log(f1 / f0);
+    if (r0 > 0.0 && r1 > 0.0) return r0 * std::pow(r1 / r0, x);
+    return r0 + (r1 - r0) * x;
+}
 
 std::vector<double> fsvrSweepFrequencies(FSvrSettings* settings, int32_t N, double b, double w)
 {
@@ -83,7 +114,8 @@ std::vector<double> fsvrSweepFrequencies(FSvrSettings* settings, int32_t N, doub
     return f;
 }
 
-int32_t fsvrPlainSweep(double fLow, double b, const FSvrRlgc* low, double w, const FSvrRlgc* high)
+int32_t fsvrPlainSweep(double fLow, double b, const FSvrRlgc* low, double w, const FSvrRlgc* high,
+                       const FSvrRSolves* between)
 {
     if (!sFSvrDat || !sFSvrDat->settings || !low) return FSvrCode::TLINE_ERR;
     const int32_t n = low->n;
@@ -92,15 +124,14 @@ int32_t fsvrPlainSweep(double fLow, double b, const FSvrRlgc* low, double w, con
     SweepPoints sweep;
     sweep.freqs = fsvrSweepFrequencies(s, s->points < 2 ? 30 : s->points, b, w);
     if (int32_t code = sweep.make(n)) return code;
-    const double rootW = std::sqrt(w);
     for (std::size_t k = 0; k < sweep.freqs.size(); ++k) {
         const double f = sweep.freqs[k];
-        const double rootF = std::sqrt(f);
         const double lowScale = std::sqrt(fLow / f);
         FSvrRlgc* p = sweep.sets[k];
         for (int32_t i = 0; i < n; ++i) {
             for (int32_t j = 0; j < n; ++j) {
-                p->R[i][j] = std::max(rootF * (high->R[i][j] / rootW), low->R[i][j]);
+                p->R[i][j] =
+                    std::max(smoothR(i, j, f, fLow, low, between, w, high), low->R[i][j]);
                 p->L[i][j] = high->L[i][j] + (low->L[i][j] - high->L[i][j]) * lowScale;
                 p->C[i][j] = high->C[i][j];
                 p->G[i][j] = low->G[i][j];
@@ -110,7 +141,8 @@ int32_t fsvrPlainSweep(double fLow, double b, const FSvrRlgc* low, double w, con
     return sweep.store();
 }
 
-int32_t fsvrGcTlSweep(double fLow, double b, const FSvrRlgc* low, double w, const FSvrRlgc* high)
+int32_t fsvrGcTlSweep(double fLow, double b, const FSvrRlgc* low, double w, const FSvrRlgc* high,
+                      const FSvrRSolves* between)
 {
     if (!sFSvrDat || !sFSvrDat->settings || !low) return FSvrCode::TLINE_ERR;
     const FSvrGcModel& gc = sFSvrDat->gc;
@@ -145,7 +177,10 @@ int32_t fsvrGcTlSweep(double fLow, double b, const FSvrRlgc* low, double w, cons
         for (int32_t i = 0; i < n; ++i) {
             for (int32_t j = 0; j < n; ++j) {
                 const double rs = high->R[i][j] / rootW;
-                p->R[i][j] = std::max(rootF * E * rs, low->R[i][j]);
+                const double r = between && !between->empty()
+                                     ? E * fsvrInterpolatedR(i, j, f, fLow, low, *between, w, high)
+                                     : rootF * E * rs;
+                p->R[i][j] = std::max(r, low->R[i][j]);
                 p->L[i][j] = surfaceInductance
                                  ? E * rs * 1e9 / (kTwoPi * rootF) + high->L[i][j]
                                  : high->L[i][j] + E * (low->L[i][j] - high->L[i][j]) * lowScale;

@@ -88,6 +88,14 @@ int32_t TFSvrFinite::Validate() const
                         number, c.w, c.t, c.tw);
             return FSvrCode::GEOMETRY_ERR;
         }
+        // Corners closer than the tolerance would merge into a conductor of another shape.
+        const double least = std::min(c.t, c.tw > 0.0 ? std::min(c.w, c.tw) : c.w);
+        if (!(least / mS > 2 * kTol)) {
+            fsvrMessage("Error: conductor %d (width %g m, thickness %g m) is too small beside the "
+                        "domain's height of %g m: it must be wider and thicker than %g m.\n",
+                        number, c.w, c.t, mS, 2 * kTol * mS);
+            return FSvrCode::GEOMETRY_ERR;
+        }
         const double z1 = c.z1 / mS, z2 = (c.z1 + c.t) / mS;
         if (!(z1 > yBottom + kTol) || !(z2 < yTop - kTol)) {
             fsvrMessage("Error: conductor %d (heights %g m to %g m) does not lie strictly between "
@@ -141,9 +149,11 @@ int32_t TFSvrFinite::BuildStackGeometry()
     mMaterials.clear();
     if (!(T > 0.0) || !std::isfinite(T)) return 0;  // Validate refuses the stack
 
-    // Open sides get air as high as the domain reaches above a stack without a top plane.
+    // Open sides get air as high as the domain reaches above a stack without a top plane: a
+    // multiple of the stack's height or of the conductors' span, whichever is larger, so that the
+    // field has fallen off at the open edges (more air changes C by well under 0.3%).
     const double minAir = st ? st->minAirHeight : 0.0;
-    const double openHeight = std::max(5.0 * T, minAir);
+    const double openHeight = std::max(mAirFactor * std::max(T, ConductorSpan()), minAir);
     mS = mHasTop ? T : openHeight;
     mPointMeshSize = std::min(mLargestPointMeshSize, tmin / mS);
     const double air = openHeight - T;
@@ -220,6 +230,20 @@ int32_t TFSvrFinite::BuildStackGeometry()
     mOutlinePoints = static_cast<int32_t>(mPoints.size());
     for (const Conductor& c : mConductors) AddConductorGeometry(c);
     return 0;
+}
+
+double TFSvrFinite::ConductorSpan() const
+{
+    if (mConductors.empty()) return 0.0;
+    double x0 = 1e300, x1 = -1e300, z0 = 1e300, z1 = -1e300;
+    for (const Conductor& c : mConductors) {
+        x0 = std::min({x0, c.x1, c.x1 + c.to});
+        x1 = std::max({x1, c.x1 + c.w, c.x1 + c.to + c.tw});
+        z0 = std::min(z0, c.z1);
+        z1 = std::max(z1, c.z1 + c.t);
+    }
+    const double span = std::max(x1 - x0, z1 - z0);
+    return std::isfinite(span) ? span : 0.0;  // Validate refuses such conductors
 }
 
 int32_t TFSvrFinite::FindGeometryPoint(double x, double y, int32_t marker)

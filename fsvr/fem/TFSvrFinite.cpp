@@ -153,8 +153,15 @@ int32_t TFSvrFinite::AddConductor(const FSvrConductor* c)
             const bool trapezoid = std::strncmp(c->shape, "TRAPEZ", 6) == 0;
             k.tw = trapezoid ? c->topWidth : c->width;
             k.to = trapezoid ? c->topOffset : 0.0;
+            const double span = ConductorSpan();
             mConductors.push_back(k);
-            if (mHaveStack) AddConductorGeometry(mConductors.back());
+            // A conductor that widens the span past the stack's height makes an open domain
+            // larger: the whole geometry is made again on the new normalising length.
+            const double T = mStackLayers.empty() ? 0.0 : mStackLayers.back().top;
+            if (mHaveStack && ConductorSpan() > std::max(span, T))
+                BuildStackGeometry();
+            else if (mHaveStack)
+                AddConductorGeometry(mConductors.back());
             mMeshed = mMeshed && mExternalMesh;
         }
     } catch (const std::bad_alloc&) {

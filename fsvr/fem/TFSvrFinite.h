@@ -133,6 +133,8 @@ private:
     };
 
     int32_t AddConductorGeometry(const Conductor& c);
+    // The larger of the conductors' width and height extents, m (0 without conductors).
+    double ConductorSpan() const;
     int32_t FindGeometryPoint(double x, double y, int32_t marker);
     void AddSegment(int32_t a, int32_t b, int32_t marker);
     void ClearGeometry();
@@ -173,6 +175,7 @@ private:
     double mConductorMeshFactor = 0.4;
     double mPointMeshSize = 0.0;
     double mMarginFactor = 5.0;
+    double mAirFactor = 20.0;  // open domain height over the larger of stack height and span
     double mLargestPointMeshSize = 0.25;
     double mS = 1.0;  // normalising length, m
     int32_t mKinds[4] = {2, 2, 2, 2};  // bottom, right, top, left

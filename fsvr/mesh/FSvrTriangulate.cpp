@@ -268,6 +268,8 @@ int32_t fsvrTriangulate(const char* switches, FSvrTriangulateIo* in, FSvrTriangu
         fsvrMessage("Error: the mesher is already running.\n");
         return FSvrCode::ERROR;
     }
+    // A refused input makes no refinement calls (the count must not be an earlier mesh's).
+    gCall.unsuitableCalls = 0;
     if (!switches) switches = "";
     if (std::strlen(switches) >= static_cast<std::size_t>(FSVR_MESH_SWITCH_SIZE)) {
         fsvrMessage("Error: mesh switches longer than %d characters.\n", FSVR_MESH_SWITCH_SIZE - 1);
@@ -330,7 +332,6 @@ int32_t fsvrTriangulate(const char* switches, FSvrTriangulateIo* in, FSvrTriangu
     gCall.live = &live;
     gCall.allocFailed = false;
     gCall.input = in;
-    gCall.unsuitableCalls = 0;
     const int pointsIn = in->io.numberofpoints;
 
     // The mesher reads the prepared segments, holes and regions; the caller's record is put back

@@ -56,8 +56,10 @@ public:
     int32_t Relay(intptr_t a, intptr_t b, intptr_t c) override { return mInner->Relay(a, b, c); }
     int32_t Solve(FSvrRlgc* r, int32_t form) override
     {
-        static const char* const kPlace[] = {"low", "high", "vacuum"};
-        const char* place = kPlace[mSolves < 2 ? mSolves : 2];
+        // The finite-element solver's third solve is the vacuum one; the static solver's further
+        // solves are those of thin conductors below the high frequency.
+        static const char* const kPlace[] = {"low", "high", "vacuum", "further"};
+        const char* place = kPlace[mSolves < 2 ? mSolves : mName == "static" ? 3 : 2];
         ++mSolves;
         return Timed(std::string("solve ") + place, [&] { return mInner->Solve(r, form); });
     }
@@ -173,10 +175,25 @@ void solveCold(benchmark::State& state, const std::string& name, const std::stri
     state.counters["rest %"] = 100.0 * (total - solvers) / total;
 }
 
+// A 100 um copper trace 100 um over a plane, t um thick, as a 47-point table up to 20 GHz: 1 and
+// 2 um get further static solves below 20 GHz, 35 um none.
+std::string trace(int t)
+{
+    return "LINEARUNITS UM\nNAME TRACE\nSTACK\nILD1 H=100 E=4 TAND=0.02\nBACKPLANE H=17 SIGMA=5.8E7\n"
+           "CONDUCTORS\nSIGNAL a X1=0 Z1=100 X2=100 Z2=" +
+           std::to_string(100 + t) +
+           " SIGMA=5.8E7\nANALYSIS\nFREQUENCY BEGIN=1 END=2E10 POINTS=47\nEND\n";
+}
+
 void BM_StriplineTwoLines(benchmark::State& state) { solveCold(state, "strip.txt", kStripline); }
+void BM_TraceTable(benchmark::State& state)
+{
+    solveCold(state, "trace.txt", trace(static_cast<int>(state.range(0))));
+}
 void BM_StackupTenTraces(benchmark::State& state) { solveCold(state, "bus.fsv", tenTraceStackup()); }
 
 }  // namespace
 
 BENCHMARK(BM_StriplineTwoLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StackupTenTraces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TraceTable)->Arg(1)->Arg(2)->Arg(35)->Unit(benchmark::kMillisecond);

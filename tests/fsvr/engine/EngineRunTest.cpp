@@ -200,3 +200,41 @@ TEST(FsvrEngineRun, ASolverThrowingInVacuumStillGivesTheStackBack)
     EXPECT_EQ(stub.Log().finiteStacks.back(), driver.Stack());
     EXPECT_EQ(driver.Root()->fsvrRes->count, 0);
 }
+
+// A table of a conductor thinner than ten skin depths at w gets static solves at w / 2, w / 4, ...
+// until R is within 1% of the low solve's (at most twenty); a thick one, or a two-point model,
+// gets none; the settings' frequencies are w again afterwards.
+TEST(FsvrEngineRun, ThinConductorsGetFurtherStaticSolvesBelowW)
+{
+    auto input = [](double t) {
+        return "LINEARUNITS UM\nNAME MS\nSTACK\nILD1 H=100 E=4 TAND=0.02\nBACKPLANE H=17 "
+               "SIGMA=5.8E7\nCONDUCTORS\nSIGNAL a X1=0 Z1=100 X2=100 Z2=" +
+               std::to_string(100 + t) +
+               " SIGMA=5.8E7\nANALYSIS\nFREQUENCY BEGIN=1 END=2E10 POINTS=5\nEND\n";
+    };
+    const struct {
+        const char* name;
+        double t;       // um; 10 skin depths at 20 GHz are 4.7 um
+        double rHigh;   // ohm/cm, at every solve but the low one (0.05)
+        int32_t form;
+        int further;
+    } cases[] = {
+        {"thin, near DC at once", 1.0, 0.0502, FSVR_FORM_TABLE, 1},
+        {"thin, never near DC", 4.0, 1.0, FSVR_FORM_TABLE, 20},
+        {"thick", 35.0, 1.0, FSVR_FORM_TABLE, 0},
+        {"thin, two-point model", 1.0, 1.0, FSVR_FORM_RLGC, 0},
+    };
+    for (const auto& c : cases) {
+        orvtest::StubSolvers stub;
+        stub.Config().rHigh = c.rHigh;
+        TORVFSvr driver;
+        ASSERT_EQ(Solve(driver, input(c.t), c.form), 0) << c.name;
+        const std::vector<double>& f = stub.Log().staticFrequencies;
+        ASSERT_EQ(f.size(), 2u + c.further) << c.name;
+        EXPECT_EQ(f[0], 1.0) << c.name;
+        EXPECT_EQ(f[1], 2e10) << c.name;
+        for (int k = 0; k < c.further; ++k) EXPECT_EQ(f[2 + k], 2e10 / std::pow(2.0, k + 1)) << c.name;
+        EXPECT_EQ(driver.Root()->settings->fStop, 2e10) << c.name;
+        EXPECT_EQ(driver.Root()->settings->fStart, 2e10) << c.name;
+    }
+}

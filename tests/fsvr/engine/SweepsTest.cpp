@@ -173,3 +173,55 @@ TEST_F(SweepFixture, GcSweepRefusesVersionsAndLosslessLinesHaveNoConductance)
         for (int i = 0; i < 2; ++i)
             for (int j = 0; j < 2; ++j) EXPECT_EQ(result.points[k]->G[i][j], 0.0);
 }
+
+// With solves between the low and the high set R follows them in log-log: exact on a power law
+// between two solves, the solved values at the solves, the ends outside, and linear in log f for
+// an entry that is not above 0 at both neighbours.
+TEST_F(SweepFixture, SolvesBetweenShapeR)
+{
+    FSvrRlgc* mid = nullptr;
+    ASSERT_EQ(fsvrNewRlgc(2, &mid), 0);
+    mid->R[0][0] = 1.0;   // low 0.05 at 1 Hz, high 10 at 1e10 Hz
+    mid->R[0][1] = -0.1;  // low 0.001, high 0.5
+    FSvrRSolves between;
+    between.freqs = {1e6};
+    between.sets = {mid};
+    const struct {
+        int i, j;
+        double f, r;
+    } cases[] = {
+        {0, 0, 1e6, 1.0},
+        {0, 0, 1e8, std::sqrt(10.0)},  // 1 to 10 over four decades: r ~ f^0.25
+        {0, 0, 1e3, 0.05 * std::pow(20.0, 0.5)},
+        {0, 0, 0.5, 0.05},
+        {0, 0, 2e10, 10.0},
+        {0, 1, 1e3, 0.001 + (-0.1 - 0.001) * 0.5},
+        {0, 1, 1e8, -0.1 + (0.5 + 0.1) * 0.5},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(fsvrInterpolatedR(c.i, c.j, c.f, 1.0, low, between, 1e10, high), c.r,
+                    1e-12 * std::fabs(c.r) + 1e-15)
+            << c.i << c.j << " at " << c.f;
+    // The plain sweep takes them, floored at R_DC.
+    settings.points = 11;
+    std::strcpy(settings.sweepScale, "LOG");
+    ASSERT_EQ(fsvrPlainSweep(1.0, 1.0, low, 1e10, high, &between), 0);
+    ASSERT_EQ(result.count, 11);
+    EXPECT_NEAR(result.points[6]->R[0][0], 1.0, 1e-12);
+    EXPECT_NEAR(result.points[8]->R[0][0], std::sqrt(10.0), 1e-12);
+    EXPECT_EQ(result.points[6]->R[0][1], 0.001);  // -0.1 floored
+    // The GC-TL sweep puts its roughness factor on them.
+    settings.fStop = 1e10;
+    root.gc = FSvrGcModel{5.8e7, 0.8, 9.4, 4.5, 1e9, 0, 0, 0, 2};
+    ASSERT_EQ(fsvrGcTlSweep(1.0, 1.0, low, 1e10, high, &between), 0);
+    ASSERT_EQ(result.count, 11);
+    for (int32_t k = 0; k < result.count; ++k) {
+        const double f = result.freqs[k];
+        const double E = fsvrRoughnessFactor(f, &root.gc, 1e10);
+        EXPECT_NEAR(result.points[k]->R[0][0],
+                    std::max(E * fsvrInterpolatedR(0, 0, f, 1.0, low, between, 1e10, high), 0.05),
+                    1e-12)
+            << f;
+    }
+    fsvrFreeRlgc(mid);
+}

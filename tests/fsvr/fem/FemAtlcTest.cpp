@@ -94,15 +94,15 @@ TEST(FemAtlc, StriplineImpedance)
 }
 
 // Microstrip h = 1 mm, W = h, t = h / 40, er 4.3. atlc needs a closed outline, so both solvers
-// get the same grounded box: top at 5 h (the solver's own open-top height) and grounded sides.
+// get a grounded box: a top plane 5 h above the back plane over air, and grounded sides.
 TEST(FemAtlc, MicrostripImpedanceInAGroundedBox)
 {
     Section s;
-    s.layers = {{1.0, 4.3, 0.0}};
+    s.top = true;
+    s.layers = {{1.0, 4.3, 0.0}, {4.0, 1.0, 0.0}};
     s.traces = {{-0.5, 1.0, 1.0, 0.025, 1}};
     FemRun run(s);
-    run.root->settings->topKind = run.root->settings->leftKind = run.root->settings->rightKind =
-        FSVR_SIDE_GROUNDED;
+    run.root->settings->leftKind = run.root->settings->rightKind = FSVR_SIDE_GROUNDED;
     ASSERT_EQ(run.Hand(), 0);
     ASSERT_EQ(run.Solve(), 0);
     const double cap = run.C()[0];

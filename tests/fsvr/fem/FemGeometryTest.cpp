@@ -74,21 +74,27 @@ TEST(FemGeometry, OpenSidesGetAirAndTheNormalisingLength)
         double minAir;  // m
         double s;       // m
         double bottom;  // normalised bottom edge
+        std::vector<Trace> traces = {{-0.2, 0.4, 0.4, 0.05, 1}};
     };
-    // Stack height T = 1 mm.
+    // Stack height T = 1 mm; the open domain reaches 20 times the larger of T and the span.
+    const std::vector<Trace> wide = {{-1.5, 0.4, 1.0, 0.05, 1}, {1.0, 0.4, 0.5, 0.05, 0}};
     const Case cases[] = {
         {"top and back plane", true, true, 0.0, 1e-3, 0.0},
-        {"open top", false, true, 0.0, 5e-3, 0.0},
-        {"open top, higher minimum air", false, true, 8e-3, 8e-3, 0.0},
-        {"open bottom under a top plane", true, false, 0.0, 1e-3, -4.0},
-        {"no planes", false, false, 0.0, 5e-3, -0.8},
+        {"open top", false, true, 0.0, 20e-3, 0.0},
+        {"open top, higher minimum air", false, true, 30e-3, 30e-3, 0.0},
+        {"open bottom under a top plane", true, false, 0.0, 1e-3, -19.0},
+        {"no planes", false, false, 0.0, 20e-3, -0.95},
+        {"open top, conductors 3 mm across", false, true, 0.0, 60e-3, 0.0, wide},
+        {"no planes, conductors 3 mm across", false, false, 0.0, 60e-3, -59.0 / 60.0, wide},
+        {"top and back plane, conductors 3 mm across", true, true, 0.0, 1e-3, 0.0, wide},
+        {"open bottom, conductors 3 mm across", true, false, 0.0, 1e-3, -59.0, wide},
     };
     for (const Case& c : cases) {
         Section s;
         s.top = c.top;
         s.back = c.back;
         s.layers = {{1.0, 4.0, 0.0}};
-        s.traces = {{-0.2, 0.4, 0.4, 0.05, 1}};
+        s.traces = c.traces;
         FemRun run(s);
         run.root->settings->minAirHeight = c.minAir;
         ASSERT_EQ(run.Hand(), 0);
@@ -103,17 +109,16 @@ TEST(FemGeometry, OpenSidesGetAirAndTheNormalisingLength)
     }
 }
 
-// A higher air region above a microstrip lowers the upward bias of eeff: every element above the
-// stack is air, however high the domain reaches.
-TEST(FemGeometry, MinimumAirHeightReducesTheOpenTopBias)
+// A higher air region above a microstrip changes eeff little: the open domain already reaches
+// far enough, and every element above the stack is air, however high the domain reaches.
+TEST(FemGeometry, MinimumAirHeightChangesLittle)
 {
     Section s;
     s.layers = {{1.0, 4.3, 0.0}};
     s.traces = {{-1.0, 1.0, 2.0, 0.001, 1}};
-    const double eeff[2] = {SolveLine(s).eeff(), SolveLine(s, 20e-3).eeff()};
-    EXPECT_LT(eeff[1], eeff[0]);
-    EXPECT_GT(eeff[1], 3.27549);  // Hammerstad-Jensen, W/h = 2
-    EXPECT_LT(eeff[1] / 3.27549, 1.01);
+    const double eeff[2] = {SolveLine(s).eeff(), SolveLine(s, 200e-3).eeff()};
+    EXPECT_NEAR(eeff[1] / eeff[0], 1.0, 1e-3);
+    EXPECT_NEAR(eeff[1] / 3.27549, 1.0, 3e-3);  // Hammerstad-Jensen, W/h = 2
 }
 
 TEST(FemGeometry, SharedCornersAndSidesAreMadeOnce)

@@ -59,10 +59,8 @@ TEST(FemPhysics, MicrostripAgainstHammerstadJensen)
         s.traces = {{-c.u / 2, 1.0, c.u, 0.001, 1}};
         const LineCaps caps = SolveLine(s);
         EXPECT_NEAR(Z0(caps.c, caps.c0) / c.z0, 1.0, 0.02) << "W/h " << c.u;
-        // The open top at five stack heights biases eeff upward.
-        const double e = caps.eeff() / c.eeff - 1.0;
-        EXPECT_GE(e, 0.0) << "W/h " << c.u;
-        EXPECT_LE(e, 0.03) << "W/h " << c.u;
+        // Hammerstad-Jensen's eeff is good to 0.2%.
+        EXPECT_NEAR(caps.eeff() / c.eeff, 1.0, 0.003) << "W/h " << c.u;
     }
 }
 
@@ -102,4 +100,102 @@ TEST(FemPhysics, OpenBottomIsAirAndMirrorsTheOpenTop)
     EXPECT_NEAR(b.eeff() / a.eeff(), 1.0, 0.005);
     EXPECT_NEAR(Z0(b.c, b.c0) / Z0(a.c, a.c0), 1.0, 0.005);
     EXPECT_LT(b.eeff(), 3.6);  // far from 4.3: air below
+}
+
+namespace {
+
+// A microstrip over a 100 um dielectric of er 4 (units um), strip 0.1 um thick.
+Section Microstrip(double u)
+{
+    Section s;
+    s.unit = 1e-6;
+    s.layers = {{100.0, 4.0, 0.0}};
+    s.traces = {{-50.0 * u, 100.0, 100.0 * u, 0.1, 1}};
+    return s;
+}
+
+// Two 100 um square bars, centres 300 um apart, in a layer of air with no plane: one live, one
+// return.
+Section Bars(double layer)
+{
+    Section s;
+    s.unit = 1e-6;
+    s.top = s.back = false;
+    s.layers = {{layer, 1.0, 0.0}};
+    const double z = (layer - 100.0) / 2;
+    s.traces = {{-200.0, z, 100.0, 100.0, 1}, {100.0, z, 100.0, 100.0, 0}};
+    return s;
+}
+
+double BarsZ0(const Section& s, double minAir = 0.0)
+{
+    FemRun run(s);
+    run.root->settings->minAirHeight = minAir;
+    EXPECT_EQ(run.Hand(), 0);
+    EXPECT_EQ(run.Solve(), 0);
+    return 1.0 / (kC0 * run.C().at(0) * 1e-10);
+}
+
+}  // namespace
+
+// The open domain is sized by the larger of the stack's height and the conductors' span: air
+// added to the stack, which changes nothing physically, changes C and C0 by well under 0.3%.
+TEST(FemPhysics, AddedAirChangesNoOpenResult)
+{
+    for (double u : {0.5, 10.0}) {
+        Section more = Microstrip(u);
+        more.layers.push_back({400.0, 1.0, 0.0});
+        const LineCaps a = SolveLine(Microstrip(u)), b = SolveLine(more);
+        EXPECT_NEAR(b.c / a.c, 1.0, 3e-3) << "W/h " << u;
+        EXPECT_NEAR(b.c0 / a.c0, 1.0, 3e-3) << "W/h " << u;
+    }
+    EXPECT_NEAR(BarsZ0(Bars(100.0)) / BarsZ0(Bars(900.0)), 1.0, 3e-3);
+}
+
+TEST(FemPhysics, WideOpenCrossSectionsAgainstConvergedAndClosedForms)
+{
+    // W/h 10: Hammerstad-Jensen (t -> 0) 15.44985 ohm, eeff 3.52832.
+    const LineCaps wide = SolveLine(Microstrip(10.0));
+    const LineCaps far = SolveLine(Microstrip(10.0), 0.04);  // 40 mm of air
+    EXPECT_NEAR(Z0(wide.c, wide.c0) / 15.44985, 1.0, 5e-3);
+    EXPECT_NEAR(wide.eeff() / 3.52832, 1.0, 3e-3);
+    EXPECT_NEAR(Z0(wide.c, wide.c0) / Z0(far.c, far.c0), 1.0, 5e-3);
+    // Two bars in air: 188.9 ohm once the domain no longer matters (atlc brackets 183-195).
+    EXPECT_NEAR(BarsZ0(Bars(100.0)) / 188.9, 1.0, 5e-3);
+    EXPECT_NEAR(BarsZ0(Bars(100.0), 0.1) / 188.9, 1.0, 5e-3);
+}
+
+// A narrow strip at a finer mesh (its edge field is what the default mesh resolves least):
+// Hammerstad-Jensen 99.43678 ohm, eeff 2.81045 at W/h 0.5.
+TEST(FemPhysics, NarrowMicrostripAtAFinerMeshAgainstHammerstadJensen)
+{
+    FemRun run(Microstrip(0.5));
+    run.root->settings->refineDensity = 0.3;
+    ASSERT_EQ(run.Hand(), 0);
+    ASSERT_EQ(run.Solve(), 0);
+    const double c = run.C().at(0);
+    std::vector<double> vacuum;
+    ASSERT_EQ(run.SolveVacuum(vacuum), 0);
+    EXPECT_NEAR(Z0(c, vacuum.at(0)) / 99.43678, 1.0, 5e-3);
+    EXPECT_NEAR(c / vacuum.at(0) / 2.81045, 1.0, 3e-3);
+}
+
+// With planes above and below the domain keeps its size: a stripline and a covered microstrip
+// (100 um of er 4, 200 um of air to the cover) give the figures they gave before (pF/cm).
+TEST(FemPhysics, ClosedCrossSectionsKeepTheirDomain)
+{
+    Section strip;
+    strip.unit = 1e-6;
+    strip.top = strip.back = true;
+    strip.layers = {{200.0, 4.0, 0.0}};
+    strip.traces = {{-50.0, 95.0, 100.0, 10.0, 1}};
+    Section covered;
+    covered.unit = 1e-6;
+    covered.top = covered.back = true;
+    covered.layers = {{100.0, 4.0, 0.0}, {200.0, 1.0, 0.0}};
+    covered.traces = {{-100.0, 100.0, 200.0, 10.0, 1}};
+    const LineCaps a = SolveLine(strip), b = SolveLine(covered);
+    EXPECT_NEAR(a.c / 1.484881, 1.0, 1e-3);
+    EXPECT_NEAR(b.c / 1.228334, 1.0, 1e-3);
+    EXPECT_NEAR(b.eeff() / 2.71108, 1.0, 1e-3);
 }

@@ -43,12 +43,14 @@ struct DriverSolve {
     int32_t code = -1;
     std::string out;
     std::vector<Point> points;
+    std::vector<double> freqs;
     DriverSolve(const std::string& text, int32_t form)
     {
         TORVFSvr driver;
         out = CapturedStdout([&] { code = driver.ParseAndSolve(orvtest::SplitLines(text), form); });
         const FSvrResult* res = driver.Root()->fsvrRes;
         for (int32_t k = 0; k < res->count; ++k) points.emplace_back(res->points[k]);
+        freqs.assign(res->freqs, res->freqs + res->count);
     }
 };
 
@@ -207,4 +209,60 @@ TEST(FsvrFullFlow, AStackupBecomesATableModelBesideIt)
     const std::string model = orvtest::ReadFile(dir.File("board.tab"));
     EXPECT_NE(model.find(".MODEL TL1 W MODELTYPE=TABLE N=1\n"), std::string::npos);
     EXPECT_NE(model.find("+ DATA=46\n"), std::string::npos);
+}
+
+namespace {
+
+// A copper trace 100 um wide and t um thick, 100 um over a plane; a LOG table from 1 Hz to end.
+std::string Trace(double t, const std::string& end, int points)
+{
+    std::ostringstream s;
+    s << "LINEARUNITS UM\nNAME THIN\nSTACK\nILD1 H=100 E=4 TAND=0.02\nBACKPLANE H=17 SIGMA=5.8E7\n"
+      << "CONDUCTORS\nSIGNAL a X1=0 Z1=100 X2=100 Z2=" << 100 + t << " SIGMA=5.8E7\n"
+      << "ANALYSIS\nFREQUENCY BEGIN=1 END=" << end << " POINTS=" << points << "\nEND\n";
+    return s.str();
+}
+
+// R(0, 0) of a table at f, log-log between the points around it.
+double TableR(const DriverSolve& s, double f)
+{
+    const std::vector<double>& freqs = s.freqs;
+    std::size_t k = 1;
+    while (k + 1 < freqs.size() && freqs[k] < f) ++k;
+    const double x = std::log(f / freqs[k - 1]) / std::log(freqs[k] / freqs[k - 1]);
+    const double r0 = s.points[k - 1].R[0][0], r1 = s.points[k].R[0][0];
+    return r0 * std::pow(r1 / r0, x);
+}
+
+}  // namespace
+
+// A trace a few skin depths thick at the solve frequency is solved again below it: its table
+// meets direct solves at 1 and 5 GHz, where the skin-effect law from 20 GHz gave R_DC at 1 GHz
+// (172 against 234 ohm/m).
+TEST(FsvrFullFlow, ThinTraceTableMeetsDirectSolvesBelowTheSolveFrequency)
+{
+    DriverSolve table(Trace(1.0, "2E10", 47), FSVR_FORM_TABLE);
+    ASSERT_EQ(table.code, 0) << table.out;
+    ASSERT_EQ(table.points.size(), 47u);
+    for (const char* f : {"1E9", "5E9"}) {
+        DriverSolve direct(Trace(1.0, f, 2), FSVR_FORM_TABLE);
+        ASSERT_EQ(direct.code, 0) << direct.out;
+        EXPECT_NEAR(TableR(table, std::stod(f)) / direct.points.back().R[0][0], 1.0, 0.03) << f;
+    }
+    // Near DC the table comes down to the DC resistance, 1 / (sigma w t).
+    EXPECT_NEAR(table.points.front().R[0][0] * 100.0, 1.0 / (5.8e7 * 1e-4 * 1e-6), 1.0);
+}
+
+// A trace many skin depths thick keeps the skin-effect law from its one solve.
+TEST(FsvrFullFlow, ThickTraceTableKeepsTheSkinEffectLaw)
+{
+    DriverSolve table(Trace(35.0, "1E9", 11), FSVR_FORM_TABLE);
+    ASSERT_EQ(table.code, 0) << table.out;
+    ASSERT_EQ(table.points.size(), 11u);
+    const double high = table.points.back().R[0][0], dc = table.points.front().R[0][0];
+    for (std::size_t k = 0; k < 11; ++k) {
+        EXPECT_NEAR(table.points[k].R[0][0], std::max(std::sqrt(table.freqs[k] / 1e9) * high, dc),
+                    1e-9 * high)
+            << table.freqs[k];
+    }
 }

@@ -48,6 +48,7 @@ struct StubConfig {
 struct StubLog {
     int finiteSolves = 0;
     int staticSolves = 0;
+    std::vector<double> staticFrequencies;  // the settings' start frequency at every static Solve
     std::vector<double> finiteStackEr;  // first-layer permittivity of every finite SetStack
     std::vector<const ORV::FSvrStack*> finiteStacks;
     std::vector<double> solveFrequencies;  // the settings' start frequency at every finite Solve
@@ -130,6 +131,7 @@ public:
     int32_t Solve(FSvrRlgc* r, int32_t kind) override
     {
         ++gLog.staticSolves;
+        gLog.staticFrequencies.push_back(sFSvrDat->settings->fStart);
         if (r->n != lineCount()) return 33;
         const bool low = sFSvrDat->settings->fStart <= 1.0;
         for (int32_t i = 0; i < r->n; ++i)
