@@ -18,6 +18,7 @@
 #include "cmlib/ibis/kit/TIbsChecker.h"
 #include "cmlib/rlgc/lcfModel.h"
 #include "cmlib/util/cmPool.h"
+#include "cmlib/devices/vptn/vpsPattern.h"
 #include "common/ChildProcess.h"
 #include "common/TempDir.h"
 #include "foundation/Crypt.h"
@@ -281,6 +282,10 @@ TEST(EveryTextReader, ByteOrderMarkIsNoPartOfTheText)
         {"TCfgObject::Load", "t.cfg", "KEY = value\n", [](const std::string& p) {
              TSettings settings;
              return settings.Load(p) ? settings.GetValue("KEY") : std::string();
+         }},
+        {"vpsBitText", "p.txt", "1100\n0011\n", [](const std::string& p) {
+             std::string bits;
+             return vpsBitText(p, 0, bits) == VPS_OK ? bits : std::string();
          }},
         {"TAMIParam::ParseFile", "t.ami", "(model (Gain 2))\n", [](const std::string& p) {
              TAMIParam tree;
