@@ -75,7 +75,7 @@ int gReadLines(const std::string& path, std::vector<std::string>& lines, bool tr
 {
     lines.clear();
     std::string text;
-    if (!gReadInputFile(path, text, error))
+    if (!gReadInputText(path, text, error))
         return 0;
     gSplitLines(text, lines, true);
     if (trim)

@@ -2,9 +2,13 @@
 
 #include "foundation/os/OsFile.h"
 
+#include <algorithm>
+
 namespace ORV {
 
 namespace {
+
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 std::string LargerThan(const std::string& path, int64_t maxBytes)
 {
@@ -82,6 +86,34 @@ bool TInputFile::ReadAll(std::string& bytes)
 bool TInputFile::ReadAll(std::vector<unsigned char>& bytes)
 {
     return ReadInto(bytes);
+}
+
+bool TInputFile::SkipByteOrderMark()
+{
+    if (!mFile)
+        return false;
+    char head[3] = {0, 0, 0};
+    const std::size_t got = std::fread(head, 1, 3, mFile);
+    if (got == 3 && std::equal(head, head + 3, kByteOrderMark))
+        return true;
+    std::clearerr(mFile);
+    return std::fseek(mFile, 0, SEEK_SET) == 0;
+}
+
+bool gSkipByteOrderMark(std::string& text)
+{
+    if (text.compare(0, 3, kByteOrderMark) != 0)
+        return false;
+    text.erase(0, 3);
+    return true;
+}
+
+bool gReadInputText(const std::string& path, std::string& text, std::string* error, int64_t maxBytes)
+{
+    if (!gReadInputFile(path, text, error, maxBytes))
+        return false;
+    gSkipByteOrderMark(text);
+    return true;
 }
 
 bool gReadInputFile(const std::string& path, std::string& bytes, std::string* error,

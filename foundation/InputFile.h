@@ -34,6 +34,9 @@ public:
     // when the file has grown beyond the bound since it was opened.
     bool ReadAll(std::string& bytes);
     bool ReadAll(std::vector<unsigned char>& bytes);
+    // For a text file just opened: moves past a leading UTF-8 byte-order mark, else stays at the
+    // start. True when the stream is positioned.
+    bool SkipByteOrderMark();
     const std::string& Error() const { return mError; }
 
 private:
@@ -49,6 +52,15 @@ private:
 
 // The whole file in one call; false with the reason in error (when given).
 bool gReadInputFile(const std::string& path, std::string& bytes, std::string* error = nullptr,
+                    int64_t maxBytes = MAX_TEXT_FILE_BYTES);
+
+// Removes a leading UTF-8 byte-order mark (EF BB BF, which Windows editors write) from text;
+// true when there was one.
+bool gSkipByteOrderMark(std::string& text);
+
+// A text file whole, as gReadInputFile, without a leading byte-order mark. Every reader of text
+// files reads through this (binary files keep all their bytes).
+bool gReadInputText(const std::string& path, std::string& text, std::string* error = nullptr,
                     int64_t maxBytes = MAX_TEXT_FILE_BYTES);
 
 }  // namespace ORV

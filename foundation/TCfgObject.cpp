@@ -292,7 +292,7 @@ bool TCfgObject::Load(const std::string& path)
     const std::string remembered = OLDER_BUILD ? std::string() : path;
     mFileName = remembered;
     std::string text;
-    if (!gReadInputFile(path, text))
+    if (!gReadInputText(path, text))
         return false;
     std::istringstream in(text);
     TValueMap values;

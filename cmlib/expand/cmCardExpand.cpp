@@ -84,10 +84,32 @@ std::vector<std::string> cmSplitCard(const std::string& card)
     return tokens;
 }
 
+std::string cmShortCardOverLimit(const std::vector<std::string>& t)
+{
+    if (t.empty())
+        return std::string();
+    const size_t k = t.size();
+    switch (cardKind(t[0])) {
+    case 'T':
+        if (k >= 6 && k % 2 == 0 && (k - 4) / 2 > kMaxShortCardLines)
+            return "short card " + t[0] + " joins " + std::to_string((k - 4) / 2) +
+                   " line pairs: the coupled-line devices take at most " +
+                   std::to_string(kMaxShortCardLines);
+        break;
+    case 'S':
+        if (k >= 4 && k - 3 > kMaxShortCardPorts)
+            return "short card " + t[0] + " joins " + std::to_string(k - 3) +
+                   " ports: the S-parameter blocks take at most " + std::to_string(kMaxShortCardPorts);
+        break;
+    default: break;
+    }
+    return std::string();
+}
+
 std::string cmExpandLineCard(const std::vector<std::string>& t)
 {
     size_t k = t.size();
-    if (k < 6 || (k % 2) != 0)
+    if (k < 6 || (k % 2) != 0 || !cmShortCardOverLimit(t).empty())
         return std::string();
     size_t n = (k - 4) / 2;
     const std::string& nr = t[1 + n];
@@ -126,7 +148,7 @@ std::string cmExpandLineCard(const std::vector<std::string>& t)
 std::string cmExpandSparamCard(const std::vector<std::string>& t)
 {
     size_t k = t.size();
-    if (k < 4)
+    if (k < 4 || !cmShortCardOverLimit(t).empty())
         return std::string();
     size_t n = k - 3;
     const std::string& pr = t[k - 2];
@@ -218,11 +240,15 @@ cmDeckExpandResult cmExpandDeck(std::vector<std::string>& lines, const std::stri
         result.error = read.error;
         return result;
     }
-    result.expanded = cmExpandCards(lines);
+    result.expanded = cmExpandCards(lines, &result.error);
+    if (result.expanded < 0) {
+        result.ok = false;
+        result.expanded = 0;
+    }
     return result;
 }
 
-int cmExpandCards(std::vector<std::string>& flat)
+int cmExpandCards(std::vector<std::string>& flat, std::string* error)
 {
     int rewritten = 0;
     if (flat.empty())
@@ -249,6 +275,12 @@ int cmExpandCards(std::vector<std::string>& flat)
             ++i;
         }
         card = rtrim(card);
+        const std::string over = cmShortCardOverLimit(cmSplitCard(card));
+        if (!over.empty()) {
+            if (error)
+                *error = over;
+            return -1;
+        }
         std::string expanded;
         int copies = 0;
         if (cmExpandCard(card, expanded, copies)) {

@@ -39,7 +39,17 @@ cmDeckExpandResult cmExpandDeck(std::vector<std::string>& lines, const std::stri
 // Expands the short cards of a deck whose includes are inlined: the first line is the title;
 // continuation lines of short cards are joined; short cards are expanded also inside ".subckt"
 // blocks; a control port card adds copies of the last ".ac " card before ".end". Returns the
-// number of cards rewritten.
-int cmExpandCards(std::vector<std::string>& lines);
+// number of cards rewritten, or -1 with the lines unchanged when a short card joins more lines
+// or ports than any device takes (the reason in error, when given).
+int cmExpandCards(std::vector<std::string>& lines, std::string* error = nullptr);
+
+// Most line pairs of a coupled-line device (lltl10, lytl10) and most ports of an S-parameter
+// block (sprm20).
+constexpr size_t kMaxShortCardLines = 10;
+constexpr size_t kMaxShortCardPorts = 20;
+
+// Why a short card cannot be expanded for any device (its size over the largest device's),
+// else empty.
+std::string cmShortCardOverLimit(const std::vector<std::string>& tokens);
 
 } // namespace ORV

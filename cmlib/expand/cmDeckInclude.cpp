@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -41,12 +42,6 @@ size_t skipWord(const std::string& s, size_t i)
     return i;
 }
 
-std::string rtrim(const std::string& s)
-{
-    size_t i = s.find_last_not_of(" \t\r\n");
-    return i == std::string::npos ? std::string() : s.substr(0, i + 1);
-}
-
 std::string dirOf(const std::string& path)
 {
     size_t i = path.find_last_of('/');
@@ -70,13 +65,24 @@ bool isIncludeCard(const std::string& line, size_t& nameAt)
     return true;
 }
 
-// File name of an include card: the rest of the card, without enclosing quotes.
+// File name of an include card as the simulator reads it: comments are cut first ("//" and ";"
+// anywhere, "$" after a blank, quotes or not), then the first word is the name, or the text
+// between a leading quote and its match. Empty when no name is left or a quote is not closed.
 std::string includeName(const std::string& line, size_t nameAt)
 {
-    std::string name = rtrim(line.substr(nameAt));
-    if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
-        name = name.substr(1, name.size() - 2);
-    return name;
+    size_t cut = std::min(line.find("//", nameAt), line.find(';', nameAt));
+    for (size_t k = std::max<size_t>(nameAt, 1); k < line.size() && k < cut; ++k)
+        if (line[k] == '$' && std::isspace(static_cast<unsigned char>(line[k - 1])))
+            cut = k;
+    const std::string rest = line.substr(nameAt, cut == std::string::npos ? cut : cut - nameAt);
+    const size_t at = skipBlanks(rest, 0);
+    if (at >= rest.size())
+        return std::string();
+    if (rest[at] == '"' || rest[at] == '\'') {
+        const size_t close = rest.find(rest[at], at + 1);
+        return close == std::string::npos ? std::string() : rest.substr(at + 1, close - at - 1);
+    }
+    return rest.substr(at, skipWord(rest, at) - at);
 }
 
 // File of a ".lib <file> <section>" card as the simulator reads it; empty for a section start
@@ -212,7 +218,7 @@ struct TReader {
 bool cmReadDeckLines(const std::string& path, std::vector<std::string>& lines)
 {
     std::string text;
-    if (!gReadInputFile(path, text, nullptr, int64_t(kDeckByteLimit)))
+    if (!gReadInputText(path, text, nullptr, int64_t(kDeckByteLimit)))
         return false;
     std::vector<std::string> read;
     gSplitLines(text, read, false);

@@ -84,8 +84,9 @@ const lcfModel* lcfFindModel(const lcfModel* head, const char* name, int lineCou
 const lcfPoint* lcfTopPoint(const lcfModel* model);
 
 // Checks one matrix of a point: R and G (resistive) whose entry (1, 1) is below 1e-4 must have
-// no entry right of the diagonal larger in magnitude than its row's diagonal entry; every other
-// matrix must be symmetric within 1e-4 (table units). 0 or LCF_INVALID.
+// no entry right of the diagonal larger in magnitude than its row's diagonal entry; in every other
+// matrix an entry below 1e-4 in magnitude whose mirror is above it takes the mirror's value (in
+// place), and the matrix must then be symmetric within 1e-4 (table units). 0 or LCF_INVALID.
 int lcfCheckMatrix(double* const* m, int n, bool resistive);
 
 } // namespace ORV

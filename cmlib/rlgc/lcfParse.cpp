@@ -450,6 +450,10 @@ int lcfParseText(const char* text, size_t length, cmPool** pool, lcfModel** head
 {
     if (!pool || !head || (!text && length))
         return LCF_CANNOT_OPEN;
+    if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {  // a byte-order mark
+        text += 3;
+        length -= 3;
+    }
     TLcfChars in(text ? text : "", length);
     return TLcfParser(in, pool, head).Run();
 }
@@ -459,7 +463,7 @@ int lcfParseFile(const char* path, cmPool** pool, lcfModel** head)
     if (!path || !pool || !head)
         return LCF_CANNOT_OPEN;
     TInputFile file;  // a regular file only, opened without waiting
-    if (!file.Open(path))
+    if (!file.Open(path) || !file.SkipByteOrderMark())
         return LCF_CANNOT_OPEN;
     int code = LCF_NO_MEMORY;
     if (char* buffer = static_cast<char*>(std::malloc(TLcfChars::kBlock))) {

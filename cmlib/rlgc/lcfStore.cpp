@@ -77,10 +77,18 @@ int lcfCheckMatrix(double* const* m, int n, bool resistive)
                     return LCF_INVALID;
         return LCF_OK;
     }
+    // An entry below 1e-4 whose mirror is above it takes the mirror's value (stored files give
+    // one triangle and zeros in the other).
     for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
+        for (int j = i + 1; j < n; ++j) {
+            const double a = std::fabs(m[i][j]), b = std::fabs(m[j][i]);
+            if (a < 1e-4 && b > 1e-4)
+                m[i][j] = m[j][i];
+            else if (a > 1e-4 && b < 1e-4)
+                m[j][i] = m[i][j];
             if (!(std::fabs(m[i][j] - m[j][i]) <= 1e-4))
                 return LCF_INVALID;
+        }
     return LCF_OK;
 }
 

@@ -54,8 +54,8 @@ bool cmPrepareDeck(const std::string& deckPath, std::vector<std::string>& lines,
                 ": the embedded simulator runs circuit cards only";
         return false;
     }
-    if (!std::getenv("NG_NO_CM_EXPAND_PORT"))
-        cmExpandCards(lines);
+    if (!std::getenv("NG_NO_CM_EXPAND_PORT") && cmExpandCards(lines, &error) < 0)
+        return false;
     // The library files too: the simulator reads their cards with the same parser.
     return cmCheckCardTables(lines, error, libraryFiles);
 }

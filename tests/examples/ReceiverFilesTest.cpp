@@ -223,4 +223,28 @@ TEST(ExampleReceiver, IbsFilePassesTheCheckerAndNamesTheLibraryAndTheAmiFile)
     EXPECT_EQ(exe[3], "orvane_rx.ami");
 }
 
+// Brackets belong to keywords only: an IBIS parser reads "[...]" anywhere in a line of free text
+// ([Notes], [Disclaimer], ...) as a keyword and refuses the file (one did, on the example's
+// [Notes]). Comments (after "|") may hold any text.
+TEST(ExampleReceiver, IbsFileHasBracketsOnlyInItsKeywords)
+{
+    std::ifstream in(kExamples + "orvane_rx.ibs");
+    ASSERT_TRUE(in.good());
+    int number = 0, keywords = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        line = line.substr(0, line.find('|'));
+        const size_t first = line.find_first_not_of(" \t");
+        size_t from = 0;
+        if (first != std::string::npos && line[first] == '[') {
+            ++keywords;
+            from = line.find(']', first);
+            ASSERT_NE(from, std::string::npos) << "line " << number;
+        }
+        EXPECT_EQ(line.find_first_of("[]", from + (from ? 1 : 0)), std::string::npos)
+            << "line " << number << ": " << line;
+    }
+    EXPECT_GT(keywords, 10);
+}
+
 }  // namespace

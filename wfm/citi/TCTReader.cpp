@@ -135,8 +135,9 @@ bool fitsTheFile(const std::vector<std::string>& lines, int n, int entries, long
            (long long)n * n * points <= 4LL * (long long)textBytes + 1024;
 }
 
-// Frequency list: numbers up to its end, or one segment (i then stands behind its end). False
-// when it does not end or does not give the point count.
+// Frequency list: numbers up to its end (VAR_LIST_END, or END after the point count), or one
+// segment (i then stands behind its end). False when it does not end or does not give the
+// point count.
 bool readFrequencies(const std::vector<std::string>& lines, std::size_t& i, bool segments,
                      long long points, std::vector<double>& freqs)
 {
@@ -152,6 +153,13 @@ bool readFrequencies(const std::vector<std::string>& lines, std::size_t& i, bool
         gSplitString(l, words, " \t", true);
         if (words.empty())
             continue;
+        // Some instruments close the list with END.
+        if (!segments && (long long)freqs.size() == points) {
+            if (strToUpper(words[0]) != "END")
+                return false;
+            ++i;
+            return true;
+        }
         if (segments) {
             long long count = 0;
             if (!freqs.empty() || words.size() < 4 || strToUpper(words[0]) != "SEG" ||

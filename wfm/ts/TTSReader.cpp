@@ -454,7 +454,7 @@ bool TTSReader::Read(const std::string& path)
     if (!portsFromName(path, ports))
         return false;
     std::string text;
-    if (!gReadInputFile(path, text) || text.empty())
+    if (!gReadInputText(path, text) || text.empty())
         return false;
     TTsHeader h;
     std::vector<TLine> lines;

@@ -64,7 +64,7 @@ bool fsdWriteTraceCopy(const std::string& input, const char* traces, const std::
 {
     std::string text;
     std::string why;
-    if (!gReadInputFile(input, text, &why)) {
+    if (!gReadInputText(input, text, &why)) {
         error = "cannot read the input file " + input + (why.empty() ? "" : " (" + why + ")");
         return false;
     }

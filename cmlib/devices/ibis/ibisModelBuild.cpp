@@ -44,21 +44,31 @@ T* poolNew(cmContext* ctx, const char* what, size_t count = 1)
 
 bool given(const double* v) { return v && !cmNotGiven(*v); }
 
-// "Device status error." unless a fatal report already told what failed.
-int fatalStatus(cmContext* ctx)
+const char* statusText(cmContext* ctx, int code)
+{
+    return code == 1 ? cmMessageText(ctx, "Device status error. %s") : cmMessage(ctx, code);
+}
+
+// "Device status error." naming the model and the reason, unless a fatal report already told
+// what failed.
+int fatalStatus(cmContext* ctx, const char* model, const std::string& reason)
 {
     if (!cmFatalPending())
-        cmReport(ctx, CM_FATAL, 1, nullptr);
+        cmReport(ctx, CM_FATAL, 1, statusText, (std::string("model ") + (model ? model : "") + ": " + reason).c_str());
     return 1;
 }
 
-// The record of file and model; fatal 3001 when it is missing or has no C_comp.
+// The record of file and model; fatal 3001 when it is missing, and fatal when it has no C_comp.
 ibisModelRecord* findModel(cmContext* ctx, cmHashTable* table, const char* file, const char* model)
 {
     const std::string key = ibisKey(file, model);
     auto* r = static_cast<ibisModelRecord*>(cmHashFind(table, key.c_str()));
-    if (!r || !r->converted || !r->C_comp || cmNotGiven(r->C_comp->typ)) {
+    if (!r || !r->converted) {
         cmReport(ctx, CM_FATAL, 3001, ibisMessage, key.c_str());
+        return nullptr;
+    }
+    if (!r->C_comp || cmNotGiven(r->C_comp->typ)) {
+        fatalStatus(ctx, key.c_str(), "no C_comp (nor its IBIS 5.0 parts) is given");
         return nullptr;
     }
     if (r->modelType == 0) {
@@ -144,11 +154,18 @@ int waveformView(cmContext* ctx, char letterV, char letterFix, ibisWaveform* w, 
     return 0;
 }
 
-int buildTable(interpTable** slot, const ibisColumn& c, solverWorkspace* ws)
+// A table of the corner's column; fatal naming the model and table when it cannot be built (fewer
+// than two rows with the column given, or its x not increasing).
+int buildTable(cmContext* ctx, const ibisBuffer* b, const char* what, interpTable** slot, const ibisColumn& c,
+               solverWorkspace* ws)
 {
     if (c.count == 0)
         return 0;
-    return interpTableBuildIndirect(slot, c.x, c.y, c.count, INTERP_PWL, ws);
+    if (interpTableBuildIndirect(slot, c.x, c.y, c.count, INTERP_PWL, ws) == 0)
+        return 0;
+    return fatalStatus(ctx, b->modelName,
+                       std::string("its ") + what + " table of corner " + b->corner[0] +
+                           " needs two or more rows whose column is given, in increasing order");
 }
 
 } // namespace
@@ -196,7 +213,8 @@ int ibisLoadModelTree(cmContext* ctx, ibisBuffer* main)
     cmHashTable* submodels = nullptr;
     const char* m = main->modelName;
     const char* f = main->fileName;
-    int rc = ibisLoadFiles(1, &m, &f, &models, &submodels, ctx);
+    std::string reason;
+    int rc = ibisLoadFiles(1, &m, &f, &models, &submodels, ctx, &reason);
     auto release = [&]() {
         if (models)
             cmHashFree(&models);
@@ -205,7 +223,7 @@ int ibisLoadModelTree(cmContext* ctx, ibisBuffer* main)
     };
     if (rc != 0) {
         release();
-        return rc;
+        return fatalStatus(ctx, m, reason.empty() ? "the IBIS file " + std::string(f) + " cannot be used" : reason);
     }
     main->model = findModel(ctx, models, f, m);
     if (!main->model) {
@@ -352,8 +370,8 @@ int ibisSelectCorner(cmContext* ctx, ibisBuffer* b, solverWorkspace* ws)
     interpTableFree(&b->gndPulse);
     int rc = 0;
     if (!b->scheduled) {
-        rc |= buildTable(&b->pullup, iv->pullup, ws);
-        rc |= buildTable(&b->pulldown, iv->pulldown, ws);
+        rc |= buildTable(ctx, b, "[Pullup]", &b->pullup, iv->pullup, ws);
+        rc |= buildTable(ctx, b, "[Pulldown]", &b->pulldown, iv->pulldown, ws);
         if (b->ecl && b->pullup && b->pulldown) {
             // One table of the sum, sampled at 101 points over both ranges.
             const double lo = std::min(b->pullup->x[0], b->pulldown->x[0]);
@@ -365,18 +383,19 @@ int ibisSelectCorner(cmContext* ctx, ibisBuffer* b, solverWorkspace* ws)
                 ys[i] = interpTableValue(b->pulldown, xs[i]) + interpTableValue(b->pullup, xs[i]);
             }
             interpTableFree(&b->pulldown);
-            rc |= interpTableBuild(&b->pullup, xs, ys, 101, INTERP_PWL, ws);
+            if (interpTableBuild(&b->pullup, xs, ys, 101, INTERP_PWL, ws) != 0)
+                rc |= fatalStatus(ctx, b->modelName, "the sum of its ECL [Pullup] and [Pulldown] tables cannot be built");
         } else if (b->ecl && b->pulldown) {
             b->pullup = b->pulldown;
             b->pulldown = nullptr;
         }
     }
     if (b->kind != IBIS_SCHEDULED) {
-        rc |= buildTable(&b->powerClamp, iv->powerClamp, ws);
-        rc |= buildTable(&b->gndClamp, iv->gndClamp, ws);
+        rc |= buildTable(ctx, b, "[POWER Clamp]", &b->powerClamp, iv->powerClamp, ws);
+        rc |= buildTable(ctx, b, "[GND Clamp]", &b->gndClamp, iv->gndClamp, ws);
         if (b->kind == IBIS_SUBMODEL) {
-            rc |= buildTable(&b->powerPulse, iv->powerPulse, ws);
-            rc |= buildTable(&b->gndPulse, iv->gndPulse, ws);
+            rc |= buildTable(ctx, b, "[POWER Pulse Table]", &b->powerPulse, iv->powerPulse, ws);
+            rc |= buildTable(ctx, b, "[GND Pulse Table]", &b->gndPulse, iv->gndPulse, ws);
             if (b->powerPulse)
                 b->powerPulse->clip = 1;
             if (b->gndPulse)
@@ -390,7 +409,7 @@ int ibisPrepareBuffer(cmContext* ctx, ibisBuffer* b, solverWorkspace** ws, doubl
 {
     b->ecl = b->modelType >= IBIS_INPUT_ECL && b->modelType <= IBIS_3STATE_ECL;
     if (ibisSelectCorner(ctx, b, *ws) != 0)
-        return fatalStatus(ctx);
+        return fatalStatus(ctx, b->modelName, "its tables of the corner cannot be built");
     ibisCornerView* v = b->view;
     if (given(v->Vinl) && given(v->Vinh)) {
         b->Vinl = *v->Vinl;
@@ -423,7 +442,7 @@ int ibisPrepareBuffer(cmContext* ctx, ibisBuffer* b, solverWorkspace** ws, doubl
                                                : 0.0;
         if ((b->pullup && !b->riseKu) || (b->pulldown && !b->fallKd)) {
             if (ibisWaveFit(b, ws, temp, tempCols) != 0)
-                return fatalStatus(ctx);
+                return fatalStatus(ctx, b->modelName, "its switching coefficients cannot be fitted to its waveforms");
         }
         std::strcpy(b->cornerBuilt, b->corner);
     }
@@ -441,7 +460,7 @@ int ibisBuildModel(cmContext* ctx, ibisBuffer* main)
     if (!main->model) {
         const int rc = ibisLoadModelTree(ctx, main);
         if (rc != 0)
-            return fatalStatus(ctx);
+            return fatalStatus(ctx, main->modelName, "the model cannot be loaded");
     }
     solverWorkspace* ws = nullptr;
     solverWorkspaceManage(&ws, 101, WS_VECTORS);

@@ -1,6 +1,7 @@
 #include "cmlib/devices/vptn/vpsPattern.h"
 
 #include "foundation/BitPattern.h"
+#include "foundation/InputFile.h"
 
 #include <sys/stat.h>
 
@@ -83,6 +84,7 @@ bool readFile(const std::string& path, std::string& content, bool& tooLong)
         content.append(buf, n);
     }
     std::fclose(f);
+    gSkipByteOrderMark(content);
     return true;
 }
 

@@ -64,6 +64,23 @@ int ibisModelTypeCode(const std::string& text)
     return 0;
 }
 
+TIbsTriple ibisDieCapacitance(const TIbsModel& m)
+{
+    if (m.cComp.present)
+        return m.cComp;
+    TIbsTriple sum;
+    for (const TIbsTriple* part : {&m.cCompPullup, &m.cCompPulldown, &m.cCompPowerClamp, &m.cCompGndClamp}) {
+        if (!part->present || !part->typ.given)
+            continue;
+        sum.present = true;
+        sum.typ.given = sum.min.given = sum.max.given = true;
+        sum.typ.value += part->typ.value;
+        sum.min.value += part->min.given ? part->min.value : part->typ.value;
+        sum.max.value += part->max.given ? part->max.value : part->typ.value;
+    }
+    return sum;
+}
+
 ibisTriple* ibisConvertTriple(const TIbsTriple& t, cmPool** pool)
 {
     auto* out = ibisPoolNew<ibisTriple>(pool);
@@ -223,11 +240,12 @@ int ibisConvertModel(const TIbsModel& m, ibisModelRecord* r, cmPool** pool,
     r->Cref = valueOf(m.cref);
     r->Rref = valueOf(m.rref);
     r->Vref = valueOf(m.vref);
+    const TIbsTriple cComp = ibisDieCapacitance(m);
     struct {
         ibisTriple** dst;
         const TIbsTriple* src;
     } triples[] = {
-        {&r->C_comp, &m.cComp}, {&r->temperatureRange, &m.temperatureRange},
+        {&r->C_comp, &cComp}, {&r->temperatureRange, &m.temperatureRange},
         {&r->voltageRange, &m.voltageRange}, {&r->pullupReference, &m.pullupReference},
         {&r->pulldownReference, &m.pulldownReference},
         {&r->powerClampReference, &m.powerClampReference},

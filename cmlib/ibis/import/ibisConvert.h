@@ -24,6 +24,11 @@ char* ibisPoolString(cmPool** pool, const std::string& text);
 // Code of a Model_type text (any case); 0 for the types without a code.
 int ibisModelTypeCode(const std::string& text);
 
+// C_comp of the model, or where it is absent the sum of the IBIS 5.0 parts given
+// (C_comp_pullup, C_comp_pulldown, C_comp_power_clamp, C_comp_gnd_clamp) column by column, a
+// part's missing min or max counting as its typ. Not present when neither is given.
+TIbsTriple ibisDieCapacitance(const TIbsModel& m);
+
 ibisTriple* ibisConvertTriple(const TIbsTriple& t, cmPool** pool);
 int ibisConvertRamp(const TIbsTriple& dv, const TIbsTriple& dt, ibisTriple** dvOut,
                     ibisTriple** dtOut, cmPool** pool);

@@ -24,8 +24,11 @@ enum {
 // The key of a file and a model or submodel name.
 std::string ibisKey(const char* file, const char* name);
 
+// reason (when given) receives why a file cannot be used: the check's first bug or error with
+// its file and line, or what else made the result non-zero.
 int ibisLoadFiles(int count, const char* const* modelNames, const char* const* fileNames,
-                  cmHashTable** models, cmHashTable** submodels, cmContext* ctx);
+                  cmHashTable** models, cmHashTable** submodels, cmContext* ctx,
+                  std::string* reason = nullptr);
 
 // Files a fresh record for the file and (upper-cased) model unless the key is there. 0 on
 // success.

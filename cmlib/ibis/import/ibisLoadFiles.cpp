@@ -39,7 +39,7 @@ FILE* openLog()
 }
 
 int checkFile(const std::string& file, FILE* log, cmHashTable* models, cmHashTable** submodels,
-              cmContext* ctx)
+              cmContext* ctx, std::string& reason)
 {
     if (log)
         std::fprintf(log, "\n\n**** Parsing Results for %s :\n", file.c_str());
@@ -56,6 +56,7 @@ int checkFile(const std::string& file, FILE* log, cmHashTable* models, cmHashTab
         if (!checker.CheckVersion1(file))
             return unreadable();
         checker.PrintSummary(stdout);
+        reason = "IBIS file " + file + " is of version 1, of which no model is converted";
         return IBIS_IMPORT_FAULTY;  // the version-1 check keeps no parse: no [Model] to convert
     }
     if (version.major == 0) {
@@ -63,16 +64,20 @@ int checkFile(const std::string& file, FILE* log, cmHashTable* models, cmHashTab
                     version.lines);
         std::fflush(stdout);
         checker.Message(TIbsChecker::ERROR, file, version.lines, "IBIS Version Cannot Be Determined.");
+        reason = checker.FirstFault();
         checker.PrintSummary();
         return IBIS_IMPORT_NO_VERSION;
     }
     if (!checker.Check(file))
         return unreadable();
     if (checker.Bugs() || checker.Errors()) {
+        reason = checker.FirstFault();
         checker.PrintSummary();
         return IBIS_IMPORT_FAULTY;
     }
     const int rc = ibisConvertModels(models, submodels, file.c_str(), checker.Current(), &ctx->pool);
+    if (rc == IBIS_IMPORT_FAULTY)
+        reason = "IBIS file " + file + " defines no [Model], or no [Submodel] that [Add Submodel] names";
     checker.PrintSummary();
     return rc;
 }
@@ -150,7 +155,7 @@ int ibisConvertModels(cmHashTable* table, cmHashTable** submodels, const char* f
 }
 
 int ibisLoadFiles(int count, const char* const* modelNames, const char* const* fileNames,
-                  cmHashTable** models, cmHashTable** submodels, cmContext* ctx)
+                  cmHashTable** models, cmHashTable** submodels, cmContext* ctx, std::string* reason)
 {
     if (count <= 0 || !ctx)
         return IBIS_IMPORT_OK;
@@ -167,11 +172,14 @@ int ibisLoadFiles(int count, const char* const* modelNames, const char* const* f
 
     FILE* log = openLog();
     int result = IBIS_IMPORT_OK;
+    std::string why;
     for (const std::string& file : files) {
-        result = checkFile(file, log, *models, submodels, ctx);
+        result = checkFile(file, log, *models, submodels, ctx, why);
         if (result != IBIS_IMPORT_OK)
             break;
     }
+    if (reason)
+        *reason = why;
     if (log) {
         std::fclose(log);
         if (!std::getenv("NG_KEEP_IBSPARSELOG"))

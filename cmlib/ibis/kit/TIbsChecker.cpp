@@ -1,6 +1,7 @@
 #include "cmlib/ibis/kit/TIbsChecker.h"
 
 #include "cmlib/ibis/kit/ibsParser.h"
+#include "foundation/InputFile.h"
 
 #include <cctype>
 #include <exception>
@@ -9,20 +10,8 @@ namespace ORV {
 
 namespace {
 
-bool readWhole(const std::string& path, std::string& text)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    text.clear();
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
+// A regular file only (never waits on a FIFO), without a leading byte-order mark.
+bool readWhole(const std::string& path, std::string& text) { return gReadInputText(path, text); }
 
 // The major digit of a version text such as "3.2" (1..5), else 0.
 int majorOf(const std::string& v)
@@ -58,7 +47,7 @@ TIbsVersion TIbsChecker::DetectVersionText(const std::string& text)
 {
     TIbsVersion v;
     v.opened = true;
-    size_t start = 0;
+    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a byte-order mark
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
@@ -94,7 +83,11 @@ TIbsVersion TIbsChecker::DetectVersion(const std::string& path)
     return DetectVersionText(text);
 }
 
-void TIbsChecker::ResetCounters() { mBugs = mErrors = mWarnings = mCautions = 0; }
+void TIbsChecker::ResetCounters()
+{
+    mBugs = mErrors = mWarnings = mCautions = 0;
+    mFirstFault.clear();
+}
 
 void TIbsChecker::Message(TSeverity severity, const std::string& file, unsigned long line,
                           const std::string& text)
@@ -106,9 +99,12 @@ void TIbsChecker::Message(TSeverity severity, const std::string& file, unsigned 
     case WARNING: ++mWarnings; break;
     case CAUTION: ++mCautions; break;
     }
+    const std::string written =
+        std::string(kNames[severity]) + " (" + file + ", line " + std::to_string(line) + ") - " + text;
+    if ((severity == BUG || severity == ERROR) && mFirstFault.empty())
+        mFirstFault = written;
     if (mStream)
-        std::fprintf(mStream, "%s (%s, line %lu) - %s\n", kNames[severity], file.c_str(), line,
-                     text.c_str());
+        std::fprintf(mStream, "%s\n", written.c_str());
 }
 
 void TIbsChecker::CheckText(const std::string& name, const std::string& text, bool keepParse)

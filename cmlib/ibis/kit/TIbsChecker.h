@@ -40,6 +40,9 @@ public:
     long Errors() const { return mErrors; }
     long Warnings() const { return mWarnings; }
     long Cautions() const { return mCautions; }
+    // The first bug or error message of the last check, as written ("ERROR (<file>, line <n>) -
+    // <text>"); empty when there was none.
+    const std::string& FirstFault() const { return mFirstFault; }
 
     // The summary of the last check: counters that are not zero and "File Passed" or "File
     // Failed".
@@ -62,6 +65,7 @@ private:
     bool CheckFile(const std::string& path, bool keepParse);
     FILE* mStream = nullptr;
     long mBugs = 0, mErrors = 0, mWarnings = 0, mCautions = 0;
+    std::string mFirstFault;
     std::unique_ptr<TIbsFile> mCurrent;
 };
 

@@ -27,6 +27,7 @@ struct TIbsRow {
 
 struct TIbsTable {
     bool present = false;
+    unsigned long line = 0;  // of its keyword
     std::vector<TIbsRow> rows;
 };
 
@@ -81,7 +82,10 @@ struct TIbsModel {
     std::string enable;
     TIbsValue vinl, vinh, vmeas, vref, rref, cref;
     TIbsTriple cComp;
+    // The IBIS 5.0 split of C_comp by the rail each part connects to.
+    TIbsTriple cCompPullup, cCompPulldown, cCompPowerClamp, cCompGndClamp;
     TIbsTriple temperatureRange, voltageRange;
+    unsigned long voltageRangeLine = 0;
     TIbsTriple pullupReference, pulldownReference, powerClampReference, gndClampReference;
     TIbsTriple rgnd, rpower, rac, cac, ttgnd, ttpower;
     bool hasModelSpec = false;
@@ -109,10 +113,25 @@ struct TIbsSubmodel {
     std::vector<TIbsWaveform> rising, falling;
 };
 
+// A [Pin] row's model column.
+struct TIbsPinModel {
+    unsigned long line = 0;
+    std::string model;
+};
+
+struct TIbsComponent {
+    std::string name;
+    unsigned long line = 0;
+    bool hasManufacturer = false, hasPackage = false, hasPin = false;
+};
+
 struct TIbsFile {
     std::string path;
     std::string version;  // text after [IBIS Ver]
     std::vector<std::string> components;
+    std::vector<TIbsComponent> componentRecords;  // file order, with the keywords each has
+    std::vector<TIbsPinModel> pinModels;            // every [Pin] row's model name
+    std::vector<std::string> modelSelectors;        // names of [Model Selector]
     std::vector<TIbsModel> models;        // file order
     std::vector<TIbsSubmodel> submodels;  // file order
 };

@@ -3,6 +3,7 @@
 #include "cmlib/ibis/kit/ibsNumber.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -71,8 +72,53 @@ const std::set<std::string>& modelTypes()
 
 enum class TBlock {
     NONE, SKIP, MODEL_PARAMS, SUBMODEL_PARAMS, TRIPLE, MODEL_SPEC, DRIVER_SCHEDULE, ADD_SUBMODEL,
-    RAMP, TABLE, WAVEFORM, SERIES_MOSFET, SUBMODEL_SPEC
+    RAMP, TABLE, WAVEFORM, SERIES_MOSFET, SUBMODEL_SPEC, PIN
 };
+
+// Model types that drive the pin high through [Pullup], and low through [Pulldown].
+bool drivesHigh(const std::string& type)
+{
+    static const std::set<std::string> s = {
+        "output", "i/o", "3-state", "open_source", "i/o_open_source", "output_diff", "i/o_diff",
+        "3-state_diff"};
+    return s.count(type) != 0;
+}
+
+bool drivesLow(const std::string& type)
+{
+    static const std::set<std::string> s = {
+        "output", "i/o", "3-state", "open_drain", "i/o_open_drain", "open_sink", "i/o_open_sink",
+        "output_ecl", "i/o_ecl", "3-state_ecl", "output_diff", "i/o_diff", "3-state_diff"};
+    return s.count(type) != 0;
+}
+
+// A keyword as IBIS writes it, from its normal form ("power clamp" -> "POWER Clamp").
+std::string displayKeyword(const std::string& key)
+{
+    std::string out;
+    size_t start = 0;
+    while (start <= key.size()) {
+        size_t end = key.find(' ', start);
+        if (end == std::string::npos)
+            end = key.size();
+        std::string word = key.substr(start, end - start);
+        if (word == "power" || word == "gnd" || word == "mosfet")
+            for (char& c : word)
+                c = char(std::toupper(static_cast<unsigned char>(c)));
+        else if (!word.empty())
+            word[0] = char(std::toupper(static_cast<unsigned char>(word[0])));
+        out += (out.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return out;
+}
+
+// [Pin] model names that stand for no model.
+bool reservedPinModel(const std::string& name)
+{
+    const std::string n = lower(name);
+    return n == "power" || n == "gnd" || n == "nc" || n == "na";
+}
 
 class TParser {
 public:
@@ -182,6 +228,10 @@ private:
             if (args.empty())
                 Error("[Component] without a name");
             mFile.components.push_back(args.empty() ? std::string() : args[0]);
+            TIbsComponent c;
+            c.name = mFile.components.back();
+            c.line = mLine;
+            mFile.componentRecords.push_back(c);
             return;
         }
         if (key == "model") {
@@ -212,6 +262,19 @@ private:
             key == "pin" || key == "package" || key == "manufacturer" || key == "diff pin" ||
             key == "series pin mapping" || key == "pin mapping") {
             EndSection();
+            if (key == "model selector" && !args.empty())
+                mFile.modelSelectors.push_back(args[0]);
+            // The last [Component] owns its [Manufacturer], [Package] and [Pin].
+            TIbsComponent* c = mFile.componentRecords.empty() ? nullptr : &mFile.componentRecords.back();
+            if (c && key == "manufacturer")
+                c->hasManufacturer = true;
+            if (c && key == "package")
+                c->hasPackage = true;
+            if (key == "pin") {
+                if (c)
+                    c->hasPin = true;
+                mBlock = TBlock::PIN;
+            }
             return;
         }
         if (mModel || mSub) {
@@ -261,7 +324,9 @@ private:
         }
         if (table) {
             table->present = true;
+            table->line = mLine;
             mTable = table;
+            mTableKey = key;
             mBlock = TBlock::TABLE;
             return true;
         }
@@ -270,6 +335,7 @@ private:
             list->emplace_back();
             mWave = &list->back();
             mWave->line = mLine;
+            mTableKey = key;
             mBlock = TBlock::WAVEFORM;
             return true;
         }
@@ -303,11 +369,12 @@ private:
         else if (key == "rc series") triple = &State()->rcSeries;
         if (triple) {
             triple->present = true;
+            mTripleKey = key;
             if (args.empty()) {
                 mTriple = triple;
                 mBlock = TBlock::TRIPLE;
             } else {
-                ParseTriple(args, 0, *triple);
+                KeywordTriple(args, *triple);
             }
             return true;
         }
@@ -320,6 +387,7 @@ private:
             TIbsSeriesState* s = State();
             s->mosfets.emplace_back();
             mMosfet = &s->mosfets.back();
+            mTableKey = key;
             mBlock = TBlock::SERIES_MOSFET;
             return true;
         }
@@ -388,6 +456,27 @@ private:
         ParseValue(t[from + 2], out.max);
     }
 
+    // The value of a keyword such as [Voltage Range]: typ must be given ([Temperature Range]
+    // may leave it out).
+    void KeywordTriple(const std::vector<std::string>& t, TIbsTriple& out)
+    {
+        ParseTriple(t, 0, out);
+        if (t.size() != 3)
+            return;
+        if (mTripleKey != "temperature range" && ibsIsNA(t[0]))
+            Error("[" + displayKeyword(mTripleKey) + "] typ column is NA");
+        if (mTripleKey == "voltage range" && mModel)
+            mModel->voltageRangeLine = mLine;
+    }
+
+    // C_comp and its parts: typ must be given.
+    void ModelTriple(const std::vector<std::string>& t, TIbsTriple& out)
+    {
+        ParseTriple(t, 1, out);
+        if (t.size() == 4 && ibsIsNA(t[1]))
+            Error(t[0] + " typ column is NA");
+    }
+
     // A single value after a subparameter name.
     void ParseSingle(const std::vector<std::string>& t, TIbsValue& out)
     {
@@ -404,6 +493,10 @@ private:
             return false;
         TIbsValue x;
         bool ok = ParseValue(t[0], x, false);
+        if (ibsIsNA(t[1])) {
+            Error("[" + displayKeyword(mTableKey) + "] row of " + t[0] + " has NA in its typ column");
+            ok = false;
+        }
         ok = ParseValue(t[1], row.typ) && ok;
         ok = ParseValue(t[2], row.min) && ok;
         ok = ParseValue(t[3], row.max) && ok;
@@ -439,8 +532,15 @@ private:
                 Msg(TIbsChecker::WARNING, "unknown subparameter " + t[0] + " ignored");
             return;
         case TBlock::TRIPLE:
-            ParseTriple(t, 0, *mTriple);
+            KeywordTriple(t, *mTriple);
             mBlock = TBlock::SKIP;
+            return;
+        case TBlock::PIN:
+            if (t.size() < 3) {
+                Error("[Pin] row needs a pin, a signal and a model name");
+                return;
+            }
+            mFile.pinModels.push_back({mLine, t[2]});
             return;
         case TBlock::MODEL_SPEC: {
             TIbsNamedTriple n;
@@ -490,7 +590,7 @@ private:
             return;
         case TBlock::TABLE: {
             TIbsRow r;
-            if (ParseRow(t, r))
+            if (ParseRow(t, r) && InOrder(mTable->rows, r, IsTimeTable()))
                 mTable->rows.push_back(r);
             return;
         }
@@ -503,11 +603,35 @@ private:
                 return;
             }
             TIbsRow r;
-            if (ParseRow(t, r))
+            if (ParseRow(t, r) && InOrder(mMosfet->rows, r, false))
                 mMosfet->rows.push_back(r);
             return;
         }
         }
+    }
+
+    bool IsTimeTable() const { return mTableKey == "power pulse table" || mTableKey == "gnd pulse table"; }
+
+    // Times of a V-T table must increase; voltages of an I-V table must increase (or all
+    // decrease) row by row. False (reported) for a row out of order.
+    bool InOrder(const std::vector<TIbsRow>& rows, const TIbsRow& r, bool time)
+    {
+        if (rows.empty())
+            return true;
+        const double last = rows.back().x;
+        bool ok = r.x > last;
+        if (!time && rows.size() >= 2)
+            ok = rows[1].x > rows[0].x ? r.x > last : r.x < last;
+        else if (!time)
+            ok = r.x != last;
+        if (ok)
+            return true;
+        char text[160];
+        std::snprintf(text, sizeof text, "%s %g does not follow %g in [%s]: %s", time ? "time" : "voltage",
+                      r.x, last, displayKeyword(mTableKey).c_str(),
+                      time ? "times must increase" : "voltages must increase (or all decrease)");
+        Error(text);
+        return false;
     }
 
     void ModelParam(const std::vector<std::string>& t)
@@ -540,11 +664,15 @@ private:
         } else if (name == "cref") {
             ParseSingle(t, m.cref);
         } else if (name == "c_comp") {
-            ParseTriple(t, 1, m.cComp);
-        } else if (name == "c_comp_pullup" || name == "c_comp_pulldown" ||
-                   name == "c_comp_power_clamp" || name == "c_comp_gnd_clamp") {
-            TIbsTriple ignored;
-            ParseTriple(t, 1, ignored);
+            ModelTriple(t, m.cComp);
+        } else if (name == "c_comp_pullup") {
+            ModelTriple(t, m.cCompPullup);
+        } else if (name == "c_comp_pulldown") {
+            ModelTriple(t, m.cCompPulldown);
+        } else if (name == "c_comp_power_clamp") {
+            ModelTriple(t, m.cCompPowerClamp);
+        } else if (name == "c_comp_gnd_clamp") {
+            ModelTriple(t, m.cCompGndClamp);
         } else {
             Msg(TIbsChecker::WARNING, "unknown subparameter " + t[0] + " ignored");
         }
@@ -574,6 +702,8 @@ private:
         }
         TIbsValue* dvs[3] = {&dv.typ, &dv.min, &dv.max};
         TIbsValue* dts[3] = {&dt.typ, &dt.min, &dt.max};
+        if (ibsIsNA(t[1]))
+            Error(t[0] + " typ column is NA");
         for (int i = 0; i < 3; ++i) {
             const std::string& s = t[size_t(i) + 1];
             if (ibsIsNA(s))
@@ -593,7 +723,7 @@ private:
         double x = 0.0;
         if (ibsParseNumber(t[0], x)) {
             TIbsRow r;
-            if (ParseRow(t, r))
+            if (ParseRow(t, r) && InOrder(mWave->rows, r, true))
                 mWave->rows.push_back(r);
             return;
         }
@@ -626,6 +756,22 @@ private:
             Msg(TIbsChecker::ERROR, "missing [IBIS Ver]", last);
         if (mFile.components.empty())
             Msg(TIbsChecker::ERROR, "missing [Component]", last);
+        for (const TIbsComponent& c : mFile.componentRecords) {
+            for (const auto& need : {std::make_pair(c.hasManufacturer, "[Manufacturer]"),
+                                     std::make_pair(c.hasPackage, "[Package]"),
+                                     std::make_pair(c.hasPin, "[Pin]")})
+                if (!need.first)
+                    Msg(TIbsChecker::ERROR, "[Component] " + c.name + " has no " + need.second, c.line);
+        }
+        std::set<std::string> defined;
+        for (const TIbsModel& m : mFile.models)
+            defined.insert(lower(m.name));
+        for (const std::string& name : mFile.modelSelectors)
+            defined.insert(lower(name));
+        for (const TIbsPinModel& p : mFile.pinModels)
+            if (!reservedPinModel(p.model) && !defined.count(lower(p.model)))
+                Msg(TIbsChecker::ERROR, "[Pin] names model " + p.model + ", which the file does not define",
+                    p.line);
         if (mFile.models.empty())
             Msg(TIbsChecker::ERROR, "missing [Model]", last);
         for (const TIbsModel& m : mFile.models) {
@@ -634,8 +780,37 @@ private:
                 continue;
             }
             const std::string type = lower(m.modelType);
-            if (!m.cComp.present && type != "series" && type != "series_switch")
+            const bool anyCComp = m.cComp.present || m.cCompPullup.present || m.cCompPulldown.present ||
+                                  m.cCompPowerClamp.present || m.cCompGndClamp.present;
+            if (!anyCComp && type != "series" && type != "series_switch")
                 Msg(TIbsChecker::ERROR, "[Model] " + m.name + " has no C_comp", m.line);
+            // [Voltage Range] is the supply unless [Pullup Reference] gives it (ECL logic runs
+            // from 0 V).
+            const bool ecl = type.size() > 4 && type.compare(type.size() - 4, 4, "_ecl") == 0;
+            const TIbsTriple& range = m.voltageRange;
+            if (!ecl && !m.pullupReference.present &&
+                ((range.typ.given && range.typ.value == 0.0) || (range.min.given && range.min.value == 0.0) ||
+                 (range.max.given && range.max.value == 0.0)))
+                Msg(TIbsChecker::ERROR, "[Voltage Range] of 0 V in [Model] " + m.name, m.voltageRangeLine);
+            // A model of a [Driver Schedule] drives through the models it schedules.
+            if (m.driverSchedule.empty()) {
+                const std::string of = "[Model] " + m.name + " of Model_type " + m.modelType + " has no ";
+                if (drivesHigh(type) && !m.pullup.present)
+                    Msg(TIbsChecker::ERROR, of + "[Pullup]", m.line);
+                if (drivesLow(type) && !m.pulldown.present)
+                    Msg(TIbsChecker::ERROR, of + "[Pulldown]", m.line);
+                if ((drivesHigh(type) || drivesLow(type)) && !m.ramp.present)
+                    Msg(TIbsChecker::ERROR, of + "[Ramp]", m.line);
+            }
+            EmptyTables(m.pullup, m.pulldown, m.powerClamp, m.gndClamp, m.rising, m.falling);
+            EmptyTable("Series Current", m.series.seriesCurrent);
+            EmptyTable("Series Current", m.on.seriesCurrent);
+            EmptyTable("Series Current", m.off.seriesCurrent);
+        }
+        for (const TIbsSubmodel& s : mFile.submodels) {
+            EmptyTables(s.pullup, s.pulldown, s.powerClamp, s.gndClamp, s.rising, s.falling);
+            EmptyTable("POWER Pulse Table", s.powerPulse);
+            EmptyTable("GND Pulse Table", s.gndPulse);
         }
         for (const TIbsModel& m : mFile.models)
             for (const TIbsAddSubmodelRow& r : m.addSubmodels) {
@@ -647,8 +822,36 @@ private:
                         "[Add Submodel] names " + r.submodel + ", which no [Submodel] defines",
                         r.line);
             }
-        if (!mEnded)
-            Msg(TIbsChecker::WARNING, "file ends without [End]", last);
+        if (!mEnded) {
+            const bool inTable = mBlock == TBlock::TABLE || mBlock == TBlock::WAVEFORM ||
+                                 mBlock == TBlock::SERIES_MOSFET;
+            Msg(TIbsChecker::ERROR,
+                inTable ? "file ends inside [" + displayKeyword(mTableKey) + "], without [End]"
+                        : "file ends without [End]",
+                last);
+        }
+    }
+
+    // A table keyword with no rows.
+    void EmptyTable(const char* key, const TIbsTable& t)
+    {
+        if (t.present && t.rows.empty())
+            Msg(TIbsChecker::ERROR, std::string("[") + key + "] has no rows", t.line);
+    }
+
+    void EmptyTables(const TIbsTable& pu, const TIbsTable& pd, const TIbsTable& pc, const TIbsTable& gc,
+                     const std::vector<TIbsWaveform>& rising, const std::vector<TIbsWaveform>& falling)
+    {
+        EmptyTable("Pullup", pu);
+        EmptyTable("Pulldown", pd);
+        EmptyTable("POWER Clamp", pc);
+        EmptyTable("GND Clamp", gc);
+        for (const auto* list : {&rising, &falling})
+            for (const TIbsWaveform& w : *list)
+                if (w.rows.empty())
+                    Msg(TIbsChecker::ERROR,
+                        std::string("[") + (list == &rising ? "Rising" : "Falling") + " Waveform] has no rows",
+                        w.line);
     }
 
     TIbsChecker& mChk;
@@ -662,7 +865,9 @@ private:
     TIbsSubmodel* mSub = nullptr;
     TIbsSeriesState* mState = nullptr;
     TIbsTriple* mTriple = nullptr;
+    std::string mTripleKey;  // the keyword of the triple being read
     TIbsTable* mTable = nullptr;
+    std::string mTableKey;   // the keyword of the table being read
     TIbsWaveform* mWave = nullptr;
     TIbsRamp* mRamp = nullptr;
     TIbsSeriesMosfet* mMosfet = nullptr;
@@ -687,7 +892,7 @@ std::string ibsNormalKeyword(const std::string& keyword)
 std::vector<std::string> ibsSplitLines(const std::string& text)
 {
     std::vector<std::string> lines;
-    size_t start = 0;
+    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a byte-order mark
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)

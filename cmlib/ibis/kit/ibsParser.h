@@ -15,7 +15,7 @@ void ibsParseText(TIbsChecker& checker, const std::string& name, const std::stri
 // Keyword text between the brackets, compared without case with blank and "_" alike.
 std::string ibsNormalKeyword(const std::string& keyword);
 
-// The lines of text, without their line ends ("\n" or "\r\n").
+// The lines of text, without their line ends ("\n" or "\r\n") and a leading byte-order mark.
 std::vector<std::string> ibsSplitLines(const std::string& text);
 
 } // namespace ORV

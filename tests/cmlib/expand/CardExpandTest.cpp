@@ -1,6 +1,7 @@
 // Short instance cards and deck expansion.
 
 #include "cmlib/expand/cmCardExpand.h"
+#include "cmlib/runner/RunSpiceDeck.h"
 
 #include <gtest/gtest.h>
 
@@ -147,4 +148,66 @@ TEST_F(TDeckFixture, MissingOrRecursiveIncludeFails)
     r = cmExpandDeck(loop, dir);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("nested"), std::string::npos);
+}
+
+// A short card over the largest device's size (ten line pairs, twenty ports) is refused before
+// it is expanded, naming the card and the limit; the largest sizes still expand. The 2,000-line
+// card of the field took minutes and gigabytes to expand.
+TEST_F(TDeckFixture, ShortCardsOverTheLargestDeviceAreRefused)
+{
+    auto lineCard = [](const char* name, int n) {
+        std::string card = name;
+        for (int i = 0; i < 2 * n + 2; ++i)
+            card += " n" + std::to_string(i);
+        return card + " M";
+    };
+    auto sparamCard = [](const char* name, int ports) {
+        std::string card = name;
+        for (int i = 0; i <= ports; ++i)
+            card += " p" + std::to_string(i);
+        return card + " M";
+    };
+    struct Case {
+        std::string card;
+        const char* error;  // nullptr: expanded
+    };
+    const Case cases[] = {
+        {lineCard("ATX1", 10), nullptr},
+        {lineCard("ATX1", 11), "short card ATX1 joins 11 line pairs: the coupled-line devices take at most 10"},
+        {lineCard("awx2", 2000), "short card awx2 joins 2000 line pairs: the coupled-line devices take at most 10"},
+        {sparamCard("ASX1", 20), nullptr},
+        {sparamCard("ASX1", 21), "short card ASX1 joins 21 ports: the S-parameter blocks take at most 20"},
+        {sparamCard("asx9", 5000), "short card asx9 joins 5000 ports: the S-parameter blocks take at most 20"},
+    };
+    for (const Case& c : cases) {
+        // Written over continuation lines, as a deck holds a long card.
+        std::vector<std::string> tokens = cmSplitCard(c.card);
+        std::vector<std::string> deck = {"title", tokens[0]};
+        for (size_t i = 1; i < tokens.size(); ++i)
+            deck.push_back("+ " + tokens[i]);
+        deck.push_back(".end");
+        const std::vector<std::string> before = deck;
+        cmDeckExpandResult r = cmExpandDeck(deck, dir);
+        if (!c.error) {
+            EXPECT_TRUE(r.ok) << r.error;
+            EXPECT_EQ(r.expanded, 1);
+            continue;
+        }
+        EXPECT_FALSE(r.ok) << tokens[0];
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(deck, before);
+        std::string out = "untouched";
+        int copies = 0;
+        EXPECT_FALSE(cmExpandCard(c.card, out, copies));
+        EXPECT_EQ(out, "untouched");
+        // The SPICE stage's deck preparation refuses it the same way.
+        std::string text;
+        for (const std::string& l : before)
+            text += l + "\n";
+        write("long.sp", text);
+        std::vector<std::string> prepared;
+        std::string error;
+        EXPECT_FALSE(cmPrepareDeck(dir + "long.sp", prepared, error));
+        EXPECT_EQ(error, c.error);
+    }
 }

@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -197,4 +199,82 @@ TEST_F(TDeckRead, LineBreaks)
     std::vector<std::string> lines;
     ASSERT_TRUE(cmReadDeckLines(dir + "deck/crlf.inc", lines));
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "", "c"}));
+}
+
+namespace {
+
+std::string runCommand(const std::string& command)
+{
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+} // namespace
+
+// Include and library cards with comments and quotes: the ngspice program and the inliner (the
+// card expander's and the SPICE stage's reading) take the same file from the same card, or both
+// find none.
+TEST_F(TDeckRead, IncludeCardsReadAsTheSimulatorProgramReadsThem)
+{
+    if (std::system("command -v ngspice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the ngspice program is not installed";
+    const std::string resistor = "R1 1 0 1k";
+    write("deck/x.inc", "* resistor\n" + resistor + "\n");
+    write("deck/x y.inc", "* resistor\n" + resistor + "\n");
+    write("deck/a$b.inc", "* resistor\n" + resistor + "\n");
+    write("deck/sect.lib", "* library\n.lib sect $ the section\n.inc x.inc $ its resistor\n.endl sect\n");
+    struct Case {
+        const char* card;
+        bool found;  // the resistor is read (else the deck is refused)
+    };
+    const Case cases[] = {
+        {".inc x.inc $ the resistor", true},
+        {".inc x.inc ; comment", true},
+        {".inc x.inc // comment", true},
+        {".include x.inc\t$ after a tab", true},
+        {".inc x.inc;comment", true},
+        {".inc x.inc//comment", true},
+        {".inc \"x y.inc\" $ comment", true},
+        {".inc 'x y.inc' ; comment", true},
+        {".inc \"x y.inc\"// comment", true},
+        {".inc x.inc more words", true},
+        {".inc a$b.inc", true},  // "$" without a blank before it is part of the name
+        {".inc x.inc$c", false},
+        {".inc $ x.inc", false},
+        {".inc \"x.inc", false},
+        {".lib sect.lib sect $ comment", true},
+        {".lib sect.lib sect ; comment", true},
+    };
+    for (const Case& c : cases) {
+        const std::string deck = "title\nV1 1 0 1\n" + std::string(c.card) + "\n.op\n.end\n";
+        write("deck/d.cir", deck);
+        const std::string out = runCommand("cd " + dir + "deck && ngspice -b d.cir 2>&1");
+        const bool simulator = out.find("v1#branch") != std::string::npos &&
+                               out.find("-1.00000e-03") != std::string::npos;
+        EXPECT_EQ(simulator, c.found) << c.card << ": the simulator printed\n" << out;
+
+        TInFolder in(dir + "deck");
+        ASSERT_TRUE(in.Ok());
+        std::vector<std::string> lines;
+        ASSERT_TRUE(cmReadDeckLines(dir + "deck/d.cir", lines));
+        cmDeckExpandResult r = cmExpandDeck(lines, dir + "deck/");
+        bool ours = r.ok;
+        if (ours && std::string(c.card).compare(0, 4, ".lib") == 0) {
+            cmDeckInlineResult libs = cmScanLibraries(lines);
+            ours = libs.ok && libs.libraries.size() == 1 &&
+                   std::find(libs.libraries[0].begin(), libs.libraries[0].end(), resistor) !=
+                       libs.libraries[0].end();
+        } else if (ours) {
+            ours = std::find(lines.begin(), lines.end(), resistor) != lines.end();
+        }
+        EXPECT_EQ(ours, c.found) << c.card << ": " << r.error;
+    }
 }

@@ -298,3 +298,52 @@ TEST(LcfReader, FileReadInBlocksMatchesText)
     EXPECT_EQ(fromText.head->first->L[0][1], fromFile.head->first->L[0][1]);
     EXPECT_EQ(0.25, fromFile.head->first->L[0][1]);
 }
+
+// Stored files write zeros (or values below 1e-4) into the triangle they do not mean: such an
+// entry takes its mirror's value when that is above 1e-4; two entries above it must agree.
+TEST(LcfReader, ZerosInOneTriangleTakeTheOtherTriangle)
+{
+    struct Case {
+        const char* rows;
+        int code;
+        double m12;  // L(1,2) and L(2,1) when read
+    };
+    const Case cases[] = {
+        {"L 1,2 = 0\nL 2,1 = 0.5\n", 0, 0.5},
+        {"L 1,2 = 0.5\nL 2,1 = 0\n", 0, 0.5},
+        {"L 1,2 = 0.5\nL 2,1 = 5e-5\n", 0, 0.5},
+        {"L 1,2 = -0.25\nL 2,1 = 0\n", 0, -0.25},
+        {"L 1,2 = 0.5\nL 2,1 = 0.4\n", 1011, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        TList list;
+        const std::string text = std::string("MODEL \"M\"\nL 1,1 = 3\nL 2,2 = 3\n") + c.rows +
+                                 "C 1,1 = 1\nC 2,2 = 1\nC 1,2 = -0.1\nC 2,1 = 0\nEND\n";
+        ASSERT_EQ(c.code, list.Parse(text));
+        if (c.code != 0)
+            continue;
+        const lcfPoint* p = list.head->first;
+        EXPECT_EQ(double(float(c.m12)), p->L[0][1]);
+        EXPECT_EQ(p->L[0][1], p->L[1][0]);
+        EXPECT_EQ(p->C[0][1], p->C[1][0]);
+        EXPECT_EQ(double(float(-0.1)), p->C[1][0]);
+    }
+}
+
+// A UTF-8 byte-order mark before the first keyword (Windows editors write one) is no part of
+// the file, read from a file or from text.
+TEST(LcfReader, ByteOrderMarkIsSkipped)
+{
+    const std::string text = "\xEF\xBB\xBFMODEL \"M\"\nL 1,1 = 3\nC 1,1 = 1\nEND\n";
+    orvtest::TempDir dir;
+    const std::string path = dir.Write("bom.lcf", text);
+    TList fromFile, fromText;
+    ASSERT_EQ(0, lcfParseFile(path.c_str(), &fromFile.pool, &fromFile.head));
+    ASSERT_EQ(0, fromText.Parse(text));
+    for (const TList* l : {&fromFile, &fromText}) {
+        ASSERT_EQ(1, l->Count());
+        EXPECT_STREQ("M", l->head->name);
+        EXPECT_EQ(3.0, l->head->first->L[0][0]);
+    }
+}

@@ -15,6 +15,10 @@
 #include "ami/abi/TAmiLibrary.h"
 #include "ami/records/TCallRecord.h"
 #include "cmlib/expand/cmDeckInclude.h"
+#include "cmlib/ibis/kit/TIbsChecker.h"
+#include "cmlib/rlgc/lcfModel.h"
+#include "cmlib/util/cmPool.h"
+#include "cmlib/devices/vptn/vpsPattern.h"
 #include "common/ChildProcess.h"
 #include "common/TempDir.h"
 #include "foundation/Crypt.h"
@@ -168,6 +172,10 @@ std::vector<TReader> Readers(const std::string& scratch)
              std::vector<std::string> lines;
              return TOutcome{!cmReadDeckLines(p, lines) && lines.empty(), ""};
          }},
+        {"TIbsChecker::Check", "b.ibs", [](const std::string& p) {
+             TIbsChecker checker;
+             return TOutcome{!checker.Check(p) && !checker.Current(), ""};
+         }},
         {"TAmiLibrary::Load", "u.so", [](const std::string& p) {
              TAmiLibrary lib;
              std::string error;
@@ -213,6 +221,84 @@ TEST(EveryReader, RefusesDevicesFifosAndDirectoriesAtOnce)
             ::unlink(path.c_str());
             ::rmdir(path.c_str());
         }
+    }
+}
+
+// A UTF-8 byte-order mark before the first line (Windows editors write one) is no part of a
+// text file: every text reader reads such a file as it reads the file without it.
+TEST(EveryTextReader, ByteOrderMarkIsNoPartOfTheText)
+{
+    struct TTextReader {
+        const char* name;
+        const char* fileName;
+        std::string text;
+        std::function<std::string(const std::string& path)> summary;  // empty when refused
+    };
+    const std::vector<TTextReader> readers = {
+        {"TTSReader", "n.s1p", "# Hz S RI R 50\n1e9 0.5 0.25\n2e9 0.4 0.125\n", [](const std::string& p) {
+             TTSReader r(nullptr);
+             if (!r.Read(p) || r.PointCount() != 2)
+                 return std::string();
+             return std::to_string(r.XData()[1]) + " " + std::to_string(r.Items()[1][0][0].imag());
+         }},
+        {"TCTReader", "s.cti",
+         "CITIFILE A.01.00\nNAME N\nVAR FREQ MAG 2\nDATA S[1,1] RI\nVAR_LIST_BEGIN\n1E9\n2E9\nVAR_LIST_END\n"
+         "BEGIN\n0.5,0.25\n0.4,0.125\nEND\n",
+         [](const std::string& p) {
+             TCTReader r(nullptr);
+             if (!r.Read(p) || r.PointCount() != 2)
+                 return std::string();
+             return r.ModelName() + " " + std::to_string(r.Items()[1][0][0].imag());
+         }},
+        {"lcfParseFile", "m.lcf", "MODEL \"LINE\"\nL 1,1 = 3\nC 1,1 = 1\nEND\n", [](const std::string& p) {
+             cmPool* pool = nullptr;
+             cmPoolCreate(4096, &pool);
+             lcfModel* head = nullptr;
+             std::string out;
+             if (lcfParseFile(p.c_str(), &pool, &head) == 0 && head)
+                 out = std::string(head->name) + " " + std::to_string(head->first->L[0][0]);
+             cmPoolFree(pool);
+             return out;
+         }},
+        {"TIbsChecker::Check", "b.ibs",
+         "[IBIS Ver] 3.2\n[Component] C\n[Manufacturer] M\n[Package]\nR_pkg 0 NA NA\nL_pkg 0 NA NA\n"
+         "C_pkg 0 NA NA\n[Pin] signal_name model_name\n1 in RCV\n[Model] RCV\nModel_type Input\n"
+         "C_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n[End]\n",
+         [](const std::string& p) {
+             TIbsChecker checker;
+             if (TIbsChecker::DetectVersion(p).major != 3 || !checker.Check(p) || checker.Errors() ||
+                 checker.Warnings() || !checker.Current())
+                 return std::string();
+             return checker.Current()->version + " " + checker.Current()->models.at(0).name;
+         }},
+        {"cmReadDeckLines", "d.sp", "deck title\nR1 1 0 1k\n.end\n", [](const std::string& p) {
+             std::vector<std::string> lines;
+             return cmReadDeckLines(p, lines) ? lines.at(0) : std::string();
+         }},
+        {"gReadLines", "t.txt", "first\nsecond\n", [](const std::string& p) {
+             std::vector<std::string> lines;
+             return gReadLines(p, lines, false) >= 2 ? lines[0] + "|" + lines[1] : std::string();
+         }},
+        {"TCfgObject::Load", "t.cfg", "KEY = value\n", [](const std::string& p) {
+             TSettings settings;
+             return settings.Load(p) ? settings.GetValue("KEY") : std::string();
+         }},
+        {"vpsBitText", "p.txt", "1100\n0011\n", [](const std::string& p) {
+             std::string bits;
+             return vpsBitText(p, 0, bits) == VPS_OK ? bits : std::string();
+         }},
+        {"TAMIParam::ParseFile", "t.ami", "(model (Gain 2))\n", [](const std::string& p) {
+             TAMIParam tree;
+             std::string value;
+             return tree.ParseFile(p) && tree.FindText("Gain", value) ? value : std::string();
+         }},
+    };
+    TempDir dir;
+    for (const TTextReader& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        const std::string plain = reader.summary(dir.Write(reader.fileName, reader.text));
+        ASSERT_FALSE(plain.empty()) << "the plain file does not read";
+        EXPECT_EQ(plain, reader.summary(dir.Write(reader.fileName, "\xEF\xBB\xBF" + reader.text)));
     }
 }
 

@@ -172,3 +172,44 @@ TEST(CTReader, SegmentListsTrailingImpedancesAndFormatWords)
         EXPECT_EQ(0, r.PointCount());
     }
 }
+
+// Exports of older network analysers close the frequency list with END instead of
+// VAR_LIST_END, and Windows editors put a byte-order mark before the first line: both read as
+// the plain file does. A list closed by END early, or not closed, still fails.
+TEST(CTReader, ListClosedByEndAndByteOrderMark)
+{
+    const std::string blocks = "BEGIN\n0.1,0.2\n0.3,0.4\nEND\nBEGIN\n1,2\n3,4\nEND\n"
+                               "BEGIN\n5,6\n7,8\nEND\nBEGIN\n-1,-2\n-3,-4\nEND\n";
+    const std::string header = "CITIFILE A.01.00\n#NA VERSION HP8510B.05.00\nNAME DATA\n"
+                               "#NA REGISTER 1\nVAR FREQ MAG 2\n" + kDecls2 + "VAR_LIST_BEGIN\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool reads;
+    };
+    const std::vector<Case> cases = {
+        {"VAR_LIST_END", header + kList + "VAR_LIST_END\n" + blocks, true},
+        {"END", header + kList + "END\n" + blocks, true},
+        {"end on one line with the values", header + "1E9 2E9\n  end\n" + blocks, true},
+        {"byte-order mark", "\xEF\xBB\xBF" + Citi(kDecls2, kList, blocks), true},
+        {"END before the last point", header + "1E9\nEND\n2E9\n" + blocks, false},
+        {"no end of the list", header + kList + blocks, false},
+    };
+    wfmtest::TempDir dir;
+    for (const Case& c : cases) {
+        TCTReader r(nullptr);
+        bool read = false;
+        try {
+            read = r.Read(dir.Write("hp.citi", c.text));
+        } catch (const std::string&) {  // a value that is no number
+        }
+        ASSERT_EQ(c.reads, read) << c.what;
+        if (!c.reads)
+            continue;
+        ASSERT_EQ(2, r.PortCount()) << c.what;
+        ASSERT_EQ(2, r.PointCount()) << c.what;
+        EXPECT_EQ(2e9, r.XData()[1]) << c.what;
+        EXPECT_EQ(TCplx(1, 2), r.Items()[0][1][0]) << c.what;
+        EXPECT_EQ(TCplx(-3, -4), r.Items()[1][1][1]) << c.what;
+    }
+}

@@ -24,10 +24,24 @@ inline std::string Linear(const std::string& rampLoad = "R_load = 50", const std
            "[Voltage Range] 3.3 NA NA\n[End]\n";
 }
 
+// A [Pin] keyword with one row for each [Model] of the text.
+inline std::string PinsFor(const std::string& models)
+{
+    std::string pins = "[Pin] signal_name model_name\n";
+    int n = 0;
+    for (size_t at = models.find("[Model] "); at != std::string::npos; at = models.find("[Model] ", at + 1)) {
+        const size_t from = at + 8, to = models.find_first_of(" \t\r\n|", from);
+        const std::string k = std::to_string(++n);
+        pins += k + " s" + k + " " + models.substr(from, to - from) + "\n";
+    }
+    return pins;
+}
+
 // A model section of its own, with the file's header.
 inline std::string WithModels(const std::string& models)
 {
-    return "[IBIS Ver] 4.2\n[Component] C\n[Manufacturer] Fixture\n" + models + "[End]\n";
+    return "[IBIS Ver] 4.2\n[Component] C\n[Manufacturer] Fixture\n[Package]\nR_pkg 0 NA NA\n"
+           "L_pkg 0 NA NA\nC_pkg 0 NA NA\n" + PinsFor(models) + models + "[End]\n";
 }
 
 // The linear tables of LIN50 as a model body.

@@ -215,7 +215,7 @@ TEST_F(TBuild, ReferenceVoltagesFallBack)
     }
     // Without either voltage the build stops with a report instead of using a missing value.
     EXPECT_EQ(Build(ibisfix::WithModels("[Model] M\nModel_type Output\nC_comp 1p NA NA\n" +
-                                        ibisfix::LinearTables()),
+                                        ibisfix::LinearTables() + "[Ramp]\ndV/dt_r 1/1n NA NA\ndV/dt_f 1/1n NA NA\n"),
                     "M"),
               nullptr);
     EXPECT_NE(std::string(cmFatalText()).find("neither [Voltage Range] nor [Pullup Reference]"),
@@ -346,9 +346,12 @@ TEST_F(TBuild, ModelsTheDeviceCannotUseAreReported)
                              "[Add Submodel]\nFB All\n[Submodel] FB\nSubmodel_type Fall_back\n"),
          "M", "[F3001] model name t.ibs : FB is not found"},
         {"differential type",
-         ibisfix::WithModels("[Model] D\nModel_type I/O_diff\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n"), "D",
+         ibisfix::WithModels("[Model] D\nModel_type I/O_diff\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n" +
+                             ibisfix::LinearTables() + "[Ramp]\ndV/dt_r 1/1n NA NA\ndV/dt_f 1/1n NA NA\n"),
+         "D",
          "[F0000] model t.ibs : D of Model_type I/O_diff cannot be simulated."},
-        {"file with errors", ibisfix::WithModels("[Model] M\nModel_type Input\n"), "M", "[F0001] Device status error."},
+        {"file with errors", ibisfix::WithModels("[Model] M\nModel_type Input\n"), "M",
+         "[F0001] Device status error. model M: ERROR (t.ibs, line 10) - [Model] M has no C_comp"},
         {"transition of milliseconds",
          ibisfix::WithModels("[Model] M\nModel_type Output\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n" +
                              ibisfix::LinearTables() + "[Ramp]\ndV/dt_r 1/1m NA NA\ndV/dt_f 1/1n NA NA\n"),
@@ -356,6 +359,10 @@ TEST_F(TBuild, ModelsTheDeviceCannotUseAreReported)
         {"no ramp for the synthetic waveform",
          ibisfix::WithModels("[Model] M\nModel_type Output\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n" +
                              ibisfix::LinearTables()),
+         "M", "[F0001] Device status error. model M: ERROR (t.ibs, line 10) - [Model] M of Model_type Output has no [Ramp]"},
+        {"no dV/dt_r for the synthetic waveform",
+         ibisfix::WithModels("[Model] M\nModel_type Output\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n" +
+                             ibisfix::LinearTables() + "[Ramp]\ndV/dt_f 1/1n NA NA\n"),
          "M", "[F0000] model M has no [Ramp] dV/dt_r for its synthetic waveform."},
     };
     for (const Case& c : cases) {
@@ -391,4 +398,86 @@ TEST_F(TBuild, FuzzInputsReplay)
         closedir(d);
     }
     EXPECT_GT(seen, 0);
+}
+
+// An IBIS 5.0 model that splits C_comp by rail (every model of a vendor DDR4 file does) builds
+// with the sum of its parts as the die capacitance, corner by corner (a part's missing min or
+// max counts as its typ); the linear buffer of 0.5p + 0.5p fits the same switching
+// coefficients as with C_comp 1p.
+TEST_F(TBuild, SplitCCompIsTheSumOfItsParts)
+{
+    const std::string plain = ibisfix::Linear();
+    const std::string cComp = "C_comp 1p NA NA\n[Voltage Range] 3.3 3.0 3.6\n";
+    std::string split = plain;
+    split.replace(split.find(cComp), cComp.size(),
+                  "C_comp_pullup 0.5p 0.4p NA\nC_comp_pulldown 0.5p NA 0.7p\n[Voltage Range] 3.3 3.0 3.6\n");
+    ASSERT_NE(split, plain);
+    struct Case {
+        const char* corner;
+        double cComp;
+    };
+    for (const Case& c : {Case{"typ", 1e-12}, Case{"min", 0.9e-12}, Case{"max", 1.2e-12}}) {
+        cmClearFatal();
+        ibisBuffer* b = Build(split, "lin50", c.corner);
+        ASSERT_NE(b, nullptr) << c.corner << ": " << cmFatalText();
+        ASSERT_NE(b->view->C_comp, nullptr);
+        EXPECT_NEAR(*b->view->C_comp, c.cComp, 1e-24) << c.corner;
+    }
+    ibisBuffer* a = Build(plain, "lin50");
+    ibisBuffer* b = Build(split, "lin50");
+    ASSERT_TRUE(a && b) << cmFatalText();
+    ASSERT_EQ(a->riseKu->count, b->riseKu->count);
+    for (int i = 0; i < a->riseKu->count; ++i) {
+        EXPECT_NEAR(a->riseKu->y[i], b->riseKu->y[i], 1e-12) << i;
+        EXPECT_NEAR(a->fallKd->y[i], b->fallKd->y[i], 1e-12) << i;
+    }
+}
+
+// Files that IBIS forbids pass no more: the device refuses the model with the check's first
+// error, naming the model, the file and line and the cause, instead of simulating nonsense or
+// stopping with "Device status error." alone.
+TEST_F(TBuild, BrokenFilesAreRefusedNamingModelAndCause)
+{
+    const std::string ramp = "[Ramp]\ndV/dt_r 1/1n NA NA\ndV/dt_f 1/1n NA NA\n";
+    const std::string head = "[Model] M\nModel_type Output\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n";
+    const std::string good = ibisfix::WithModels(head + ibisfix::LinearTables() + ramp);
+    auto edit = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    ASSERT_NE(Build(good, "M"), nullptr) << cmFatalText();
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"no [Package]", edit(good, "[Package]\nR_pkg 0 NA NA\nL_pkg 0 NA NA\nC_pkg 0 NA NA\n", ""),
+         "line 2) - [Component] C has no [Package]"},
+        {"[Pin] names a model not defined", edit(good, "1 s1 M\n", "1 s1 M\n2 s2 NOTHERE\n"),
+         "line 10) - [Pin] names model NOTHERE, which the file does not define"},
+        {"NA in a typ column", edit(good, "0 0 NA NA\n6.6 132m", "0 NA NA NA\n6.6 132m"),
+         "line 20) - [Pulldown] row of 0 has NA in its typ column"},
+        {"Output without [Pulldown]", edit(good, "[Pulldown]\n-3.3 -66m NA NA\n0 0 NA NA\n6.6 132m NA NA\n", ""),
+         "line 10) - [Model] M of Model_type Output has no [Pulldown]"},
+        {"empty [Pulldown]", edit(good, "[Pulldown]\n-3.3 -66m NA NA\n0 0 NA NA\n6.6 132m NA NA\n", "[Pulldown]\n"),
+         "line 18) - [Pulldown] has no rows"},
+        {"[Voltage Range] 0 0 0", edit(good, "[Voltage Range] 3.3 NA NA", "[Voltage Range] 0 0 0"),
+         "line 13) - [Voltage Range] of 0 V in [Model] M"},
+        {"I-V voltages out of order", edit(good, "0 0 NA NA\n6.6 -132m", "0 0 NA NA\n-1 -20m NA NA\n6.6 -132m"),
+         "line 17) - voltage -1 does not follow 0 in [Pullup]"},
+        {"V-T times going back",
+         edit(good, "[End]", "[Rising Waveform]\nR_fixture = 50\nV_fixture = 0\n0 0 NA NA\n2n 1 NA NA\n1n 1.5 NA NA\n[End]"),
+         "line 30) - time 1e-09 does not follow 2e-09 in [Rising Waveform]"},
+        {"cut inside a table", good.substr(0, good.find("6.6 132m") + 4), "line 21) - table row needs 4 columns, found 1"},
+    };
+    for (const Case& c : cases) {
+        cmClearFatal();
+        EXPECT_EQ(Build(c.text, "M"), nullptr) << c.name;
+        const std::string report = cmFatalText();
+        EXPECT_NE(report.find("[F0001] Device status error. model M: ERROR (t.ibs, "), std::string::npos)
+            << c.name << ": " << report;
+        EXPECT_NE(report.find(c.cause), std::string::npos) << c.name << ": " << report;
+    }
 }

@@ -173,6 +173,30 @@ TEST_F(TIbisNgspice, ModelAbsentFromTheFileStopsTheRun)
     EXPECT_EQ(count(out, "[F"), 1) << out;
 }
 
+// A [Pulldown] without rows drove the pin to about -1e305 V until ngspice stopped with "Timestep
+// too small" and nothing else; the model's build now refuses it, the report naming the model and
+// the cause.
+TEST_F(TIbisNgspice, BrokenModelStopsTheRunNamingTheCause)
+{
+    std::string file = ibisfix::WithModels("[Model] BUF\nModel_type Output\nC_comp 1p NA NA\n"
+                                           "[Voltage Range] 3.3 NA NA\n" + ibisfix::LinearTables() +
+                                           "[Ramp]\ndV/dt_r 1/1n NA NA\ndV/dt_f 1/1n NA NA\n");
+    const std::string rows = "-3.3 -66m NA NA\n0 0 NA NA\n6.6 132m NA NA\n";
+    file.erase(file.find(rows, file.find("[Pulldown]")), rows.size());
+    dir.Write("empty.ibs", file);
+    const std::string deck = "empty pull-down\nvin in 0 pulse(0 1 1n 0.1n 0.1n 2n 4n)\nvcc vcc 0 3.3\n" +
+                             buffer("a1", "in", "out", "vcc", "buf") +
+                             "r1 out 0 50\n.model buf ibis(file=\"empty.ibs\" model=\"buf\")\n"
+                             ".tran 10p 10n\n.print tran v(out)\n.end\n";
+    dir.Write("empty.cir", deck);
+    std::string out;
+    runNgspice("empty.cir", out);
+    EXPECT_NE(out.find("a1: [F0001] Device status error. model BUF: ERROR (empty.ibs, line 18) - "
+                       "[Pulldown] has no rows"),
+              std::string::npos)
+        << out;
+}
+
 namespace {
 
 // The AMI exports of the deliverable, loaded into this process.

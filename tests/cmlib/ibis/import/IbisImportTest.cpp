@@ -6,7 +6,9 @@
 #include "cmlib/core/cmContext.h"
 #include "cmlib/core/cmReport.h"
 #include "cmlib/ibis/import/ibisImport.h"
+#include "cmlib/ibis/kit/TIbsChecker.h"
 #include "cmlib/util/cmHash.h"
+#include "cmlib/devices/ibis/IbisFixtures.h"
 #include "common/TempDir.h"
 
 #include <cstdlib>
@@ -18,6 +20,16 @@ using namespace ORV;
 namespace {
 
 const char* kHead = "[IBIS Ver] 3.2\n[Component] CHIP\n[Manufacturer] Nobody\n";
+
+// The header with a [Package] and a [Pin] row for each [Model] of the models' text.
+std::string withHead(const std::string& models)
+{
+    return kHead + std::string("[Package]\nR_pkg 0 NA NA\n") + ibisfix::PinsFor(models) + models;
+}
+
+// What a driver needs besides C_comp.
+const char* kDrive = "[Voltage Range] 3.3 NA NA\n[Pullup]\n-1 0.02 NA NA\n1 -0.02 NA NA\n"
+                     "[Pulldown]\n-1 -0.02 NA NA\n1 0.02 NA NA\n[Ramp]\ndV/dt_r 1/1n NA NA\ndV/dt_f 1/1n NA NA\n";
 
 // Runs in a fresh working directory (the check log is written there) and restores the old one.
 class TImport : public ::testing::Test {
@@ -65,7 +77,7 @@ protected:
 
 TEST_F(TImport, CopiesTheModelWithTheTypMinMaxRules)
 {
-    tmp.Write("a.ibs", std::string(kHead) +
+    const std::string text = withHead(
                            "[Model] Buf_1\nModel_type 3-state\nPolarity Inverting\nEnable Active-Low\n"
                            "Vinl = 0.8\nC_comp 1p NA 2p\n"
                            "[Voltage Range] NA 3.0 NA\n"
@@ -75,7 +87,18 @@ TEST_F(TImport, CopiesTheModelWithTheTypMinMaxRules)
                            "[Rising Waveform]\nR_fixture = 50\nV_fixture = 3.3\n0 2 NA NA\n1n 3 NA NA\n"
                            "[Model Spec]\nVinh 2.0 1.9 NA\n"
                            "[End]\n");
-    ASSERT_EQ(Load("buf_1", "a.ibs"), 0);
+    tmp.Write("a.ibs", text);
+    // IBIS allows NA in typ columns of tables and keywords nowhere (and a 3-state needs its
+    // [Pulldown]): the import refuses the file, naming the first fault. Its parse, converted,
+    // shows the copy rules for what is not given.
+    std::string reason;
+    const char* m = "buf_1";
+    const char* f = "a.ibs";
+    EXPECT_EQ(ibisLoadFiles(1, &m, &f, &models, &submodels, cmGetContext(), &reason), IBIS_IMPORT_FAULTY);
+    EXPECT_EQ(reason, "ERROR (a.ibs, line 14) - [Voltage Range] typ column is NA");
+    TIbsChecker checker;
+    checker.CheckText("a.ibs", text);
+    ASSERT_EQ(ibisConvertModels(models, &submodels, "a.ibs", checker.Current(), &cmGetContext()->pool), 0);
     ibisModelRecord* r = Find("a.ibs", "BUF_1");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->modelType, IBIS_3STATE);
@@ -132,14 +155,14 @@ TEST_F(TImport, DriverScheduledModelsAreConvertedInTheSecondPass)
 {
     // MAIN schedules EARLY (met before MAIN: second pass) and LATE (met after MAIN: first pass);
     // EARLY schedules DEEP, which nothing converts.
-    tmp.Write("s.ibs", std::string(kHead) +
-                           "[Model] DEEP\nModel_type Output\nC_comp 1p 1p 1p\n"
+    tmp.Write("s.ibs", withHead(
+                           "[Model] DEEP\nModel_type Output\nC_comp 1p 1p 1p\n" + std::string(kDrive) +
                            "[Model] early\nModel_type Output\nC_comp 1p 1p 1p\n"
                            "[Driver Schedule]\nDEEP 1n NA NA NA\n"
                            "[Model] MAIN\nModel_type Output\nC_comp 1p 1p 1p\n"
                            "[Driver Schedule]\nEarly 1n NA 2n NA\nlate NA 3n NA 4n\n"
-                           "[Model] LATE\nModel_type Output\nC_comp 2p 2p 2p\n"
-                           "[End]\n");
+                           "[Model] LATE\nModel_type Output\nC_comp 2p 2p 2p\n" + kDrive +
+                           "[End]\n"));
     ASSERT_EQ(Load("Main", "s.ibs"), 0);
     ibisModelRecord* main = Find("s.ibs", "MAIN");
     ASSERT_NE(main, nullptr);
@@ -163,8 +186,8 @@ TEST_F(TImport, DriverScheduledModelsAreConvertedInTheSecondPass)
 
 TEST_F(TImport, SubmodelsAreLinkedToTheirRows)
 {
-    tmp.Write("b.ibs", std::string(kHead) +
-                           "[Model] BH\nModel_type I/O\nC_comp 1p 1p 1p\n"
+    tmp.Write("b.ibs", withHead(
+                           "[Model] BH\nModel_type I/O\nC_comp 1p 1p 1p\n" + std::string(kDrive) +
                            "[Add Submodel]\nhold Non-Driving\nclamp All\n"
                            "[Submodel] hold\nSubmodel_type Bus_hold\n"
                            "[Submodel Spec]\nV_trigger_r 2.0 NA NA\nOff_delay NA 1n NA\n"
@@ -173,7 +196,7 @@ TEST_F(TImport, SubmodelsAreLinkedToTheirRows)
                            "[Submodel] clamp\nSubmodel_type Dynamic_clamp\n"
                            "[POWER Pulse Table]\n0 0 NA NA\n1n 0.2 NA NA\n"
                            "[Submodel] unused\nSubmodel_type Fall_back\n"
-                           "[End]\n");
+                           "[End]\n"));
     ASSERT_EQ(Load("bh", "b.ibs"), 0);
     ibisModelRecord* r = Find("b.ibs", "BH");
     ASSERT_NE(r, nullptr);
@@ -209,14 +232,14 @@ TEST_F(TImport, ResultsOfFilesThatCannotBeUsed)
         const char* printed;
     };
     const Case cases[] = {
-        {"no [Submodel] needed", std::string(kHead) + "[Model] M\nModel_type Input\nC_comp 1p 1p 1p\n[End]\n", 0, ""},
-        {"errors", std::string(kHead) + "[Model] M\nModel_type Input\n[End]\n", IBIS_IMPORT_FAULTY, ""},
-        {"version 1", "[IBIS Ver] 1.1\n[Component] C\n[Model] M\nModel_type Input\nC_comp 1p 1p 1p\n[End]\n",
+        {"no [Submodel] needed", withHead("[Model] M\nModel_type Input\nC_comp 1p 1p 1p\n[End]\n"), 0, ""},
+        {"errors", withHead("[Model] M\nModel_type Input\n[End]\n"), IBIS_IMPORT_FAULTY, ""},
+        {"version 1", "[IBIS Ver] 1.1" + withHead("[Model] M\nModel_type Input\nC_comp 1p 1p 1p\n[End]\n").substr(14),
          IBIS_IMPORT_FAULTY, "\nFile Passed\n"},
         {"version not known", "| x\n[IBIS Ver] 7.0\n[Component] C\n", IBIS_IMPORT_NO_VERSION,
          "ERROR (line    2) - IBIS Version Cannot Be Determined.  Exiting.\n"},
         {"empty file", "", IBIS_IMPORT_NO_VERSION, "ERROR (line    0) - IBIS"},
-        {"model not in the file", std::string(kHead) + "[Model] OTHER\nModel_type Input\nC_comp 1p 1p 1p\n[End]\n",
+        {"model not in the file", withHead("[Model] OTHER\nModel_type Input\nC_comp 1p 1p 1p\n[End]\n"),
          0, ""},
     };
     for (const Case& c : cases) {
@@ -253,14 +276,14 @@ TEST_F(TImport, UnreadableFileStopsTheRunNamingIt)
 
 TEST_F(TImport, CheckLogIsKeptOnRequestAndNeverFollowsALink)
 {
-    const std::string good = std::string(kHead) + "[Model] M\nModel_type Input\nC_comp 1p 1p 1p\n[End]\n";
+    const std::string good = withHead("[Model] M\nModel_type Input\nC_comp 1p 1p 1p\n[End]\n");
     tmp.Write("g.ibs", good);
-    tmp.Write("bad.ibs", std::string(kHead) + "[Model] M\nModel_type Input\nC_comp x 1p 1p\n[End]\n");
+    tmp.Write("bad.ibs", withHead("[Model] M\nModel_type Input\nC_comp x 1p 1p\n[End]\n"));
     setenv("NG_KEEP_IBSPARSELOG", "", 1);
     EXPECT_EQ(Load("M", "bad.ibs"), IBIS_IMPORT_FAULTY);
     std::string log = orvtest::ReadFile("ngIbsCheck.log");
     EXPECT_NE(log.find("\n\n**** Parsing Results for bad.ibs :\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("ERROR (bad.ibs, line 6) - number \"x\" does not parse"), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR (bad.ibs, line 10) - number \"x\" does not parse"), std::string::npos) << log;
     EXPECT_NE(log.find("\nFile Failed\n"), std::string::npos) << log;
     EXPECT_EQ(Load("M", "g.ibs"), 0);
     log = orvtest::ReadFile("ngIbsCheck.log");

@@ -53,6 +53,12 @@ const char* kModel =
     "Model_type Output\n"
     "C_comp 1p 0.9p 1.1p\n"
     "[Voltage Range] 3.3 3.0 3.6\n"
+    "[Ramp]\n"
+    "dV/dt_r 1/1n NA NA\n"
+    "dV/dt_f 1/1n NA NA\n"
+    "[Pullup]\n"
+    "-1 0.02 NA NA\n"
+    "1 -0.02 NA NA\n"
     "[Pulldown]\n"
     "-1 -0.02 NA NA\n"
     "1 0.02 NA NA\n"
@@ -119,6 +125,7 @@ TEST(IbsKit, KeywordsIgnoreCaseAndTreatBlankAndUnderscoreAlike)
     TChecked c(file("[model] BUF\nmodel_TYPE output\nc_comp 1p 1p 1p\n"
                     "[VOLTAGE_range] 3.3 3.0 3.6\n[Pull__Down]\n"  // not a keyword of ours
                     "[pulldown]\n-1 -0.02 NA NA\n1 0.02 NA NA\n"
+                    "[PULLUP]\n-1 0.02 NA NA\n1 -0.02 NA NA\n[ramp]\ndv/dt_r 1/1n NA NA\ndv/dt_f 1/1n NA NA\n"
                     "[Rising_Waveform]\nR_fixture = 50\n0 0 0 0\n1n 1.65 NA NA\n"
                     "[falling waveform]\nV_fixture=3.3\n0 3.3 NA NA\n1n 1.65 NA NA\n[END]\n"));
     EXPECT_EQ(c.checker.Errors(), 0) << c.messages;
@@ -144,9 +151,12 @@ TEST(IbsKit, TypMinMaxColumnsAndNA)
                     "[Pullup Reference]\n3.3 3.0 3.6\n"
                     "[Ramp]\ndV/dt_r 1.98/0.5n NA 2.2/0.4n\ndV/dt_f NA 1.5/0.7n NA\nR_load = 75\n"
                     "[Pullup]\n| V I(typ) I(min) I(max)\n-1 0.02 NA 0.03\n0 0 0 0\n"
+                    "[Pulldown]\n-1 -0.02 NA NA\n1 0.02 NA NA\n"
                     "[Model Spec]\n| sub typ min max\nVinh 2.0 1.9 NA\nVmeas 1.5 NA NA\n"
                     "[End]\n"));
-    ASSERT_EQ(c.checker.Errors(), 0) << c.messages;
+    // IBIS allows NA in the min and max columns only.
+    EXPECT_EQ(c.checker.Errors(), 1) << c.messages;
+    EXPECT_NE(c.messages.find("(t.ibs, line 20) - dV/dt_f typ column is NA"), std::string::npos) << c.messages;
     const TIbsModel& m = c.Model();
     struct Col {
         const char* what;
@@ -181,7 +191,7 @@ TEST(IbsKit, TypMinMaxColumnsAndNA)
 
 TEST(IbsKit, CommentCharChangesForTheRestOfTheFile)
 {
-    std::string text = file("[Model] BUF | old comment\nModel_type Output\nC_comp 1p 1p 1p\n"
+    std::string text = file("[Model] BUF | old comment\nModel_type Input\nC_comp 1p 1p 1p\n"
                             "Vinl = 0.8 # a comment now\n"
                             "Vinh = 2.0 |x\n"
                             "# a whole comment line\n"
@@ -209,51 +219,52 @@ TEST(IbsKit, FaultsAreCountedWithFileAndLine)
         const char* message;  // expected within the log, with its line
         const char* summary;
     };
-    const std::string noSub = "[Model] BUF\nModel_type Output\nC_comp 1p 1p 1p\n"
+    const std::string noSub = "[Model] BUF\nModel_type Input\nC_comp 1p 1p 1p\n"
                               "[Add Submodel]\nBH Non-Driving\n[End]\n";
     const std::string withSub = noSub.substr(0, noSub.size() - 6) +
                                 "[Submodel] bh\nSubmodel_type Bus_hold\n[End]\n";
     const Case cases[] = {
         {"clean", file(), 0, 0, 0, nullptr, "\nFile Passed\n"},
-        {"number", file("[Model] BUF\nModel_type Output\nC_comp p1 1p 1p\n[End]\n"), 1, 0, 0,
+        {"number", file("[Model] BUF\nModel_type Input\nC_comp p1 1p 1p\n[End]\n"), 1, 0, 0,
          "ERROR (t.ibs, line 11) - number \"p1\" does not parse",
          "\nBugs    : 0\nErrors  : 1\n\nFile Failed\n"},
-        {"number in a table", file("[Model] BUF\nModel_type Output\nC_comp 1p 1p 1p\n"
+        {"number in a table", file("[Model] BUF\nModel_type Input\nC_comp 1p 1p 1p\n"
                                    "[Pullup]\n0 0 0 0\n1,0 1 NA NA\n[End]\n"),
          1, 0, 0, "(t.ibs, line 14) - number \"1,0\" does not parse", nullptr},
         {"no [IBIS Ver]", file().substr(15), 1, 0, 0, "missing [IBIS Ver]", nullptr},
         {"[IBIS Ver] not first", "[File Name] t.ibs\n" + file(), 1, 0, 0,
          "(t.ibs, line 2) - [IBIS Ver] must be the first keyword", nullptr},
         {"no [Component]", "[IBIS Ver] 4.2\n" + std::string(kModel), 1, 0, 0,
-         "ERROR (t.ibs, line 9) - missing [Component]", nullptr},
-        {"no [Model]", std::string(kHead) + "[End]\n", 1, 0, 0, "missing [Model]", nullptr},
+         "ERROR (t.ibs, line 15) - missing [Component]", nullptr},
+        // Its [Pin] row names a model that is not there either.
+        {"no [Model]", std::string(kHead) + "[End]\n", 2, 0, 0, "missing [Model]", nullptr},
         {"no Model_type", file("[Model] BUF\nC_comp 1p 1p 1p\n[End]\n"), 1, 0, 0,
          "(t.ibs, line 9) - [Model] BUF has no Model_type", nullptr},
         {"bad Model_type", file("[Model] BUF\nModel_type Outpt\nC_comp 1p 1p 1p\n[End]\n"), 1, 0, 0,
          "(t.ibs, line 10) - unknown Model_type Outpt", nullptr},
         {"no C_comp", file("[Model] BUF\nModel_type Input\n[End]\n"), 1, 0, 0,
          "(t.ibs, line 9) - [Model] BUF has no C_comp", nullptr},
-        {"series needs no C_comp", file("[Model] S\nModel_type Series\n[R Series] 1 1 1\n[End]\n"),
+        {"series needs no C_comp", file("[Model] BUF\nModel_type Series\n[R Series] 1 1 1\n[End]\n"),
          0, 0, 0, nullptr, nullptr},
-        {"row column count", file("[Model] BUF\nModel_type Output\nC_comp 1p 1p 1p\n"
+        {"row column count", file("[Model] BUF\nModel_type Input\nC_comp 1p 1p 1p\n"
                                   "[Pulldown]\n0 0 0\n1 1 1 1\n[End]\n"),
          1, 0, 0, "(t.ibs, line 13) - table row needs 4 columns, found 3", nullptr},
-        {"triple column count", file("[Model] BUF\nModel_type Output\nC_comp 1p 1p\n[End]\n"), 1, 0,
+        {"triple column count", file("[Model] BUF\nModel_type Input\nC_comp 1p 1p\n[End]\n"), 1, 0,
          0, "(t.ibs, line 11) - typ, min and max expected, found 2 values", nullptr},
         {"[Add Submodel] without [Submodel]", file(noSub), 1, 0, 0,
          "(t.ibs, line 13) - [Add Submodel] names BH, which no [Submodel] defines", nullptr},
         {"[Add Submodel] names another case", file(withSub), 1, 0, 0, "names BH", nullptr},
         {"unknown keyword and subparameter",
-         file("[Model] BUF\nModel_type Output\nC_comp 1p 1p 1p\nFoo 1\n[Bar]\n1 2\n[End]\n"), 0, 2,
+         file("[Model] BUF\nModel_type Input\nC_comp 1p 1p 1p\nFoo 1\n[Bar]\n1 2\n[End]\n"), 0, 2,
          0, "WARNING (t.ibs, line 12) - unknown subparameter Foo ignored",
          "\nBugs    : 0\nWarnings: 2\n\nFile Passed\n"},
         {"line of 121 characters",
-         file("[Model] BUF\nModel_type Output\nC_comp 1p 1p 1p" + std::string(106, ' ') +
+         file("[Model] BUF\nModel_type Input\nC_comp 1p 1p 1p" + std::string(107, ' ') +
               "\n[End]\n"),
          0, 0, 1, "CAUTION (t.ibs, line 11) - line longer than 120 characters",
          "Cautions: 1\n\nFile Passed\n"},
-        {"no [End]", file("[Model] BUF\nModel_type Output\nC_comp 1p 1p 1p\n"), 0, 1, 0,
-         "(t.ibs, line 11) - file ends without [End]", nullptr},
+        {"no [End]", file("[Model] BUF\nModel_type Input\nC_comp 1p 1p 1p\n"), 1, 0, 0,
+         "ERROR (t.ibs, line 11) - file ends without [End]", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,7 +284,7 @@ TEST(IbsKit, FaultsAreCountedWithFileAndLine)
 
 TEST(IbsKit, SummaryGoesToTheStreamAndReleasesTheParse)
 {
-    TChecked c(file("[Model] BUF\nModel_type Output\nC_comp .x 1p 1p\n[End]\n"));
+    TChecked c(file("[Model] BUF\nModel_type Input\nC_comp .x 1p 1p\n[End]\n"));
     ASSERT_NE(c.checker.Current(), nullptr);
     c.checker.PrintSummary();
     EXPECT_EQ(c.checker.Current(), nullptr);
@@ -286,6 +297,7 @@ TEST(IbsKit, SummaryGoesToTheStreamAndReleasesTheParse)
 TEST(IbsKit, TablesSeriesStatesAndSubmodels)
 {
     TChecked c(file(
+        "[Model Selector] BUF\nSW the switch\nDRV the driver\n"
         "[Model] SW\nModel_type Series_switch\n"
         "[On]\n[R Series] 5 4 6\n[Series Current]\n-1 -0.1 NA NA\n1 0.1 NA NA\n"
         "[Series MOSFET]\nVds = 1.0\n0 0 0 0\n1 0.01 NA NA\n"
@@ -357,10 +369,11 @@ TEST(IbsKit, TruncatedFileKeepsWhatItRead)
         EXPECT_EQ(c.checker.Bugs(), 0) << n;
         EXPECT_GT(c.checker.Errors() + c.checker.Warnings(), 0) << n;
     }
-    const size_t cut = whole.find("1 0.02");
+    const size_t cut = whole.rfind("1 0.02");
     TChecked c(whole.substr(0, cut + 4));
-    EXPECT_EQ(c.checker.Errors(), 1) << c.messages;  // the cut row
-    EXPECT_EQ(c.checker.Warnings(), 1) << c.messages;  // no [End]
+    EXPECT_EQ(c.checker.Errors(), 2) << c.messages;  // the cut row, no [End]
+    EXPECT_NE(c.messages.find("file ends inside [Pulldown], without [End]"), std::string::npos) << c.messages;
+    EXPECT_EQ(c.checker.Warnings(), 0) << c.messages;
     EXPECT_EQ(c.Model().pulldown.rows.size(), 1u);
 }
 
@@ -436,4 +449,101 @@ TEST(IbsKit, FuzzInputsReplay)
         closedir(d);
     }
     EXPECT_GT(seen, 0);
+}
+
+// IBIS 5.0 lets a model give its die capacitance split by rail (C_comp_pullup, C_comp_pulldown,
+// C_comp_power_clamp, C_comp_gnd_clamp) in place of C_comp; a vendor DDR4 file does so for
+// every model.
+TEST(IbsKit, SplitCCompOfIbis5)
+{
+    std::string model = kModel;
+    const std::string plain = "C_comp 1p 0.9p 1.1p\n";
+    model.replace(model.find(plain), plain.size(), "C_comp_pullup 0.5p NA NA\nC_comp_pulldown 0.5p 0.4p 0.6p\n");
+    TChecked c(file(model));
+    EXPECT_EQ(c.checker.Errors(), 0) << c.messages;
+    EXPECT_EQ(c.checker.Warnings(), 0) << c.messages;
+    const TIbsModel& m = c.Model();
+    EXPECT_FALSE(m.cComp.present);
+    EXPECT_DOUBLE_EQ(m.cCompPullup.typ.value, 0.5e-12);
+    EXPECT_FALSE(m.cCompPullup.min.given);
+    EXPECT_DOUBLE_EQ(m.cCompPulldown.max.value, 0.6e-12);
+    EXPECT_FALSE(m.cCompPowerClamp.present);
+    EXPECT_FALSE(m.cCompGndClamp.present);
+}
+
+// Files that IBIS forbids and that the device cannot simulate: each is an error naming the file
+// and the line where the fault is (the model's line for what the model lacks).
+TEST(IbsKit, BrokenFilesAreErrorsWithTheirLine)
+{
+    auto without = [](std::string text, const std::string& part) {
+        const size_t at = text.find(part);
+        EXPECT_NE(at, std::string::npos) << part;
+        return at == std::string::npos ? text : text.erase(at, part.size());
+    };
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string whole = file();
+    const std::string pullup = "[Pullup]\n-1 0.02 NA NA\n1 -0.02 NA NA\n";
+    const std::string pulldown = "[Pulldown]\n-1 -0.02 NA NA\n1 0.02 NA NA\n";
+    const std::string ramp = "[Ramp]\ndV/dt_r 1/1n NA NA\ndV/dt_f 1/1n NA NA\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no [Component]", without(whole, "[Component] CHIP\n"), "(t.ibs, line 21) - missing [Component]"},
+        {"no [Manufacturer]", without(whole, "[Manufacturer] Nobody\n"),
+         "(t.ibs, line 3) - [Component] CHIP has no [Manufacturer]"},
+        {"no [Package]", without(whole, "[Package]\nR_pkg 0.1 NA NA\n"),
+         "(t.ibs, line 3) - [Component] CHIP has no [Package]"},
+        {"no [Pin]", without(whole, "[Pin] signal_name model_name R_pin\n1 out BUF\n"),
+         "(t.ibs, line 3) - [Component] CHIP has no [Pin]"},
+        {"[Pin] names a model not defined", replaced(whole, "1 out BUF\n", "1 out BUF\n2 in RCV\n3 vdd POWER\n"),
+         "(t.ibs, line 9) - [Pin] names model RCV, which the file does not define"},
+        {"NA in a typ column", replaced(whole, "1 0.02 NA NA\n[End]", "1 NA 0.01 NA\n[End]"),
+         "(t.ibs, line 21) - [Pulldown] row of 1 has NA in its typ column"},
+        {"NA in typ of C_comp", replaced(whole, "C_comp 1p", "C_comp NA"), "(t.ibs, line 11) - C_comp typ column is NA"},
+        {"NA in typ of [Voltage Range]", replaced(whole, "Range] 3.3", "Range] NA"),
+         "(t.ibs, line 12) - [Voltage Range] typ column is NA"},
+        {"Output without [Pullup]", without(whole, pullup),
+         "(t.ibs, line 9) - [Model] BUF of Model_type Output has no [Pullup]"},
+        {"Output without [Pulldown]", without(whole, pulldown),
+         "(t.ibs, line 9) - [Model] BUF of Model_type Output has no [Pulldown]"},
+        {"Open_drain without [Pulldown]", replaced(without(whole, pulldown), "Output", "Open_drain"),
+         "(t.ibs, line 9) - [Model] BUF of Model_type Open_drain has no [Pulldown]"},
+        {"I/O without [Pullup]", replaced(without(whole, pullup), "Output", "I/O"),
+         "(t.ibs, line 9) - [Model] BUF of Model_type I/O has no [Pullup]"},
+        {"Output without [Ramp]", without(whole, ramp), "(t.ibs, line 9) - [Model] BUF of Model_type Output has no [Ramp]"},
+        {"empty [Pulldown]", replaced(whole, pulldown, "[Pulldown]\n"), "(t.ibs, line 19) - [Pulldown] has no rows"},
+        {"empty [Rising Waveform]", replaced(whole, "[End]", "[Rising Waveform]\nR_fixture = 50\n[End]"),
+         "(t.ibs, line 22) - [Rising Waveform] has no rows"},
+        {"[Voltage Range] 0 0 0", replaced(whole, "Range] 3.3 3.0 3.6", "Range] 0 0 0"),
+         "(t.ibs, line 12) - [Voltage Range] of 0 V in [Model] BUF"},
+        {"I-V voltages not in order", replaced(whole, "1 0.02 NA NA\n[End]", "1 0.02 NA NA\n0.5 0.01 NA NA\n[End]"),
+         "(t.ibs, line 22) - voltage 0.5 does not follow 1 in [Pulldown]"},
+        {"I-V voltage repeated", replaced(whole, "[Pulldown]\n-1 -0.02", "[Pulldown]\n-1 -0.03 NA NA\n-1 -0.02"),
+         "(t.ibs, line 21) - voltage -1 does not follow -1 in [Pulldown]"},
+        {"V-T times going back",
+         replaced(whole, "[End]", "[Falling Waveform]\nV_fixture = 0\n0 3.3 NA NA\n2n 1 NA NA\n1n 0 NA NA\n[End]"),
+         "(t.ibs, line 26) - time 1e-09 does not follow 2e-09 in [Falling Waveform]: times must increase"},
+        {"cut inside a table", whole.substr(0, whole.rfind("1 0.02") + 7),
+         "(t.ibs, line 21) - file ends inside [Pulldown], without [End]"},
+        {"no [End]", without(whole, "[End]\n"), "(t.ibs, line 21) - file ends inside [Pulldown], without [End]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChecked k(c.text);
+        EXPECT_GT(k.checker.Errors(), 0) << k.messages;
+        EXPECT_NE(k.messages.find(std::string("ERROR ") + c.message), std::string::npos) << k.messages;
+        EXPECT_NE(k.checker.Summary().find("\nFile Failed\n"), std::string::npos);
+    }
+    // Tables in descending voltage are in order; reserved pin names need no model.
+    TChecked fine(replaced(replaced(whole, "[Pulldown]\n-1 -0.02 NA NA\n1 0.02 NA NA\n",
+                                    "[Pulldown]\n1 0.02 NA NA\n0 0 NA NA\n-1 -0.02 NA NA\n"),
+                           "1 out BUF\n", "1 out BUF\n2 vdd POWER\n3 vss gnd\n4 nc NC\n"));
+    EXPECT_EQ(fine.checker.Errors(), 0) << fine.messages;
 }
