@@ -113,6 +113,7 @@ TAMIProxy::~TAMIProxy()
         LogStage("AMI_Close");
         if (mUser.close && mUserInitRan) {
             LogCall("AMI_Close");
+            const auto calls = mUser.LockCalls();
             mUser.close(mUserHandle);
         }
         mUserHandle = nullptr;
@@ -335,8 +336,12 @@ int TAMIProxy::Init(double* impulseMatrix, int rows, int aggressors, double samp
         result = MissingFunction("AMI_Init");
     if (mUser.init) {
         LogCall("AMI_Init");
-        const long r = mUser.init(impulseMatrix, rows, aggressors, sampleInterval, bitTime,
-                                  params, out, &mUserHandle, message);
+        long r = 0;
+        {
+            const auto calls = mUser.LockCalls();
+            r = mUser.init(impulseMatrix, rows, aggressors, sampleInterval, bitTime, params, out,
+                           &mUserHandle, message);
+        }
         mUserInitRan = true;
         result = result && r == 1;
         const std::string base = IsSet(KEY_INIT_CALL) ? saveName : loadName;
@@ -381,7 +386,11 @@ int TAMIProxy::GetWave(double* wave, int size, double* clockTimes, char** params
     // The user's GetWave needs the instance its AMI_Init made.
     if (mUser.getWave && (mUserInitRan || !mUser.init)) {
         LogCall("AMI_GetWave");
-        const long r = mUser.getWave(wave, size, clockTimes, out, mUserHandle);
+        long r = 0;
+        {
+            const auto calls = mUser.LockCalls();
+            r = mUser.getWave(wave, size, clockTimes, out, mUserHandle);
+        }
         result = result && r == 1;
         const std::string base = IsSet(KEY_GWAV_CALL) ? saveName : loadName;
         if (!base.empty()) {
@@ -416,7 +425,10 @@ void TAMIProxy::Resolve(double bitTime, char* paramsIn, char** paramsOut)
     std::string lastWritten = saveName;
     if (mUser.resolve) {
         LogCall("AMI_Resolve");
-        mUser.resolve(bitTime, paramsIn, out);
+        {
+            const auto calls = mUser.LockCalls();
+            mUser.resolve(bitTime, paramsIn, out);
+        }
         mUserResolveText = *out;
         mHeldResolveText = nullptr;
         const std::string name = IsSet(KEY_RSOV_CALL) ? (saveName.empty() ? "" : saveName + "API")
@@ -450,6 +462,7 @@ void TAMIProxy::Resolve_Close(void* pointer)
     void* userPointer = ours ? mUserResolveText : pointer;
     if (mUser.resolveClose) {
         LogCall("AMI_Resolve_Close");
+        const auto calls = mUser.LockCalls();
         mUser.resolveClose(userPointer);
     }
     if (userPointer == mUserResolveText)
