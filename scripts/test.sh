@@ -26,6 +26,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/full -L plain --output-on-failure -j"$jobs"
 ctest --test-dir build/ami-only --output-on-failure -j"$jobs"
+# The AMI-only library under the same threads of a host (the full build's test loading it).
+ORV_AMI_TEST_LIBRARY="$PWD/build/ami-only/OrvaneAMI.so" build/full/tests/ami/threads/ami_threads_test
 ctest --test-dir build/sanitize -LE plain --output-on-failure -j"$jobs"
 
 # ThreadSanitizer: the library with the tests labelled "tsan" (a host's threads through the

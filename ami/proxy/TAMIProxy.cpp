@@ -10,6 +10,7 @@
 #include "ami/param/TAMIParam.h"
 #include "ami/proxy/ParamStrip.h"
 #include "ami/records/TCallRecord.h"
+#include "foundation/FileNameLock.h"
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
 #include "foundation/StrUtil.h"
@@ -92,6 +93,13 @@ std::string ExchangeFile(const std::string& value, int n)
     return gNumberedRecordName(value, n);
 }
 
+// The files one call may write and read: the save and load records and the records of the
+// user library's results beside them.
+std::vector<std::string> ExchangeNames(const std::string& save, const std::string& load)
+{
+    return {save, load, save.empty() ? save : save + "API", load.empty() ? load : load + "API"};
+}
+
 }  // namespace
 
 const char* const TAMIProxy::PROXY_TYPE_KEY = "IBISAMI_PROXY_TYPE";
@@ -162,6 +170,7 @@ int TAMIProxy::Configure(const char* paramsIn, TAMIParam& tree)
         TInputFile probe;
         if (probe.Open(file)) {
             probe.Close();
+            const TFileNameLock named(file);
             Load(file);
         } else {
             Log().Log(LOG_ERROR, MessageText(22), file.c_str());
@@ -214,6 +223,7 @@ bool TAMIProxy::LoadLibs(bool save)
         if (file.empty())
             file = gSafeNameComponent(mName) + ".cfg";
         SetValueAt(KEY_CONFG, file);
+        const TFileNameLock named(file);
         Save(file);
     }
     return true;
@@ -318,6 +328,7 @@ int TAMIProxy::Init(double* impulseMatrix, int rows, int aggressors, double samp
     const int n = mCallCounter++;
     const std::string saveName = ExchangeFile(KeyValue(KEY_INIT_SAVE), n);
     const std::string loadName = ExchangeFile(KeyValue(KEY_INIT_LOAD), n);
+    const TFileNameLock exchange(ExchangeNames(saveName, loadName));
 
     char* localOut = nullptr;
     char* localMsg = nullptr;
@@ -371,6 +382,7 @@ int TAMIProxy::GetWave(double* wave, int size, double* clockTimes, char** params
     const int n = mCallCounter++;
     const std::string saveName = ExchangeFile(KeyValue(KEY_GWAV_SAVE), n);
     const std::string loadName = ExchangeFile(KeyValue(KEY_GWAV_LOAD), n);
+    const TFileNameLock exchange(ExchangeNames(saveName, loadName));
 
     char* localOut = nullptr;
     char** out = paramsOut ? paramsOut : &localOut;
@@ -416,6 +428,7 @@ void TAMIProxy::Resolve(double bitTime, char* paramsIn, char** paramsOut)
     LogStage("AMI_Resolve");
     const std::string saveName = KeyValue(KEY_RSOV_SAVE);
     const std::string loadName = KeyValue(KEY_RSOV_LOAD);
+    const TFileNameLock exchange(ExchangeNames(saveName, loadName));
     char* localOut = nullptr;
     char** out = paramsOut ? paramsOut : &localOut;
 

@@ -316,7 +316,7 @@ TEST_F(AmiThreads, EightThreadsOfMixedChainsGiveTheSerialResults)
     const std::vector<TChain> chains = {
         {"builtin.ami", AmiFileText(std::string(ORV_SOURCE_DIR) + "/examples/builtin.ami")},
         {"FFE", "(ffe (MDL_SUB_MODS FFE)(FFE_PARM_PRE1 -0.1)(FFE_PARM_MAIN 0.7)"
-                "(FFE_PARM_POS1 -0.2))"},
+                "(FFE_PARM_POS1 -0.2)(FFE_PARM_POS2 0.05)(FFE_PARM_POS3 0))"},
         {"DSP Butterworth", "(bw (MDL_SUB_MODS DSP)(AMI_DSP_FTNAME FLT_NAME_BUTTER)"
                             "(AMI_DSP_FTFORM FLT_FORM_DIRECT2)(AMI_DSP_ORDER 4)(AMI_DSP_FC 2e10))"},
         {"DSP elliptic", "(el (MDL_SUB_MODS DSP)(AMI_DSP_FTNAME FLT_NAME_ELLIPT)"
@@ -326,20 +326,26 @@ TEST_F(AmiThreads, EightThreadsOfMixedChainsGiveTheSerialResults)
         {"DFE", "(dfe (MDL_SUB_MODS DFE)" + dfe + ")"},
         {"proxy", "(prox (IBISAMI_PROXY_TYPE x)(ORVPROXY_LOAD_LIBS \"" FAKE_USER_AMI "\")(A 1))"},
         {"preset table", "(preset (MDL_SUB_MODS \"FFE CTLE\")(MDL_IDX_FILE \"" + table +
-                             "\")(MDL_IDX_VALU 1)" + ctle + ")"},
+                             "\")(MDL_IDX_VALU 1)(FFE_PARM_PRE1 0)(FFE_PARM_MAIN 0.6)"
+                             "(FFE_PARM_POS1 0)(FFE_PARM_POS2 0)(FFE_PARM_POS3 0.01)" + ctle + ")"},
     };
     // Block sizes with their wave lengths: one sample per call costs the most calls.
     const struct {
         int block, samples;
     } cuts[] = {{1, 400}, {333, 1665}, {4096, 8192}};
-    std::vector<TJob> jobs;
+    // A proxy that records every GetWave under fixed file names: the instances of all threads
+    // write and read the same files.
+    const std::string records = "(precs (IBISAMI_PROXY_TYPE x)(ORVPROXY_LOAD_LIBS \"" FAKE_USER_AMI
+                                "\")(ORVPROXY_GWAV_SAVE gw.txt)(ORVPROXY_GWAV_LOAD gwback.txt))";
+    std::vector<TJob> jobs = {{"proxy records block 333", records, 333, 1665},
+                              {"proxy records block 4096", records, 4096, 8192}};
     for (const TChain& chain : chains)
         for (const auto& cut : cuts)
             jobs.push_back({std::string(chain.name) + " block " + std::to_string(cut.block),
                             chain.params, cut.block, cut.samples});
     // Each thread takes six jobs of other chains and cuts, from its own place in the list and
-    // every other one going the other way round, so that every job runs twice at once and
-    // creations and closings of the threads interleave.
+    // every other one going the other way round, so that most jobs run twice or more at once
+    // and creations and closings of the threads interleave.
     const int threads = 8, perThread = 6;
     std::vector<std::vector<int>> orders(threads);
     const int count = int(jobs.size());
