@@ -17,10 +17,22 @@ if(ORV_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The ThreadSanitizer build (scripts/test.sh builds the library and its threads and export tests).
+if(ORV_TSAN)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT CMAKE_C_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ORV_TSAN needs clang: -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14")
+  endif()
+  if(ORV_SANITIZE OR ORV_FUZZ)
+    message(FATAL_ERROR "ORV_TSAN does not go with ORV_SANITIZE or ORV_FUZZ")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Shared libraries resolve every symbol at link time, except in a clang sanitizer build: clang's
 # sanitizer runtime lives in the executable that loads them.
 set(ORV_NO_UNDEFINED "LINKER:-z,defs")
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (ORV_SANITIZE OR ORV_FUZZ))
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (ORV_SANITIZE OR ORV_FUZZ OR ORV_TSAN))
   set(ORV_NO_UNDEFINED "")
 endif()
 

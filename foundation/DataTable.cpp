@@ -1,6 +1,7 @@
 #include "foundation/DataTable.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -17,7 +18,8 @@ namespace ORV {
 
 namespace {
 
-std::string gUtilMessage;
+// One per thread: the text lasts until the thread asks for the next one.
+thread_local char tUtilMessage[128];
 
 bool IEquals(const std::string& a, const std::string& b)
 {
@@ -232,8 +234,8 @@ const char* gUtilMessageText(int number)
     case 8006: text = "column %s is not defined in %s"; break;
     default: break;
     }
-    gUtilMessage = "[" + toText(number) + "]: " + text;
-    return gUtilMessage.c_str();
+    std::snprintf(tUtilMessage, sizeof tUtilMessage, "[%d]: %s", number, text);
+    return tUtilMessage;
 }
 
 int gReadNamedColumns(const std::string& path, const std::vector<std::string>& names,

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 
 #include "foundation/FileUtil.h"
@@ -13,7 +14,11 @@ namespace ORV {
 
 namespace {
 
-TLogger* gLogger = nullptr;
+std::atomic<TLogger*> gLogger{nullptr};
+// Guards the creation of the logger, its log file, the console writes and the message tables.
+std::mutex gLoggerLock;
+// The calling thread's second stream.
+thread_local std::ostream* tSecond = nullptr;
 
 const char TAGS[] = {' ', 'F', 'E', 'W', 'I', 'C', 'M', 'D'};
 const char* const NAMES[] = {"", "FATAL", "ERROR", "WARNING", "INFO", "COMMAND", "COMMUNICATION", "DEBUG"};
@@ -50,9 +55,34 @@ std::string gFormatLogText(const char* format, va_list args)
 
 TLogger& TLogger::Instance()
 {
-    if (!gLogger)
-        gLogger = new TLogger();
-    return *gLogger;
+    TLogger* logger = gLogger.load(std::memory_order_acquire);
+    if (logger)
+        return *logger;
+    std::lock_guard<std::mutex> lock(gLoggerLock);
+    logger = gLogger.load(std::memory_order_relaxed);
+    if (!logger) {
+        logger = new TLogger();
+        gLogger.store(logger, std::memory_order_release);
+    }
+    return *logger;
+}
+
+void TLogger::SetSecondStream(std::ostream* stream)
+{
+    tSecond = stream;
+}
+
+std::ostream* TLogger::SecondStream() const
+{
+    return tSecond;
+}
+
+void TLogger::WriteSecond(const std::string& line)
+{
+    if (std::ostream* second = tSecond) {
+        *second << line << '\n';
+        second->flush();
+    }
 }
 
 TLogger::TLogger()
@@ -120,46 +150,52 @@ void TLogger::VLog(int level, const char* format, va_list args)
 
 void TLogger::WriteLine(int level, const std::string& line, bool fatalToStderr)
 {
-    if (mLogFile) {
-        *mLogFile << line << '\n';
-        mLogFile->flush();
-    } else if (level == FATAL && fatalToStderr) {
-        std::cerr << line << '\n';
-        std::cerr.flush();
-    } else if (mConsole) {
-        std::cout << line << '\n';
-        std::cout.flush();
+    {
+        std::lock_guard<std::mutex> lock(gLoggerLock);
+        if (mLogFile) {
+            *mLogFile << line << '\n';
+            mLogFile->flush();
+        } else if (level == FATAL && fatalToStderr) {
+            std::cerr << line << '\n';
+            std::cerr.flush();
+        } else if (ConsoleOutput()) {
+            std::cout << line << '\n';
+            std::cout.flush();
+        }
     }
-    if (mSecond) {
-        *mSecond << line << '\n';
-        mSecond->flush();
-    }
+    WriteSecond(line);
 }
 
 void TLogger::WriteMessageLine(int level, const std::string& line)
 {
-    if (mLogFile) {
-        *mLogFile << line << '\n';
-        mLogFile->flush();
+    {
+        std::lock_guard<std::mutex> lock(gLoggerLock);
+        if (mLogFile) {
+            *mLogFile << line << '\n';
+            mLogFile->flush();
+        }
+        if (ConsoleOutput()) {
+            std::cout << line << '\n';
+            std::cout.flush();
+        } else if (level == FATAL || level == ERROR) {
+            std::cerr << line << '\n';
+            std::cerr.flush();
+        }
     }
-    if (mConsole) {
-        std::cout << line << '\n';
-        std::cout.flush();
-    } else if (level == FATAL || level == ERROR) {
-        std::cerr << line << '\n';
-        std::cerr.flush();
-    }
-    if (mSecond) {
-        *mSecond << line << '\n';
-        mSecond->flush();
-    }
+    WriteSecond(line);
 }
 
 void TLogger::LogMessage(int level, int number, ...)
 {
     if (level >= mThreshold)
         return;
-    const char* format = (number == 0 || number == 6001) ? "%s" : FindMessage(number);
+    const char* format = nullptr;
+    if (number == 0 || number == 6001) {
+        format = "%s";
+    } else {
+        std::lock_guard<std::mutex> lock(gLoggerLock);
+        format = FindMessage(number);
+    }
     if (!format)
         Raise("Message descriptions not found.", 495);
     va_list args;
@@ -173,6 +209,7 @@ void TLogger::LogMessage(int level, int number, ...)
     }
     va_end(args);
     if (number == 6001) {
+        std::lock_guard<std::mutex> lock(gLoggerLock);
         mTables[4][0] = message;
         return;
     }
@@ -188,8 +225,16 @@ void TLogger::LogText(const char* text)
     LogMessage(INFO, 0, text ? text : "");
 }
 
+void TLogger::WriteStdout(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(gLoggerLock);
+    std::cout << text;
+    std::cout.flush();
+}
+
 int TLogger::OpenLogFile(const std::string& path)
 {
+    std::lock_guard<std::mutex> lock(gLoggerLock);
     if (mLogFile) {
         mLogFile->close();
         delete mLogFile;
@@ -208,6 +253,7 @@ int TLogger::OpenLogFile(const std::string& path)
 
 int TLogger::SetLogFile(std::ofstream* stream)
 {
+    std::lock_guard<std::mutex> lock(gLoggerLock);
     if (mLogFile && mLogFile != stream) {
         mLogFile->close();
         delete mLogFile;
@@ -276,6 +322,7 @@ ORV_LOG_BY_NUMBER(LogDebug, DEBUG)
 
 void TLogger::LogObject(const TObject& obj)
 {
+    std::lock_guard<std::mutex> lock(gLoggerLock);
     if (!mLogFile)
         return;
     obj.Print(*mLogFile);
@@ -285,10 +332,9 @@ void TLogger::LogObject(const TObject& obj)
 
 void TLogger::Shutdown()
 {
-    if (!gLogger)
+    TLogger* logger = gLogger.exchange(nullptr);
+    if (!logger)
         return;
-    TLogger* logger = gLogger;
-    gLogger = nullptr;
     if (logger->mLogFile) {
         logger->mLogFile->close();
         delete logger->mLogFile;
@@ -296,9 +342,9 @@ void TLogger::Shutdown()
         if (!logger->mLogFileName.empty() && gFileSize(logger->mLogFileName) == 0)
             gRemoveFile(logger->mLogFileName);
     }
-    if (auto* oss = dynamic_cast<std::ostringstream*>(logger->mSecond))
+    if (auto* oss = dynamic_cast<std::ostringstream*>(tSecond))
         oss->str(std::string());
-    else if (auto* ss = dynamic_cast<std::stringstream*>(logger->mSecond))
+    else if (auto* ss = dynamic_cast<std::stringstream*>(tSecond))
         ss->str(std::string());
     delete logger;
 }

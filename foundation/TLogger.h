@@ -2,11 +2,14 @@
 //
 // A line is the level's tag letter followed by the message. It goes to the log file once one is
 // open; otherwise FATAL lines go to standard error and the others to standard output while the
-// console output is on. A copy goes to the second output stream when one is set. A FATAL message
-// throws a heap TException after it was written. Formats are always this library's own literals:
-// outside text (paths, values, other libraries' messages) is passed as a "%s" argument.
+// console output is on. A copy goes to the second output stream of the thread that logs it, when
+// that thread set one. A FATAL message throws a heap TException after it was written. Formats are
+// always this library's own literals: outside text (paths, values, other libraries' messages) is
+// passed as a "%s" argument. Any thread may log: the log file and the console take whole lines,
+// one at a time.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <fstream>
 #include <ostream>
@@ -41,6 +44,8 @@ public:
     void LogMessage(int level, int number, ...);
     // LogMessage at INFO with number 0 and text as its argument.
     void LogText(const char* text);
+    // Writes text to standard output as it stands, in one piece among the log's lines.
+    void WriteStdout(const std::string& text);
 
     // Replaces the log file; 6002 when the file opened, else 2001 (no log file kept).
     int OpenLogFile(const std::string& path);
@@ -49,11 +54,12 @@ public:
     const std::string& LogFileName() const { return mLogFileName; }
     bool HasLogFile() const { return mLogFile != nullptr; }
 
-    void SetConsoleOutput(bool on) { mConsole = on; }
-    bool ConsoleOutput() const { return mConsole; }
-    // The second output stream is owned elsewhere; null detaches it.
-    void SetSecondStream(std::ostream* stream) { mSecond = stream; }
-    std::ostream* SecondStream() const { return mSecond; }
+    void SetConsoleOutput(bool on) { mConsole.store(on, std::memory_order_relaxed); }
+    bool ConsoleOutput() const { return mConsole.load(std::memory_order_relaxed); }
+    // The calling thread's second output stream (owned elsewhere); null detaches it. Each thread
+    // has its own: a capture set by one thread never sees another thread's lines.
+    void SetSecondStream(std::ostream* stream);
+    std::ostream* SecondStream() const;
     int Threshold() const { return mThreshold; }
 
     // Text of a message number (only 2001, 6001, 6002 have one).
@@ -77,8 +83,8 @@ public:
     void LogObject(const TObject& obj);
     // Rebuilds the message, range and tag tables as the constructor does.
     void RebuildTables();
-    // Deletes an empty log file, empties the second stream and destroys the logger; the next
-    // Instance() call creates a fresh one.
+    // Deletes an empty log file, empties the calling thread's second stream and destroys the
+    // logger; the next Instance() call creates a fresh one. No other thread may use it meanwhile.
     static void Shutdown();
 
     ~TLogger();
@@ -91,13 +97,15 @@ private:
     void WriteLine(int level, const std::string& line, bool fatalToStderr);
     void WriteMessageLine(int level, const std::string& line);
 
+    // Writes a line to the calling thread's second stream, when it has one.
+    static void WriteSecond(const std::string& line);
+
     std::ofstream* mLogFile = nullptr;
-    std::ostream* mSecond = nullptr;
     int mThreshold = 8;
     std::string mLogFileName;
     std::vector<std::vector<std::string>> mTables;
     std::vector<int> mRangeStart;
-    bool mConsole = false;
+    std::atomic<bool> mConsole{false};
 };
 
 // Formats into at most TLogger::MAX_TEXT characters in the "C" locale.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the full library, the AMI-only variant and a sanitizer build, and runs every test (the
-# AMI-only build runs the tests of its own differences); then runs each fuzz target briefly with
-# every saved crash input (scripts/fuzz.sh).
+# AMI-only build runs the tests of its own differences); a ThreadSanitizer build of the library
+# runs the threads and export tests; then runs each fuzz target briefly with every saved crash
+# input (scripts/fuzz.sh).
 # Tests labelled "plain" (the real ngspice program loading the library, an unsanitized .so) run in
 # build/full; all others run under AddressSanitizer and UndefinedBehaviorSanitizer in build/sanitize.
 # The sanitizer build is clang's fuzz build: the same objects serve the tests and the fuzz targets.
@@ -25,6 +26,17 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/full -L plain --output-on-failure -j"$jobs"
 ctest --test-dir build/ami-only --output-on-failure -j"$jobs"
+# The AMI-only library under the same threads of a host (the full build's test loading it).
+ORV_AMI_TEST_LIBRARY="$PWD/build/ami-only/OrvaneAMI.so" build/full/tests/ami/threads/ami_threads_test
 ctest --test-dir build/sanitize -LE plain --output-on-failure -j"$jobs"
+
+# ThreadSanitizer: the library with the tests labelled "tsan" (a host's threads through the
+# library, the export tests); any report fails the test.
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF \
+      -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+cmake --build build/tsan -j"$jobs" --target OrvaneAMI fake_user_ami ami_threads_test \
+      ami_exports_tests ami_library_tests ami_exports_longrun_test
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build/tsan -L tsan --output-on-failure -j"$jobs"
 
 ORV_FUZZ_BUILD=build/sanitize FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash scripts/fuzz.sh

@@ -1,5 +1,7 @@
 #include "ami/abi/TAmiLibrary.h"
 
+#include <map>
+
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
 #include "foundation/os/OsDynLib.h"
@@ -12,6 +14,23 @@ template <class F>
 F Lookup(void* handle, const char* name)
 {
     return reinterpret_cast<F>(os::DlSym(handle, name));
+}
+
+// The call lock of each loaded library, by loader handle, while any object holds it.
+std::mutex gLocksLock;
+std::map<void*, std::weak_ptr<std::recursive_mutex>> gCallLocks;
+
+std::shared_ptr<std::recursive_mutex> CallLockOf(void* handle)
+{
+    std::lock_guard<std::mutex> lock(gLocksLock);
+    for (auto it = gCallLocks.begin(); it != gCallLocks.end();)
+        it = it->second.expired() ? gCallLocks.erase(it) : std::next(it);
+    std::shared_ptr<std::recursive_mutex> calls = gCallLocks[handle].lock();
+    if (!calls) {
+        calls = std::make_shared<std::recursive_mutex>();
+        gCallLocks[handle] = calls;
+    }
+    return calls;
 }
 
 }  // namespace
@@ -39,6 +58,7 @@ bool TAmiLibrary::Load(const std::string& path, std::string& error)
     mHandle = os::DlOpen(file, &error);
     if (!mHandle)
         return false;
+    mCalls = CallLockOf(mHandle);
     init = Lookup<TAmiInitFn>(mHandle, "AMI_Init");
     getWave = Lookup<TAmiGetWaveFn>(mHandle, "AMI_GetWave");
     close = Lookup<TAmiCloseFn>(mHandle, "AMI_Close");
@@ -58,6 +78,13 @@ void TAmiLibrary::Unload()
         os::DlClose(mHandle);
         mHandle = nullptr;
     }
+    mCalls.reset();
+}
+
+std::unique_lock<std::recursive_mutex> TAmiLibrary::LockCalls() const
+{
+    return mCalls ? std::unique_lock<std::recursive_mutex>(*mCalls)
+                  : std::unique_lock<std::recursive_mutex>();
 }
 
 }  // namespace ORV

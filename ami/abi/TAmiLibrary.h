@@ -1,6 +1,8 @@
 // An AMI library loaded at run time, with the five AMI functions it exports.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "ami/abi/AmiAbi.h"
@@ -23,6 +25,10 @@ public:
     bool IsLoaded() const { return mHandle != nullptr; }
     // AMI_Init, AMI_GetWave and AMI_Close were all found.
     bool HasModelFunctions() const { return init && getWave && close; }
+    // Held around every call into the loaded library: a user's library need not be thread-safe,
+    // so the calls of all objects that loaded the same library (one loader handle) come one at a
+    // time. Locks nothing when no library is loaded.
+    std::unique_lock<std::recursive_mutex> LockCalls() const;
 
     TAmiInitFn init = nullptr;
     TAmiGetWaveFn getWave = nullptr;
@@ -32,6 +38,7 @@ public:
 
 private:
     void* mHandle = nullptr;
+    std::shared_ptr<std::recursive_mutex> mCalls;
 };
 
 }  // namespace ORV

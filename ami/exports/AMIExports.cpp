@@ -77,6 +77,8 @@ ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggre
     const ORV::TGslErrorGuard gsl;
     if (!AMI_memory_handle)
         return 0;
+    // This call's log capture, on this thread.
+    const ORV::TInitLog log;
     TAMIInterface* instance = InstanceOf(*AMI_memory_handle);
     if (!instance && *AMI_memory_handle)
         return 0;
@@ -110,7 +112,7 @@ ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggre
     if (ok)
         return result;
     Guarded("AMI_Init", [&] {
-        if (ORV::TLogger::Instance().SecondStream())
+        if (ORV::gCaptureAttached())
             instance->SetCapturedText(ORV::gCapturedText());
         ORV::gDetachCapture();
         if (msg)
@@ -149,7 +151,8 @@ ORV_EXPORT void AMI_Resolve(double bit_time, char* AMI_parameters_in, char** AMI
 {
     const ORV::TGslErrorGuard gsl;
     Guarded("AMI_Resolve", [&] {
-        if (TAMIInterface* instance = ORV::gCurrentInstance())
+        const ORV::TCurrentInstance current;
+        if (TAMIInterface* instance = current.Get())
             instance->Resolve(bit_time, AMI_parameters_in, AMI_parameters_out);
     });
 }
@@ -158,7 +161,8 @@ ORV_EXPORT void AMI_Resolve_Close(void* pointer)
 {
     const ORV::TGslErrorGuard gsl;
     Guarded("AMI_Resolve_Close", [&] {
-        if (TAMIInterface* instance = ORV::gCurrentInstance())
+        const ORV::TCurrentInstance current;
+        if (TAMIInterface* instance = current.Get())
             instance->Resolve_Close(pointer);
     });
 }

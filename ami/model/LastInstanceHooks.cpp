@@ -1,6 +1,7 @@
 #include "ami/model/LastInstanceHooks.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace ORV {
@@ -13,16 +14,15 @@ std::vector<TLastInstanceHook>& Hooks()
     return hooks;
 }
 
-int& OpenCount()
-{
-    static int count = 0;
-    return count;
-}
+// Guards the count and the hooks; the hooks run under it, so no instance opens meanwhile.
+std::mutex gCountLock;
+int gOpenCount = 0;
 
 }  // namespace
 
 bool gAddLastInstanceHook(TLastInstanceHook hook)
 {
+    std::lock_guard<std::mutex> lock(gCountLock);
     std::vector<TLastInstanceHook>& hooks = Hooks();
     if (hook && std::find(hooks.begin(), hooks.end(), hook) == hooks.end())
         hooks.push_back(hook);
@@ -31,12 +31,14 @@ bool gAddLastInstanceHook(TLastInstanceHook hook)
 
 void gInstanceOpened()
 {
-    ++OpenCount();
+    std::lock_guard<std::mutex> lock(gCountLock);
+    ++gOpenCount;
 }
 
 void gInstanceClosed()
 {
-    int& count = OpenCount();
+    std::lock_guard<std::mutex> lock(gCountLock);
+    int& count = gOpenCount;
     if (count > 0)
         --count;
     if (count == 0)
@@ -46,7 +48,8 @@ void gInstanceClosed()
 
 int gOpenInstanceCount()
 {
-    return OpenCount();
+    std::lock_guard<std::mutex> lock(gCountLock);
+    return gOpenCount;
 }
 
 }  // namespace ORV

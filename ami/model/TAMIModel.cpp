@@ -1,6 +1,7 @@
 #include "ami/model/TAMIModel.h"
 
 #include <cmath>
+#include <memory>
 
 #include "ami/model/TStageRegistry.h"
 #include "ami/msg/MessageText.h"
@@ -45,17 +46,9 @@ void LogStatus(const char* step, bool ok)
 TAMIModel* TAMIModel::BuildModel(TAMIParam& tree, const std::string& modelName,
                                  double sampleInterval, double bitTime)
 {
-    TStageRegistry::RegisterPrototypes();
-    TAMIModel* model = nullptr;
-    try {
-        model = new TAMIModel(tree, modelName, sampleInterval, bitTime);
-    } catch (...) {
-        TStageRegistry::ReleasePrototypes();
-        throw;
-    }
+    std::unique_ptr<TAMIModel> model(new TAMIModel(tree, modelName, sampleInterval, bitTime));
     model->SetLibraryText(LIBRARY_TEXT);
-    TStageRegistry::ReleasePrototypes();
-    return model;
+    return model.release();
 }
 
 TAMIModel::TAMIModel(TAMIParam& tree, const std::string& modelName, double sampleInterval,

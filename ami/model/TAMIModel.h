@@ -24,13 +24,12 @@ public:
     };
     enum Modulation { MOD_NRZ = 0, MOD_DUO_BINARY = 1, MOD_PAM4 = 2, MOD_OTHER = 3 };
 
-    // Reads the model keys from the tree and clones the chain from the registered prototypes
-    // (the registry must hold them: BuildModel does that).
+    // Reads the model keys from the tree and clones the chain from the registered prototypes.
     TAMIModel(TAMIParam& tree, const std::string& modelName, double sampleInterval,
               double bitTime);
     ~TAMIModel() override;
 
-    // Registers this creation's prototypes, builds the model, releases the prototypes.
+    // Builds the model and names its library.
     static TAMIModel* BuildModel(TAMIParam& tree, const std::string& modelName,
                                  double sampleInterval, double bitTime);
 

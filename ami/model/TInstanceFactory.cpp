@@ -1,7 +1,9 @@
 #include "ami/model/TInstanceFactory.h"
 
 #include <iostream>
+#include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <sstream>
 #include <vector>
 
@@ -24,30 +26,19 @@ const char* const VERSION_TEXT = OLDER_BUILD ? "V1.10" : "V1.20";
 const char* const OLDER_PROXY_NAME = "OrvaneProxy";
 const char* const OS_TYPE = "Linux64";
 
-TAMIInterface*& Current()
-{
-    static TAMIInterface* current = nullptr;
-    return current;
-}
+// The current instance is one per process; its lock is held while AMI_Resolve works on it.
+TAMIInterface* gCurrent = nullptr;
+std::recursive_mutex gCurrentLock;
 
 // Every instance created and not closed since.
-std::set<const void*>& Live()
-{
-    static std::set<const void*> live;
-    return live;
-}
+std::set<const void*> gLive;
+std::shared_mutex gLiveLock;
 
-std::ostringstream& Capture()
-{
-    static std::ostringstream capture;
-    return capture;
-}
+// The log capture of the AMI_Init call running on this thread (null outside one).
+thread_local TInitLog* tInitLog = nullptr;
 
-std::vector<char>& FailureSlot()
-{
-    static std::vector<char> slot;
-    return slot;
-}
+// The text of this thread's last failed creation.
+thread_local std::vector<char> tFailureSlot;
 
 std::string Dashes()
 {
@@ -82,34 +73,60 @@ std::string gModelNameOf(const std::string& paramsIn)
     return name;
 }
 
+TInitLog::TInitLog()
+    : mOuter(tInitLog), mOuterStream(TLogger::Instance().SecondStream())
+{
+    tInitLog = this;
+}
+
+TInitLog::~TInitLog()
+{
+    TLogger::Instance().SetSecondStream(mOuterStream);
+    tInitLog = mOuter;
+}
+
 void gAttachCapture(bool empty)
 {
-    std::ostringstream& capture = Capture();
+    TInitLog* log = tInitLog;
+    if (!log)
+        return;
     if (empty) {
-        capture.str(std::string());
-        capture.clear();
+        log->mText.str(std::string());
+        log->mText.clear();
     }
-    TLogger::Instance().SetSecondStream(&capture);
+    TLogger::Instance().SetSecondStream(&log->mText);
 }
 
 void gDetachCapture()
 {
-    TLogger::Instance().SetSecondStream(nullptr);
+    if (TInitLog* log = tInitLog)
+        TLogger::Instance().SetSecondStream(log->mOuterStream);
+}
+
+bool gCaptureAttached()
+{
+    TInitLog* log = tInitLog;
+    return log && TLogger::Instance().SecondStream() == &log->mText;
 }
 
 std::string gCapturedText()
 {
-    return Capture().str();
+    TInitLog* log = tInitLog;
+    return log ? log->mText.str() : std::string();
 }
 
-TAMIInterface* gCurrentInstance()
+TCurrentInstance::TCurrentInstance() : mLock(gCurrentLock)
 {
-    return Current();
+}
+
+TAMIInterface* TCurrentInstance::Get() const
+{
+    return gCurrent;
 }
 
 char* gHoldFailureText(const std::string& text)
 {
-    std::vector<char>& slot = FailureSlot();
+    std::vector<char>& slot = tFailureSlot;
     slot.assign(text.begin(), text.end());
     slot.push_back('\0');
     return slot.data();
@@ -185,17 +202,29 @@ TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, doub
     if (!instance)
         instance = TAMIModel::BuildModel(tree, name, sampleInterval, bitTime);
 
-    Current() = instance;
+    {
+        std::lock_guard<std::recursive_mutex> lock(gCurrentLock);
+        gCurrent = instance;
+    }
     try {
         instance->Configure(paramsIn, tree);
-        gPrintBanner(std::cout, *instance, proxy);
+        // The banner's lines stay together on the console.
+        std::ostringstream banner;
+        gPrintBanner(banner, *instance, proxy);
+        log.WriteStdout(banner.str());
     } catch (...) {
-        if (Current() == instance)
-            Current() = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> lock(gCurrentLock);
+            if (gCurrent == instance)
+                gCurrent = nullptr;
+        }
         DeleteQuietly(instance);
         throw;
     }
-    Live().insert(instance);
+    {
+        std::unique_lock<std::shared_mutex> lock(gLiveLock);
+        gLive.insert(instance);
+    }
     gInstanceOpened();
     return instance;
 }
@@ -217,7 +246,7 @@ int gInitInstance(TAMIInterface& instance, double* impulseMatrix, int rows, int 
         return result;
     }
     // The text of this instance's creation and first initialisation, then its own message.
-    if (TLogger::Instance().SecondStream() == &Capture())
+    if (gCaptureAttached())
         instance.SetCapturedText(gCapturedText());
     if (msg) {
         std::string text = instance.CapturedText();
@@ -231,15 +260,24 @@ int gInitInstance(TAMIInterface& instance, double* impulseMatrix, int rows, int 
 
 void gCloseInstance(TAMIInterface* instance)
 {
-    Current() = nullptr;
-    Live().erase(instance);
+    {
+        std::lock_guard<std::recursive_mutex> lock(gCurrentLock);
+        gCurrent = nullptr;
+    }
+    {
+        std::unique_lock<std::shared_mutex> lock(gLiveLock);
+        gLive.erase(instance);
+    }
     DeleteQuietly(instance);
     gInstanceClosed();
 }
 
 TAMIInterface* gLiveInstance(const void* handle)
 {
-    if (!handle || Live().count(handle) == 0)
+    if (!handle)
+        return nullptr;
+    std::shared_lock<std::shared_mutex> lock(gLiveLock);
+    if (gLive.count(handle) == 0)
         return nullptr;
     return static_cast<TAMIInterface*>(const_cast<void*>(handle));
 }

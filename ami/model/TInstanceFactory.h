@@ -2,7 +2,9 @@
 // into the message text, and the start banner.
 #pragma once
 
+#include <mutex>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace ORV {
@@ -28,18 +30,49 @@ void gCloseInstance(TAMIInterface* instance);
 // null for any other value.
 TAMIInterface* gLiveInstance(const void* handle);
 
-// The current instance (created last and not closed since), or null.
-TAMIInterface* gCurrentInstance();
+// The current instance (created last and not closed since, by any thread), held: no instance is
+// made current or closed while an object of this class lives.
+class TCurrentInstance {
+public:
+    TCurrentInstance();
+    TAMIInterface* Get() const;
 
-// The capture stream and its control.
+private:
+    std::lock_guard<std::recursive_mutex> mLock;
+};
+
+// The log capture of one AMI_Init call, on the calling thread: while it lives, the capture
+// functions below work on its text (two threads' Init texts never mix); destroyed, it gives the
+// thread's logger back the second stream it had before.
+class TInitLog {
+public:
+    TInitLog();
+    ~TInitLog();
+    TInitLog(const TInitLog&) = delete;
+    TInitLog& operator=(const TInitLog&) = delete;
+
+private:
+    friend void gAttachCapture(bool empty);
+    friend void gDetachCapture();
+    friend bool gCaptureAttached();
+    friend std::string gCapturedText();
+
+    TInitLog* mOuter;
+    std::ostream* mOuterStream;
+    std::ostringstream mText;
+};
+
+// The capture of the thread's running AMI_Init (nothing outside one): attach makes its text
+// the thread's second log stream (emptied first when asked), detach gives the stream back.
 void gAttachCapture(bool empty);
 void gDetachCapture();
+bool gCaptureAttached();
 std::string gCapturedText();
 
 // Writes the start banner of the instance's kind.
 void gPrintBanner(std::ostream& out, const TAMIInterface& instance, bool proxy);
 
-// A text in the process-wide slot of failed creations (replaced at each failure).
+// A text in the calling thread's slot of failed creations (replaced at its next failure).
 char* gHoldFailureText(const std::string& text);
 
 }  // namespace ORV

@@ -19,10 +19,28 @@ std::vector<TFactoryEntry>& Factories()
     return factories;
 }
 
-std::vector<TSubStage*>& Registered()
+// One prototype per factory, sorted into the fixed order; made at the first use (after every
+// registration at load time) and only read afterwards, destroyed in reverse order at unload.
+class TPrototypes {
+public:
+    TPrototypes();
+    ~TPrototypes()
+    {
+        for (auto it = mList.rbegin(); it != mList.rend(); ++it)
+            delete *it;
+    }
+    TPrototypes(const TPrototypes&) = delete;
+    TPrototypes& operator=(const TPrototypes&) = delete;
+    const std::vector<TSubStage*>& List() const { return mList; }
+
+private:
+    std::vector<TSubStage*> mList;
+};
+
+const std::vector<TSubStage*>& Registered()
 {
-    static std::vector<TSubStage*> prototypes;
-    return prototypes;
+    static const TPrototypes prototypes;
+    return prototypes.List();
 }
 
 }  // namespace
@@ -48,9 +66,9 @@ std::string TStageRegistry::NameOf(TStageFactory factory)
     return std::string();
 }
 
-void TStageRegistry::RegisterPrototypes()
+TPrototypes::TPrototypes()
 {
-    std::vector<TSubStage*> made;
+    std::vector<TSubStage*>& made = mList;
     try {
         for (const TFactoryEntry& entry : Factories()) {
             TSubStage* prototype = entry.factory();
@@ -62,31 +80,13 @@ void TStageRegistry::RegisterPrototypes()
             delete *it;
         throw;
     }
-    const auto& order = KnownOrder();
+    const auto& order = TStageRegistry::KnownOrder();
     auto rank = [&order](const TSubStage* s) {
         auto it = std::find(order.begin(), order.end(), s->StageName());
         return std::size_t(it - order.begin());
     };
     std::stable_sort(made.begin(), made.end(),
                      [&rank](const TSubStage* a, const TSubStage* b) { return rank(a) < rank(b); });
-    for (TSubStage* prototype : made)
-        RegisterStage(prototype);
-}
-
-void TStageRegistry::ReleasePrototypes()
-{
-    std::vector<TSubStage*>& prototypes = Registered();
-    while (!prototypes.empty()) {
-        TSubStage* prototype = prototypes.back();
-        prototypes.pop_back();
-        delete prototype;
-    }
-}
-
-void TStageRegistry::RegisterStage(TSubStage* prototype)
-{
-    if (prototype)
-        Registered().push_back(prototype);
 }
 
 const std::vector<TSubStage*>& TStageRegistry::Prototypes()

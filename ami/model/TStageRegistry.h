@@ -5,9 +5,10 @@
 // (a class that names itself may leave the name out). The class needs a constructor without
 // arguments (the prototype constructor); a stage on the frame TStage<T> takes its name from
 // its registration. Nothing is
-// constructed at load time: BuildModel creates one prototype of every registered class for each
-// model creation, in the fixed order AFE, PTH, AGC, DSP, VCO, FFE, DFE, SPICE, CTLE, FFEOPT
-// (other names after these, in registration order), and destroys them afterwards.
+// constructed at load time: the first look-up creates one prototype of every registered class,
+// in the fixed order AFE, PTH, AGC, DSP, VCO, FFE, DFE, SPICE, CTLE, FFEOPT (other names after
+// these, in registration order); they are only read afterwards (by any number of threads) and
+// destroyed when the library is unloaded.
 #pragma once
 
 #include <string>
@@ -26,13 +27,7 @@ public:
     static void AddFactory(TStageFactory factory, const char* name = nullptr);
     // The name factory was registered under, or "".
     static std::string NameOf(TStageFactory factory);
-    // Creates one prototype per factory, sorted into the fixed order, and registers them.
-    static void RegisterPrototypes();
-    // Removes the registered prototypes and destroys them in reverse order.
-    static void ReleasePrototypes();
-    // Appends one prototype (not owned).
-    static void RegisterStage(TSubStage* prototype);
-    // The prototypes registered now, in order.
+    // The prototypes, one per factory, in order (made at the first call).
     static const std::vector<TSubStage*>& Prototypes();
     // First prototype whose stage name equals name exactly, or null.
     static TSubStage* FindPrototype(const std::string& name);

@@ -44,8 +44,8 @@ const char* const CATALOGUE[] = {
 
 const int CATALOGUE_SIZE = int(sizeof(CATALOGUE) / sizeof(CATALOGUE[0]));
 
-// Longer than "[NNN]: " plus the longest catalogue text.
-char gMessageBuffer[256];
+// Longer than "[NNN]: " plus the longest catalogue text; one per thread.
+thread_local char tMessageBuffer[256];
 
 }  // namespace
 
@@ -66,9 +66,9 @@ const char* MessageText(int number)
             return "";
     }
     // Integers format the same in every locale.
-    std::snprintf(gMessageBuffer, sizeof gMessageBuffer, "[%03d]: %s", shown,
+    std::snprintf(tMessageBuffer, sizeof tMessageBuffer, "[%03d]: %s", shown,
                   MessageCatalogueText(number));
-    return gMessageBuffer;
+    return tMessageBuffer;
 }
 
 }  // namespace ORV

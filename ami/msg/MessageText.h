@@ -4,7 +4,7 @@
 namespace ORV {
 
 // "[NNN]: text" for the message number (the bracketed number, ": " and nothing more when the
-// number has no text). The result lives in one process-wide buffer that the next call replaces:
+// number has no text). The result lives in a buffer of the calling thread that its next call replaces:
 // pass it straight to TLogger::Log, e.g.
 //   TLogger::Instance().Log(LOG_WARNING, MessageText(20), key.c_str(), "0.0");
 // Numbers are those of the full build's catalogue. The older build shows each under its own

@@ -6,12 +6,6 @@ namespace ORV {
 
 namespace {
 
-std::array<std::string, TAMIParam::KEYWORD_COUNT>& KeywordTable()
-{
-    static std::array<std::string, TAMIParam::KEYWORD_COUNT> table;
-    return table;
-}
-
 struct TKeyword {
     int id;
     const char* text;
@@ -52,20 +46,32 @@ std::string Upper(std::string text)
     return text;
 }
 
+typedef std::array<std::string, TAMIParam::KEYWORD_COUNT> TKeywordTable;
+
+// Filled once, at the first use; only read afterwards.
+const TKeywordTable& KeywordTable()
+{
+    static const TKeywordTable table = [] {
+        TKeywordTable t;
+        for (const TKeyword& k : KEYWORDS)
+            t[std::size_t(k.id)] = k.text;
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace
 
 void TAMIParam::InitKeywordTable()
 {
-    auto& table = KeywordTable();
-    for (const TKeyword& k : KEYWORDS)
-        table[k.id] = k.text;
+    KeywordTable();
 }
 
 std::string TAMIParam::KeywordText(int id)
 {
     if (id < 0 || id >= KEYWORD_COUNT)
         return std::string();
-    return KeywordTable()[id];
+    return KeywordTable()[std::size_t(id)];
 }
 
 TAMIParamNode* TAMIParam::FindNodeById(int keywordId, TAMIParamNode* node) const

@@ -63,7 +63,7 @@ public:
 
     // Keyword table.
     static const int KEYWORD_COUNT = 85;
-    // Assigns the keyword texts (every construction does).
+    // Makes the keyword table (once; every construction asks).
     static void InitKeywordTable();
     // Copy of the keyword text of id ("" outside 0..84).
     static std::string KeywordText(int id);

@@ -10,6 +10,7 @@
 #include "ami/param/TAMIParam.h"
 #include "ami/proxy/ParamStrip.h"
 #include "ami/records/TCallRecord.h"
+#include "foundation/FileNameLock.h"
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
 #include "foundation/StrUtil.h"
@@ -92,6 +93,13 @@ std::string ExchangeFile(const std::string& value, int n)
     return gNumberedRecordName(value, n);
 }
 
+// The files one call may write and read: the save and load records and the records of the
+// user library's results beside them.
+std::vector<std::string> ExchangeNames(const std::string& save, const std::string& load)
+{
+    return {save, load, save.empty() ? save : save + "API", load.empty() ? load : load + "API"};
+}
+
 }  // namespace
 
 const char* const TAMIProxy::PROXY_TYPE_KEY = "IBISAMI_PROXY_TYPE";
@@ -113,6 +121,7 @@ TAMIProxy::~TAMIProxy()
         LogStage("AMI_Close");
         if (mUser.close && mUserInitRan) {
             LogCall("AMI_Close");
+            const auto calls = mUser.LockCalls();
             mUser.close(mUserHandle);
         }
         mUserHandle = nullptr;
@@ -161,6 +170,7 @@ int TAMIProxy::Configure(const char* paramsIn, TAMIParam& tree)
         TInputFile probe;
         if (probe.Open(file)) {
             probe.Close();
+            const TFileNameLock named(file);
             Load(file);
         } else {
             Log().Log(LOG_ERROR, MessageText(22), file.c_str());
@@ -213,6 +223,7 @@ bool TAMIProxy::LoadLibs(bool save)
         if (file.empty())
             file = gSafeNameComponent(mName) + ".cfg";
         SetValueAt(KEY_CONFG, file);
+        const TFileNameLock named(file);
         Save(file);
     }
     return true;
@@ -317,6 +328,7 @@ int TAMIProxy::Init(double* impulseMatrix, int rows, int aggressors, double samp
     const int n = mCallCounter++;
     const std::string saveName = ExchangeFile(KeyValue(KEY_INIT_SAVE), n);
     const std::string loadName = ExchangeFile(KeyValue(KEY_INIT_LOAD), n);
+    const TFileNameLock exchange(ExchangeNames(saveName, loadName));
 
     char* localOut = nullptr;
     char* localMsg = nullptr;
@@ -335,8 +347,12 @@ int TAMIProxy::Init(double* impulseMatrix, int rows, int aggressors, double samp
         result = MissingFunction("AMI_Init");
     if (mUser.init) {
         LogCall("AMI_Init");
-        const long r = mUser.init(impulseMatrix, rows, aggressors, sampleInterval, bitTime,
-                                  params, out, &mUserHandle, message);
+        long r = 0;
+        {
+            const auto calls = mUser.LockCalls();
+            r = mUser.init(impulseMatrix, rows, aggressors, sampleInterval, bitTime, params, out,
+                           &mUserHandle, message);
+        }
         mUserInitRan = true;
         result = result && r == 1;
         const std::string base = IsSet(KEY_INIT_CALL) ? saveName : loadName;
@@ -366,6 +382,7 @@ int TAMIProxy::GetWave(double* wave, int size, double* clockTimes, char** params
     const int n = mCallCounter++;
     const std::string saveName = ExchangeFile(KeyValue(KEY_GWAV_SAVE), n);
     const std::string loadName = ExchangeFile(KeyValue(KEY_GWAV_LOAD), n);
+    const TFileNameLock exchange(ExchangeNames(saveName, loadName));
 
     char* localOut = nullptr;
     char** out = paramsOut ? paramsOut : &localOut;
@@ -381,7 +398,11 @@ int TAMIProxy::GetWave(double* wave, int size, double* clockTimes, char** params
     // The user's GetWave needs the instance its AMI_Init made.
     if (mUser.getWave && (mUserInitRan || !mUser.init)) {
         LogCall("AMI_GetWave");
-        const long r = mUser.getWave(wave, size, clockTimes, out, mUserHandle);
+        long r = 0;
+        {
+            const auto calls = mUser.LockCalls();
+            r = mUser.getWave(wave, size, clockTimes, out, mUserHandle);
+        }
         result = result && r == 1;
         const std::string base = IsSet(KEY_GWAV_CALL) ? saveName : loadName;
         if (!base.empty()) {
@@ -407,6 +428,7 @@ void TAMIProxy::Resolve(double bitTime, char* paramsIn, char** paramsOut)
     LogStage("AMI_Resolve");
     const std::string saveName = KeyValue(KEY_RSOV_SAVE);
     const std::string loadName = KeyValue(KEY_RSOV_LOAD);
+    const TFileNameLock exchange(ExchangeNames(saveName, loadName));
     char* localOut = nullptr;
     char** out = paramsOut ? paramsOut : &localOut;
 
@@ -416,7 +438,10 @@ void TAMIProxy::Resolve(double bitTime, char* paramsIn, char** paramsOut)
     std::string lastWritten = saveName;
     if (mUser.resolve) {
         LogCall("AMI_Resolve");
-        mUser.resolve(bitTime, paramsIn, out);
+        {
+            const auto calls = mUser.LockCalls();
+            mUser.resolve(bitTime, paramsIn, out);
+        }
         mUserResolveText = *out;
         mHeldResolveText = nullptr;
         const std::string name = IsSet(KEY_RSOV_CALL) ? (saveName.empty() ? "" : saveName + "API")
@@ -450,6 +475,7 @@ void TAMIProxy::Resolve_Close(void* pointer)
     void* userPointer = ours ? mUserResolveText : pointer;
     if (mUser.resolveClose) {
         LogCall("AMI_Resolve_Close");
+        const auto calls = mUser.LockCalls();
         mUser.resolveClose(userPointer);
     }
     if (userPointer == mUserResolveText)

@@ -10,6 +10,7 @@
 
 #include "ami/msg/MessageText.h"
 #include "foundation/DataTable.h"
+#include "foundation/FileNameLock.h"
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
 #include "foundation/StrUtil.h"
@@ -257,6 +258,7 @@ void TakeText(const TParsedRecord& rec, std::size_t k, TRecordText& out)
 bool OpenRecord(const std::string& fileName, const std::vector<TSectionDef>& defs,
                 TParsedRecord& rec)
 {
+    const TFileNameLock named(fileName);
     TLogger& log = TLogger::Instance();
     if (!gFileExists(fileName)) {
         log.Log(LOG_ERROR, MessageText(22), fileName.c_str());
@@ -281,6 +283,7 @@ bool SaveInitRecord(const std::string& fileName, const double* impulseMatrix, in
                     int aggressors, double sampleInterval, double bitTime,
                     const char* parametersIn, char* const* parametersOut, char* const* msg)
 {
+    const TFileNameLock named(fileName);
     TRecordWriter w(fileName);
     if (!w.IsOpen())
         return false;
@@ -306,6 +309,7 @@ bool SaveInitRecord(const std::string& fileName, const double* impulseMatrix, in
 bool SaveGetWaveRecord(const std::string& fileName, const double* wave, int waveSize,
                        const double* clockTimes, char* const* parametersOut)
 {
+    const TFileNameLock named(fileName);
     TRecordWriter w(fileName);
     if (!w.IsOpen())
         return false;
@@ -327,6 +331,7 @@ bool SaveGetWaveRecord(const std::string& fileName, const double* wave, int wave
 bool SaveResolveRecord(const std::string& fileName, double bitTime, const char* parametersIn,
                        char* const* parametersOut)
 {
+    const TFileNameLock named(fileName);
     TRecordWriter w(fileName);
     if (!w.IsOpen())
         return false;

@@ -88,8 +88,11 @@ bool runEmbedded(const std::string& deckPath, const std::string& resultPath, std
     if (!cmPrepareDeck(deckPath, lines, error))
         return false;
     std::vector<double> time, vout;
-    if (!cmEmbeddedSpice::Instance().RunDeck(lines, time, vout, error))
-        return false;
+    {
+        const std::lock_guard<std::recursive_mutex> lock(cmSimulatorLock());
+        if (!cmEmbeddedSpice::Instance().RunDeck(lines, time, vout, error))
+            return false;
+    }
     TWfmMemory wave;
     wave.SetAxis(time.data(), int(time.size()));
     wave.AddColumn(vout.data(), "vout");

@@ -164,6 +164,12 @@ std::string cmOwnLibraryPath()
     return path;
 }
 
+std::recursive_mutex& cmSimulatorLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 cmEmbeddedSpice& cmEmbeddedSpice::Instance()
 {
     static cmEmbeddedSpice* one = new cmEmbeddedSpice;  // lives until process exit

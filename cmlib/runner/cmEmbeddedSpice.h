@@ -11,6 +11,7 @@
 // continuing run (cmSpiceStream) is in progress (0: none).
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ private:
     long mGeneration = 0;
     int mExitStatus = 0;
 };
+
+// The simulator holds one circuit and one run per process, and no part of it is thread-safe:
+// every use of it (the SPICE stage's runs, decks, the forwarded interface) holds this lock.
+// Recursive: the simulator's callbacks run on the thread that holds it.
+std::recursive_mutex& cmSimulatorLock();
 
 // Path of the file this library was loaded from (empty when it is not a shared library).
 std::string cmOwnLibraryPath();

@@ -150,6 +150,7 @@ void cmSpiceStream::End()
 {
     if (!mBegun)
         return;
+    const std::lock_guard<std::recursive_mutex> lock(cmSimulatorLock());
     cmEmbeddedSpice& spice = cmEmbeddedSpice::Instance();
     if (Live()) {
         // Devices' work at the end of a run that stopped (the run has no plots to give).

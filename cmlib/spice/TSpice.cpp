@@ -4,6 +4,7 @@
 #include "ami/msg/MessageText.h"
 #include "ami/param/TAMIParam.h"
 #include "cmlib/runner/RunSpiceDeck.h"
+#include "cmlib/runner/cmEmbeddedSpice.h"
 #include "cmlib/runner/cmSpiceStream.h"
 #include "foundation/FileUtil.h"
 #include "foundation/StrUtil.h"
@@ -130,7 +131,10 @@ int findColumn(const std::vector<std::string>& names, const std::vector<const ch
 
 bool TSpice::Reset()
 {
-    mStream.reset();
+    {
+        const std::lock_guard<std::recursive_mutex> lock(cmSimulatorLock());
+        mStream.reset();
+    }
     mPerBlockSettings.clear();
     mHistory.clear();
     return true;
@@ -138,7 +142,10 @@ bool TSpice::Reset()
 
 TSpice::~TSpice()
 {
-    mStream.reset();
+    {
+        const std::lock_guard<std::recursive_mutex> lock(cmSimulatorLock());
+        mStream.reset();
+    }
     if (std::getenv(kKeepFiles))
         return;
     if (mWroteDeck)
@@ -455,6 +462,8 @@ void TSpice::KeepHistory(const double* samples, int count, double dt)
 
 bool TSpice::ProcessEmbedded(double* x, int n, double dt)
 {
+    // The run in progress and the simulator's current circuit stay this stage's for the block.
+    const std::lock_guard<std::recursive_mutex> lock(cmSimulatorLock());
     const std::vector<std::string> settings = RunSettings(dt);
     if (mStream && settings != mRunSettings)
         mStream.reset();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "foundation/FileUtil.h"
@@ -65,6 +66,9 @@ std::string fsvrCurrentExceptionText()
 char* fsvrSolveFileOutcome(const char* path, const char* kind, const char* modelName,
                            int32_t write, FSvrOutcome* outcome)
 {
+    // The solver's state is process-wide: solves come one at a time, whichever thread asks.
+    static std::recursive_mutex solves;
+    const std::lock_guard<std::recursive_mutex> lock(solves);
     FSvrOutcome result = FSvrOutcome::Failed;
     char* text = nullptr;
     gGuarded([&] {

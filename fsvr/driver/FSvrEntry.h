@@ -19,7 +19,7 @@ enum class FSvrOutcome {
 // non-zero writes the model beside the input (fsvrModelPath) and returns null; with an existing
 // model file newer than the input nothing is done and nothing printed. write zero returns the
 // model text, std::malloc'ed, for the caller to std::free. Null when nothing was solved or the
-// solve failed; no exception leaves it. Solves come one at a time.
+// solve failed; no exception leaves it. Solves of several threads come one at a time (a lock).
 char* fsvrSolveFile(const char* path, const char* kind, const char* modelName, int32_t write);
 // The same, telling the outcome.
 char* fsvrSolveFileOutcome(const char* path, const char* kind, const char* modelName,

@@ -3,6 +3,8 @@
 #include "ami/model/LastInstanceHooks.h"
 
 #include <map>
+#include <mutex>
+#include <shared_mutex>
 #include <tuple>
 
 namespace ORV {
@@ -49,6 +51,11 @@ TPlanTable& Plans()
     return table;
 }
 
+// FFTW's planner is not thread-safe: plans are made, looked up and destroyed under this lock.
+std::mutex gPlannerLock;
+// Held shared while plans are executed, exclusively while they are destroyed.
+std::shared_mutex gPlansInUse;
+
 // Plans stay while instances are open; the last one to close releases them.
 const bool gReleasedAtLastClose = gAddLastInstanceHook(&gReleaseFftwPlans);
 
@@ -66,6 +73,7 @@ fftw_plan gFftwPlan(EFftwKind kind, int n, void* in, void* out)
         return nullptr;
     const TPlanKey key{int(kind), n, in == out, fftw_alignment_of(static_cast<double*>(in)),
                        fftw_alignment_of(static_cast<double*>(out))};
+    std::lock_guard<std::mutex> lock(gPlannerLock);
     TPlanTable& table = Plans();
     if (fftw_plan plan = table.Find(key))
         return plan;
@@ -90,8 +98,19 @@ fftw_plan gFftwPlan(EFftwKind kind, int n, void* in, void* out)
     return plan;
 }
 
+TFftwPlansInUse::TFftwPlansInUse()
+{
+    gPlansInUse.lock_shared();
+}
+
+TFftwPlansInUse::~TFftwPlansInUse()
+{
+    gPlansInUse.unlock_shared();
+}
+
 bool gFftwR2C(int n, double* in, std::complex<double>* out)
 {
+    const TFftwPlansInUse use;
     fftw_plan plan = gFftwPlan(FFTW_KIND_R2C, n, in, out);
     if (!plan)
         return false;
@@ -101,6 +120,7 @@ bool gFftwR2C(int n, double* in, std::complex<double>* out)
 
 bool gFftwC2R(int n, std::complex<double>* in, double* out)
 {
+    const TFftwPlansInUse use;
     fftw_plan plan = gFftwPlan(FFTW_KIND_C2R, n, in, out);
     if (!plan)
         return false;
@@ -110,6 +130,7 @@ bool gFftwC2R(int n, std::complex<double>* in, double* out)
 
 bool gFftwForward(int n, std::complex<double>* in, std::complex<double>* out)
 {
+    const TFftwPlansInUse use;
     fftw_plan plan = gFftwPlan(FFTW_KIND_FORWARD, n, in, out);
     if (!plan)
         return false;
@@ -119,11 +140,14 @@ bool gFftwForward(int n, std::complex<double>* in, std::complex<double>* out)
 
 void gReleaseFftwPlans()
 {
+    std::unique_lock<std::shared_mutex> unused(gPlansInUse);
+    std::lock_guard<std::mutex> lock(gPlannerLock);
     Plans().Release();
 }
 
 std::size_t gFftwPlanCount()
 {
+    std::lock_guard<std::mutex> lock(gPlannerLock);
     return Plans().Count();
 }
 

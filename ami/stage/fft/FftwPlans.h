@@ -1,7 +1,8 @@
 // FFTW plans of the library, made once per kind, length and array layout with FFTW_ESTIMATE and
 // kept until gReleaseFftwPlans. FFTW's process-wide state (wisdom, cleanup, threads) is never
-// touched: a host may use FFTW itself. Plans are made and executed one call at a time, as every
-// call into the library comes.
+// touched: a host may use FFTW itself. FFTW's planner is not thread-safe, so plans are made and
+// destroyed under one lock of the library; they are executed by FFTW's new-array functions, which
+// any number of threads may call at once on their own arrays.
 #pragma once
 
 #include <fftw3.h>
@@ -17,12 +18,22 @@ enum EFftwKind {
     FFTW_KIND_FORWARD,   // n complex values, exp(-2 pi i jk / n)
 };
 
-// The plan for these arrays (in == out: in place). The arrays' alignment is part of the key, so
-// a plan is only executed on arrays laid out like those it was made for. Null when FFTW cannot
-// plan (n < 1 or out of memory).
+// Held while plans are executed: gReleaseFftwPlans waits until no thread holds one.
+class TFftwPlansInUse {
+public:
+    TFftwPlansInUse();
+    ~TFftwPlansInUse();
+    TFftwPlansInUse(const TFftwPlansInUse&) = delete;
+    TFftwPlansInUse& operator=(const TFftwPlansInUse&) = delete;
+};
+
+// The plan for these arrays (in == out: in place), valid while the caller holds a
+// TFftwPlansInUse. The arrays' alignment is part of the key, so a plan is only executed on
+// arrays laid out like those it was made for. Null when FFTW cannot plan (n < 1 or out of
+// memory).
 fftw_plan gFftwPlan(EFftwKind kind, int n, void* in, void* out);
 
-// Runs the plan of the kind on the arrays (new-array execution).
+// Runs the plan of the kind on the arrays (new-array execution; each holds a TFftwPlansInUse).
 bool gFftwR2C(int n, double* in, std::complex<double>* out);
 bool gFftwC2R(int n, std::complex<double>* in, double* out);
 bool gFftwForward(int n, std::complex<double>* in, std::complex<double>* out);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchFiles.h"
+#include "BenchInstance.h"
 #include "ami/exports/AMIExports.h"
 
 namespace {
@@ -65,17 +66,12 @@ void RunBuiltin(benchmark::State& state, const char* chain)
         return;
     }
     params.replace(pos, full.size(), std::string("(MDL_SUB_MODS \"") + chain + "\")");
-    std::vector<double> impulse(512, 0.0);
-    impulse[0] = 1.0 / dt;
-    void* handle = nullptr;
-    char* out = nullptr;
-    char* msg = nullptr;
-    if (AMI_Init(impulse.data(), long(impulse.size()), 0, dt, bitTime, &params[0], &out, &handle,
-                 &msg) != 1) {
+    void* handle = orvbench::InitUnitImpulse(params, dt, bitTime);
+    if (!handle) {
         state.SkipWithError("AMI_Init failed");
-        AMI_Close(handle);
         return;
     }
+    char* out = nullptr;
     const std::vector<double>& input = Wave();
     std::vector<double> wave(input.size()), clocks(block + 1);
     long long calls = 0, bytes = 0;

@@ -52,6 +52,7 @@ TEST(Model, ChainFromStageNames)
         {"NOSUCH XLIN", {"XLIN"}, false},
         {"", {}, false},
     };
+    const std::vector<TSubStage*> before = TStageRegistry::Prototypes();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.subMods);
         auto model = Build(std::string("(m (MDL_SUB_MODS \"") + c.subMods + "\"))");
@@ -59,17 +60,15 @@ TEST(Model, ChainFromStageNames)
         EXPECT_EQ(model->KeepsStateFlag(), c.keepsState);
         EXPECT_EQ(model->LibraryText(), "Orvane Built-in AMI library");
     }
-    // The registry is empty between creations.
-    EXPECT_TRUE(TStageRegistry::Prototypes().empty());
+    // Creations read the registry and leave it as it was.
+    EXPECT_EQ(TStageRegistry::Prototypes(), before);
 }
 
 TEST(Model, RegistryOrderPutsKnownStagesFirst)
 {
-    TStageRegistry::RegisterPrototypes();
     std::vector<std::string> names;
     for (const TSubStage* s : TStageRegistry::Prototypes())
         names.push_back(s->StageName());
-    TStageRegistry::ReleasePrototypes();
     const auto& known = TStageRegistry::KnownOrder();
     std::size_t lastKnown = 0;
     bool seenUnknown = false;
@@ -88,7 +87,6 @@ TEST(Model, RegistryOrderPutsKnownStagesFirst)
 
 TEST(Model, EveryStageOfTheLibraryIsRegisteredUnderItsNameInTheFixedOrder)
 {
-    TStageRegistry::RegisterPrototypes();
     std::vector<std::string> known;
     for (const TSubStage* s : TStageRegistry::Prototypes()) {
         const auto& order = TStageRegistry::KnownOrder();
@@ -126,7 +124,6 @@ TEST(Model, EveryStageOfTheLibraryIsRegisteredUnderItsNameInTheFixedOrder)
         EXPECT_EQ(typeid(*clone), typeid(*prototype)) << c.stage;
         EXPECT_EQ(clone->Value(c.entry), c.value) << c.stage << " " << c.params;
     }
-    TStageRegistry::ReleasePrototypes();
 }
 
 TEST(Model, ModulationIndex)
