@@ -54,12 +54,12 @@ bool finiteConductor(const FSvrConductor* c)
     return true;
 }
 
-// The code's name, and the static solver's last diagnostic, which tells the cause.
+// The code's name, and the static solver's error text when it gave one, which tells the cause.
 int32_t failed(int32_t code)
 {
     fsvrMessage("%s", fsvrErrorName(code));
     const StaticSession* session = sFSvrDat ? sFSvrDat->session : nullptr;
-    if (session && session->message[0] != '\0')
+    if (session && session->status == -1 && session->message[0] != '\0')
         fsvrMessage("Cause: %.*s\n", static_cast<int>(sizeof session->message), session->message);
     return code;
 }

@@ -392,6 +392,15 @@ TEST(FsvrSolveFlow, AStackupIsSolvedLikeTheInputItStandsFor)
               std::string::npos)
         << refused.out;
     EXPECT_FALSE(orvtest::FileExists(dir.File("bad.tab")));
+
+    // A UNIT word the solver does not know: metres, with the warning naming it.
+    std::string mils = orvtest::MicrostripStackup();
+    mils.replace(mils.find("UNIT = UM"), 9, "UNIT = MICRON");
+    Solve warned(dir.Write("mils.fsv", StampedStackup(mils)), "TAB", 1);
+    EXPECT_NE(warned.out.find("Warning: LINEARUNITS MICRON is not a unit of M, CM, MM, UM, INCH, MIL: lengths are "
+                              "read in metres\n"),
+              std::string::npos)
+        << warned.out;
 }
 
 TEST(FsvrSolveFlow, ARunThatCannotStartFailsTheSolve)
