@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -212,6 +214,29 @@ private:
     TResult mResult;
 };
 
+// Lets a number of threads go on together once all of them have come (reusable).
+class TBarrier {
+public:
+    explicit TBarrier(std::size_t count) : mCount(count) {}
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        const std::size_t round = mRound;
+        if (++mArrived == mCount) {
+            mArrived = 0;
+            ++mRound;
+            mChanged.notify_all();
+            return;
+        }
+        mChanged.wait(lock, [&] { return mRound != round; });
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::size_t mCount, mArrived = 0, mRound = 0;
+};
+
 TResult RunAlone(const TLibrary& lib, const TJob& job)
 {
     TRun run(lib, job);
@@ -223,9 +248,11 @@ TResult RunAlone(const TLibrary& lib, const TJob& job)
 }
 
 // Runs the jobs of a thread two at a time: both created, their blocks interleaved, the first
-// closed when done while the other goes on; each result is compared with the serial one.
+// closed when done while the other goes on; each result is compared with the serial one. The
+// threads start each pair together (their Inits meet), then go at their own pace.
 void RunPairs(const TLibrary& lib, const std::vector<TJob>& jobs, const std::vector<int>& order,
-              const std::vector<TResult>& serial, std::vector<std::string>& failures)
+              const std::vector<TResult>& serial, TBarrier& start,
+              std::vector<std::string>& failures)
 {
     for (std::size_t k = 0; k < order.size(); k += 2) {
         std::vector<int> pair(order.begin() + std::ptrdiff_t(k),
@@ -234,6 +261,7 @@ void RunPairs(const TLibrary& lib, const std::vector<TJob>& jobs, const std::vec
         runs.reserve(pair.size());
         for (int j : pair)
             runs.emplace_back(lib, jobs[std::size_t(j)]);
+        start.Wait();
         for (TRun& run : runs)
             run.Init();
         std::vector<bool> done(runs.size(), false);
@@ -273,10 +301,12 @@ protected:
             EXPECT_EQ(serial.back().closeResult, 1) << job.name;
         }
         std::vector<std::vector<std::string>> failures(orders.size());
+        // Every thread takes as many pairs, so that each start finds them all.
         std::vector<std::thread> threads;
+        TBarrier start(orders.size());
         for (std::size_t t = 0; t < orders.size(); ++t)
             threads.emplace_back(RunPairs, std::cref(lib), std::cref(jobs), std::cref(orders[t]),
-                                 std::cref(serial), std::ref(failures[t]));
+                                 std::cref(serial), std::ref(start), std::ref(failures[t]));
         for (std::thread& t : threads)
             t.join();
         std::vector<std::string> all;
