@@ -15,8 +15,9 @@ namespace ORV {
 namespace {
 
 std::atomic<TLogger*> gLogger{nullptr};
-// Guards the creation of the logger, its log file, the console writes and the message tables.
-std::mutex gLoggerLock;
+// Guards the creation of the logger, its log file, the console writes and the message tables
+// (recursive: an object printed into the log file may log).
+std::recursive_mutex gLoggerLock;
 // The calling thread's second stream.
 thread_local std::ostream* tSecond = nullptr;
 
@@ -58,7 +59,7 @@ TLogger& TLogger::Instance()
     TLogger* logger = gLogger.load(std::memory_order_acquire);
     if (logger)
         return *logger;
-    std::lock_guard<std::mutex> lock(gLoggerLock);
+    std::lock_guard<std::recursive_mutex> lock(gLoggerLock);
     logger = gLogger.load(std::memory_order_relaxed);
     if (!logger) {
         logger = new TLogger();
@@ -151,7 +152,7 @@ void TLogger::VLog(int level, const char* format, va_list args)
 void TLogger::WriteLine(int level, const std::string& line, bool fatalToStderr)
 {
     {
-        std::lock_guard<std::mutex> lock(gLoggerLock);
+        std::lock_guard<std::recursive_mutex> lock(gLoggerLock);
         if (mLogFile) {
             *mLogFile << line << '\n';
             mLogFile->flush();
@@ -169,7 +170,7 @@ void TLogger::WriteLine(int level, const std::string& line, bool fatalToStderr)
 void TLogger::WriteMessageLine(int level, const std::string& line)
 {
     {
-        std::lock_guard<std::mutex> lock(gLoggerLock);
+        std::lock_guard<std::recursive_mutex> lock(gLoggerLock);
         if (mLogFile) {
             *mLogFile << line << '\n';
             mLogFile->flush();
@@ -193,7 +194,7 @@ void TLogger::LogMessage(int level, int number, ...)
     if (number == 0 || number == 6001) {
         format = "%s";
     } else {
-        std::lock_guard<std::mutex> lock(gLoggerLock);
+        std::lock_guard<std::recursive_mutex> lock(gLoggerLock);
         format = FindMessage(number);
     }
     if (!format)
@@ -209,7 +210,7 @@ void TLogger::LogMessage(int level, int number, ...)
     }
     va_end(args);
     if (number == 6001) {
-        std::lock_guard<std::mutex> lock(gLoggerLock);
+        std::lock_guard<std::recursive_mutex> lock(gLoggerLock);
         mTables[4][0] = message;
         return;
     }
@@ -227,14 +228,14 @@ void TLogger::LogText(const char* text)
 
 void TLogger::WriteStdout(const std::string& text)
 {
-    std::lock_guard<std::mutex> lock(gLoggerLock);
+    std::lock_guard<std::recursive_mutex> lock(gLoggerLock);
     std::cout << text;
     std::cout.flush();
 }
 
 int TLogger::OpenLogFile(const std::string& path)
 {
-    std::lock_guard<std::mutex> lock(gLoggerLock);
+    std::lock_guard<std::recursive_mutex> lock(gLoggerLock);
     if (mLogFile) {
         mLogFile->close();
         delete mLogFile;
@@ -253,7 +254,7 @@ int TLogger::OpenLogFile(const std::string& path)
 
 int TLogger::SetLogFile(std::ofstream* stream)
 {
-    std::lock_guard<std::mutex> lock(gLoggerLock);
+    std::lock_guard<std::recursive_mutex> lock(gLoggerLock);
     if (mLogFile && mLogFile != stream) {
         mLogFile->close();
         delete mLogFile;
@@ -322,7 +323,7 @@ ORV_LOG_BY_NUMBER(LogDebug, DEBUG)
 
 void TLogger::LogObject(const TObject& obj)
 {
-    std::lock_guard<std::mutex> lock(gLoggerLock);
+    std::lock_guard<std::recursive_mutex> lock(gLoggerLock);
     if (!mLogFile)
         return;
     obj.Print(*mLogFile);

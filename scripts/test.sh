@@ -30,13 +30,13 @@ ctest --test-dir build/ami-only --output-on-failure -j"$jobs"
 ORV_AMI_TEST_LIBRARY="$PWD/build/ami-only/OrvaneAMI.so" build/full/tests/ami/threads/ami_threads_test
 ctest --test-dir build/sanitize -LE plain --output-on-failure -j"$jobs"
 
-# ThreadSanitizer: the library with the tests labelled "tsan" (a host's threads through the
-# library, the export tests); any report fails the test.
+# ThreadSanitizer: the library with the threads tests (a host's threads through the library) and
+# the export tests, each test of the programs built here; any report fails the test.
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF \
       -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build build/tsan -j"$jobs" --target OrvaneAMI fake_user_ami ami_threads_test \
-      ami_exports_tests ami_library_tests ami_exports_longrun_test
+      ami_spice_threads_test ami_exports_tests ami_library_tests ami_exports_longrun_test
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build/tsan -L tsan --output-on-failure -j"$jobs"
+  ctest --test-dir build/tsan -E '_NOT_BUILT$' --output-on-failure -j"$jobs"
 
 ORV_FUZZ_BUILD=build/sanitize FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash scripts/fuzz.sh

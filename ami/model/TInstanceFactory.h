@@ -15,7 +15,8 @@ class TAMIInterface;
 std::string gModelNameOf(const std::string& paramsIn);
 
 // Creates, configures and makes current an instance (proxy or built-in model) and prints its
-// banner; attaches the capture stream (emptied first). Throws on failure, leaving no instance.
+// banner; attaches the capture of the calling thread's TInitLog (emptied first). Throws on
+// failure, leaving no instance.
 // The older build attaches no capture, names the proxy "OrvaneProxy" and the model not at all.
 TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, double bitTime);
 // Runs Init, hands back in msg the captured text followed by the message Init itself set (a

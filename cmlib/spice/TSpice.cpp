@@ -6,6 +6,7 @@
 #include "cmlib/runner/RunSpiceDeck.h"
 #include "cmlib/runner/cmEmbeddedSpice.h"
 #include "cmlib/runner/cmSpiceStream.h"
+#include "foundation/FileNameLock.h"
 #include "foundation/FileUtil.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
@@ -526,6 +527,8 @@ bool TSpice::ProcessEmbedded(double* x, int n, double dt)
 
 bool TSpice::ProcessPerBlock(double* x, int n)
 {
+    // Kept files (ORVANE_SPICEAMI_KEEPSPC) of stages in other threads may have the same names.
+    const TFileNameLock named(std::vector<std::string>{DeckPath(), ResultPath()});
     // A simulator program cannot go on from the last block: it simulates the input history
     // again ahead of the block, and that part of its result is dropped.
     std::vector<double> input(mHistory);

@@ -5,7 +5,10 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_interp.h>
 
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ami/exports/AMIExports.h"
@@ -91,6 +94,38 @@ TEST(GslHandler, GuardSwitchesTheHandlerOffAndBackEvenWhenNested)
     EXPECT_EQ(&HostHandler, CurrentHandler());
     EXPECT_EQ(GSL_EINVAL, FailingGslCall());
     EXPECT_EQ(1, gHostHandlerCalls);  // outside the guard the host's handler serves again
+    gsl_set_error_handler(before);
+}
+
+// Calls of two threads overlap without nesting: the first to come leaves while the other still
+// runs. The handler stays off until the last one leaves, and then the host's is back.
+TEST(GslHandler, OverlappingGuardsOfThreadsRestoreTheHostsHandlerWhenTheLastLeaves)
+{
+    gsl_error_handler_t* before = gsl_set_error_handler(HostHandler);
+    gHostHandlerCalls = 0;
+    std::thread second;
+    {
+        std::unique_ptr<ORV::TGslErrorGuard> first(new ORV::TGslErrorGuard);
+        std::promise<void> entered, firstLeft, done;
+        std::future<void> hasEntered = entered.get_future();
+        std::future<void> hasFirstLeft = firstLeft.get_future(), isDone = done.get_future();
+        second = std::thread([&] {
+            const ORV::TGslErrorGuard guard;
+            entered.set_value();
+            hasFirstLeft.wait();
+            EXPECT_EQ(GSL_EINVAL, FailingGslCall());
+            EXPECT_NE(&HostHandler, CurrentHandler());
+            isDone.wait();
+        });
+        hasEntered.wait();
+        first.reset();
+        firstLeft.set_value();
+        EXPECT_NE(&HostHandler, CurrentHandler());
+        done.set_value();
+        second.join();
+    }
+    EXPECT_EQ(0, gHostHandlerCalls);
+    EXPECT_EQ(&HostHandler, CurrentHandler());
     gsl_set_error_handler(before);
 }
 
