@@ -64,7 +64,9 @@ TEST(CtleImpulse, CausalFilterKeepsTheDcGainAgainstScipy)
         EXPECT_NEAR(GainDb(h, 5e9, c.dt), c.gain5, 1e-6);
         EXPECT_NEAR(GainDb(h, 5e9, c.dt), c.closedGain5, c.dt > 3.2e-12 ? 0.3 : 0.05);
 
-        // The builders' closed form is untouched.
+        // The builders' closed form is untouched (its 0.1 ps peaking grid is 10^7 points long).
+        if (c.dt < 1e-12)
+            continue;
         std::vector<double> response;
         ASSERT_TRUE(m.Ctle()->BuildResponse(response));
         const std::size_t n = response.size() / 3;

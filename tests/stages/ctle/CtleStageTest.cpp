@@ -241,3 +241,61 @@ TEST(CtleStage, DumpWrittenWhenContentOrNameChanges)
 
 }  // namespace
 }  // namespace ORV
+
+namespace ORV {
+namespace {
+
+// Curves without a causal stable filter keep the sampled form; a constant is one tap; a pole so
+// slow that the filter outlasts 2^20 samples is refused with the cap's message.
+TEST(CtleStage, CurvesWithoutACausalFilterAndTheCap)
+{
+    struct Case {
+        const char* name;
+        const char* items;
+        bool ok;
+        std::size_t taps;  // 0: any
+        double sum;        // expected sum (NaN: not checked)
+    };
+    const double any = std::nan("");
+    const std::vector<Case> cases = {
+        {"no poles, no zeros: the gain", "(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST -6)", true, 1,
+         std::pow(10.0, -6.0 / 20)},
+        {"more zeros than poles: sampled", "(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST 0)(CTLE_PARM_ZERO 10)",
+         true, 0, any},
+        {"pole outside the left half plane: sampled",
+         "(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_AGC)(CTLE_PARM_PEAK 5)(CTLE_PARM_BW -20)"
+         "(CTLE_PARM_BOOST 10)",
+         true, 0, any},
+        {"pole at 10 kHz: beyond the cap", "(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST 0)(CTLE_PARM_POLE 1e-5)",
+         false, 0, any},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TModelFixture f(std::string("(MDL_SUB_MODS CTLE)") + c.items, 1e-11, 1e-10);
+        TCTLE* ctle = f.As<TCTLE>();
+        ASSERT_NE(ctle, nullptr);
+        std::ostringstream log;
+        TLogger::Instance().SetSecondStream(&log);
+        const bool ok = ctle->Setup();
+        TLogger::Instance().SetSecondStream(nullptr);
+        ASSERT_EQ(ok, c.ok) << log.str();
+        const std::vector<double>& h = ctle->ImpulseResponse();
+        if (!c.ok) {
+            EXPECT_TRUE(h.empty());
+            EXPECT_NE(log.str().find("CTLE frequency response refused: its impulse response would be longer "
+                                     "than 1048576 samples of 1e-11 s"),
+                      std::string::npos)
+                << log.str();
+            continue;
+        }
+        EXPECT_FALSE(h.empty());
+        EXPECT_TRUE(gAllFinite(h));
+        if (c.taps)
+            EXPECT_EQ(h.size(), c.taps);
+        if (!std::isnan(c.sum))
+            EXPECT_NEAR(Sum(h), c.sum, 1e-12);
+    }
+}
+
+}  // namespace
+}  // namespace ORV
