@@ -29,9 +29,10 @@ std::size_t TransformSize(double f0, double fLast, std::size_t count, double dt)
 }
 
 // Reads the grid once and writes the bins X_0 .. X_{bins-1} at k * binStep: the response held
-// below its first point, linear between points, zero above its last point.
+// below its first point, linear between points, zero above its last point (with a taper: its
+// last value under a raised cosine that falls to zero at taperEnd).
 EImpulseStatus SampleBins(TResponseGrid& grid, TComplex* bins, std::size_t binCount,
-                          double binStep)
+                          double binStep, bool taper = false)
 {
     const std::size_t c = grid.Count();
     const double fTop = grid.Frequency(c - 1) * (1.0 + 1e-12);
@@ -65,7 +66,78 @@ EImpulseStatus SampleBins(TResponseGrid& grid, TComplex* bins, std::size_t binCo
         fPrev = f;
         vPrev = v;
     }
+    if (taper) {
+        const double span = fPrev;
+        for (; k < binCount; ++k) {
+            const double u = (double(k) * binStep - fPrev) / span;
+            if (!(u < 1.0))
+                break;
+            bins[k] = vPrev * (0.5 + 0.5 * std::cos(3.14159265358979323846 * std::max(0.0, u)));
+        }
+    }
     std::fill(bins + k, bins + binCount, TComplex(0.0, 0.0));
+    return IMPULSE_OK;
+}
+
+EImpulseStatus Convert(TResponseGrid& grid, std::vector<double>& impulse, double dt,
+                       double threshold, bool fromRealPart)
+{
+    impulse.clear();
+    const std::size_t c = grid.Count();
+    if (c < 2 || !(dt > 0.0) || !std::isfinite(dt))
+        return IMPULSE_BAD_INPUT;
+    const double f0 = grid.Frequency(0), fLast = grid.Frequency(c - 1);
+    if (!std::isfinite(f0) || !std::isfinite(fLast))
+        return IMPULSE_NOT_FINITE;
+    if (f0 < 0.0 || !(fLast > 0.0) || !(fLast > f0))
+        return IMPULSE_BAD_INPUT;
+    const std::size_t size = TransformSize(f0, fLast, c, dt);
+    if (size == 0)
+        return IMPULSE_BAD_INPUT;
+
+    try {
+        TRealInverseDft dft(size);
+        TComplex* bins = dft.Bins();
+        if (!bins)
+            return IMPULSE_NO_MEMORY;
+        const EImpulseStatus sampled =
+            SampleBins(grid, bins, dft.BinCount(), 1.0 / (double(size) * dt), fromRealPart);
+        if (sampled != IMPULSE_OK)
+            return sampled;
+        if (fromRealPart)
+            for (std::size_t k = 0; k < dft.BinCount(); ++k)
+                bins[k] = TComplex(bins[k].real(), 0.0);
+        // The whole causal sum of the unscaled transform.
+        const double whole = double(size) * bins[0].real();
+        const double* x = dft.Run();
+        if (!x)
+            return IMPULSE_NO_MEMORY;
+        const std::size_t causal = size / 2 + 1;
+        // The even sequence folded onto its causal half (the middle sample of an even period
+        // is its own mirror).
+        std::vector<double> folded;
+        if (fromRealPart) {
+            folded.assign(x, x + causal);
+            for (std::size_t k = 1; k < causal; ++k)
+                if (!(size % 2 == 0 && k == size / 2))
+                    folded[k] *= 2.0;
+            x = folded.data();
+        }
+        const std::size_t kept =
+            fromRealPart ? gKeptLengthOfWhole(x, causal, threshold, whole)
+                         : gKeptLength(x, causal, threshold);
+        if (kept == 0)
+            return IMPULSE_EMPTY;
+        if (kept > MAX_IMPULSE_TAPS)
+            return IMPULSE_TOO_LONG;
+        impulse.resize(kept);
+        const double scale = 1.0 / double(size);
+        for (std::size_t k = 0; k < kept; ++k)
+            impulse[k] = x[k] * scale;
+    } catch (const std::bad_alloc&) {
+        impulse.clear();
+        return IMPULSE_NO_MEMORY;
+    }
     return IMPULSE_OK;
 }
 
@@ -88,49 +160,27 @@ std::size_t gKeptLength(const double* x, std::size_t n, double threshold)
     return 0;
 }
 
+std::size_t gKeptLengthOfWhole(const double* x, std::size_t n, double threshold, double whole)
+{
+    double tail = 0.0;
+    for (std::size_t k = n; k-- > 0;) {
+        tail += x[k];
+        if (std::fabs(tail) > threshold * std::fabs(whole))
+            return k + 1;
+    }
+    return 0;
+}
+
 EImpulseStatus gResponseToImpulse(TResponseGrid& grid, std::vector<double>& impulse, double dt,
                                   double threshold)
 {
-    impulse.clear();
-    const std::size_t c = grid.Count();
-    if (c < 2 || !(dt > 0.0) || !std::isfinite(dt))
-        return IMPULSE_BAD_INPUT;
-    const double f0 = grid.Frequency(0), fLast = grid.Frequency(c - 1);
-    if (!std::isfinite(f0) || !std::isfinite(fLast))
-        return IMPULSE_NOT_FINITE;
-    if (f0 < 0.0 || !(fLast > 0.0) || !(fLast > f0))
-        return IMPULSE_BAD_INPUT;
-    const std::size_t size = TransformSize(f0, fLast, c, dt);
-    if (size == 0)
-        return IMPULSE_BAD_INPUT;
+    return Convert(grid, impulse, dt, threshold, false);
+}
 
-    try {
-        TRealInverseDft dft(size);
-        TComplex* bins = dft.Bins();
-        if (!bins)
-            return IMPULSE_NO_MEMORY;
-        const EImpulseStatus sampled =
-            SampleBins(grid, bins, dft.BinCount(), 1.0 / (double(size) * dt));
-        if (sampled != IMPULSE_OK)
-            return sampled;
-        const double* x = dft.Run();
-        if (!x)
-            return IMPULSE_NO_MEMORY;
-        const std::size_t causal = size / 2 + 1;
-        const std::size_t kept = gKeptLength(x, causal, threshold);
-        if (kept == 0)
-            return IMPULSE_EMPTY;
-        if (kept > MAX_IMPULSE_TAPS)
-            return IMPULSE_TOO_LONG;
-        impulse.resize(kept);
-        const double scale = 1.0 / double(size);
-        for (std::size_t k = 0; k < kept; ++k)
-            impulse[k] = x[k] * scale;
-    } catch (const std::bad_alloc&) {
-        impulse.clear();
-        return IMPULSE_NO_MEMORY;
-    }
-    return IMPULSE_OK;
+EImpulseStatus gResponseToCausalImpulse(TResponseGrid& grid, std::vector<double>& impulse,
+                                        double dt, double threshold)
+{
+    return Convert(grid, impulse, dt, threshold, true);
 }
 
 bool FreqRespToImpulse(const std::vector<double>& response, std::vector<double>& impulse,

@@ -63,6 +63,15 @@ const std::size_t MAX_TRANSFORM = std::size_t(1) << 22;
 EImpulseStatus gResponseToImpulse(TResponseGrid& grid, std::vector<double>& impulse, double dt,
                                   double threshold);
 
+// The causal form of a response known up to its last point only: the last value is held above
+// it under a raised-cosine taper that reaches zero at twice the last frequency, and the impulse
+// response is the causal sequence whose spectrum has the real part of those bins (their even
+// inverse transform, doubled after 0). Its whole causal half sums to Re H(0) wherever the
+// response ends, and the taps kept to that within threshold (gKeptLengthOfWhole); its imaginary
+// part follows from causality. Sampling, period and failures as gResponseToImpulse.
+EImpulseStatus gResponseToCausalImpulse(TResponseGrid& grid, std::vector<double>& impulse,
+                                        double dt, double threshold);
+
 // gResponseToImpulse of the array form (3c doubles as above); false on any failure.
 bool FreqRespToImpulse(const std::vector<double>& response, std::vector<double>& impulse,
                        double dt, double threshold);
@@ -71,5 +80,10 @@ bool FreqRespToImpulse(const std::vector<double>& response, std::vector<double>&
 // tail sums to more (in magnitude) than threshold times the magnitude of the kept taps' sum ends
 // the scan one tap above it. 0 when nothing needs keeping (an all-zero x).
 std::size_t gKeptLength(const double* x, std::size_t n, double threshold);
+
+// The same scan where the whole sum is known: the first candidate length whose dropped tail sums
+// to more than threshold times |whole| ends it one tap above; the kept taps sum to whole within
+// that.
+std::size_t gKeptLengthOfWhole(const double* x, std::size_t n, double threshold, double whole);
 
 }  // namespace ORV

@@ -69,6 +69,20 @@ std::complex<double> TCtlePeakingGrid::Value(std::size_t i)
     return h;
 }
 
+TCtleRational TCtlePeakingGrid::Rational() const
+{
+    // Value(): (mNumRe + j w mNumImScale) / ((jw - mPp)(jw - mPb)).
+    TCtleRational r;
+    r.poles = {mPp, mPb};
+    if (mNumImScale != 0.0) {
+        r.gain = mNumImScale;
+        r.zeros = {-mNumRe / mNumImScale};
+    } else {
+        r.gain = mNumRe;
+    }
+    return r;
+}
+
 double TCtlePeakingGrid::Scale() const
 {
     switch (mMode) {

@@ -28,6 +28,12 @@ enum ECtleMode {
 bool gCtlePeakingResponse(double peakGHz, double bandwidthGHz, double boostDb, double offsetDb,
                           int mode, double dt, std::vector<double>& response);
 
+// A rational response gain * prod(s - zero) / prod(s - pole) of s in rad/s, real roots.
+struct TCtleRational {
+    double gain = 1.0;
+    std::vector<double> zeros, poles;
+};
+
 // Number of points of the peaking grid for a sample interval; 0 when there is none.
 long gCtlePeakingPoints(double dt);
 
@@ -41,6 +47,8 @@ public:
     double Frequency(std::size_t i) const override;
     std::complex<double> Value(std::size_t i) override;
     double Scale() const;
+    // The same curve as a rational response (before normalisation).
+    TCtleRational Rational() const;
 
 private:
     std::size_t mCount;
@@ -56,6 +64,18 @@ private:
 // gain at 0 Hz is g.
 void gCtlePoleZeroResponse(double gain, const std::vector<double>& polesHz,
                            const std::vector<double>& zerosHz, std::vector<double>& response);
+
+// The pole-zero response above as a rational response.
+TCtleRational gCtlePoleZeroRational(double gain, const std::vector<double>& polesHz,
+                                    const std::vector<double>& zerosHz);
+
+// The impulse response at dt of the bilinear transform s = (2 / dt) (1 - 1/q) / (1 + 1/q) of r:
+// causal, its whole sum is H(0) and its response at f is H at (2 / dt) tan(pi f dt) (no alias).
+// Scanning from the end, the first length whose dropped tail sums to more than threshold of |H(0)|
+// ends the taps one above it, so they sum to H(0) within that. IMPULSE_BAD_INPUT when r has more zeros than
+// poles or a pole not in the left half plane (no causal stable filter has that response).
+EImpulseStatus gCtleBilinearImpulse(const TCtleRational& r, double dt, double threshold,
+                                    std::vector<double>& taps);
 
 // Response from a comma table (row 0 the header, then frequency rows): columns c and c + 1 hold
 // the value pair, read as the header cell of column c says ("MA...": magnitude and degrees,

@@ -148,6 +148,21 @@ TCTLE::TPeaking TCTLE::Peaking() const
     return p;
 }
 
+TCTLE::TPoleZero TCTLE::PoleZero() const
+{
+    TPoleZero pz;
+    pz.gain = std::pow(10.0, NumberSetting(KEY_OFST) / 20.0);
+    pz.poles = ReadGHzList(Value(KEY_POLE), 3);
+    pz.zeros = ReadGHzList(Value(KEY_ZERO), 2);
+    return pz;
+}
+
+TCtleRational TCTLE::PoleZeroRational() const
+{
+    const TPoleZero pz = PoleZero();
+    return gCtlePoleZeroRational(pz.gain, pz.poles, pz.zeros);
+}
+
 bool TCTLE::BuildResponse(std::vector<double>& response)
 {
     response.clear();
@@ -184,10 +199,8 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
             TLogger::Instance().Log(LOG_ERROR, "CTLE pole and zero lists: %s", reason.c_str());
             return false;
         }
-        const double gain = std::pow(10.0, NumberSetting(KEY_OFST) / 20.0);
-        std::vector<double> poles = ReadGHzList(Value(KEY_POLE), 3);
-        std::vector<double> zeros = ReadGHzList(Value(KEY_ZERO), 2);
-        gCtlePoleZeroResponse(gain, poles, zeros, response);
+        TPoleZero pz = PoleZero();
+        gCtlePoleZeroResponse(pz.gain, pz.poles, pz.zeros, response);
         return true;
     }
     case DATA_PARM: {
@@ -235,9 +248,17 @@ void TCTLE::DumpIfChanged(const std::vector<double>& response, const std::string
     mDumpDigest = digest;
 }
 
-bool TCTLE::ConvertResponse(TResponseGrid& grid, double dt)
+bool TCTLE::ConvertResponse(TResponseGrid& grid, double dt, bool causalForm)
 {
-    switch (gResponseToImpulse(grid, mImpulse, dt, kThreshold)) {
+    const EImpulseStatus status = causalForm
+                                      ? gResponseToCausalImpulse(grid, mImpulse, dt, kThreshold)
+                                      : gResponseToImpulse(grid, mImpulse, dt, kThreshold);
+    return Converted(status, dt);
+}
+
+bool TCTLE::Converted(EImpulseStatus status, double dt)
+{
+    switch (status) {
     case IMPULSE_OK:
         return true;
     case IMPULSE_NOT_FINITE:
@@ -280,7 +301,23 @@ bool TCTLE::BuildPeakingImpulse(double dt, const std::string& dumpPath)
         gCtlePeakingResponse(p.peak, p.bw, p.boost, p.offset, p.mode, dt, response);
         DumpIfChanged(response, dumpPath);
     }
-    if (!ConvertResponse(grid, dt))
+    // The full build takes the causal filter of the curve (its bilinear transform); a curve
+    // without one (a pole not in the left half plane) keeps its sampled form.
+    bool converted = false;
+    EImpulseStatus status = IMPULSE_BAD_INPUT;
+    if constexpr (!OLDER_BUILD) {
+        status = gCtleBilinearImpulse(grid.Rational(), dt, kThreshold, mImpulse);
+        if (status != IMPULSE_BAD_INPUT) {
+            if (!Converted(status, dt))
+                return false;
+            converted = true;
+            // The passive mode's scale is the curve's peak on its grid.
+            if (p.mode == CTLE_MODE_PASSIVE)
+                for (std::size_t i = 0; i < grid.Count(); ++i)
+                    grid.Value(i);
+        }
+    }
+    if (!converted && !ConvertResponse(grid, dt, false))
         return false;
     const double scale = grid.Scale();
     if (scale != 1.0)
@@ -306,8 +343,21 @@ bool TCTLE::BuildArrayImpulse(double dt, const std::string& dumpPath)
         LogNotFinite();
         return false;
     }
+    // The full build: the pole-zero curve as its causal filter (bilinear transform) where it
+    // has one, a table in its causal form.
+    if constexpr (!OLDER_BUILD) {
+        const int type = MatchUpper(Value(KEY_TYPE), kDataTypes, 3);
+        if (type == DATA_PZDT) {
+            const EImpulseStatus status =
+                gCtleBilinearImpulse(PoleZeroRational(), dt, kThreshold, mImpulse);
+            if (status != IMPULSE_BAD_INPUT)
+                return Converted(status, dt) && gAllFinite(mImpulse);
+        }
+        TResponseArray grid(response);
+        return ConvertResponse(grid, dt, type == DATA_FILE) && gAllFinite(mImpulse);
+    }
     TResponseArray grid(response);
-    return ConvertResponse(grid, dt) && gAllFinite(mImpulse);
+    return ConvertResponse(grid, dt, false) && gAllFinite(mImpulse);
 }
 
 bool TCTLE::Setup()

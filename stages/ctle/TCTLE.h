@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ami/stage/TStage.h"
+#include "stages/ctle/CtleResponse.h"
 
 namespace ORV {
 
@@ -71,6 +72,13 @@ private:
         double bw, peak, boost, offset;
     };
     TPeaking Peaking() const;
+    // The pole-zero settings: gain of the offset, poles and zeros in Hz.
+    struct TPoleZero {
+        double gain;
+        std::vector<double> poles, zeros;
+    };
+    TPoleZero PoleZero() const;
+    TCtleRational PoleZeroRational() const;
     // The table file to read: the given path, else AMI_LIB_PATH and its file name; empty when
     // neither exists.
     std::string ResolveTablePath() const;
@@ -83,7 +91,10 @@ private:
     // false (with a logged reason where there is one) when there is none.
     bool BuildPeakingImpulse(double dt, const std::string& dumpPath);
     bool BuildArrayImpulse(double dt, const std::string& dumpPath);
-    bool ConvertResponse(TResponseGrid& grid, double dt);
+    // mImpulse from the grid: its causal form (a table in the full build) or its causal half.
+    bool ConvertResponse(TResponseGrid& grid, double dt, bool causalForm);
+    // True for IMPULSE_OK; otherwise logs why there is no impulse response.
+    bool Converted(EImpulseStatus status, double dt);
     static void LogNotFinite();
 
     std::string mCacheKey;       // key of mCachedImpulse; empty when none

@@ -141,10 +141,10 @@ TEST(LinExports, CtleAgcPeakingImpulseAndWave)
     std::vector<double> m = Impulses(rows, 1);
     ASSERT_EQ(inst.Init(m, rows, 0, 1e-12, 1e-10), 1) << inst.Message();
     EXPECT_NE(inst.Message().find("CalTD"), std::string::npos);
-    // 255 taps summing to 1.0241804 (numpy reference of the same conversion and tail rule,
+    // 255 taps summing to 1.0009711 (scipy's bilinear transform and the same tail rule,
     // ctle/make_ctle_stage_reference.py).
     const double sum = std::accumulate(m.begin(), m.end(), 0.0);
-    EXPECT_NEAR(sum, 1.0241803920284218, 1e-9);
+    EXPECT_NEAR(sum, 1.0009711366231087, 1e-9);
     for (double v : m)
         ASSERT_TRUE(std::isfinite(v));
 

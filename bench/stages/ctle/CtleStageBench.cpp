@@ -31,21 +31,37 @@ struct TModel {
     }
 };
 
-// Every iteration builds the 825,001-point response and converts it (the boost alternates so
-// that no cache answers).
-void BM_CtleSetupCold(benchmark::State& state)
+// Setup after each change of key between two values (so that no cache answers).
+void ColdSetups(benchmark::State& state, TCTLE* ctle, const char* key, const char* a, const char* b)
 {
-    TModel m(std::string("(MDL_SUB_MODS CTLE)") + kCtle);
-    TCTLE* ctle = dynamic_cast<TCTLE*>(m.model->Chain().at(0));
     int i = 0;
     for (auto _ : state) {
-        ctle->SetValue("CTLE_PARM_BOOST", (i++ % 2) ? "8" : "9");
+        ctle->SetValue(key, (i++ % 2) ? a : b);
         if (!ctle->Setup())
             state.SkipWithError("Setup failed");
     }
     state.counters["taps"] = double(ctle->ImpulseResponse().size());
 }
+
+// Every iteration builds the curve's causal filter (the boost alternates).
+void BM_CtleSetupCold(benchmark::State& state)
+{
+    TModel m(std::string("(MDL_SUB_MODS CTLE)") + kCtle);
+    ColdSetups(state, dynamic_cast<TCTLE*>(m.model->Chain().at(0)), "CTLE_PARM_BOOST", "8", "9");
+}
 BENCHMARK(BM_CtleSetupCold)->Unit(benchmark::kMillisecond);
+
+// The pole-zero curve of poles at 5, 10, 20 GHz and zeros at 1, 2 GHz as its causal filter at
+// 0.1 ps (the offset alternates).
+void BM_CtleSetupColdPoleZero(benchmark::State& state)
+{
+    TAMIParam tree;
+    tree.Parse("(bench (MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST 0)"
+               "(CTLE_PARM_POLE \"5 10 20\")(CTLE_PARM_ZERO \"1 2\"))");
+    std::unique_ptr<TAMIModel> model(TAMIModel::BuildModel(tree, "bench", 1e-13, kBitTime));
+    ColdSetups(state, dynamic_cast<TCTLE*>(model->Chain().at(0)), "CTLE_PARM_OFST", "0", "1");
+}
+BENCHMARK(BM_CtleSetupColdPoleZero)->Unit(benchmark::kMillisecond);
 
 // Setup before every block of a stateless chain: settings unchanged.
 void BM_CtleSetupCached(benchmark::State& state)

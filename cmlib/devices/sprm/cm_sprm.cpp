@@ -48,6 +48,7 @@ const char* sprmMessage(cmContext* ctx, int code)
     case 4006: text = "S-parameter interpolation error."; break;
     case 4007: text = "Reference impedance %g ohm of port %d cannot be used: 50 ohm is used."; break;
     case 4008: text = "S%d%d and S%d%d differ by up to %g: the block uses S%d%d for both."; break;
+    case 4009: text = "S-parameter file %s: S%d%d outlasts the %g ns window of its %g MHz step."; break;
     default: return cmMessage(ctx, code);
     }
     return cmMessageText(ctx, text);
@@ -135,7 +136,13 @@ bool model(Mif_Private_t* mif, cmContext* ctx, TSparamBlock* rec)
         return false;
     }
     for (const SparamNotice& w : rec->model->notices) {
-        if (w.code == SparamNotice::REF_REPLACED)
+        if (w.code == SparamNotice::WINDOW_SHORT) {
+            // Once per file and process.
+            if (!rec->model->windowReported)
+                cmReport(ctx, CM_WARNING, w.code, sprmMessage, rec->fileName.c_str(), w.a, w.b, 1.0 / w.value,
+                         w.value * 1e3);
+            rec->model->windowReported = true;
+        } else if (w.code == SparamNotice::REF_REPLACED)
             cmReport(ctx, CM_WARNING, w.code, sprmMessage, w.value, w.a);
         else
             cmReport(ctx, CM_WARNING, w.code, sprmMessage, w.a, w.b, w.b, w.a, w.value, w.a, w.b);

@@ -14,6 +14,7 @@ namespace ORV {
 struct SparamModel {
     SparamData data;                    // read and resampled
     std::vector<SparamNotice> notices;  // what the read reported
+    bool windowReported = false;        // the WINDOW_SHORT notice was reported
     bool impulsesDone = false;
     int impulseResult = 0;
 };

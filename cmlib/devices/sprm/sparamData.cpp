@@ -207,6 +207,8 @@ int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNoti
         return kParseError;
     }
     makeReciprocal(data, notices);
+    sparamBulkDelays(data);
+    sparamWindowCheck(data, notices);
     return 0;
 }
 
@@ -228,16 +230,23 @@ int sparamResample(SparamData& data, int mode, int debugElement, const char* deb
     const int F = data.pointCount, M = int(grid.size());
     std::vector<double> re(static_cast<size_t>(F)), im(static_cast<size_t>(F));
     for (SparamElement& e : data.elements) {
+        // The splines run over the data with the bulk delay taken out.
+        const double turn = 2.0 * M_PI * e.delay;
         for (int k = 0; k < F; ++k) {
-            re[size_t(k)] = e.points[2 * size_t(k)];
-            im[size_t(k)] = e.points[2 * size_t(k) + 1];
+            const std::complex<double> v =
+                std::complex<double>(e.points[2 * size_t(k)], e.points[2 * size_t(k) + 1]) *
+                std::polar(1.0, turn * data.freq[size_t(k)]);
+            re[size_t(k)] = v.real();
+            im[size_t(k)] = v.imag();
         }
         const std::vector<double> nr = splineAt(data.freq, re, grid);
         const std::vector<double> ni = splineAt(data.freq, im, grid);
         e.points.resize(2 * size_t(M));
         for (int l = 0; l < M; ++l) {
-            e.points[2 * size_t(l)] = nr[size_t(l)];
-            e.points[2 * size_t(l) + 1] = ni[size_t(l)];
+            const std::complex<double> v =
+                std::complex<double>(nr[size_t(l)], ni[size_t(l)]) * std::polar(1.0, -turn * grid[size_t(l)]);
+            e.points[2 * size_t(l)] = v.real();
+            e.points[2 * size_t(l) + 1] = v.imag();
         }
     }
     data.freq = grid;
@@ -269,8 +278,7 @@ void sparamValueAt(const SparamData& data, int i, int j, double f, double& re, d
     const std::vector<double>& x = data.freq;
     const int F = data.pointCount;
     if (f < x[0]) {
-        re = p[0];
-        im = x[0] > 0.0 ? p[1] * f / x[0] : p[1];
+        sparamBelowFirst(data, i, j, f, re, im);
         return;
     }
     if (f >= x[size_t(F) - 1]) {
@@ -279,9 +287,7 @@ void sparamValueAt(const SparamData& data, int i, int j, double f, double& re, d
         return;
     }
     const size_t k = bracket(x, f);
-    const double w = (f - x[k]) / (x[k + 1] - x[k]);
-    re = p[2 * k] + (p[2 * k + 2] - p[2 * k]) * w;
-    im = p[2 * k + 1] + (p[2 * k + 3] - p[2 * k + 1]) * w;
+    sparamBetween(data, i, j, k, (f - x[k]) / (x[k + 1] - x[k]), f, re, im);
 }
 
 } // namespace ORV

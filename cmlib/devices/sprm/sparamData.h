@@ -12,6 +12,7 @@ struct SparamElement {
     std::vector<double> points;   // 2F values: real and imaginary part of S_ij at freq[k]
     std::vector<double> impulse;  // N weights: h[t] applies to the incident wave t intervals back
     double refZ = 50.0;           // reference impedance of port i (row i), ohm
+    double delay = 0.0;           // bulk delay taken out of the points while interpolating, ns
 };
 
 struct SparamData {
@@ -34,10 +35,10 @@ struct SparamData {
 
 // Something the device reports as a warning after a successful load.
 struct SparamNotice {
-    enum { REF_REPLACED = 4007, NOT_RECIPROCAL = 4008 };
+    enum { REF_REPLACED = 4007, NOT_RECIPROCAL = 4008, WINDOW_SHORT = 4009 };
     int code;
-    int a, b;     // port (REF_REPLACED); row and column from 1 (NOT_RECIPROCAL)
-    double value; // the impedance replaced, or the largest |S_ij - S_ji|
+    int a, b;     // port (REF_REPLACED); row and column from 1 (NOT_RECIPROCAL, WINDOW_SHORT)
+    double value; // the impedance replaced, the largest |S_ij - S_ji|, or the step in GHz
 };
 
 // Largest |S_ij - S_ji| over the data that passes without a warning.
@@ -51,7 +52,9 @@ enum { SPARAM_INTERP_NONE = 0, SPARAM_INTERP_AUTO = 1, SPARAM_INTERP_LOG = 2 };
 // data), at least one point, ascending non-negative frequencies and finite values. Reference
 // impedances of a CITIfile outside [1, 200) ohm, and of a Touchstone file at or below 0, become
 // 50 ohm with a notice. The lower triangle is replaced by the upper one (a notice when they
-// differ by more than the tolerance). 0, or 4003.
+// differ by more than the tolerance). The elements' bulk delays are set (sparamBulkDelays), and
+// a notice tells when the data's step is too coarse for their responses (sparamWindowCheck).
+// 0, or 4003.
 int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices);
 
 // Mode from the text of "NG_SPARAM_INTERP" (null: absent): 1 or 2, anything else 0.
@@ -95,7 +98,30 @@ void sparamImpulseSpectrum(const SparamData& data, int i, int j, int N, double r
 // real part of the last point then).
 bool sparamNoSignChange(const SparamData& data);
 
-// S_ij at f GHz for the AC analysis: linear between the data points, the last point above
+// Sets each element's bulk delay a_i + a_j from delays a of the ports: those closest (least
+// squares weighted by the elements' energy) to the elements' own delays, the linear part of their
+// unwrapped phase (least squares weighted by |S|^2, at least 0). Interpolation between points
+// takes it out of both points (S e^{j 2 pi f delay}) and puts it back at the new frequency, so
+// that a delayed response whose phase turns far between points keeps its magnitude; delays of
+// that form keep the gain of S, so the data's gain still bounds the values between points.
+void sparamBulkDelays(SparamData& data);
+
+// S_ij at f GHz between points k and k + 1, w = (f - f_k) / (f_k+1 - f_k): linear with the bulk
+// delay taken out; below the first point its real part with the imaginary part scaled by f / f1
+// (no delay there: the first point's real part stays the value at 0 Hz, the operating point's).
+void sparamBetween(const SparamData& data, int i, int j, size_t k, double w, double f, double& re,
+                   double& im);
+void sparamBelowFirst(const SparamData& data, int i, int j, double f, double& re, double& im);
+
+// Whether the window 1 / df of the data's step df (the median of their steps) holds the responses: with the bulk
+// delay taken out, no element's response (the data's band on a grid of that step, under a Hann
+// window) may hold more than 0.1 % of the largest element's energy farther than a quarter
+// window from time 0 (a noise floor stays below that). False with a WINDOW_SHORT notice
+// (the first element that fails, the step) otherwise; true unchecked when the band holds fewer
+// than 16 steps or the grid times the elements would exceed 2^25 bins.
+bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notices);
+
+// S_ij at f GHz for the AC analysis: linear between the data points (sparamBetween), the last point above
 // them, and below the first point its real part with the imaginary part scaled by f / f1.
 void sparamValueAt(const SparamData& data, int i, int j, double f, double& re, double& im);
 

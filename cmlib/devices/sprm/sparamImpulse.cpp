@@ -1,5 +1,5 @@
 // Impulse responses of the S-parameter block: each element's data on a uniform grid up to the
-// highest frequency, tapered by a raised cosine, mirrored about the band edge and transformed
+// highest frequency (interpolated with its bulk delay taken out), tapered by a raised cosine, mirrored about the band edge and transformed
 // by an inverse real DFT of 4N points at half the impulse interval; pairs of half-interval
 // samples, with the part before time 0 folded back, give the N weights.
 #include "cmlib/devices/sprm/sparamData.h"
@@ -59,11 +59,9 @@ void sparamImpulseSpectrum(const SparamData& data, int i, int j, int N, double r
             ++lo;
         double re = p[0], im = p[1];
         if (x < f[0]) {
-            im = p[1] * x / f[0];  // as in the AC analysis: bounded by the first point
+            sparamBelowFirst(data, i, j, x, re, im);  // as in the AC analysis
         } else if (F > 1) {
-            const double w = (x - f[lo]) / (f[lo + 1] - f[lo]);
-            re = p[2 * lo] + (p[2 * lo + 2] - p[2 * lo]) * w;
-            im = p[2 * lo + 1] + (p[2 * lo + 3] - p[2 * lo + 1]) * w;
+            sparamBetween(data, i, j, lo, (x - f[lo]) / (f[lo + 1] - f[lo]), x, re, im);
         }
         pairs[2 * size_t(k)] = re;
         pairs[2 * size_t(k) + 1] = im;

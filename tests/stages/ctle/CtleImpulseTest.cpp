@@ -1,5 +1,5 @@
-// The CTLE's impulse responses against an independent numpy computation (CtleDcReference.h,
-// make_ctle_reference.py), the point-by-point peaking curve against its array form, and the
+// The CTLE's impulse responses against an independent scipy and numpy computation
+// (CtleDcReference.h, make_ctle_reference.py), the point-by-point peaking curve against its array form, and the
 // refusal of responses whose impulse response would be too long.
 #include <gtest/gtest.h>
 
@@ -36,11 +36,11 @@ double GainDb(const std::vector<double>& h, double f, double dt)
     return 20 * std::log10(std::abs(sum));
 }
 
-// The kept taps sum to the causal half within 0.1 % (the tail rule) and lose less than 0.05 dB
-// of its gain at 5 GHz; length and sum are those of numpy. The causal half itself misses
-// |H(0)| where the response is not small at the end of its grid or at half the sample rate: its
-// dropped non-causal half is the rest (up to 29 % for the pole-zero case here).
-TEST(CtleImpulse, TailRuleKeepsTheCausalSumAgainstNumpy)
+// The taps are those of scipy's bilinear transform of the analytic curves (numpy's causal form of
+// the table): same length, sum and taps. They sum to H(0) within 0.1 % (the tail rule) at every
+// sample interval, strongly peaking curves too, and keep the closed form's gain at 5 GHz within
+// 0.05 dB up to 3.125 ps and 0.3 dB at 10 ps.
+TEST(CtleImpulse, CausalFilterKeepsTheDcGainAgainstScipy)
 {
     orvtest::TempDir dir;
     const std::string table = dir.File("ctle.csv");
@@ -54,13 +54,19 @@ TEST(CtleImpulse, TailRuleKeepsTheCausalSumAgainstNumpy)
         ASSERT_NE(m.Ctle(), nullptr);
         ASSERT_TRUE(m.Ctle()->Setup());
         const std::vector<double>& h = m.Ctle()->ImpulseResponse();
-        EXPECT_EQ(h.size(), c.kept);
+        ASSERT_EQ(h.size(), c.kept);
         const double sum = std::accumulate(h.begin(), h.end(), 0.0);
         EXPECT_NEAR(sum, c.keptSum, 1e-9 * c.dcGain);
-        EXPECT_NEAR(sum, c.causalSum, 1e-3 * std::fabs(sum));
-        EXPECT_NEAR(GainDb(h, 5e9, c.dt), c.causalGain5, 0.05);
+        EXPECT_NEAR(sum, c.dcGain, 1e-3 * std::fabs(c.dcGain));
+        EXPECT_NEAR(h[0], c.tap0, 1e-9 * std::fabs(c.tap0) + 1e-15);
+        EXPECT_NEAR(h[1], c.tap1, 1e-9 * std::fabs(c.tap1) + 1e-15);
+        EXPECT_NEAR(h[h.size() / 2], c.tapMid, 1e-9 * std::fabs(c.tapMid) + 1e-15);
+        EXPECT_NEAR(GainDb(h, 5e9, c.dt), c.gain5, 1e-6);
+        EXPECT_NEAR(GainDb(h, 5e9, c.dt), c.closedGain5, c.dt > 3.2e-12 ? 0.3 : 0.05);
 
-        // The builders' closed form is untouched.
+        // The builders' closed form is untouched (its 0.1 ps peaking grid is 10^7 points long).
+        if (c.dt < 1e-12)
+            continue;
         std::vector<double> response;
         ASSERT_TRUE(m.Ctle()->BuildResponse(response));
         const std::size_t n = response.size() / 3;
@@ -70,6 +76,41 @@ TEST(CtleImpulse, TailRuleKeepsTheCausalSumAgainstNumpy)
                 at5 = k;
         const std::complex<double> v(response[n + 2 * at5], response[n + 2 * at5 + 1]);
         EXPECT_NEAR(20 * std::log10(std::abs(v)), c.closedGain5, 1e-9);
+    }
+}
+
+// A table of the AGC closed form (PEAK 5, BW 20, BOOST 10) every 10 MHz, ending at 20 or 40 GHz
+// where the curve is still above its DC value: the taps sum to it within 0.5 % and keep the gain
+// at 5 GHz within 0.1 dB (a brick wall at the last row gave sums of 0.26 to 1.09).
+TEST(CtleImpulse, TableEndingAboveItsDcValueKeepsTheDcGain)
+{
+    orvtest::TempDir dir;
+    const double pp = -2 * M_PI * 5e9, pb = -2 * M_PI * 20e9, z = pp / std::pow(10.0, 0.5);
+    auto agc = [&](double f) {
+        const std::complex<double> s(0.0, 2 * M_PI * f);
+        return (s - z) / ((s - pp) * (s - pb)) * std::fabs(pp * pb / z);
+    };
+    for (double last : {20e9, 40e9}) {
+        const std::string path = dir.File("agc.csv");
+        std::ostringstream text;
+        text.precision(17);
+        text << "FREQ,RE,IM\n";
+        for (long k = 0; k * 1e7 <= last * (1 + 1e-12); ++k) {
+            const std::complex<double> v = agc(double(k) * 1e7);
+            text << double(k) * 1e7 << "," << v.real() << "," << v.imag() << "\n";
+        }
+        orvtest::WriteFile(path, text.str());
+        for (double dt : {1e-13, 1e-12, 3.125e-12, 1e-11}) {
+            SCOPED_TRACE(std::to_string(last * 1e-9) + " GHz at " + std::to_string(dt * 1e12) + " ps");
+            TCtleModel m("(CTLE_PARM_TYPE CTLE_DATA_FILE)(CTLE_PARM_INDX 1)(CTLE_PARM_FILE \"" +
+                             path + "\")",
+                         dt);
+            ASSERT_NE(m.Ctle(), nullptr);
+            ASSERT_TRUE(m.Ctle()->Setup());
+            const std::vector<double>& h = m.Ctle()->ImpulseResponse();
+            EXPECT_NEAR(std::accumulate(h.begin(), h.end(), 0.0), 1.0, 5e-3);
+            EXPECT_NEAR(GainDb(h, 5e9, dt), 20 * std::log10(std::abs(agc(5e9))), 0.1);
+        }
     }
 }
 

@@ -31,13 +31,12 @@ TEST(CtleStage, AgcPeakingImpulseSumsToDcGain)
     ASSERT_TRUE(ctle->Setup());
     const std::vector<double>& h = ctle->ImpulseResponse();
     ASSERT_GT(h.size(), 10u);
-    // numpy (make_ctle_stage_reference.py): Hermitian spectrum on the 1 MHz grid,
-    // inverse FFT, causal half, tail cut where a dropped tail would exceed 0.001 of the kept sum:
-    // 255 taps summing to 1.0241804, within 0.1 % of the causal half's 1.0232877 (the whole
-    // period sums to 1: the dropped non-causal half holds -0.0233).
+    // scipy (make_ctle_stage_reference.py): the bilinear transform of the curve, its impulse
+    // response cut where a dropped tail would exceed 0.001 of H(0): 255 taps summing to
+    // 1.0009711 (the sampled curve's causal half gave 1.0241804).
     EXPECT_EQ(h.size(), 255u);
-    EXPECT_NEAR(Sum(h), 1.0241803920284218, 1e-9);
-    EXPECT_NEAR(Sum(h), 1.0232877345388425, 1e-3 * Sum(h));
+    EXPECT_NEAR(Sum(h), 1.0009711366231087, 1e-9);
+    EXPECT_NEAR(Sum(h), 1.0, 1e-3);
     EXPECT_TRUE(gAllFinite(h));
     // Causal: the response rises from the first samples, no energy at the end of the tail.
     size_t peak = std::max_element(h.begin(), h.end()) - h.begin();
@@ -117,17 +116,18 @@ TEST(CtleStage, PoleZeroImpulseIsCausalWithDcGain)
     ASSERT_NE(ctle, nullptr);
     ASSERT_TRUE(ctle->Setup());
     const std::vector<double>& h = ctle->ImpulseResponse();
-    // numpy (make_ctle_stage_reference.py): the 400 points as bins of a 2000-sample period, Hermitian, inverse FFT, the tail cut
-    // of the kept sum's 0.001: 113 taps, within 0.1 % of the causal half's sum 0.49986.
-    ASSERT_EQ(h.size(), 113u);
-    EXPECT_NEAR(Sum(h), 0.4994162136212477, 1e-9);
-    EXPECT_NEAR(Sum(h), 0.4998596424360701, 1e-3 * Sum(h));
+    // scipy (make_ctle_stage_reference.py): the bilinear transform, cut where a dropped tail
+    // would exceed 0.001 of H(0) = 0.50119: 111 taps (the 400 sampled points' causal half gave
+    // 113 taps summing to 0.49942).
+    ASSERT_EQ(h.size(), 111u);
+    EXPECT_NEAR(Sum(h), 0.50070423031713107, 1e-9);
+    EXPECT_NEAR(Sum(h), std::pow(10.0, -6.0 / 20.0), 1e-3 * Sum(h));
     const std::vector<std::pair<size_t, double>> ref = {
-        {0, 0.015243865668191072}, {5, 0.021452890979690532}, {10, 0.01600699285665637},
-        {20, 0.00856384253698381}, {40, 0.0023512934628292913}};
+        {0, 0.01526567595794855}, {5, 0.023021104875005416}, {10, 0.016812938143258491},
+        {20, 0.0089676472963460784}, {40, 0.002551222439699134}};
     for (const auto& r : ref)
         EXPECT_NEAR(h[r.first], r.second, 1e-12) << r.first;
-    // Within 10 % of the continuous response once past the band-limited start.
+    // Within 10 % of the continuous response after the first samples.
     const double g = std::pow(10.0, -6.0 / 20.0), a = 2 * 3.14159265358979 * 1e9 * 1e-11;
     for (size_t k : {5, 10, 20, 40})
         EXPECT_NEAR(h[k] / (g * a * std::exp(-a * k)), 1.0, 0.1) << k;
@@ -237,6 +237,64 @@ TEST(CtleStage, DumpWrittenWhenContentOrNameChanges)
     ASSERT_TRUE(ctle->SetValue("CTLE_OUPT_FILE", ignored));
     EXPECT_TRUE(ctle->Setup());
     EXPECT_FALSE(orvtest::FileExists(ignored));
+}
+
+}  // namespace
+}  // namespace ORV
+
+namespace ORV {
+namespace {
+
+// Curves without a causal stable filter keep the sampled form; a constant is one tap; a pole so
+// slow that the filter outlasts 2^20 samples is refused with the cap's message.
+TEST(CtleStage, CurvesWithoutACausalFilterAndTheCap)
+{
+    struct Case {
+        const char* name;
+        const char* items;
+        bool ok;
+        std::size_t taps;  // 0: any
+        double sum;        // expected sum (NaN: not checked)
+    };
+    const double any = std::nan("");
+    const std::vector<Case> cases = {
+        {"no poles, no zeros: the gain", "(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST -6)", true, 1,
+         std::pow(10.0, -6.0 / 20)},
+        {"more zeros than poles: sampled", "(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST 0)(CTLE_PARM_ZERO 10)",
+         true, 0, any},
+        {"pole outside the left half plane: sampled",
+         "(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_AGC)(CTLE_PARM_PEAK 5)(CTLE_PARM_BW -20)"
+         "(CTLE_PARM_BOOST 10)",
+         true, 0, any},
+        {"pole at 10 kHz: beyond the cap", "(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST 0)(CTLE_PARM_POLE 1e-5)",
+         false, 0, any},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TModelFixture f(std::string("(MDL_SUB_MODS CTLE)") + c.items, 1e-11, 1e-10);
+        TCTLE* ctle = f.As<TCTLE>();
+        ASSERT_NE(ctle, nullptr);
+        std::ostringstream log;
+        TLogger::Instance().SetSecondStream(&log);
+        const bool ok = ctle->Setup();
+        TLogger::Instance().SetSecondStream(nullptr);
+        ASSERT_EQ(ok, c.ok) << log.str();
+        const std::vector<double>& h = ctle->ImpulseResponse();
+        if (!c.ok) {
+            EXPECT_TRUE(h.empty());
+            EXPECT_NE(log.str().find("CTLE frequency response refused: its impulse response would be longer "
+                                     "than 1048576 samples of 1e-11 s"),
+                      std::string::npos)
+                << log.str();
+            continue;
+        }
+        EXPECT_FALSE(h.empty());
+        EXPECT_TRUE(gAllFinite(h));
+        if (c.taps)
+            EXPECT_EQ(h.size(), c.taps);
+        if (!std::isnan(c.sum))
+            EXPECT_NEAR(Sum(h), c.sum, 1e-12);
+    }
 }
 
 }  // namespace

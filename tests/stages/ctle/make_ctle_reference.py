@@ -1,13 +1,17 @@
 #!/usr/bin/python3
-"""Writes CtleDcReference.h: the CTLE's impulse responses computed independently with numpy, for
-the peaking curve in its modes, poles and zeros, and a table file, at several sample intervals.
+"""Writes CtleDcReference.h: the CTLE's impulse responses computed independently, for the
+peaking curve in its modes, poles and zeros, and a table file, at several sample intervals.
 
-Each response is built as the stage builds it (1 MHz peaking grid up to the sampling rate,
-400 pole-zero points of 50 MHz, the table's magnitude and unwrapped phase interpolated onto
-2^ceil(log2(rows)) points), sampled as a Hermitian spectrum at the bins of its period (capped at
-2^22 samples), transformed back with numpy.fft.irfft, and cut by the tail rule: scanning from the
-end of the causal half, the first length whose dropped tail sums to more than 0.001 times the
-kept taps' sum (both in magnitude) ends the scan one tap above it.
+The analytic curves (peaking, pole-zero) as their zeros, poles and gain in s: scipy's
+signal.bilinear_zpk at fs = 1/dt (no pre-warping) and signal.sosfilt of a unit impulse through the
+resulting filter (as second-order sections). A table as the stage reads it (magnitude and unwrapped phase interpolated onto
+2^ceil(log2(rows)) points), sampled at the bins of its period (capped at 2^22 samples), its last
+value held above its last frequency under a raised cosine that reaches zero at twice that
+frequency; numpy.fft.irfft of the real part of those bins, doubled after sample 0 (the causal
+sequence with that real part). Both cut by the tail rule: scanning from the end, the first length
+whose dropped tail sums to more than 0.001 times the whole sum (both in magnitude) ends the
+scan one tap above it; the whole sum being known (H(0), and Re H(0) for the causal form of a
+table), the tail is measured against it.
 
 Run once: /usr/bin/python3 make_ctle_reference.py > CtleDcReference.h
 The C++ tests read the frozen tables, so CI needs no Python.
@@ -15,6 +19,8 @@ The C++ tests read the frozen tables, so CI needs no Python.
 import math
 
 import numpy as np
+import scipy
+from scipy import signal
 
 PI = 3.14159265358979
 TWO_PI = 6.28318530717958
@@ -76,6 +82,75 @@ def pole_zero(ofst_db, poles_ghz, zeros_ghz):
     return f, h
 
 
+def peaking_zpk(peak, bw, boost, ofst, mode, dt):
+    """Zeros, poles and gain of the peaking curve in s (rad/s), normalised as its mode says."""
+    f, h = peaking(peak, bw, boost, ofst, mode, dt)
+    pb = -TWO_PI * bw * 1e9
+    pp = -TWO_PI * peak * 1e9
+    z = pp / 10 ** (boost / 20)
+    k = abs(h[0]) / abs(z / (pp * pb))
+    return [z], [pp, pb], k, f, h
+
+
+def pole_zero_zpk(ofst_db, poles_ghz, zeros_ghz):
+    f, h = pole_zero(ofst_db, poles_ghz, zeros_ghz)
+    g = 10 ** (ofst_db / 20)
+    poles = [abs(p) * 1e9 for p in poles_ghz if p != 0]
+    zeros = [abs(z) * 1e9 for z in zeros_ghz if z != 0]
+    m = g * np.prod(poles) / np.prod(zeros)
+    k = m * TWO_PI ** (len(poles) - len(zeros))
+    return [-TWO_PI * z for z in zeros], [-TWO_PI * p for p in poles], k, f, h
+
+
+def tail_cut(x, whole=None):
+    """The tail rule against the kept taps' sum, or against the whole sum when it is given."""
+    total = math.fsum(x)
+    tail = 0.0
+    for k in range(len(x) - 1, -1, -1):
+        nt = tail + x[k]
+        if abs(nt) > THRESHOLD * (abs(whole) if whole is not None else abs(total - nt)):
+            return x[:k + 1]
+        tail = nt
+    return x[:0]
+
+
+def bilinear_taps(zeros, poles, k, dt):
+    zd, pd, kd = signal.bilinear_zpk(zeros, poles, k, fs=1.0 / dt)
+    sos = signal.zpk2sos(zd, pd, kd)
+    slowest = max(abs(pd))
+    n = int(math.ceil(math.log(1e-17) / math.log(slowest))) + 8
+    x = np.zeros(n)
+    x[0] = 1.0
+    h0 = k * np.prod(-np.array(zeros)) / np.prod(-np.array(poles))
+    return tail_cut(signal.sosfilt(sos, x), h0), (zd, pd, kd)
+
+
+def period_bins(f, dt):
+    """The transform's size (the grid's period in samples) and its bin frequencies up to half."""
+    c = len(f)
+    df = (f[-1] - f[0]) / (c - 1)
+    period = 1.0 / (df * dt)
+    samples = float(np.rint(period))
+    if abs(period - samples) > 1e-6 * period:
+        samples = math.ceil(period)
+    size = max(2, int(min(samples, MAX_TRANSFORM)))
+    return size, np.arange(size // 2 + 1) * (1.0 / (size * dt))
+
+
+def causal_taps(f, h, dt):
+    size, fk = period_bins(f, dt)
+    half = size // 2
+    re = np.interp(fk, f, h.real)
+    above = fk > f[-1] * (1 + 1e-12)
+    u = (fk - f[-1]) / f[-1]
+    re[above] = np.where(u[above] < 1, h.real[-1] * (0.5 + 0.5 * np.cos(np.pi * u[above])), 0.0)
+    x = np.fft.irfft(re, size)[: half + 1]
+    x[1:] *= 2
+    if size % 2 == 0:
+        x[half] /= 2
+    return tail_cut(x, re[0])
+
+
 def table_rows():
     rows = []
     for k in range(41):
@@ -135,31 +210,17 @@ def table_response():
 
 
 def convert(f, h, dt):
-    c = len(f)
-    df = (f[-1] - f[0]) / (c - 1)
-    period = 1.0 / (df * dt)
-    samples = float(np.rint(period))
-    if abs(period - samples) > 1e-6 * period:
-        samples = math.ceil(period)
-    size = max(2, int(min(samples, MAX_TRANSFORM)))
+    """The former conversion (kept for the figures it gave): the bins as sampled, zero above the
+    last point, the causal half of their inverse transform, cut against the kept taps' sum."""
+    size, fk = period_bins(f, dt)
     half = size // 2
-    fk = np.arange(half + 1) * (1.0 / (size * dt))
     bins = np.interp(fk, f, h.real) + 1j * np.interp(fk, f, h.imag)
     bins[fk > f[-1] * (1 + 1e-12)] = 0
     bins[0] = bins[0].real
     if size % 2 == 0:
         bins[half] = bins[half].real
     x = np.fft.irfft(bins, size)[: half + 1]
-    total = math.fsum(x)
-    tail = 0.0
-    kept = 0
-    for k in range(half, -1, -1):
-        nt = tail + x[k]
-        if abs(nt) > THRESHOLD * abs(total - nt):
-            kept = k + 1
-            break
-        tail = nt
-    return x[:kept], x
+    return tail_cut(x), x
 
 
 def gain_db(taps, f, dt):
@@ -168,26 +229,33 @@ def gain_db(taps, f, dt):
 
 
 CASES = [
-    # name, parameter items, builder
+    # name, parameter items, builder of (zeros, poles, gain, grid, response) or (grid, response)
     ("agc", "(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_AGC)(CTLE_PARM_PEAK 5)"
             "(CTLE_PARM_BW 10)(CTLE_PARM_BOOST 6)",
-     lambda dt: peaking(5, 10, 6, 0, "AGC", dt)),
+     lambda dt: peaking_zpk(5, 10, 6, 0, "AGC", dt)),
+    ("agc peaking", "(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_AGC)(CTLE_PARM_PEAK 5)"
+                    "(CTLE_PARM_BW 20)(CTLE_PARM_BOOST 10)",
+     lambda dt: peaking_zpk(5, 20, 10, 0, "AGC", dt)),
     ("manual", "(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_MANUAL)(CTLE_PARM_PEAK 5)"
                "(CTLE_PARM_BW 10)(CTLE_PARM_BOOST 6)(CTLE_PARM_OFST 3)",
-     lambda dt: peaking(5, 10, 6, 3, "MANUAL", dt)),
+     lambda dt: peaking_zpk(5, 10, 6, 3, "MANUAL", dt)),
     ("passive", "(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_PASSIVE)(CTLE_PARM_PEAK 5)"
                 "(CTLE_PARM_BW 10)(CTLE_PARM_BOOST 6)",
-     lambda dt: peaking(5, 10, 6, 0, "PASSIVE", dt)),
+     lambda dt: peaking_zpk(5, 10, 6, 0, "PASSIVE", dt)),
     ("pole-zero", "(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST 0)(CTLE_PARM_POLE \\\"2 10\\\")"
                   "(CTLE_PARM_ZERO 1)",
-     lambda dt: pole_zero(0, [2, 10], [1])),
+     lambda dt: pole_zero_zpk(0, [2, 10], [1])),
+    ("pole-zero peaking", "(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST 0)"
+                          "(CTLE_PARM_POLE \\\"5 10 20\\\")(CTLE_PARM_ZERO \\\"1 2\\\")",
+     lambda dt: pole_zero_zpk(0, [5, 10, 20], [1, 2])),
     ("file", "(CTLE_PARM_TYPE CTLE_DATA_FILE)(CTLE_PARM_INDX 1)", lambda dt: table_response()),
 ]
 STEPS = [1e-13, 1e-12, 3.125e-12, 1e-11]
 
 
 def main():
-    print("// Generated by make_ctle_reference.py (numpy %s); do not edit." % np.__version__)
+    print("// Generated by make_ctle_reference.py (python3-scipy %s, numpy %s); do not edit."
+          % (scipy.__version__, np.__version__))
     print("#pragma once")
     print()
     print("namespace CtleDcReference {")
@@ -201,21 +269,27 @@ def main():
     print("    double dt;")
     print("    unsigned long kept;     // taps kept by the tail rule")
     print("    double keptSum;         // their sum")
-    print("    double causalSum;       // sum of the whole causal half")
-    print("    double dcGain;          // |H(0)| of the response")
-    print("    double causalGain5;     // gain of the whole causal half at 5 GHz, dB")
+    print("    double dcGain;          // H(0) of the response")
+    print("    double gain5;           // gain of the kept taps at 5 GHz, dB")
     print("    double closedGain5;     // |H(5 GHz)| of the response, dB")
+    print("    double tap0, tap1, tapMid;  // taps 0, 1 and kept / 2")
     print("};")
     print()
     print("constexpr TCase kCases[] = {")
     for name, items, build in CASES:
         for dt in STEPS:
-            f, h = build(dt)
-            kept, causal = convert(f, h, dt)
+            built = build(dt)
+            if len(built) == 5:
+                zeros, poles, k, f, h = built
+                kept, _ = bilinear_taps(zeros, poles, k, dt)
+            else:
+                f, h = built
+                kept = causal_taps(f, h, dt)
             i5 = int(np.argmin(abs(f - 5e9)))
-            print("    {\"%s\", \"%s\", %.17g, %d, %.17g, %.17g, %.17g, %.17g, %.17g}," % (
-                name, items, dt, len(kept), math.fsum(kept), math.fsum(causal), abs(h[0]),
-                gain_db(causal, 5e9, dt), 20 * math.log10(abs(h[i5]))))
+            print("    {\"%s\", \"%s\", %.17g, %d, %.17g, %.17g, %.17g, %.17g, %.17g, %.17g, %.17g}," % (
+                name, items, dt, len(kept), math.fsum(kept), h[0].real,
+                gain_db(kept, 5e9, dt), 20 * math.log10(abs(h[i5])), kept[0], kept[1],
+                kept[len(kept) // 2]))
     print("};")
     print()
     print("}  // namespace CtleDcReference")

@@ -1,7 +1,8 @@
 // The S-parameter block's transient work per simulator call, sprm4 and sprm20 with N = 4096 over
 // 100,000 time points (two calls each, one accepted point every half impulse interval): the
 // history convolution direct (method 1) or partitioned (method 2), once per accepted grid point;
-// beside it the cost of the direct sums at every call; the impulse responses; and sprm4 in a
+// beside it the cost of the direct sums at every call; the impulse responses; the bulk delays
+// and the window check of the read; and sprm4 in a
 // transient run of the real simulator (libngspice with the deliverable registered by "codemodel").
 
 #include "cmlib/devices/sprm/sparamNetwork.h"
@@ -113,6 +114,19 @@ void BM_SprmImpulses(benchmark::State& state)
         benchmark::DoNotOptimize(sparamToImpulse(d, 0.75));
 }
 
+// The data's preparation after the read: the elements' bulk delays and the check of the time
+// window of the data's step.
+void BM_SprmBulkDelaysAndWindow(benchmark::State& state)
+{
+    SparamData d = network(int(state.range(0)));
+    std::vector<SparamNotice> notices;
+    for (auto _ : state) {
+        sparamBulkDelays(d);
+        notices.clear();
+        benchmark::DoNotOptimize(sparamWindowCheck(d, notices));
+    }
+}
+
 // sprm4 between sources and loads in libngspice: 1.25 us of simulated time, about 100,000 points.
 void BM_Sprm4Ngspice(benchmark::State& state)
 {
@@ -174,4 +188,5 @@ BENCHMARK(BM_SprmDirectSumsEveryCall)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_SprmImpulses)->ArgNames({"ports"})->Arg(4)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SprmBulkDelaysAndWindow)->ArgNames({"ports"})->Arg(4)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sprm4Ngspice)->Unit(benchmark::kMillisecond)->Iterations(1);

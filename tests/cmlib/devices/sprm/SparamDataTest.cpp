@@ -392,3 +392,107 @@ TEST(SparamData, ValuesBetweenAndBeyondThePoints)
         EXPECT_NEAR(im, c.expected.imag(), 1e-12) << c.f;
     }
 }
+
+// A matched line (S21 = a e^{-j 2 pi f delay}) read from Touchstone: the bulk delay is the
+// line's (half of it from each port), values at the points are the data's, and between points (81 degrees apart for 2.25 ns
+// every 100 MHz) the line keeps its magnitude and phase; linear real and imaginary parts shrank
+// |S21| by 24 % at mid-interval. An element whose phase rises (no causal delay) keeps the linear
+// rule.
+TEST(SparamData, BulkDelayKeepsADelayedResponseBetweenPoints)
+{
+    orvtest::TempDir dir;
+    struct Case {
+        const char* name;
+        double delay, step, loss;  // ns, GHz; loss in dB / GHz on S21
+        double fitted;            // bulk delay found, ns
+    };
+    const Case cases[] = {
+        {"2.25 ns every 100 MHz", 2.25, 0.1, 0.0, 2.25},
+        {"2.25 ns every 20 MHz", 2.25, 0.02, 0.0, 2.25},
+        {"0.4 ns every 1 GHz, lossy", 0.4, 1.0, 0.1, 0.4},
+        {"advance of 1 ns", -1.0, 0.1, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s21 = [&](double fGHz) {
+            return 0.996 * std::pow(10.0, -c.loss * fGHz / 20) * std::polar(1.0, -2 * M_PI * fGHz * c.delay);
+        };
+        std::vector<double> grid;
+        for (int k = 0; k * c.step <= 20 + 1e-9; ++k)
+            grid.push_back(k * c.step * 1e9);
+        TRead r = read(dir, "line.s2p", touchstone(2, grid, [&](int i, int j, int k) {
+                           return i == j ? C(0, 0) : s21(grid[size_t(k)] * 1e-9);
+                       }));
+        ASSERT_EQ(r.rc, 0);
+        // The ports share the line's delay (S11 = 0 leaves the split open: half each).
+        EXPECT_NEAR(r.data.at(0, 1).delay, c.fitted, 1e-6);
+        EXPECT_EQ(r.data.at(1, 0).delay, r.data.at(0, 1).delay);
+        EXPECT_NEAR(r.data.at(0, 0).delay, r.data.at(0, 1).delay, 1e-6);
+        EXPECT_NEAR(r.data.at(1, 1).delay, r.data.at(0, 1).delay, 1e-6);
+        double worst = 0;
+        for (size_t k = 0; k + 1 < grid.size(); ++k) {
+            for (double w : {0.0, 0.25, 0.5}) {
+                const double f = (grid[k] + w * (grid[k + 1] - grid[k])) * 1e-9;
+                double re = 0, im = 0;
+                sparamValueAt(r.data, 0, 1, f, re, im);
+                if (w == 0.0) {
+                    EXPECT_NEAR(re, r.data.re(0, 1, int(k)), 1e-12);
+                    EXPECT_NEAR(im, r.data.im(0, 1, int(k)), 1e-12);
+                }
+                worst = std::max(worst, std::abs(C(re, im) - s21(f)));
+            }
+        }
+        if (c.fitted > 0)
+            EXPECT_LT(worst, c.loss > 0 ? 2e-3 : 1e-9);
+        else
+            EXPECT_GT(worst, 1e-3);  // linear chords of a turning phase
+    }
+}
+
+// The window of the data's step must hold the responses with their bulk delays taken out: a
+// line of 6 ns every 100 MHz (window 10 ns) or a slow resonance does not fit and gives one notice
+// naming the element and the step; lines that fit, matched data and tiny elements give none.
+TEST(SparamData, CoarseStepForTheResponseGivesANotice)
+{
+    orvtest::TempDir dir;
+    struct Case {
+        const char* name;
+        double step;  // GHz
+        std::function<C(int, int, double)> s;
+        bool notice;
+    };
+    auto line = [](double delay, double a) {
+        return [=](int i, int j, double f) { return i == j ? C(0, 0) : a * std::polar(1.0, -2 * M_PI * f * delay); };
+    };
+    // One pole at 0.05 GHz: a response of some 3 ns decay time, against windows of 10 and 50 ns.
+    auto slow = [](int, int, double f) { return C(0.5, 0) / C(1.0, f / 0.05); };
+    const std::vector<Case> cases = {
+        {"2.25 ns every 100 MHz", 0.1, line(2.25, 0.996), false},
+        {"6 ns every 100 MHz", 0.1, line(6.0, 0.996), true},
+        {"6 ns every 20 MHz", 0.02, line(6.0, 0.996), false},
+        {"matched, nothing through", 0.1, [](int, int, double) { return C(0, 0); }, false},
+        {"6 ns at 1e-6", 0.1, line(6.0, 1e-6), false},
+        {"slow pole every 100 MHz", 0.1, slow, true},
+        {"slow pole every 10 MHz", 0.01, slow, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> grid;
+        for (int k = 0; k * c.step <= 20 + 1e-9; ++k)
+            grid.push_back(k * c.step * 1e9);
+        TRead r = read(dir, "n.s2p", touchstone(2, grid, [&](int i, int j, int k) {
+                           // S11 small and steady so that the through element decides
+                           return i == j ? C(0.01, 0) : c.s(i, j, grid[size_t(k)] * 1e-9);
+                       }));
+        ASSERT_EQ(r.rc, 0);
+        int notices = 0;
+        for (const SparamNotice& n : r.notices)
+            if (n.code == SparamNotice::WINDOW_SHORT) {
+                ++notices;
+                EXPECT_EQ(n.a, 1);
+                EXPECT_EQ(n.b, 2);
+                EXPECT_NEAR(n.value, c.step, 1e-9);
+            }
+        EXPECT_EQ(notices, c.notice ? 1 : 0);
+    }
+}

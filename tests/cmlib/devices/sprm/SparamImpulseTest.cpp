@@ -273,6 +273,12 @@ TEST(SparamImpulse, PassiveDataGivePassiveWeights)
         {"shunt 1 pF", [] { return network(2, 401, 0.0, 20.0, [](int i, int j, double f) { return shunt(i, j, f, 1.0); }); }, 0.2},
         {"ideal delay", [] { return network(2, 401, 0.0, 20.0, [](int i, int j, double f) { return i == j ? C() : delay(f, 1.013); }); }, 0.01},
         {"lossy pair", [] { return network(2, 401, 0.0, 20.0, pair); }, 0.02},
+        // 81 degrees between points, interpolated with the bulk delay taken out
+        {"delay of 2.25 ns every 100 MHz", [] {
+             SparamData d = network(2, 201, 0.0, 20.0, [](int i, int j, double f) { return i == j ? C() : 0.996 * delay(f, 2.25); });
+             sparamBulkDelays(d);
+             return d;
+         }, 0.01},
         {"scikit-rf ntwk1.s2p", [&] { return file((skrf + "data/ntwk1.s2p").c_str()); }, 0.2},
         {"scikit-rf RS_ZNB8.s4p", [&] { return file((skrf + "tests/RS_ZNB8.s4p").c_str()); }, -1.0},
     };

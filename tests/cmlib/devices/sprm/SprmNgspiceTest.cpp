@@ -210,6 +210,77 @@ TEST_F(TSprmDeck, IdealDelayAgainstALosslessLine)
     EXPECT_NEAR(w.at("v(p2)", 3e-9), 0.5, 0.01);
 }
 
+// A matched line of 2.25 ns with |S21| = 0.996 given every 100 MHz (its phase turns 81 degrees
+// between points) and every 20 MHz, a 3 ns pulse of 1 V through 50 ohm into 50 ohm: the top
+// stays within 0.5 % of 0.498 V, nothing above 2 mV follows the pulse up to 30 ns, both steps
+// agree within 1 mV and follow numpy's inverse FFT of the line (make_sparam_inputs.py). Data
+// interpolated linearly in real and imaginary parts gave a top of 0.420 V and a plateau of
+// 36 mV from 8.3 to 11.5 ns. The same line of 6 ns at 100 MHz outlasts the data's window of
+// 10 ns: one warning names the file and the step.
+TEST_F(TSprmDeck, DelayedLineOnCoarseData)
+{
+    std::vector<double> refT, refV;
+    {
+        std::istringstream lines(orvtest::ReadFile(dir + "line_ref.txt"));
+        double t = 0, v = 0;
+        while (lines >> t >> v) {
+            refT.push_back(t);
+            refV.push_back(v);
+        }
+    }
+    ASSERT_EQ(refT.size(), 6001u);
+    const char* const pulse = "pulse(0 1 0.5n 50p 50p 2.95n 100n)";
+    std::map<std::string, TWave> waves;
+    for (const char* file : {"line100.s2p", "line20.s2p"}) {
+        SCOPED_TRACE(file);
+        TWave& w = waves[file];
+        cmhost::TRun r = run(twoPortDeck(file, pulse, "", ".tran 5p 30n"), &w);
+        EXPECT_EQ(r.status, 0) << r.output;
+        ASSERT_FALSE(w.t.empty()) << r.output;
+        EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
+        double topLow = 1, topHigh = 0, after = 0, off = 0, rise = -1, refRise = -1;
+        for (size_t k = 0; k < refT.size(); ++k) {
+            const double t = refT[k], v = w.at("v(p2)", t);
+            if (t >= 3.0e-9 && t <= 5.5e-9) {
+                topLow = std::min(topLow, v);
+                topHigh = std::max(topHigh, v);
+            }
+            if (t >= 6.0e-9)
+                after = std::max(after, std::fabs(v));
+            // away from the edges (the block's grid is 25 ps)
+            if (std::fabs(t - 2.775e-9) > 0.15e-9 && std::fabs(t - 5.775e-9) > 0.15e-9)
+                off = std::max(off, std::fabs(v - refV[k]));
+            if (k > 0 && refRise < 0 && refV[k - 1] < 0.249 && refV[k] >= 0.249)
+                refRise = refT[k - 1] + 5e-12 * (0.249 - refV[k - 1]) / (refV[k] - refV[k - 1]);
+        }
+        rise = w.crossing("v(p2)", 0.249);
+        EXPECT_NEAR(topLow, 0.498, 0.005 * 0.498);
+        EXPECT_NEAR(topHigh, 0.498, 0.005 * 0.498);
+        EXPECT_LT(after, 2e-3);
+        EXPECT_LT(off, 2e-3);
+        EXPECT_NEAR(rise, refRise, 5e-12);
+        std::printf("%s: top %.5f .. %.5f V (numpy 0.49800), after the pulse up to %.3g mV, off numpy's "
+                    "by up to %.3g mV away from the edges, half height at %.2f ps (numpy %.2f ps)\n",
+                    file, topLow, topHigh, after * 1e3, off * 1e3, rise * 1e12, refRise * 1e12);
+    }
+    double apart = 0;
+    for (double t : refT)
+        apart = std::max(apart, std::fabs(waves["line100.s2p"].at("v(p2)", t) - waves["line20.s2p"].at("v(p2)", t)));
+    EXPECT_LT(apart, 1e-3);
+    std::printf("100 MHz and 20 MHz steps apart by up to %.3g mV\n", apart * 1e3);
+
+    TWave w;
+    // Two blocks of the file: one warning.
+    cmhost::TRun r = run(twoPortDeck("line6.s2p", pulse, "rq1 q1 0 50\nrq2 q2 0 50\na2 q1 0 q2 0 q1 q2 0 0 sm\n",
+                                     ".tran 5p 2n"),
+                         &w);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file line6.s2p: S12 outlasts the 10 ns window of "
+                                        "its 100 MHz step.\n"),
+              1)
+        << r.output;
+}
+
 TEST_F(TSprmDeck, ShuntCapacitorAgainstTheSameCircuit)
 {
     const std::string rc = "v2 s2 0 " + std::string(kStep) + " ac 1\nrs2 s2 q1 50\nc1 q1 0 10p\nrl2 q1 0 50\n";

@@ -9,6 +9,13 @@ delay.s2p   ideal 1 ns delay, S11 = 0, S21 = exp(-j 2 pi f 1 ns), 0-20 GHz, 401 
 shuntc.s2p  10 pF from a through node to ground, 0-20 GHz, 401 points
 short.s2p   port 1 shorted, port 2 matched (S11 = -1, others 0), 0-20 GHz
 diag3.s3p, diag12.s12p, diag16.s16p, diag20.s20p  uncoupled ports with S_ii = 0.01 i, 0-20 GHz, 5 points
+line100.s2p, line20.s2p  matched line of 2.25 ns and |S21| = 0.996, 0-20 GHz in 100 MHz and 20 MHz
+            steps (its phase turns 81 degrees between the points of the first)
+line6.s2p   the same line of 6 ns in 100 MHz steps (longer than half the window of 10 ns)
+line_ref.txt  the voltage across 50 ohm at port 2 of that line when a 3 ns pulse of 1 V (50 ps
+            edges, from 0.5 ns) drives port 1 through 50 ohm: numpy's inverse FFT of the line's
+            closed form (under the block's raised cosine from 15 to 20 GHz) times the pulse's
+            spectrum, on 1 ps over 2^18 samples; "t v" lines every 5 ps up to 30 ns
 """
 import sys
 import warnings
@@ -20,6 +27,25 @@ import skrf as rf  # noqa: E402
 
 def write(folder, name, freq, s):
     rf.Network(frequency=freq, s=s, z0=50, name=name).write_touchstone(folder + "/" + name)
+
+
+def pulse(t):
+    """3 ns (at half height) of 1 V from 0.5 ns, 50 ps edges."""
+    rise = np.clip((t - 0.5e-9) / 50e-12, 0, 1)
+    fall = np.clip((t - 3.5e-9) / 50e-12, 0, 1)
+    return rise - fall
+
+
+def write_line_reference(path):
+    dt, n = 1e-12, 1 << 18
+    t = np.arange(n) * dt
+    f = np.fft.rfftfreq(n, dt)
+    taper = np.where(f <= 15e9, 1.0, np.where(f < 20e9, 0.5 * (1 + np.cos(np.pi * (f - 15e9) / 5e9)), 0.0))
+    s21 = 0.996 * np.exp(-2j * np.pi * f * 2.25e-9) * taper
+    v2 = np.fft.irfft(np.fft.rfft(pulse(t)) * 0.5 * s21, n)
+    with open(path, "w") as out:
+        for k in range(0, 30001, 5):
+            out.write("%.6e %.9e\n" % (t[k], v2[k]))
 
 
 def main():
@@ -49,6 +75,13 @@ def main():
     s = two.copy()
     s[:, 0, 0] = -1
     write(folder, "short", freq, s)
+
+    for name, points, delay in (("line100", 201, 2.25e-9), ("line20", 1001, 2.25e-9), ("line6", 201, 6e-9)):
+        grid = rf.Frequency(0, 20, points, "GHz")
+        s = np.zeros((points, 2, 2), complex)
+        s[:, 0, 1] = s[:, 1, 0] = 0.996 * np.exp(-2j * np.pi * grid.f * delay)
+        write(folder, name, grid, s)
+    write_line_reference(folder + "/line_ref.txt")
 
     few = rf.Frequency(0, 20, 5, "GHz")
     for n in (3, 12, 16, 20):

@@ -1,0 +1,208 @@
+// Bulk delays of S-parameter elements, the interpolation that keeps them out of the way, and the
+// check that the data's frequency step leaves a time window long enough for the responses.
+#include "cmlib/devices/sprm/sparamData.h"
+
+#include "ami/stage/fft/FftwPlans.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace ORV {
+
+namespace {
+
+typedef std::complex<double> C;
+
+constexpr double kFarEnergy = 1e-3;  // energy allowed far from t = 0, of the largest element's
+constexpr double kMinCheckBins = 16;
+constexpr double kMaxCheckWork = double(1 << 25);  // bins times elements checked at most
+
+C point(const SparamElement& e, size_t k) { return {e.points[2 * k], e.points[2 * k + 1]}; }
+
+// The element's value at f GHz with its bulk delay taken out (sign -1) or put back (+1).
+C turned(const SparamElement& e, C v, double f, double sign)
+{
+    return e.delay == 0.0 ? v : v * std::polar(1.0, -sign * 2.0 * M_PI * e.delay * f);
+}
+
+} // namespace
+
+void sparamBulkDelays(SparamData& data)
+{
+    const int F = data.pointCount, n = data.portCount;
+    for (SparamElement& e : data.elements)
+        e.delay = 0.0;
+    if (F < 2 || n < 1)
+        return;
+    // Each element's own delay (weighted least squares of its unwrapped phase over frequency, at
+    // least 0) and its energy over the points.
+    std::vector<double> own(size_t(n) * size_t(n), 0.0), energy(own.size(), 0.0);
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) {
+            const SparamElement& e = data.at(i, j);
+            double sw = 0, sf = 0, sp = 0, sff = 0, sfp = 0, phase = 0, last = 0;
+            for (int k = 0; k < F; ++k) {
+                const C v = point(e, size_t(k));
+                const double a = std::arg(v);
+                phase = k == 0 ? a : phase + std::remainder(a - last, 2.0 * M_PI);
+                last = a;
+                const double w = std::norm(v), f = data.freq[size_t(k)];
+                sw += w;
+                sf += w * f;
+                sp += w * phase;
+                sff += w * f * f;
+                sfp += w * f * phase;
+            }
+            const size_t at = size_t(i) * size_t(n) + size_t(j);
+            energy[at] = sw;
+            const double det = sw * sff - sf * sf;
+            if (!(det > 1e-12 * sw * sff) || !std::isfinite(det))
+                continue;
+            const double delay = -(sw * sfp - sf * sp) / det / (2.0 * M_PI);
+            if (delay > 0.0 && std::isfinite(delay))
+                own[at] = delay;
+        }
+    // Delays of the ports, a_i + a_j closest to the elements' own (weighted by their energy; a
+    // faint ridge picks the smallest such a where elements leave it open). Delays of that form
+    // turn S into D S D with D diagonal and unitary, which keeps its gain, so that the data's
+    // gain still bounds the interpolated values.
+    double total = 0.0;
+    for (double w : energy)
+        total += w;
+    if (!(total > 0.0) || !std::isfinite(total))
+        return;
+    std::vector<double> A(size_t(n) * size_t(n), 0.0), b(size_t(n), 0.0);
+    for (int i = 0; i < n; ++i) {
+        A[size_t(i) * size_t(n) + size_t(i)] += 1e-9;
+        for (int j = i; j < n; ++j) {
+            const size_t at = size_t(i) * size_t(n) + size_t(j);
+            const double w = energy[at] / total, tau = own[at];
+            A[size_t(i) * size_t(n) + size_t(i)] += w;
+            A[size_t(j) * size_t(n) + size_t(j)] += w;
+            A[size_t(i) * size_t(n) + size_t(j)] += w;
+            A[size_t(j) * size_t(n) + size_t(i)] += w;
+            b[size_t(i)] += w * tau;
+            b[size_t(j)] += w * tau;
+        }
+    }
+    // Gaussian elimination with partial pivoting (A is symmetric positive definite).
+    for (int c = 0; c < n; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < n; ++r)
+            if (std::fabs(A[size_t(r) * size_t(n) + size_t(c)]) > std::fabs(A[size_t(pivot) * size_t(n) + size_t(c)]))
+                pivot = r;
+        if (!(std::fabs(A[size_t(pivot) * size_t(n) + size_t(c)]) > 0.0))
+            return;
+        for (int k = 0; k < n; ++k)
+            std::swap(A[size_t(c) * size_t(n) + size_t(k)], A[size_t(pivot) * size_t(n) + size_t(k)]);
+        std::swap(b[size_t(c)], b[size_t(pivot)]);
+        for (int r = c + 1; r < n; ++r) {
+            const double m = A[size_t(r) * size_t(n) + size_t(c)] / A[size_t(c) * size_t(n) + size_t(c)];
+            for (int k = c; k < n; ++k)
+                A[size_t(r) * size_t(n) + size_t(k)] -= m * A[size_t(c) * size_t(n) + size_t(k)];
+            b[size_t(r)] -= m * b[size_t(c)];
+        }
+    }
+    std::vector<double> a(size_t(n), 0.0);
+    for (int r = n - 1; r >= 0; --r) {
+        double v = b[size_t(r)];
+        for (int k = r + 1; k < n; ++k)
+            v -= A[size_t(r) * size_t(n) + size_t(k)] * a[size_t(k)];
+        a[size_t(r)] = v / A[size_t(r) * size_t(n) + size_t(r)];
+    }
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const double d = a[size_t(i)] + a[size_t(j)];
+            data.at(i, j).delay = std::isfinite(d) ? d : 0.0;
+        }
+}
+
+void sparamBetween(const SparamData& data, int i, int j, size_t k, double w, double f, double& re,
+                   double& im)
+{
+    const SparamElement& e = data.at(i, j);
+    const C a = turned(e, point(e, k), data.freq[k], -1.0);
+    const C b = turned(e, point(e, k + 1), data.freq[k + 1], -1.0);
+    const C v = turned(e, a + (b - a) * w, f, 1.0);
+    re = v.real();
+    im = v.imag();
+}
+
+void sparamBelowFirst(const SparamData& data, int i, int j, double f, double& re, double& im)
+{
+    // As read: the operating point (the first point's real part) stays the response at 0 Hz.
+    const SparamElement& e = data.at(i, j);
+    const double f1 = data.freq[0];
+    re = e.points[0];
+    im = f1 > 0.0 ? e.points[1] * f / f1 : e.points[1];
+}
+
+bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notices)
+{
+    const int F = data.pointCount, n = data.portCount;
+    if (F < 3)
+        return true;
+    // The data's step: the median of their steps (a few longer ones in a finer grid do not set
+    // the window).
+    std::vector<double> steps;
+    for (int k = 1; k < F; ++k)
+        steps.push_back(data.freq[size_t(k)] - data.freq[size_t(k) - 1]);
+    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+    const double step = steps[steps.size() / 2];
+    const double f0 = data.freq[0], fmax = data.freq[size_t(F) - 1];
+    const double bins = std::ceil((fmax - f0) / step - 1e-9);
+    // Fewer bins cannot tell a response from its taper's spread.
+    const double elements = 0.5 * n * (n + 1.0);
+    if (!(step > 0.0) || bins < kMinCheckBins || bins * elements > kMaxCheckWork)
+        return true;
+    const int K = int(bins), M = 2 * K;
+    const bool fromZero = !(f0 > 0.0);
+    const double df = (fmax - f0) / K;
+    TFftBuffer<C> spectrum, y;
+    if (!spectrum.Reserve(size_t(M)) || !y.Reserve(size_t(M)))
+        return true;
+
+    // The data's band (no value below its first point is made up) under a Hann window (a half
+    // one over the band and its mirror image for data from 0 Hz), on a grid of that step: energies far from t = 0 and in all, per element of the upper
+    // triangle.
+    std::vector<double> far, all;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) {
+            const SparamElement& e = data.at(i, j);
+            size_t lo = 0;
+            for (int k = 0; k < M; ++k)
+                spectrum[size_t(k)] = C(0.0, 0.0);
+            for (int k = 0; k <= K; ++k) {
+                const double x = std::min(f0 + k * df, fmax);
+                while (lo + 2 < size_t(F) && data.freq[lo + 1] < x)
+                    ++lo;
+                double re = 0, im = 0;
+                sparamBetween(data, i, j, lo, (x - data.freq[lo]) / (data.freq[lo + 1] - data.freq[lo]), x, re, im);
+                // From 0 Hz the band and its mirror image: the window falls from 1 at 0 Hz.
+                const double w = fromZero ? 0.5 + 0.5 * std::cos(M_PI * k / K) : 0.5 - 0.5 * std::cos(2.0 * M_PI * k / K);
+                spectrum[size_t(k)] = turned(e, C(re, im), x, -1.0) * w;
+            }
+            if (fromZero)
+                for (int k = 1; k < K; ++k)
+                    spectrum[size_t(M - k)] = std::conj(spectrum[size_t(k)]);
+            if (!gFftwForward(M, spectrum.Data(), y.Data()))
+                return true;
+            double inner = 0, outer = 0;
+            for (int t = 0; t < M; ++t)
+                (t < M / 4 || t >= M - M / 4 ? inner : outer) += std::norm(y[size_t(t)]);
+            far.push_back(outer);
+            all.push_back(inner + outer);
+        }
+    const double largest = *std::max_element(all.begin(), all.end());
+    size_t at = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j, ++at)
+            if (far[at] > kFarEnergy * largest) {
+                notices.push_back({SparamNotice::WINDOW_SHORT, i + 1, j + 1, step});
+                return false;
+            }
+    return true;
+}
+
+} // namespace ORV
