@@ -1,6 +1,8 @@
 // The finite-element solver through its interface: a cold solve (mesh, model, assembly,
 // factorisation, solutions, matrices) of microstrip lines in a row, for 1, 2, 10 and 40
-// conductors; and a repeated solve with unchanged materials, which reuses mesh and solution.
+// conductors; a cold solve of an open microstrip with its vacuum solve, for W/h 0.5 to 10 at the
+// default mesh and at a finer one (near the mesh-converged Z0); and a repeated solve with
+// unchanged materials, which reuses mesh and solution.
 #include <benchmark/benchmark.h>
 
 #include "tests/fsvr/fem/FemRun.h"
@@ -41,6 +43,39 @@ void BM_ColdSolve(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ColdSolve)->Arg(1)->Arg(2)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
+
+// Microstrip W/h = range(0) / 10 over 100 um of er 4 without a top plane, strip 0.1 um thick, at
+// refinement density range(1) / 100: both solves of the line (dielectric and vacuum), Z0 and the
+// mesh as counters.
+void BM_OpenMicrostrip(benchmark::State& state)
+{
+    const double u = static_cast<double>(state.range(0)) / 10.0;
+    Section s;
+    s.unit = 1e-6;
+    s.layers = {{100.0, 4.0, 0.0}};
+    s.traces = {{-50.0 * u, 100.0, 100.0 * u, 0.1, 1}};
+    for (auto _ : state) {
+        FemRun run(s);
+        run.root->settings->refineDensity = static_cast<double>(state.range(1)) / 100.0;
+        std::vector<double> vacuum;
+        if (run.Hand() != 0 || run.Solve() != 0) state.SkipWithError("solve failed");
+        const double c = run.result->C[0][0];
+        if (run.SolveVacuum(vacuum) != 0) state.SkipWithError("vacuum solve failed");
+        state.PauseTiming();
+        Counters(state, run);
+        state.counters["Z0"] = 1.0 / (kC0 * std::sqrt(c * vacuum.at(0)) * 1e-10);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenMicrostrip)
+    ->Args({5, 100})
+    ->Args({10, 100})
+    ->Args({20, 100})
+    ->Args({50, 100})
+    ->Args({100, 100})
+    ->Args({5, 3})
+    ->Args({100, 3})
+    ->Unit(benchmark::kMillisecond);
 
 // The engine's second solve with the same materials.
 void BM_RepeatSolve(benchmark::State& state)
