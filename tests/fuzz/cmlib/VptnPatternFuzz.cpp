@@ -17,6 +17,7 @@
 
 namespace {
 
+// A scratch file for pattern file contents; removed at exit.
 const std::string& scratchFile()
 {
     static std::string path = [] {
@@ -24,6 +25,8 @@ const std::string& scratchFile()
         int fd = mkstemp(name);
         if (fd >= 0)
             close(fd);
+        static std::string removed = name;
+        std::atexit([] { ::remove(removed.c_str()); });
         return std::string(name);
     }();
     return path;
