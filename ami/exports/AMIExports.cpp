@@ -75,10 +75,21 @@ ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggre
                          char** AMI_parameters_out, void** AMI_memory_handle, char** msg)
 {
     const ORV::TGslErrorGuard gsl;
-    if (!AMI_memory_handle)
-        return 0;
     // This call's log capture, on this thread.
     const ORV::TInitLog log;
+    if (!AMI_memory_handle) {
+        // The older build refuses it without a word.
+        if constexpr (!ORV::OLDER_BUILD)
+            Guarded("AMI_Init", [&] {
+                ORV::gAttachCapture(true);
+                ORV::TLogger::Instance().Log(ORV::LOG_ERROR, "AMI_Init failed: AMI_memory_handle is null.");
+                const std::string text = ORV::gCapturedText();
+                ORV::gDetachCapture();
+                if (msg)
+                    *msg = ORV::gHoldFailureText(text);
+            });
+        return 0;
+    }
     TAMIInterface* instance = InstanceOf(*AMI_memory_handle);
     if (!instance && *AMI_memory_handle)
         return 0;

@@ -41,6 +41,14 @@ int cmPoolCreate(size_t blockSize, cmPool** cell)
 
 int cmPoolAlloc(size_t n, cmPool** cell, void** out)
 {
+    const int rc = cmPoolTryAlloc(n, cell, out);
+    if (rc == 2)
+        cmReport(nullptr, CM_FATAL, 2, nullptr, "memory pool");
+    return rc != 0;
+}
+
+int cmPoolTryAlloc(size_t n, cmPool** cell, void** out)
+{
     if (out)
         *out = nullptr;
     if (!cell || !*cell || !out)
@@ -59,10 +67,8 @@ int cmPoolAlloc(size_t n, cmPool** cell, void** out)
         while (newest->newer)
             newest = newest->newer;
         b = newBlock(n < newest->size ? newest->size : 2 * n);
-        if (!b) {
-            cmReport(nullptr, CM_FATAL, 2, nullptr, "memory pool");
-            return 1;
-        }
+        if (!b)
+            return 2;
         b->older = newest;
         newest->newer = b;
     }

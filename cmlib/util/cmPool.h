@@ -21,6 +21,9 @@ struct cmPool {
 int cmPoolCreate(size_t blockSize, cmPool** cell);
 // n bytes rounded up to a multiple of 8, zeroed, in *out. 0 on success, else *out is null.
 int cmPoolAlloc(size_t n, cmPool** cell, void** out);
+// As cmPoolAlloc without the report, for a caller that reports the failure itself: 0 on success,
+// 2 when no block could be had, 1 for a request it refuses (no pool, a size out of range).
+int cmPoolTryAlloc(size_t n, cmPool** cell, void** out);
 // Frees every block of the pool the given block belongs to.
 void cmPoolFree(cmPool* block);
 // Sum of the block sizes.

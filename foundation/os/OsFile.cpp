@@ -12,6 +12,24 @@
 namespace ORV {
 namespace os {
 
+namespace {
+
+// What a path that is no regular file names, as " (a directory)", or nothing when unknown.
+std::string KindOf(const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode))
+        return " (a directory)";
+    if (S_ISFIFO(st.st_mode))
+        return " (a FIFO)";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return " (a device)";
+    if (S_ISSOCK(st.st_mode))
+        return " (a socket)";
+    return std::string();
+}
+
+}  // namespace
+
 bool IsDirectory(const std::string& path)
 {
     struct stat st;
@@ -44,10 +62,10 @@ std::FILE* OpenRegularFile(const std::string& path, int64_t maxBytes, int64_t& s
         error = path + " cannot be opened: " + std::strerror(errno);
         return nullptr;
     }
-    struct stat st;
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        error = path + " is not a regular file";
+        error = path + " is not a regular file" + KindOf(st);
         return nullptr;
     }
     if (st.st_size > maxBytes) {

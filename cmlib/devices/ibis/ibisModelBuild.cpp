@@ -31,12 +31,23 @@ enum {
     L_CAC, L_PULLDOWN, L_PULLUP, L_GND_CLAMP, L_POWER_CLAMP, L_RAMP, L_RISE, L_FALL, L_FIXTURE
 };
 
+const char* memoryText(cmContext* ctx, int code)
+{
+    return code == 2 ? cmMessageText(ctx, "model %s: Memory allocation error for %s") : cmMessage(ctx, code);
+}
+
+// Fatal code 2 naming the model and what had no memory.
+void memoryFailed(cmContext* ctx, const char* model, const char* what)
+{
+    cmReport(ctx, CM_FATAL, 2, memoryText, model ? model : "", what);
+}
+
 template <class T>
-T* poolNew(cmContext* ctx, const char* what, size_t count = 1)
+T* poolNew(cmContext* ctx, const char* model, const char* what, size_t count = 1)
 {
     void* p = nullptr;
-    if (cmPoolAlloc(sizeof(T) * (count ? count : 1), &ctx->pool, &p) != 0 || !p) {
-        cmReport(ctx, CM_FATAL, 2, nullptr, what);
+    if (cmPoolTryAlloc(sizeof(T) * (count ? count : 1), &ctx->pool, &p) != 0 || !p) {
+        memoryFailed(ctx, model, what);
         return nullptr;
     }
     return static_cast<T*>(p);
@@ -83,7 +94,7 @@ ibisModelRecord* findModel(cmContext* ctx, cmHashTable* table, const char* file,
 
 ibisBuffer* childBuffer(cmContext* ctx, ibisBuffer* main, int kind, const char* name)
 {
-    auto* b = poolNew<ibisBuffer>(ctx, "model name");
+    auto* b = poolNew<ibisBuffer>(ctx, main->modelName, "model name");
     if (!b)
         return nullptr;
     *b = ibisBuffer();
@@ -95,8 +106,8 @@ ibisBuffer* childBuffer(cmContext* ctx, ibisBuffer* main, int kind, const char* 
     b->fileName = main->fileName;
     b->start = b->trialStart = NOT_GIVEN;
     std::memcpy(b->corner, main->corner, sizeof b->corner);
-    b->modelName = poolNew<char>(ctx, "model name", std::strlen(name) + 1);
-    b->view = poolNew<ibisCornerView>(ctx, "model name");
+    b->modelName = poolNew<char>(ctx, main->modelName, "model name", std::strlen(name) + 1);
+    b->view = poolNew<ibisCornerView>(ctx, main->modelName, "model name");
     if (!b->modelName || !b->view)
         return nullptr;
     std::strcpy(b->modelName, name);
@@ -104,15 +115,15 @@ ibisBuffer* childBuffer(cmContext* ctx, ibisBuffer* main, int kind, const char* 
 }
 
 // Keeps the rows whose chosen column is given, ascending in x.
-int columnView(cmContext* ctx, char letter, int count, double** rows, ibisColumn* out)
+int columnView(cmContext* ctx, const char* model, char letter, int count, double** rows, ibisColumn* out)
 {
     out->count = 0;
     out->x = out->y = nullptr;
     if (count <= 0 || !rows)
         return 0;
     const int col = letter == 'M' ? 2 : letter == 'X' ? 3 : 1;
-    out->x = poolNew<double*>(ctx, "skew", size_t(count));
-    out->y = poolNew<double*>(ctx, "skew", size_t(count));
+    out->x = poolNew<double*>(ctx, model, "skew", size_t(count));
+    out->y = poolNew<double*>(ctx, model, "skew", size_t(count));
     if (!out->x || !out->y)
         return 1;
     for (int i = 0; i < count; ++i) {
@@ -129,12 +140,12 @@ int columnView(cmContext* ctx, char letter, int count, double** rows, ibisColumn
     return 0;
 }
 
-int waveformView(cmContext* ctx, char letterV, char letterFix, ibisWaveform* w, ibisWaveView** out)
+int waveformView(cmContext* ctx, const char* model, char letterV, char letterFix, ibisWaveform* w, ibisWaveView** out)
 {
     *out = nullptr;
     if (!w)
         return 0;
-    ibisWaveView* v = poolNew<ibisWaveView>(ctx, "waveform");
+    ibisWaveView* v = poolNew<ibisWaveView>(ctx, model, "waveform");
     if (!v)
         return 1;
     v->count = w->count;
@@ -148,7 +159,7 @@ int waveformView(cmContext* ctx, char letterV, char letterFix, ibisWaveform* w, 
     v->R_dut = &w->R_dut;
     v->L_dut = &w->L_dut;
     v->C_dut = &w->C_dut;
-    if (columnView(ctx, letterV, w->count, w->rows, &v->rows) != 0)
+    if (columnView(ctx, model, letterV, w->count, w->rows, &v->rows) != 0)
         return 1;
     *out = v;
     return 0;
@@ -233,7 +244,7 @@ int ibisLoadModelTree(cmContext* ctx, ibisBuffer* main)
     main->modelType = main->model->modelType;
     for (ibisScheduleEntry* e = main->model->schedule; e; e = e->next) {
         ibisBuffer* b = childBuffer(ctx, main, IBIS_SCHEDULED, e->model);
-        auto* node = poolNew<ibisScheduled>(ctx, "ref. model");
+        auto* node = poolNew<ibisScheduled>(ctx, m, "ref. model");
         if (!b || !node || !(b->model = findModel(ctx, models, f, e->model))) {
             release();
             return 1;
@@ -256,8 +267,8 @@ int ibisLoadModelTree(cmContext* ctx, ibisBuffer* main)
             return 1;
         }
         ibisBuffer* b = childBuffer(ctx, main, IBIS_SUBMODEL, e->name);
-        auto* node = poolNew<ibisSubmodelNode>(ctx, "sub model");
-        auto* record = poolNew<ibisModelRecord>(ctx, "sub model");
+        auto* node = poolNew<ibisSubmodelNode>(ctx, m, "sub model");
+        auto* record = poolNew<ibisModelRecord>(ctx, m, "sub model");
         if (!b || !node || !record) {
             release();
             return 1;
@@ -293,11 +304,11 @@ int ibisSelectCorner(cmContext* ctx, ibisBuffer* b, solverWorkspace* ws)
     ibisCornerView* v = b->view;
     ibisModelRecord* m = b->model;
     const char* c = b->corner;
-    if (!v->iv && !(v->iv = poolNew<ibisIvView>(ctx, "iv curves")))
+    if (!v->iv && !(v->iv = poolNew<ibisIvView>(ctx, b->modelName, "iv curves")))
         return 1;
     if (!v->Vinl) {
-        double* own = poolNew<double>(ctx, "waveform", 3);
-        int* flags = poolNew<int>(ctx, "waveform", 2);
+        double* own = poolNew<double>(ctx, b->modelName, "waveform", 3);
+        int* flags = poolNew<int>(ctx, b->modelName, "waveform", 2);
         if (!own || !flags)
             return 1;
         v->Vinl = &own[0];
@@ -338,26 +349,26 @@ int ibisSelectCorner(cmContext* ctx, ibisBuffer* b, solverWorkspace* ws)
     interpTableFree(&b->fallKd);
     ibisWaveform* rise = m->rising;
     ibisWaveform* fall = m->falling;
-    if (waveformView(ctx, c[L_RISE], c[L_FIXTURE], rise, &v->rise[0]) ||
-        waveformView(ctx, c[L_RISE], c[L_FIXTURE], rise ? rise->next : nullptr, &v->rise[1]) ||
-        waveformView(ctx, c[L_FALL], c[L_FIXTURE], fall, &v->fall[0]) ||
-        waveformView(ctx, c[L_FALL], c[L_FIXTURE], fall ? fall->next : nullptr, &v->fall[1]))
+    if (waveformView(ctx, b->modelName, c[L_RISE], c[L_FIXTURE], rise, &v->rise[0]) ||
+        waveformView(ctx, b->modelName, c[L_RISE], c[L_FIXTURE], rise ? rise->next : nullptr, &v->rise[1]) ||
+        waveformView(ctx, b->modelName, c[L_FALL], c[L_FIXTURE], fall, &v->fall[0]) ||
+        waveformView(ctx, b->modelName, c[L_FALL], c[L_FIXTURE], fall ? fall->next : nullptr, &v->fall[1]))
         return 1;
     ibisIvView* iv = v->iv;
     ibisIvSet* set = m->iv;
     ibisIvSet none{};
     if (!set)
         set = &none;
-    if (columnView(ctx, c[L_PULLUP], set->nPullup, set->pullup, &iv->pullup) ||
-        columnView(ctx, c[L_PULLDOWN], set->nPulldown, set->pulldown, &iv->pulldown) ||
-        columnView(ctx, c[L_POWER_CLAMP], set->nPowerClamp, set->powerClamp, &iv->powerClamp) ||
-        columnView(ctx, c[L_GND_CLAMP], set->nGndClamp, set->gndClamp, &iv->gndClamp))
+    if (columnView(ctx, b->modelName, c[L_PULLUP], set->nPullup, set->pullup, &iv->pullup) ||
+        columnView(ctx, b->modelName, c[L_PULLDOWN], set->nPulldown, set->pulldown, &iv->pulldown) ||
+        columnView(ctx, b->modelName, c[L_POWER_CLAMP], set->nPowerClamp, set->powerClamp, &iv->powerClamp) ||
+        columnView(ctx, b->modelName, c[L_GND_CLAMP], set->nGndClamp, set->gndClamp, &iv->gndClamp))
         return 1;
     if (b->kind == IBIS_SUBMODEL && b->submodel) {
         ibisWaveform* pp = b->submodel->powerPulse;
         ibisWaveform* gp = b->submodel->gndPulse;
-        if ((pp && columnView(ctx, c[L_POWER_CLAMP], pp->count, pp->rows, &iv->powerPulse)) ||
-            (gp && columnView(ctx, c[L_GND_CLAMP], gp->count, gp->rows, &iv->gndPulse)))
+        if ((pp && columnView(ctx, b->modelName, c[L_POWER_CLAMP], pp->count, pp->rows, &iv->powerPulse)) ||
+            (gp && columnView(ctx, b->modelName, c[L_GND_CLAMP], gp->count, gp->rows, &iv->gndPulse)))
             return 1;
     }
 
@@ -468,7 +479,7 @@ int ibisBuildModel(cmContext* ctx, ibisBuffer* main)
     double** temp = nullptr;
     matAlloc(5, cols, &temp);
     if (!ws || !temp) {
-        cmReport(ctx, CM_FATAL, 2, nullptr, "temp. matrix");
+        memoryFailed(ctx, main->modelName, "temp. matrix");
         solverWorkspaceManage(&ws, 0, WS_FREE);
         if (temp)
             matFree(5, &temp);

@@ -30,6 +30,7 @@ const char* vpsMessage(cmContext* ctx, int code)
     case 5002: text = "Voltage source pattern %s holds characters other than 0 and 1."; break;
     case 5003: text = "Bit time %g must be above 0 and not below rise time %g and fall time %g."; break;
     case 5004: text = "Repeat count %lld must not be negative."; break;
+    case 5005: text = "Voltage source pattern %s is no bit text, and as a file it %s."; break;
     default: return cmMessage(ctx, code);
     }
     return cmMessageText(ctx, text);
@@ -70,8 +71,16 @@ bool vpsLoadPattern(cmContext* ctx)
         cmReport(ctx, CM_FATAL, 5004, vpsMessage, rec->repeats);
         return false;
     }
-    std::string bits;
-    vpsStatus status = vpsBitText(rec->pattern, rec->seed, bits);
+    std::string bits, cause;
+    vpsStatus status = vpsBitText(rec->pattern, rec->seed, bits, &cause);
+    if (status == VPS_UNREADABLE) {
+        // The cause begins with the file name, which the report gives already.
+        const std::string name = std::string(rec->pattern) + " ";
+        if (cause.compare(0, name.size(), name) == 0)
+            cause.erase(0, name.size());
+        cmReport(ctx, CM_FATAL, 5005, vpsMessage, rec->pattern, cause.c_str());
+        return false;
+    }
     if (status != VPS_OK) {
         cmReport(ctx, CM_FATAL, status == VPS_BAD_CHAR ? 5002 : 5001, vpsMessage, rec->pattern);
         return false;

@@ -64,28 +64,10 @@ bool readTruncated(const std::string& text, long long& value)
     return true;
 }
 
-bool readFile(const std::string& path, std::string& content, bool& tooLong)
+// Characters of a bit text: bits, repeat groups "/bits x count/", and blanks.
+bool bitTextCharacters(const std::string& text)
 {
-    tooLong = false;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    content.clear();
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (content.size() + n > size_t(MAX_BIT_PATTERN)) {
-            tooLong = true;
-            break;
-        }
-        content.append(buf, n);
-    }
-    std::fclose(f);
-    gSkipByteOrderMark(content);
-    return true;
+    return text.find_first_not_of("01/xX23456789 \t\r\n") == std::string::npos;
 }
 
 } // namespace
@@ -173,7 +155,7 @@ vpsStatus vpsExpandText(const std::string& text, bool fromFile, std::string& bit
     return VPS_OK;
 }
 
-vpsStatus vpsBitText(const std::string& pat, unsigned seed, std::string& bits)
+vpsStatus vpsBitText(const std::string& pat, unsigned seed, std::string& bits, std::string* cause)
 {
     bits.clear();
     if (vpsIsPrbs(pat)) {
@@ -184,14 +166,20 @@ vpsStatus vpsBitText(const std::string& pat, unsigned seed, std::string& bits)
         bits = vpsPrbs(order, length, seed ? seed : unsigned(std::time(nullptr)));
         return VPS_OK;
     }
-    std::string content;
-    bool tooLong = false;
-    if (readFile(pat, content, tooLong)) {
-        if (tooLong)
-            return VPS_TOO_LONG;
+    std::string content, error;
+    if (gReadInputText(pat, content, &error, MAX_BIT_PATTERN))
         return vpsExpandText(content, true, bits);
+    struct stat st {};
+    const bool onDisk = ::stat(pat.c_str(), &st) == 0;
+    if (!onDisk || !S_ISREG(st.st_mode)) {
+        const vpsStatus asText = vpsExpandText(pat, false, bits);
+        if (asText == VPS_OK || (!onDisk && bitTextCharacters(pat)))
+            return asText;
     }
-    return vpsExpandText(pat, false, bits);
+    bits.clear();
+    if (cause)
+        *cause = error;
+    return VPS_UNREADABLE;
 }
 
 vpsWave::vpsWave(const std::string& bits, long long repeats, double amplitude, double bitTime,

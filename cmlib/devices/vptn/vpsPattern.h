@@ -14,7 +14,7 @@ enum vpsStatus {
     VPS_BAD_CHAR,    // a character other than 0 and 1 (line ends allowed in files)
     VPS_BAD_PRBS,    // a PRBS request that does not read, or an order or length out of range
     VPS_BAD_GROUP,   // a repeat group whose count does not read or whose expansion is too long
-    VPS_TOO_LONG,    // a pattern file or PRBS longer than the largest pattern
+    VPS_UNREADABLE,  // no bit text, and no file that reads (the cause says why not)
 };
 
 constexpr int VPS_PRBS_MIN_ORDER = 3;
@@ -40,8 +40,12 @@ vpsStatus vpsExpandText(const std::string& text, bool fromFile, std::string& bit
 
 // Bits of the pattern setting: a PRBS request (seed 0: seeded with the current time), the
 // content of the regular file of that name, or the text itself. Bits are '0' and '1' only, line
-// ends of a file having become '0'.
-vpsStatus vpsBitText(const std::string& pat, unsigned seed, std::string& bits);
+// ends of a file having become '0'. VPS_UNREADABLE, with the file's read error in cause (when
+// given; it begins with the name), for a regular file that does not read, and for a pattern that
+// is no bit text when it names something other than a regular file or holds characters a bit
+// text never holds (other than 0, 1, the group syntax and blanks).
+vpsStatus vpsBitText(const std::string& pat, unsigned seed, std::string& bits,
+                     std::string* cause = nullptr);
 
 // The waveform of nr + 1 passes of the bits: points (0, v0), (dly, v0) when dly > 0, then per
 // bit the end of its transition and the end of the bit, and last the level held to 100 s. The

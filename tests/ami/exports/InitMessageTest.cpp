@@ -61,9 +61,12 @@ TEST(InitMessage, NullArgumentsAndWarnings)
         bool impulse;
         long result;
         const char* expected;  // a line of the message (its tag letter first)
+        bool noHandle = false;  // AMI_memory_handle null
     };
     const Case cases[] = {
         {"no parameter string", nullptr, true, 0, "EAMI_Init failed: AMI_parameters_in is null."},
+        {"no memory handle", "(rx (MDL_SUB_MODS \"\"))", true, 0,
+         "EAMI_Init failed: AMI_memory_handle is null.\n", true},
         {"no impulse matrix", "(rx (MDL_SUB_MODS \"\"))", false, -1, "EAMI_Init: impulse_matrix is null.\n"},
         {"a typo", "(rx (MDL_SUB_MODS \"CTEL\"))", true, 1,
          "WMDL_SUB_MODS: no stage is named CTEL; it is skipped."},
@@ -88,7 +91,8 @@ TEST(InitMessage, NullArgumentsAndWarnings)
         char* msg = nullptr;
         void* handle = nullptr;
         const long result = AMI_Init(c.impulse ? ir.data() : nullptr, long(ir.size()), 0, 1e-12, 32e-12,
-                                     c.params ? &text[0] : nullptr, &out, &handle, &msg);
+                                     c.params ? &text[0] : nullptr, &out,
+                                     c.noHandle ? nullptr : &handle, &msg);
         if (c.result >= 0)
             EXPECT_EQ(result, c.result);
         const std::string message = msg ? msg : "";

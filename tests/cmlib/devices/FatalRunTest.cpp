@@ -55,7 +55,7 @@ const std::vector<TCase> kCases = {
      [](const std::string& p) {
          return "a1 %vd(x 0) pm\n.model pm vptn(pat=\"" + p + "missing.txt\" nr=0)\nr1 x 0 1k\n";
      },
-     ".tran 1p 0.4n", "a1: [F5002] Voltage source pattern "},
+     ".tran 1p 0.4n", "a1: [F5005] Voltage source pattern "},
     {"lossless line: AC refused",
      [](const std::string& p) { return line("lltl1", "file=\"" + p + "line1.lcf\" model=\"line1\" length=0.1"); },
      ".ac dec 2 1e6 1e9", "[F2017] lossless t-line does not support AC mode simulation."},

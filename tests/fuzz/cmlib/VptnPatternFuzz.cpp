@@ -1,9 +1,12 @@
 // Pattern texts, pattern files and PRBS requests of the pattern voltage source, and the waveform
 // built from what they give. Input: one byte selecting the kind (0 text, 1 file content, 2 what
-// follows "PRBS"), four bytes of waveform settings, then the text.
+// follows "PRBS", 3 the text as the pattern setting, a bit text or the name of a file in a scratch
+// folder holding a pattern file "p", a folder "d" and a FIFO "f"), four bytes of waveform
+// settings, then the text.
 
 #include "cmlib/devices/vptn/vpsPattern.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -14,6 +17,7 @@
 
 namespace {
 
+// A scratch file for pattern file contents; removed at exit.
 const std::string& scratchFile()
 {
     static std::string path = [] {
@@ -21,9 +25,51 @@ const std::string& scratchFile()
         int fd = mkstemp(name);
         if (fd >= 0)
             close(fd);
+        static std::string removed = name;
+        std::atexit([] { ::remove(removed.c_str()); });
         return std::string(name);
     }();
     return path;
+}
+
+// A folder of its own with a pattern file, a folder and a FIFO in it; removed at exit.
+const std::string& scratchFolder()
+{
+    static std::string path = [] {
+        char name[] = "/tmp/orv-vptn-fuzz-dir-XXXXXX";
+        if (!mkdtemp(name))
+            return std::string();
+        const std::string dir = name;
+        if (std::FILE* f = std::fopen((dir + "/p").c_str(), "wb")) {
+            std::fputs("1100\n", f);
+            std::fclose(f);
+        }
+        mkdir((dir + "/d").c_str(), 0700);
+        mkfifo((dir + "/f").c_str(), 0600);
+        static std::string removed = dir;
+        std::atexit([] {
+            for (const char* entry : {"/p", "/d", "/f"}) {
+                const std::string at = removed + entry;
+                if (::remove(at.c_str()) != 0)
+                    ::rmdir(at.c_str());
+            }
+            ::rmdir(removed.c_str());
+        });
+        return dir;
+    }();
+    return path;
+}
+
+// The pattern setting text read with the scratch folder as the current folder (restored after).
+ORV::vpsStatus bitTextInScratch(const std::string& text, std::string& bits, std::string& cause)
+{
+    char here[4096];
+    if (scratchFolder().empty() || !getcwd(here, sizeof here) || chdir(scratchFolder().c_str()) != 0)
+        return ORV::VPS_EMPTY;
+    const ORV::vpsStatus status = ORV::vpsBitText(text, 7, bits, &cause);
+    if (chdir(here) != 0)
+        std::abort();
+    return status;
 }
 
 void check(bool ok)
@@ -38,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 5)
         return 0;
-    const int kind = data[0] % 3;
+    const int kind = data[0] % 4;
     const double bitTime = 1e-12 * (1 + data[1]);
     const double rise = bitTime * (data[2] % 17) / 16.0;
     const double fall = bitTime * (data[3] % 17) / 16.0;
@@ -56,6 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
         status = ORV::vpsBitText(scratchFile(), 7, bits);
+    } else if (kind == 3) {
+        // Names stay inside the scratch folder; a PRBS request is kind 2's.
+        if (text.empty() || text[0] == '/' || text.find("..") != std::string::npos ||
+            text.find('\0') != std::string::npos || ORV::vpsIsPrbs(text))
+            return 0;
+        std::string cause;
+        status = bitTextInScratch(text, bits, cause);
+        check(status != ORV::VPS_UNREADABLE || !cause.empty());
     } else {
         int order = 0;
         long long length = 0;

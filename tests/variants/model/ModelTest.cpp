@@ -285,6 +285,36 @@ TEST(OlderModel, InitMessageAndLog)
             << line.text << "\n" << log.out;
 }
 
+// A null AMI_memory_handle fails the call; only the full build says why (the older one hands back
+// no message, as for a null parameter string).
+TEST(OlderModel, NullArgumentsOfInit)
+{
+    std::vector<double> ir = UnitImpulse(8);
+    std::string text = "(rx (MDL_SUB_MODS \"\"))";
+    char* out = nullptr;
+    void* handle = nullptr;
+    struct Case {
+        const char* what;
+        bool params, handle;
+        const char* newer;  // in the full build's message
+    } const cases[] = {
+        {"no memory handle", true, false, "EAMI_Init failed: AMI_memory_handle is null.\n"},
+        {"no parameter string", false, true, "EAMI_Init failed: AMI_parameters_in is null.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char* msg = nullptr;
+        EXPECT_EQ(Library().init(ir.data(), long(ir.size()), 0, 1e-11, 1e-10, c.params ? &text[0] : nullptr,
+                                 &out, c.handle ? &handle : nullptr, &msg),
+                  0);
+        EXPECT_EQ(handle, nullptr);
+        if (ORV::OLDER_BUILD)
+            EXPECT_EQ(msg, nullptr) << msg;
+        else
+            EXPECT_TRUE(msg && Contains(msg, c.newer)) << (msg ? msg : "(none)");
+    }
+}
+
 TEST(OlderModel, PresetLogHasNoSelectionLine)
 {
     TempDir dir;

@@ -481,3 +481,35 @@ TEST_F(TBuild, BrokenFilesAreRefusedNamingModelAndCause)
         EXPECT_NE(report.find(c.cause), std::string::npos) << c.name << ": " << report;
     }
 }
+
+// A pool that gives no memory while a model is built: the fatal report names the model and what
+// had no memory, as the other reports of the build do.
+TEST_F(TBuild, MemoryFailureNamesTheModel)
+{
+    cmContext* ctx = cmGetContext();
+    struct Case {
+        const char* name;
+        bool built;  // built once at the typical corner before the pool fails
+        const char* report;
+    };
+    const Case cases[] = {
+        {"first corner", false, "[F0002] model LIN50: Memory allocation error for iv curves"},
+        {"another corner", true, "[F0002] model LIN50: Memory allocation error for skew"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("t.ibs", ibisfix::Linear());
+        ibisBuffer* b = ibisCreateBuffer("t.ibs", "lin50", "typ", "on", 2, 2);
+        ASSERT_NE(b, nullptr) << cmFatalText();
+        built.push_back(b);
+        ASSERT_EQ(c.built ? ibisBuildModel(ctx, b) : ibisLoadModelTree(ctx, b), 0) << cmFatalText();
+        ibisCornerString("max", b->corner);
+        cmPool* pool = ctx->pool;
+        ctx->pool = nullptr;
+        const int rc = ibisBuildModel(ctx, b);
+        ctx->pool = pool;
+        EXPECT_NE(rc, 0);
+        EXPECT_NE(std::string(cmFatalText()).find(c.report), std::string::npos) << cmFatalText();
+        cmClearFatal();
+    }
+}

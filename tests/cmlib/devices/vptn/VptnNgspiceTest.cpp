@@ -180,11 +180,18 @@ TEST_F(TVptnDeck, BadSettings)
 {
     struct Case {
         std::string model;
-        const char* report;
+        std::string report;
     };
+    const std::string folder = dir.substr(0, dir.size() - 1);
     const std::vector<Case> cases = {
-        {"pat=\"" + dir + "missing.txt\"", "a1: [F5002] Voltage source pattern " },
-        {"pat=\"10a1\"", "a1: [F5002] Voltage source pattern 10a1 holds characters other than 0 and 1."},
+        // No bit text: the file's read error is the cause.
+        {"pat=\"" + dir + "missing.txt\"", "a1: [F5005] Voltage source pattern " + dir +
+         "missing.txt is no bit text, and as a file it cannot be opened: No such file or directory."},
+        {"pat=\"" + folder + "\"", "a1: [F5005] Voltage source pattern " + folder +
+         " is no bit text, and as a file it is not a regular file (a directory)."},
+        {"pat=\"10a1\"", "a1: [F5005] Voltage source pattern 10a1 is no bit text, and as a file it cannot be opened: "
+         "No such file or directory."},
+        {"pat=\"1021\"", "a1: [F5002] Voltage source pattern 1021 holds characters other than 0 and 1."},
         {"pat=\"prbs2_10\"", "a1: [F5001] Voltage source pattern prbs2_10 can't be expanded correctly."},
         {"pat=\"/1x99999999999/\"", "[F5001]"},
         {"pat=\"10\" bt=-1e-10", "a1: [F5003] Bit time -1e-10 must be above 0 and not below rise time"},

@@ -1,10 +1,14 @@
 // Bit texts, PRBS sequences and the waveform of the pattern voltage source (no simulator).
 
 #include "cmlib/devices/vptn/vpsPattern.h"
+#include "foundation/BitPattern.h"
 
 #include <gtest/gtest.h>
 
 #include "common/TempDir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -161,10 +165,12 @@ TEST(VptnBits, PatternTexts)
         {file, VPS_OK, "11000"},  // the line end of the file is one more low bit
         {groups, VPS_OK, "1010101"},
         {nul, VPS_BAD_CHAR, ""},            // nothing after a NUL is dropped unread
-        {"10a1", VPS_BAD_CHAR, ""},
+        {"10a1", VPS_UNREADABLE, ""},      // no bit text, no file either
+        {"1021", VPS_BAD_CHAR, ""},
+        {"1100 0011", VPS_BAD_CHAR, ""},
         {"/10x3", VPS_BAD_CHAR, ""},        // no closing "/": no group
-        {dir.File("missing.txt"), VPS_BAD_CHAR, ""},
-        {dir.Path(), VPS_BAD_CHAR, ""},    // a folder is no pattern file
+        {dir.File("missing.txt"), VPS_UNREADABLE, ""},
+        {dir.Path(), VPS_UNREADABLE, ""},  // a folder is no pattern file
         {"11\n00", VPS_BAD_CHAR, ""},       // line ends only in files
         {"", VPS_EMPTY, ""},
         {"/10x99999999999/", VPS_BAD_GROUP, ""},
@@ -183,6 +189,51 @@ TEST(VptnBits, PatternTexts)
         if (c.status == VPS_OK)
             EXPECT_EQ(bits, c.bits) << c.pat;
     }
+}
+
+// A pattern that is no bit text and no file that reads says why the file does not read; a bit
+// text with a wrong character stays a bit text (the device reports its characters).
+TEST(VptnBits, UnreadablePatternFilesGiveTheirCause)
+{
+    orvtest::TempDir dir;
+    const std::string fifo = dir.File("fifo.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Longer than the largest pattern (sparse: nothing is written).
+    const std::string big = dir.Write("big.txt", "");
+    ASSERT_EQ(::truncate(big.c_str(), off_t(MAX_BIT_PATTERN) + 1), 0);
+    ::mkdir(dir.File("1100").c_str(), 0755);
+    struct Case {
+        std::string pat;
+        vpsStatus status;
+        std::string cause;  // the whole cause
+    };
+    const std::vector<Case> cases = {
+        {dir.File("patern.txt"), VPS_UNREADABLE, dir.File("patern.txt") + " cannot be opened: No such file or directory"},
+        {"patern.txt", VPS_UNREADABLE, "patern.txt cannot be opened: No such file or directory"},
+        {dir.Path(), VPS_UNREADABLE, dir.Path() + " is not a regular file (a directory)"},
+        {fifo, VPS_UNREADABLE, fifo + " is not a regular file (a FIFO)"},
+        {big, VPS_UNREADABLE, big + " is larger than " + std::to_string(MAX_BIT_PATTERN) + " bytes"},
+        {dir.File("none") + "/p.txt", VPS_UNREADABLE,
+         dir.File("none") + "/p.txt cannot be opened: No such file or directory"},
+        // Bit texts: no file was meant.
+        {"1102", VPS_BAD_CHAR, ""},
+        {"/10x3", VPS_BAD_CHAR, ""},
+        {"", VPS_EMPTY, ""},
+    };
+    for (const Case& c : cases) {
+        std::string bits, cause = "untouched";
+        EXPECT_EQ(vpsBitText(c.pat, 1, bits, &cause), c.status) << c.pat;
+        EXPECT_EQ(cause, c.status == VPS_UNREADABLE ? c.cause : "untouched") << c.pat;
+    }
+    // A folder named as a bit text leaves the text its bits.
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+    std::string bits;
+    const vpsStatus status = vpsBitText("1100", 1, bits);
+    ASSERT_EQ(::chdir(here), 0);
+    EXPECT_EQ(status, VPS_OK);
+    EXPECT_EQ(bits, "1100");
 }
 
 TEST(VptnBits, PrbsRequests)
