@@ -95,7 +95,7 @@ struct InductModel {
     int32_t filamentCount = 0;
     int32_t maxRegrid = 7;
     int32_t precond = 2;
-    CSymMatrix mesh{};       // D^T Z D, order filamentCount - layerMode
+    CSymMatrix mesh{};       // D^T Z D, order filamentCount - layerMode, until factored
     CSymMatrix currents{};   // conductor current matrix Y, order conductors - layerMode
     std::vector<double> resultR;  // packed like currents: ohms
     std::vector<double> resultL;  // henry
@@ -178,7 +178,8 @@ void fsvrRefine(InductModel* model, const cxNumber* x);
 // the last ones (and their factor) when the filaments and blocks are those of the last assembly.
 int32_t fsvrAssembleZ(InductModel* model);
 // Solves the model's mesh system for nrhs right-hand sides at once (x holds them column after
-// column on entry) with the factor of the mesh matrix, factoring it first when it has none.
+// column on entry) with the factor of the mesh matrix, factoring it first when it has none (the
+// mesh matrix is released then).
 int32_t fsvrCSymSolve(InductModel* model, cxNumber* x, int32_t nrhs = 1);
 // Inverts the conductor current matrix into the impedance result.
 int32_t fsvrReduceZ(InductModel* model);

@@ -6,6 +6,8 @@
 #include <new>
 #include <unordered_map>
 
+#include <unistd.h>
+
 #ifdef _OPENMP
 #include <omp.h>
 #endif
@@ -64,12 +66,13 @@ int32_t fsvrAssembleZ(InductModel* m)
     std::vector<FilamentKey> keys(static_cast<std::size_t>(n));
     for (int32_t k = 0; k < n; ++k) keys[k] = keyOf(*leaf[k]);
     // The same filaments in the same blocks give the same matrix: the last one stays, factored or not.
-    if (m->memo && m->mesh.elem && m->mesh.order == order && keys == m->previousKeys &&
-        m->blockStart == m->previousBlocks) {
+    if (m->memo && (m->factored ? m->factor.order : m->mesh.order) == order && (m->factored || m->mesh.elem) &&
+        keys == m->previousKeys && m->blockStart == m->previousBlocks) {
         ++m->stats.reusedSystems;
         return 0;
     }
     m->factored = false;
+    std::vector<cxNumber>().swap(m->factor.a);
     fsvrCSymFree(&m->mesh);
     fsvrCVectorFree(&m->selfZ);
     if (fsvrCSymNew(&m->mesh, order) != 0 || fsvrCVectorNew(&m->selfZ, n) != 0) return FSvrCode::MEMORY;
@@ -157,6 +160,7 @@ int32_t fsvrAssembleZ(InductModel* m)
         }
     }
     m->previousKernel.swap(m->kernel);
+    std::vector<double>().swap(m->kernel);
     m->previousKeys.swap(keys);
     m->previousBlocks = m->blockStart;
     return 0;
@@ -172,6 +176,8 @@ int32_t fsvrCSymSolve(InductModel* m, cxNumber* x, int32_t nrhs)
         if (status != 0) return status;
         m->factored = true;
         ++m->stats.factorisations;
+        // The factor holds the system from here on.
+        fsvrCSymFree(&m->mesh);
     }
     m->stats.solves += nrhs;
     return fsvrCSymFactorSolve(m->factor, x, nrhs, threads);
@@ -209,6 +215,27 @@ int excitationThreads(int32_t setting, int32_t excitations)
     (void)excitations;
     return 1;
 #endif
+}
+
+// Memory the parallel workers may take (an eighth of the machine's), and a worker's bytes per
+// square unknown at its peak (packed mesh matrix, full factor, packed kernel values, some slack).
+std::size_t workerMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || size <= 0) return std::size_t(1) << 30;
+    return static_cast<std::size_t>(pages) * static_cast<std::size_t>(size) / 8;
+}
+constexpr double kWorkerBytes = 32.0;
+
+// Frees the model's mesh matrix, factor and kernel values.
+void releaseSystem(InductModel* m)
+{
+    fsvrCSymFree(&m->mesh);
+    m->factored = false;
+    std::vector<cxNumber>().swap(m->factor.a);
+    std::vector<double>().swap(m->kernel);
+    std::vector<double>().swap(m->previousKernel);
+    m->previousKeys.clear();
 }
 
 void addStats(const InductStats& from, InductStats* to)
@@ -254,7 +281,7 @@ int32_t excite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
         m->stats.maxFilaments = std::max(m->stats.maxFilaments, m->filamentCount);
         const int32_t status = fsvrAssembleZ(m);
         if (status != 0) return status;
-        const int32_t order = m->mesh.order;
+        const int32_t order = m->filamentCount - m->layerMode;
         x.assign(static_cast<std::size_t>(order), cxNumber(0.0, 0.0));
         // Unit voltage on conductor i against the return (loop) or the others (partial).
         auto last = [&](int32_t c) {
@@ -288,17 +315,27 @@ int32_t sweep(InductJob* job, InductModel* m)
     const int32_t k = records - m->layerMode;
     if (k < 1) return -1;
     std::vector<std::vector<cxNumber>> columns(static_cast<std::size_t>(k));
-    const int threads = excitationThreads(tuning.threads, k);
-    if (threads == 1) {
-        for (int32_t i = 0; i < k; ++i) {
-            const int32_t status = excite(m, i, &columns[i]);
+    // The first excitation on the model itself (its kernel loops and large factorisations
+    // threaded); its system size bounds the workers that the memory allows for the others.
+    int32_t status = excite(m, 0, &columns[0]);
+    if (status != 0) return status;
+    int workers = excitationThreads(tuning.threads, k - 1);
+    if (workers > 1) {
+        const double n0 = static_cast<double>(m->stats.maxFilaments);
+        const double fit = std::floor(static_cast<double>(workerMemory()) / (kWorkerBytes * n0 * n0));
+        workers = static_cast<int>(std::max(1.0, std::min(static_cast<double>(workers), fit)));
+    }
+    if (workers == 1) {
+        for (int32_t i = 1; i < k; ++i) {
+            status = excite(m, i, &columns[i]);
             if (status != 0) return status;
         }
     } else {
+        releaseSystem(m);
         std::vector<int32_t> codes(static_cast<std::size_t>(k), 0);
-        std::vector<InductStats> stats(static_cast<std::size_t>(threads));
+        std::vector<InductStats> stats(static_cast<std::size_t>(workers));
         std::atomic<bool> failed(false);
-#pragma omp parallel num_threads(threads)
+#pragma omp parallel num_threads(workers)
         {
             InductModel w;
             int32_t built = 0;
@@ -311,7 +348,7 @@ int32_t sweep(InductJob* job, InductModel* m)
                 built = FSvrCode::MEMORY;
             }
 #pragma omp for schedule(dynamic, 1)
-            for (int32_t i = 0; i < k; ++i) {
+            for (int32_t i = 1; i < k; ++i) {
                 if (failed.load()) continue;
                 int32_t code = built;
                 if (code == 0) {
@@ -330,7 +367,7 @@ int32_t sweep(InductJob* job, InductModel* m)
         }
         for (const InductStats& st : stats) addStats(st, &m->stats);
         // The first excitation that failed, as in turn.
-        for (int32_t i = 0; i < k; ++i)
+        for (int32_t i = 1; i < k; ++i)
             if (codes[i] != 0) return codes[i];
         if (failed.load()) return -1;
     }
