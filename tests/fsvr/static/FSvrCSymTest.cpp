@@ -1,7 +1,9 @@
 // Complex symmetric solvers: inverses, the direct and iterative paths and their breakdowns.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -247,6 +249,39 @@ TEST(FSvrCSym, SquareRootIsThePrincipalOneWithoutCancellation)
     EXPECT_EQ(fsvrCSqrt(cxNumber(-4.0, 0.0)), cxNumber(0.0, 2.0));
     // The small imaginary part survives (the textbook form cancels it to 0).
     EXPECT_NEAR(fsvrCSqrt(cxNumber(-1e10, 1e-6)).real(), 5e-12, 1e-26);
+}
+
+}  // namespace
+
+namespace {
+
+// The dense routines' threads: the setting, else OPENBLAS_NUM_THREADS when it is a count, else
+// the OpenMP default.
+TEST(FSvrCSym, DenseThreadsFollowTheSettingThenTheBlasVariable)
+{
+    const char* saved = std::getenv("OPENBLAS_NUM_THREADS");
+    const std::string keep = saved ? saved : "";
+    unsetenv("OPENBLAS_NUM_THREADS");
+    const int32_t fallback = fsvrDenseThreads(0);
+    EXPECT_GE(fallback, 1);
+    struct Case {
+        int32_t setting;
+        const char* env;
+        int32_t want;
+    } cases[] = {
+        {2, nullptr, 2}, {0, "3", 3}, {5, "3", 5}, {0, "0", fallback}, {0, "x", fallback}, {0, "-4", fallback},
+    };
+    for (const Case& c : cases) {
+        if (c.env)
+            setenv("OPENBLAS_NUM_THREADS", c.env, 1);
+        else
+            unsetenv("OPENBLAS_NUM_THREADS");
+        EXPECT_EQ(fsvrDenseThreads(c.setting), c.want) << c.setting << " " << (c.env ? c.env : "-");
+    }
+    if (saved)
+        setenv("OPENBLAS_NUM_THREADS", keep.c_str(), 1);
+    else
+        unsetenv("OPENBLAS_NUM_THREADS");
 }
 
 }  // namespace
