@@ -159,7 +159,6 @@ int32_t fsvrDenseThreads(int32_t threads)
 #endif
 }
 
-// The packed layout (lower triangle by rows) is LAPACK's upper triangle by columns.
 int32_t fsvrCSymInverse(const CSymMatrix& a, CSymMatrix* inv)
 {
     if (!inv || inv->order != a.order || a.order > kMaxDenseOrder) return FSVR_CSYM_BREAKDOWN;

@@ -18,7 +18,7 @@ struct CVector {
 };
 
 // A complex symmetric matrix of order n, its lower triangle packed row by row: element (i, j),
-// j <= i, at i (i + 1) / 2 + j. Triangular factors and their inverses use the same layout.
+// j <= i, at i (i + 1) / 2 + j: LAPACK's packed upper triangle, column by column.
 struct CSymMatrix {
     int32_t order;
     cxNumber* elem;
