@@ -226,17 +226,8 @@ std::size_t workerMemory()
     return static_cast<std::size_t>(pages) * static_cast<std::size_t>(size) / 8;
 }
 constexpr double kWorkerBytes = 32.0;
-
-// Frees the model's mesh matrix, factor and kernel values.
-void releaseSystem(InductModel* m)
-{
-    fsvrCSymFree(&m->mesh);
-    m->factored = false;
-    std::vector<cxNumber>().swap(m->factor.a);
-    std::vector<double>().swap(m->kernel);
-    std::vector<double>().swap(m->previousKernel);
-    m->previousKeys.clear();
-}
+// Growth of the systems by the refinement from the first one (2.4 in the stack-ups measured).
+constexpr double kGrowth = 2.5;
 
 void addStats(const InductStats& from, InductStats* to)
 {
@@ -246,6 +237,32 @@ void addStats(const InductStats& from, InductStats* to)
     to->solves += from.solves;
     to->factorisations += from.factorisations;
     to->reusedSystems += from.reusedSystems;
+}
+
+// The cells of excitation i's first system: the skin split of the conductors, graded from the faces
+// while the filaments stay within the cap, and the plane cells.
+void splitCells(InductModel* m, int32_t i)
+{
+    const int32_t records = static_cast<int32_t>(m->conductors.size());
+    int64_t filaments = 0;
+    for (int32_t r = 0; r < records; ++r) {
+        std::vector<FilamentCell*>& cells = m->conductors[r].cells;
+        const int32_t end = r == records - 1 ? m->planeSlotStart : static_cast<int32_t>(cells.size());
+        for (int32_t c = 0; c < end; ++c)
+            if (cells[c]) {
+                const double delta = fsvrSkinDepth(cells[c]->sigma, m->freq);
+                fsvrSkinSplit(cells[c], delta);
+                const int64_t room = m->maxFilaments > 0 ? std::max<int64_t>(1, m->maxFilaments - filaments) : 0;
+                filaments += fsvrSkinGrade(cells[c], delta, room);
+            }
+    }
+    fsvrPlaneCells(m, i);
+}
+
+void releaseChildren(InductModel* m)
+{
+    for (InductConductor& rec : m->conductors)
+        for (FilamentCell* cell : rec.cells) fsvrReleaseChildren(cell);
 }
 
 // The refinement of excitation i on model m, from the conductor cells as built (leaves) to the
@@ -260,20 +277,7 @@ int32_t excite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
     cur->assign(static_cast<std::size_t>(k), cxNumber(0.0, 0.0));
     std::vector<cxNumber> x;
     const int32_t maxSteps = std::max(1, m->maxRegrid);
-    // The skin split, graded from the faces while the filaments stay within the cap.
-    int64_t filaments = 0;
-    for (int32_t r = 0; r < records; ++r) {
-        std::vector<FilamentCell*>& cells = m->conductors[r].cells;
-        const int32_t end = r == records - 1 ? m->planeSlotStart : static_cast<int32_t>(cells.size());
-        for (int32_t c = 0; c < end; ++c)
-            if (cells[c]) {
-                const double delta = fsvrSkinDepth(cells[c]->sigma, m->freq);
-                fsvrSkinSplit(cells[c], delta);
-                const int64_t room = m->maxFilaments > 0 ? std::max<int64_t>(1, m->maxFilaments - filaments) : 0;
-                filaments += fsvrSkinGrade(cells[c], delta, room);
-            }
-    }
-    fsvrPlaneCells(m, i);
+    splitCells(m, i);
     double f = 1.0, g = 1.0;
     for (int32_t step = 0; step < maxSteps && !(f <= m->regridThresh && g <= m->regridThresh); ++step) {
         if (step > 0) fsvrRefine(m, x.data());
@@ -299,8 +303,7 @@ int32_t excite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
         g = std::fabs((prev[i].imag() - (*cur)[i].imag()) / (*cur)[i].imag());
         prev = *cur;
     }
-    for (InductConductor& rec : m->conductors)
-        for (FilamentCell* cell : rec.cells) fsvrReleaseChildren(cell);
+    releaseChildren(m);
     return 0;
 }
 
@@ -315,23 +318,23 @@ int32_t sweep(InductJob* job, InductModel* m)
     const int32_t k = records - m->layerMode;
     if (k < 1) return -1;
     std::vector<std::vector<cxNumber>> columns(static_cast<std::size_t>(k));
-    // The first excitation on the model itself (its kernel loops and large factorisations
-    // threaded); its system size bounds the workers that the memory allows for the others.
-    int32_t status = excite(m, 0, &columns[0]);
-    if (status != 0) return status;
-    int workers = excitationThreads(tuning.threads, k - 1);
+    // As many workers as the memory holds, each at the system size the refinement is expected to
+    // reach from the first one.
+    int workers = excitationThreads(tuning.threads, k);
     if (workers > 1) {
-        const double n0 = static_cast<double>(m->stats.maxFilaments);
-        const double fit = std::floor(static_cast<double>(workerMemory()) / (kWorkerBytes * n0 * n0));
+        splitCells(m, 0);
+        fsvrNumberFilaments(m);
+        const double n = kGrowth * static_cast<double>(m->filamentCount);
+        releaseChildren(m);
+        const double fit = std::floor(static_cast<double>(workerMemory()) / (kWorkerBytes * n * n));
         workers = static_cast<int>(std::max(1.0, std::min(static_cast<double>(workers), fit)));
     }
     if (workers == 1) {
-        for (int32_t i = 1; i < k; ++i) {
-            status = excite(m, i, &columns[i]);
+        for (int32_t i = 0; i < k; ++i) {
+            const int32_t status = excite(m, i, &columns[i]);
             if (status != 0) return status;
         }
     } else {
-        releaseSystem(m);
         std::vector<int32_t> codes(static_cast<std::size_t>(k), 0);
         std::vector<InductStats> stats(static_cast<std::size_t>(workers));
         std::atomic<bool> failed(false);
@@ -348,7 +351,7 @@ int32_t sweep(InductJob* job, InductModel* m)
                 built = FSvrCode::MEMORY;
             }
 #pragma omp for schedule(dynamic, 1)
-            for (int32_t i = 1; i < k; ++i) {
+            for (int32_t i = 0; i < k; ++i) {
                 if (failed.load()) continue;
                 int32_t code = built;
                 if (code == 0) {
@@ -367,7 +370,7 @@ int32_t sweep(InductJob* job, InductModel* m)
         }
         for (const InductStats& st : stats) addStats(st, &m->stats);
         // The first excitation that failed, as in turn.
-        for (int32_t i = 1; i < k; ++i)
+        for (int32_t i = 0; i < k; ++i)
             if (codes[i] != 0) return codes[i];
         if (failed.load()) return -1;
     }
