@@ -13,7 +13,7 @@ die() { echo "install-deps: $*" >&2; exit 1; }
 pkgs=(build-essential cmake pkg-config dpkg-dev ca-certificates
       googletest libgtest-dev libgmock-dev libbenchmark-dev
       libboost-dev libboost-regex-dev libcrypto++-dev libgsl-dev
-      liblapack-dev libblas-dev libopenblas-dev libngspice0-dev ngspice
+      liblapack-dev libblas-dev libopenblas-dev libopenblas-openmp-dev libngspice0-dev ngspice
       libfftw3-dev clang atlc
       python3 python3-scipy python3-scikit-rf)
 

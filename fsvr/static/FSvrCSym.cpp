@@ -6,7 +6,23 @@
 #include <new>
 #include <vector>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 #include "fsvr/core/FSvrCodes.h"
+
+// LAPACK (LP64 integers; the trailing size_t arguments are the hidden lengths of the character
+// arguments).
+extern "C" {
+void zgetrf_(const int* m, const int* n, void* a, const int* lda, int* ipiv, int* info);
+void zgetrs_(const char* trans, const int* n, const int* nrhs, const void* a, const int* lda, const int* ipiv,
+             void* b, const int* ldb, int* info, std::size_t);
+void zsptrf_(const char* uplo, const int* n, void* ap, int* ipiv, int* info, std::size_t);
+void zsptri_(const char* uplo, const int* n, void* ap, const int* ipiv, void* work, int* info, std::size_t);
+void zspmv_(const char* uplo, const int* n, const void* alpha, const void* ap, const void* x, const int* incx,
+            const void* beta, void* y, const int* incy, std::size_t);
+}
 
 namespace ORV {
 
@@ -85,211 +101,151 @@ cxNumber fsvrCSqrt(cxNumber z)
     return cxNumber(w / (2.0 * im), im);
 }
 
-int32_t fsvrCCholesky(const CSymMatrix& a, CSymMatrix* l)
-{
-    if (!l || l->order != a.order) return FSVR_CSYM_BREAKDOWN;
-    const int32_t n = a.order;
-    for (int32_t i = 0; i < n; ++i) {
-        cxNumber* li = l->elem + fsvrPacked(i, 0);
-        cxNumber s = a.elem[fsvrPacked(i, i)];
-        for (int32_t k = 0; k < i; ++k) s -= li[k] * li[k];
-        // Row i's entries left of the diagonal were made while their columns were done.
-        const cxNumber d = fsvrCSqrt(s);
-        if (!usable(d)) return FSVR_CSYM_BREAKDOWN;
-        li[i] = d;
-        for (int32_t h = i + 1; h < n; ++h) {
-            cxNumber* lh = l->elem + fsvrPacked(h, 0);
-            cxNumber t = a.elem[fsvrPacked(h, i)];
-            for (int32_t k = 0; k < i; ++k) t -= lh[k] * li[k];
-            lh[i] = t / d;
-        }
+namespace {
+
+// Threads of the calling thread's next parallel regions (those the BLAS opens too) set for the
+// dense calls of one routine and restored after them.
+class DenseThreads {
+public:
+    explicit DenseThreads(int32_t threads)
+    {
+#ifdef _OPENMP
+        mSaved = omp_get_max_threads();
+        const int32_t t = fsvrDenseThreads(threads);
+        if (t != mSaved) omp_set_num_threads(t);
+#else
+        (void)threads;
+#endif
     }
-    return 0;
+    ~DenseThreads()
+    {
+#ifdef _OPENMP
+        if (omp_get_max_threads() != mSaved) omp_set_num_threads(mSaved);
+#endif
+    }
+    DenseThreads(const DenseThreads&) = delete;
+    DenseThreads& operator=(const DenseThreads&) = delete;
+
+private:
+    int mSaved = 1;
+};
+
+bool finitePacked(const CSymMatrix& a)
+{
+    const std::size_t n = fsvrPackedSize(a.order);
+    for (std::size_t k = 0; k < n; ++k)
+        if (!std::isfinite(a.elem[k].real()) || !std::isfinite(a.elem[k].imag())) return false;
+    return true;
 }
 
-int32_t fsvrCTriInverse(const CSymMatrix& l, CSymMatrix* inv)
+// The order's n x n workspace still fits LAPACK's integers.
+constexpr int32_t kMaxDenseOrder = 46340;
+// Orders from which the factorisation and its solves use more than one thread.
+constexpr int32_t kThreadedOrder = 2000;
+
+}  // namespace
+
+int32_t fsvrDenseThreads(int32_t threads)
 {
-    if (!inv || inv->order != l.order) return FSVR_CSYM_BREAKDOWN;
-    const int32_t n = l.order;
-    for (int32_t i = 0; i < n; ++i) {
-        const cxNumber d = l.elem[fsvrPacked(i, i)];
-        if (!usable(d)) return FSVR_CSYM_BREAKDOWN;
-        inv->elem[fsvrPacked(i, i)] = 1.0 / d;
-        for (int32_t j = 0; j < i; ++j) inv->elem[fsvrPacked(i, j)] = 0.0;
+    if (threads > 0) return threads;
+    if (const char* env = std::getenv("OPENBLAS_NUM_THREADS")) {
+        const long t = std::strtol(env, nullptr, 10);
+        if (t > 0 && t < 1024) return static_cast<int32_t>(t);
     }
-    for (int32_t i = 0; i < n; ++i) {
-        for (int32_t j = i + 1; j < n; ++j) {
-            cxNumber s(0.0, 0.0);
-            for (int32_t k = i; k < j; ++k) s += inv->elem[fsvrPacked(k, i)] * l.elem[fsvrPacked(j, k)];
-            inv->elem[fsvrPacked(j, i)] = -s / l.elem[fsvrPacked(j, j)];
-        }
-    }
-    return 0;
+#ifdef _OPENMP
+    return omp_get_max_threads();
+#else
+    return 1;
+#endif
 }
 
 int32_t fsvrCSymInverse(const CSymMatrix& a, CSymMatrix* inv)
 {
-    if (!inv || inv->order != a.order) return FSVR_CSYM_BREAKDOWN;
-    const int32_t n = a.order;
-    CSymMatrix l{}, li{};
-    int32_t status = fsvrCSymNew(&l, n);
-    if (status == 0) status = fsvrCSymNew(&li, n);
-    if (status == 0) status = fsvrCCholesky(a, &l);
-    if (status == 0) status = fsvrCTriInverse(l, &li);
-    if (status == 0) {
-        for (int32_t i = 0; i < n; ++i) {
-            for (int32_t j = 0; j <= i; ++j) {
-                cxNumber s(0.0, 0.0);
-                for (int32_t k = i; k < n; ++k) s += li.elem[fsvrPacked(k, i)] * li.elem[fsvrPacked(k, j)];
-                inv->elem[fsvrPacked(i, j)] = s;
-            }
-        }
-    }
-    fsvrCSymFree(&l);
-    fsvrCSymFree(&li);
-    return status;
-}
-
-void fsvrCSymMatVec(const CSymMatrix& a, const cxNumber* v, cxNumber* y)
-{
-    const int32_t n = a.order;
-    for (int32_t i = 0; i < n; ++i) y[i] = 0.0;
-    // Complex products spelt out in real parts (as std::complex forms them for finite values),
-    // so that the mirrored updates vectorise.
-    const double* vd = reinterpret_cast<const double*>(v);
-    double* yd = reinterpret_cast<double*>(y);
-    for (int32_t i = 0; i < n; ++i) {
-        const double* row = reinterpret_cast<const double*>(a.elem + fsvrPacked(i, 0));
-        const double vr = vd[2 * i], vi = vd[2 * i + 1];
-        double sr = 0.0, si = 0.0;
-        for (int32_t j = 0; j < i; ++j) {
-            const double ar = row[2 * j], ai = row[2 * j + 1];
-            sr += ar * vd[2 * j] - ai * vd[2 * j + 1];
-            si += ar * vd[2 * j + 1] + ai * vd[2 * j];
-        }
-        for (int32_t j = 0; j < i; ++j) {  // the mirrored elements (j, i)
-            const double ar = row[2 * j], ai = row[2 * j + 1];
-            yd[2 * j] += ar * vr - ai * vi;
-            yd[2 * j + 1] += ar * vi + ai * vr;
-        }
-        y[i] += cxNumber(sr, si) + a.elem[fsvrPacked(i, i)] * v[i];
-    }
-}
-
-int32_t fsvrCLdlFactor(CSymMatrix* a)
-{
-    if (!a) return FSVR_CSYM_BREAKDOWN;
-    const int32_t n = a->order;
-    // Row by row: w_j = L_ij d_j from the finished rows j < i, then L_ij = w_j / d_j and
-    // d_i = a_ii - sum_j w_j L_ij. Rows go in groups of kRows: the columns left of a group come
-    // from finished rows only, so the group's rows take them together, each finished row read
-    // once for the group and the rows' sums side by side (w kept column-major per group). Every
-    // entry is formed by the same operations in the same order as row by row.
-    constexpr int32_t kRows = 8;
-    std::vector<double> wre, wim;
+    if (!inv || inv->order != a.order || a.order > kMaxDenseOrder) return FSVR_CSYM_BREAKDOWN;
+    const int n = a.order;
+    if (n < 1) return 0;
+    if (!finitePacked(a)) return FSVR_CSYM_BREAKDOWN;
+    std::copy(a.elem, a.elem + fsvrPackedSize(n), inv->elem);
     try {
-        wre.resize(static_cast<std::size_t>(n) * kRows);
-        wim.resize(static_cast<std::size_t>(n) * kRows);
+        std::vector<int> ipiv(static_cast<std::size_t>(n));
+        std::vector<cxNumber> work(static_cast<std::size_t>(n));
+        int info = 0;
+        zsptrf_("U", &n, inv->elem, ipiv.data(), &info, 1);
+        if (info == 0) zsptri_("U", &n, inv->elem, ipiv.data(), work.data(), &info, 1);
+        if (info != 0 || !finitePacked(*inv)) return FSVR_CSYM_BREAKDOWN;
     } catch (const std::bad_alloc&) {
         return FSvrCode::MEMORY;
-    }
-    for (int32_t i0 = 0; i0 < n; i0 += kRows) {
-        const int32_t rows = std::min(kRows, n - i0);
-        cxNumber* r[kRows];
-        cxNumber d[kRows];
-        for (int32_t g = 0; g < rows; ++g) {
-            r[g] = a->elem + fsvrPacked(i0 + g, 0);
-            d[g] = r[g][i0 + g];
-        }
-        int32_t j = 0;
-        if (rows == kRows) {
-            for (; j < i0; ++j) {
-                const double* rj = reinterpret_cast<const double*>(a->elem + fsvrPacked(j, 0));
-                double sr[kRows], si[kRows];
-                for (int32_t g = 0; g < kRows; ++g) {
-                    sr[g] = r[g][j].real();
-                    si[g] = r[g][j].imag();
-                }
-                for (int32_t k = 0; k < j; ++k) {
-                    const double ar = rj[2 * k], ai = rj[2 * k + 1];
-                    const double* xr = wre.data() + static_cast<std::size_t>(k) * kRows;
-                    const double* xi = wim.data() + static_cast<std::size_t>(k) * kRows;
-                    for (int32_t g = 0; g < kRows; ++g) {
-                        sr[g] -= xr[g] * ar - xi[g] * ai;
-                        si[g] -= xr[g] * ai + xi[g] * ar;
-                    }
-                }
-                const cxNumber dj = a->elem[fsvrPacked(j, j)];
-                double* yr = wre.data() + static_cast<std::size_t>(j) * kRows;
-                double* yi = wim.data() + static_cast<std::size_t>(j) * kRows;
-                for (int32_t g = 0; g < kRows; ++g) {
-                    const cxNumber sj(sr[g], si[g]);
-                    yr[g] = sr[g];
-                    yi[g] = si[g];
-                    const cxNumber lij = sj / dj;
-                    r[g][j] = lij;
-                    d[g] -= sj * lij;
-                }
-            }
-        }
-        // The rest of each row one after the other, as row by row.
-        for (int32_t g = 0; g < rows; ++g) {
-            const int32_t i = i0 + g;
-            cxNumber* ri = r[g];
-            auto wk = [&](int32_t k) {
-                const std::size_t e = static_cast<std::size_t>(k) * kRows + static_cast<std::size_t>(g);
-                return cxNumber(wre[e], wim[e]);
-            };
-            for (int32_t jj = j; jj < i; ++jj) {
-                const cxNumber* rj = a->elem + fsvrPacked(jj, 0);
-                cxNumber s = ri[jj];
-                for (int32_t k = 0; k < jj; ++k) s -= wk(k) * rj[k];
-                const std::size_t e = static_cast<std::size_t>(jj) * kRows + static_cast<std::size_t>(g);
-                wre[e] = s.real();
-                wim[e] = s.imag();
-                const cxNumber lij = s / rj[jj];
-                ri[jj] = lij;
-                d[g] -= s * lij;
-            }
-            if (!usable(d[g])) return FSVR_CSYM_BREAKDOWN;
-            ri[i] = d[g];
-        }
     }
     return 0;
 }
 
-void fsvrCLdlSolve(const CSymMatrix& f, cxNumber* x)
+void fsvrCSymMatVec(const CSymMatrix& a, const cxNumber* v, cxNumber* y)
 {
-    const int32_t n = f.order;
-    for (int32_t i = 0; i < n; ++i) {
-        const cxNumber* ri = f.elem + fsvrPacked(i, 0);
-        cxNumber s = x[i];
-        for (int32_t k = 0; k < i; ++k) s -= ri[k] * x[k];
-        x[i] = s;
+    const int n = a.order;
+    if (n < 1) return;
+    const cxNumber one(1.0, 0.0), zero(0.0, 0.0);
+    const int inc = 1;
+    zspmv_("U", &n, &one, a.elem, v, &inc, &zero, y, &inc, 1);
+}
+
+int32_t fsvrCSymFactor(const CSymMatrix& a, CSymFactor* f, int32_t threads)
+{
+    const int n = a.order;
+    f->order = 0;
+    if (n < 1) return 0;
+    if (n > kMaxDenseOrder || !finitePacked(a)) return FSVR_CSYM_BREAKDOWN;
+    try {
+        const std::size_t un = static_cast<std::size_t>(n);
+        f->a.resize(un * un);
+        f->ipiv.assign(un, 0);
+        for (int32_t i = 0; i < n; ++i) {
+            const cxNumber* row = a.elem + fsvrPacked(i, 0);
+            cxNumber* col = f->a.data() + i * un;
+            for (int32_t j = 0; j <= i; ++j) {
+                col[j] = row[j];
+                f->a[j * un + i] = row[j];
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return FSvrCode::MEMORY;
     }
-    for (int32_t i = 0; i < n; ++i) x[i] /= f.elem[fsvrPacked(i, i)];
-    for (int32_t i = n - 1; i > 0; --i) {
-        const cxNumber* ri = f.elem + fsvrPacked(i, 0);
-        const cxNumber xi = x[i];
-        for (int32_t k = 0; k < i; ++k) x[k] -= ri[k] * xi;
+    int info = 0;
+    {
+        // Small systems stay serial: the factorisation's parallel regions wait on each other,
+        // which costs more than it gives below some thousands of unknowns (and far more on a busy
+        // machine).
+        DenseThreads scope(n < kThreadedOrder ? 1 : threads);
+        zgetrf_(&n, &n, f->a.data(), &n, f->ipiv.data(), &info);
     }
+    if (info != 0) return FSVR_CSYM_BREAKDOWN;
+    f->order = n;
+    return 0;
+}
+
+int32_t fsvrCSymFactorSolve(const CSymFactor& f, cxNumber* x, int32_t nrhs, int32_t threads)
+{
+    const int n = f.order, m = nrhs;
+    if (n < 1 || m < 1) return 0;
+    int info = 0;
+    {
+        DenseThreads scope(n < kThreadedOrder ? 1 : threads);
+        zgetrs_("N", &n, &m, f.a.data(), &n, f.ipiv.data(), x, &n, &info, 1);
+    }
+    const std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(m);
+    for (std::size_t k = 0; k < count; ++k)
+        if (!std::isfinite(x[k].real()) || !std::isfinite(x[k].imag())) return FSVR_CSYM_BREAKDOWN;
+    return info == 0 ? 0 : FSVR_CSYM_BREAKDOWN;
 }
 
 namespace {
 
 int32_t solveDirect(const CSymMatrix& a, cxNumber* x, const cxNumber* b)
 {
-    CSymMatrix f{};
-    int32_t status = fsvrCSymNew(&f, a.order);
+    CSymFactor f;
+    const int32_t status = fsvrCSymFactor(a, &f);
     if (status != 0) return status;
-    for (std::size_t k = 0; k < fsvrPackedSize(a.order); ++k) f.elem[k] = a.elem[k];
-    status = fsvrCLdlFactor(&f);
-    if (status == 0) {
-        for (int32_t i = 0; i < a.order; ++i) x[i] = b[i];
-        fsvrCLdlSolve(f, x);
-    }
-    fsvrCSymFree(&f);
-    return status;
+    std::copy(b, b + a.order, x);
+    return fsvrCSymFactorSolve(f, x, 1);
 }
 
 // The preconditioner M and its transpose.

@@ -1,10 +1,11 @@
-// Complex symmetric (not Hermitian) dense matrices in packed storage and their solvers: the
-// direct LDL^T and Cholesky paths, the inverse, and the preconditioned conjugate-orthogonal
-// conjugate-gradient iteration used for large systems.
+// Complex symmetric (not Hermitian) dense matrices in packed storage and their solvers: LAPACK's
+// pivoted factorisations over the BLAS (the direct path and the inverse), and the preconditioned
+// conjugate-orthogonal conjugate-gradient iteration.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "fsvr/core/FSvrRecords.h"
 
@@ -17,7 +18,7 @@ struct CVector {
 };
 
 // A complex symmetric matrix of order n, its lower triangle packed row by row: element (i, j),
-// j <= i, at i (i + 1) / 2 + j. Triangular factors and their inverses use the same layout.
+// j <= i, at i (i + 1) / 2 + j: LAPACK's packed upper triangle, column by column.
 struct CSymMatrix {
     int32_t order;
     cxNumber* elem;
@@ -39,23 +40,34 @@ void fsvrCSymFree(CSymMatrix* m);
 // Principal square root, computed without cancellation; for a negative real z it is +j sqrt(-z).
 cxNumber fsvrCSqrt(cxNumber z);
 
-// Status of the factorisations: 0, FSVR_CSYM_BREAKDOWN (a zero or non-finite pivot; no pivoting
-// is attempted) or FSvrCode::MEMORY.
+// Status of the factorisations and solves: 0, FSVR_CSYM_BREAKDOWN (a singular or non-finite
+// matrix) or FSvrCode::MEMORY.
 constexpr int32_t FSVR_CSYM_BREAKDOWN = -1;
 
-// A = L L^T without conjugation, principal roots on the diagonal. l must have a's order.
-int32_t fsvrCCholesky(const CSymMatrix& a, CSymMatrix* l);
-// The inverse of a lower-triangular factor (same order).
-int32_t fsvrCTriInverse(const CSymMatrix& l, CSymMatrix* inv);
-// The inverse of a (same order): factor, invert the factor, (L^-1)^T L^-1.
+// The inverse of a (same order), by LAPACK's pivoted packed factorisation.
 int32_t fsvrCSymInverse(const CSymMatrix& a, CSymMatrix* inv);
 // y = A v (y and v of the order's length, distinct).
 void fsvrCSymMatVec(const CSymMatrix& a, const cxNumber* v, cxNumber* y);
 
-// In place A = L D L^T: the unit lower factor below the diagonal, D on it.
-int32_t fsvrCLdlFactor(CSymMatrix* a);
-// Solves L D L^T x = b in place (x holds b on entry) with the factor of fsvrCLdlFactor.
-void fsvrCLdlSolve(const CSymMatrix& factor, cxNumber* x);
+// The factor of a complex symmetric matrix for its solves: LAPACK's blocked LU factorisation
+// with partial pivoting of the full matrix (column-major). The symmetric factorisation would
+// save half the work, but its panels run on level-2 calls that are not safe to make from
+// several threads at once in the BLAS, and that open a parallel region per column.
+struct CSymFactor {
+    int32_t order = 0;
+    std::vector<cxNumber> a;
+    std::vector<int> ipiv;
+};
+
+// Threads of the dense routines: `threads` when positive, else OPENBLAS_NUM_THREADS when set,
+// else the OpenMP default (OMP_NUM_THREADS or all cores).
+int32_t fsvrDenseThreads(int32_t threads);
+// Factors a with the given thread setting (orders below 2000 serially): 0, FSVR_CSYM_BREAKDOWN
+// or FSvrCode::MEMORY. Safe to call from several threads at once.
+int32_t fsvrCSymFactor(const CSymMatrix& a, CSymFactor* f, int32_t threads = 0);
+// Solves A X = B in place for nrhs right-hand sides (x holds B column after column, each of the
+// order's length): 0 or FSVR_CSYM_BREAKDOWN (a non-finite result).
+int32_t fsvrCSymFactorSolve(const CSymFactor& f, cxNumber* x, int32_t nrhs, int32_t threads = 0);
 
 // Preconditioners of the iteration (the session's setting).
 constexpr int32_t FSVR_PRECOND_NONE = 0;
@@ -85,7 +97,7 @@ struct CSymSolveStats {
     double residual;      // final relative residual of the iteration
 };
 
-// Solves A x = b: directly (packed LDL^T) below FSVR_CSYM_DIRECT_LIMIT or when forced, otherwise
+// Solves A x = b: directly (fsvrCSymFactor) below FSVR_CSYM_DIRECT_LIMIT or when forced, otherwise
 // by the preconditioned iteration on (M A M^T) y = M b, x = M^T y, with a direct solve when the
 // iteration breaks down, stalls or does not reach the tolerance within 2 n + 4 steps. A residual error of
 // 1 or more gives x = 0 (the iteration's first test). x is written, b is not changed.

@@ -79,8 +79,8 @@ struct InductStats {
     int64_t memoHits = 0;     // kernel values taken from the previous step
     int32_t maxFilaments = 0;
     int32_t solves = 0;
-    int32_t iterativeSolves = 0;
-    int32_t fallbacks = 0;    // iterations that handed over to the direct path
+    int32_t factorisations = 0;
+    int32_t reusedSystems = 0;  // assemblies skipped: the filaments were those of the last one
 };
 
 struct InductModel {
@@ -95,11 +95,14 @@ struct InductModel {
     int32_t filamentCount = 0;
     int32_t maxRegrid = 7;
     int32_t precond = 2;
-    CSymMatrix mesh{};       // D^T Z D, order filamentCount - layerMode
+    CSymMatrix mesh{};       // D^T Z D, order filamentCount - layerMode, until factored
     CSymMatrix currents{};   // conductor current matrix Y, order conductors - layerMode
     std::vector<double> resultR;  // packed like currents: ohms
     std::vector<double> resultL;  // henry
     CVector selfZ{};         // R_k + j omega L_kk per filament
+    // The factor of the mesh matrix, once made for the present one.
+    CSymFactor factor;
+    bool factored = false;
     // Filament order of the last numbering, and its block starts.
     std::vector<FilamentCell*> leaves;
     std::vector<uint8_t> blockStart;
@@ -107,6 +110,7 @@ struct InductModel {
     // filaments of the last one.
     std::vector<double> kernel, previousKernel;
     std::vector<FilamentKey> previousKeys;
+    std::vector<uint8_t> previousBlocks;
     int32_t threads = 0;
     bool memo = true;
     int32_t maxFilaments = 0;
@@ -121,7 +125,8 @@ struct InductModel {
 // Process-wide settings of the extraction's execution (benchmarks compare them; results do not
 // depend on them).
 struct FSvrStaticTuning {
-    int32_t threads = 0;            // kernel loop threads: 0 the OpenMP default, 1 serial
+    int32_t threads = 0;            // kernel loop, assembly and factorisation threads: 0 the
+                                    // default (fsvrDenseThreads), 1 serial
     bool memo = true;               // reuse the last assembly's kernel values of filament pairs
                                     // it had (same geometry)
     int32_t maxFilaments = 20000;   // refinement adds no trial splits beyond this count
@@ -169,11 +174,13 @@ void fsvrNumberFilaments(InductModel* model);
 // One refinement step from the solution x of the last solve (order filamentCount - layerMode).
 void fsvrRefine(InductModel* model, const cxNumber* x);
 
-// Builds the mesh matrix D^T Z D and the self-impedance vector of the present filaments.
+// Builds the mesh matrix D^T Z D and the self-impedance vector of the present filaments; keeps
+// the last ones (and their factor) when the filaments and blocks are those of the last assembly.
 int32_t fsvrAssembleZ(InductModel* model);
-// Solves the model's mesh system: the direct path for small systems and wherever the reactance
-// is small against the resistance, otherwise the iteration.
-int32_t fsvrCSymSolve(InductModel* model, cxNumber* x, const cxNumber* b);
+// Solves the model's mesh system for nrhs right-hand sides at once (x holds them column after
+// column on entry) with the factor of the mesh matrix, factoring it first when it has none (the
+// mesh matrix is released then).
+int32_t fsvrCSymSolve(InductModel* model, cxNumber* x, int32_t nrhs = 1);
 // Inverts the conductor current matrix into the impedance result.
 int32_t fsvrReduceZ(InductModel* model);
 // Fills the job's resistance and inductance rows: 0, -1 (no return path or a singular system) or

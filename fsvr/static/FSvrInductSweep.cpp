@@ -1,9 +1,12 @@
 // Impedance assembly of the filament model and the sweep over the excited conductors.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <unordered_map>
+
+#include <unistd.h>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -60,6 +63,16 @@ int32_t fsvrAssembleZ(InductModel* m)
     const int32_t order = n - m->layerMode;
     const double omega = m->freq * FSVR_OMEGA_PER_MHZ;
     const std::vector<FilamentCell*>& leaf = m->leaves;
+    std::vector<FilamentKey> keys(static_cast<std::size_t>(n));
+    for (int32_t k = 0; k < n; ++k) keys[k] = keyOf(*leaf[k]);
+    // The same filaments in the same blocks give the same matrix: the last one stays, factored or not.
+    if (m->memo && (m->factored ? m->factor.order : m->mesh.order) == order && (m->factored || m->mesh.elem) &&
+        keys == m->previousKeys && m->blockStart == m->previousBlocks) {
+        ++m->stats.reusedSystems;
+        return 0;
+    }
+    m->factored = false;
+    std::vector<cxNumber>().swap(m->factor.a);
     fsvrCSymFree(&m->mesh);
     fsvrCVectorFree(&m->selfZ);
     if (fsvrCSymNew(&m->mesh, order) != 0 || fsvrCVectorNew(&m->selfZ, n) != 0) return FSvrCode::MEMORY;
@@ -69,8 +82,6 @@ int32_t fsvrAssembleZ(InductModel* m)
     // so the result depends neither on the reuse nor on the number of threads.
     const std::size_t pairs = fsvrPackedSize(n);
     m->kernel.resize(pairs);
-    std::vector<FilamentKey> keys(static_cast<std::size_t>(n));
-    for (int32_t k = 0; k < n; ++k) keys[k] = keyOf(*leaf[k]);
     std::vector<int32_t> memo(static_cast<std::size_t>(n), -1);
     int64_t reused = 0;
     if (m->memo && !m->previousKeys.empty()) {
@@ -149,34 +160,27 @@ int32_t fsvrAssembleZ(InductModel* m)
         }
     }
     m->previousKernel.swap(m->kernel);
+    std::vector<double>().swap(m->kernel);
     m->previousKeys.swap(keys);
+    m->previousBlocks = m->blockStart;
     return 0;
 }
 
-int32_t fsvrCSymSolve(InductModel* m, cxNumber* x, const cxNumber* b)
+int32_t fsvrCSymSolve(InductModel* m, cxNumber* x, int32_t nrhs)
 {
-    const int32_t order = m->mesh.order;
-    // Reactance against resistance on the diagonal: where it is small the imaginary part of the
-    // solution is that much smaller than its real part, and the iteration's relative residual
-    // would not resolve it.
-    double ratio = HUGE_VAL;
-    for (int32_t k = 0; k < order; ++k) {
-        const cxNumber d = m->mesh.elem[fsvrPacked(k, k)];
-        if (d.real() != 0.0) ratio = std::min(ratio, std::fabs(d.imag() / d.real()));
+    // The iteration needs some n / 4 to n steps on these systems, each a product of the whole
+    // matrix: the blocked factorisation costs less, and its solves take every right-hand side.
+    const int32_t threads = m->threads;
+    if (!m->factored) {
+        const int32_t status = fsvrCSymFactor(m->mesh, &m->factor, threads);
+        if (status != 0) return status;
+        m->factored = true;
+        ++m->stats.factorisations;
+        // The factor holds the system from here on.
+        fsvrCSymFree(&m->mesh);
     }
-    CSymSolveSetup setup{};
-    setup.precond = m->precond;
-    setup.residError = m->residError * std::min(1.0, ratio);
-    setup.selfZ = m->selfZ.elem;
-    setup.blockStart = m->blockStart.data();
-    setup.filaments = m->filamentCount;
-    setup.forceDirect = ratio < 1e-2;
-    CSymSolveStats st{};
-    const int32_t status = fsvrCSymSolveSystem(m->mesh, setup, x, b, &st);
-    ++m->stats.solves;
-    if (!st.direct || st.fellBack) ++m->stats.iterativeSolves;
-    if (st.fellBack) ++m->stats.fallbacks;
-    return status;
+    m->stats.solves += nrhs;
+    return fsvrCSymFactorSolve(m->factor, x, nrhs, threads);
 }
 
 int32_t fsvrReduceZ(InductModel* m)
@@ -198,6 +202,111 @@ int32_t fsvrReduceZ(InductModel* m)
 
 namespace {
 
+// Threads of the sweep over the excitations: each refines and solves its own excitations on a
+// model of its own (the kernel loops and the factorisations in it then run serially).
+int excitationThreads(int32_t setting, int32_t excitations)
+{
+#ifdef _OPENMP
+    if (setting == 1 || excitations < 2 || omp_in_parallel()) return 1;
+    const int t = setting > 0 ? setting : omp_get_max_threads();
+    return std::max(1, std::min<int>(t, excitations));
+#else
+    (void)setting;
+    (void)excitations;
+    return 1;
+#endif
+}
+
+// Memory the parallel workers may take (an eighth of the machine's), and a worker's bytes per
+// square unknown at its peak (packed mesh matrix, full factor, packed kernel values, some slack).
+std::size_t workerMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || size <= 0) return std::size_t(1) << 30;
+    return static_cast<std::size_t>(pages) * static_cast<std::size_t>(size) / 8;
+}
+constexpr double kWorkerBytes = 32.0;
+// Growth of the systems by the refinement from the first one (2.4 in the stack-ups measured).
+constexpr double kGrowth = 2.5;
+
+void addStats(const InductStats& from, InductStats* to)
+{
+    to->kernelCalls += from.kernelCalls;
+    to->memoHits += from.memoHits;
+    to->maxFilaments = std::max(to->maxFilaments, from.maxFilaments);
+    to->solves += from.solves;
+    to->factorisations += from.factorisations;
+    to->reusedSystems += from.reusedSystems;
+}
+
+// The cells of excitation i's first system: the skin split of the conductors, graded from the faces
+// while the filaments stay within the cap, and the plane cells.
+void splitCells(InductModel* m, int32_t i)
+{
+    const int32_t records = static_cast<int32_t>(m->conductors.size());
+    int64_t filaments = 0;
+    for (int32_t r = 0; r < records; ++r) {
+        std::vector<FilamentCell*>& cells = m->conductors[r].cells;
+        const int32_t end = r == records - 1 ? m->planeSlotStart : static_cast<int32_t>(cells.size());
+        for (int32_t c = 0; c < end; ++c)
+            if (cells[c]) {
+                const double delta = fsvrSkinDepth(cells[c]->sigma, m->freq);
+                fsvrSkinSplit(cells[c], delta);
+                const int64_t room = m->maxFilaments > 0 ? std::max<int64_t>(1, m->maxFilaments - filaments) : 0;
+                filaments += fsvrSkinGrade(cells[c], delta, room);
+            }
+    }
+    fsvrPlaneCells(m, i);
+}
+
+void releaseChildren(InductModel* m)
+{
+    for (InductConductor& rec : m->conductors)
+        for (FilamentCell* cell : rec.cells) fsvrReleaseChildren(cell);
+}
+
+// The refinement of excitation i on model m, from the conductor cells as built (leaves) to the
+// conductor currents of the last solve in cur; the cells are leaves again after. Every
+// excitation starts from the same cells, so its currents do not depend on the ones before.
+int32_t excite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
+{
+    const int32_t records = static_cast<int32_t>(m->conductors.size());
+    const int32_t k = records - m->layerMode;
+    const bool loop = m->layerMode == 1;
+    std::vector<cxNumber> prev(static_cast<std::size_t>(k), cxNumber(0.0, 0.0));
+    cur->assign(static_cast<std::size_t>(k), cxNumber(0.0, 0.0));
+    std::vector<cxNumber> x;
+    const int32_t maxSteps = std::max(1, m->maxRegrid);
+    splitCells(m, i);
+    double f = 1.0, g = 1.0;
+    for (int32_t step = 0; step < maxSteps && !(f <= m->regridThresh && g <= m->regridThresh); ++step) {
+        if (step > 0) fsvrRefine(m, x.data());
+        fsvrNumberFilaments(m);
+        m->stats.maxFilaments = std::max(m->stats.maxFilaments, m->filamentCount);
+        const int32_t status = fsvrAssembleZ(m);
+        if (status != 0) return status;
+        const int32_t order = m->filamentCount - m->layerMode;
+        x.assign(static_cast<std::size_t>(order), cxNumber(0.0, 0.0));
+        // Unit voltage on conductor i against the return (loop) or the others (partial).
+        auto last = [&](int32_t c) {
+            return (c + 1 < records ? m->conductors[c + 1].first : m->filamentCount) - 1;
+        };
+        x[last(i)] = 1.0;
+        if (loop && i > 0) x[last(i - 1)] = -1.0;
+        const int32_t solved = fsvrCSymSolve(m, x.data());
+        if (solved != 0) return solved == FSvrCode::MEMORY ? solved : -1;
+        for (int32_t c = 0; c < k; ++c) {
+            (*cur)[c] = x[last(c)];
+            if (loop && c > 0) (*cur)[c] -= x[last(c - 1)];
+        }
+        f = std::fabs((prev[i].real() - (*cur)[i].real()) / (*cur)[i].real());
+        g = std::fabs((prev[i].imag() - (*cur)[i].imag()) / (*cur)[i].imag());
+        prev = *cur;
+    }
+    releaseChildren(m);
+    return 0;
+}
+
 int32_t sweep(InductJob* job, InductModel* m)
 {
     const FSvrStaticTuning& tuning = fsvrStaticTuning();
@@ -208,61 +317,72 @@ int32_t sweep(InductJob* job, InductModel* m)
     const int32_t records = static_cast<int32_t>(m->conductors.size());
     const int32_t k = records - m->layerMode;
     if (k < 1) return -1;
-    const bool loop = m->layerMode == 1;
-    std::vector<cxNumber> prev(static_cast<std::size_t>(k)), cur(static_cast<std::size_t>(k));
-    std::vector<cxNumber> x, b;
-    const int32_t maxSteps = std::max(1, m->maxRegrid);
-    for (int32_t i = 0; i < k; ++i) {
-        std::fill(prev.begin(), prev.end(), cxNumber(0.0, 0.0));
-        // The skin split, graded from the faces while the filaments stay within the cap.
-        int64_t filaments = 0;
-        for (int32_t r = 0; r < records; ++r) {
-            std::vector<FilamentCell*>& cells = m->conductors[r].cells;
-            const int32_t end = r == records - 1 ? m->planeSlotStart : static_cast<int32_t>(cells.size());
-            for (int32_t c = 0; c < end; ++c)
-                if (cells[c]) {
-                    const double delta = fsvrSkinDepth(cells[c]->sigma, m->freq);
-                    fsvrSkinSplit(cells[c], delta);
-                    const int64_t room = m->maxFilaments > 0 ? std::max<int64_t>(1, m->maxFilaments - filaments) : 0;
-                    filaments += fsvrSkinGrade(cells[c], delta, room);
-                }
-        }
-        fsvrPlaneCells(m, i);
-        double f = 1.0, g = 1.0;
-        for (int32_t step = 0; step < maxSteps && !(f <= m->regridThresh && g <= m->regridThresh); ++step) {
-            if (step > 0) fsvrRefine(m, x.data());
-            fsvrNumberFilaments(m);
-            m->stats.maxFilaments = std::max(m->stats.maxFilaments, m->filamentCount);
-            const int32_t status = fsvrAssembleZ(m);
+    std::vector<std::vector<cxNumber>> columns(static_cast<std::size_t>(k));
+    // As many workers as the memory holds, each at the system size the refinement is expected to
+    // reach from the first one.
+    int workers = excitationThreads(tuning.threads, k);
+    if (workers > 1) {
+        splitCells(m, 0);
+        fsvrNumberFilaments(m);
+        const double n = kGrowth * static_cast<double>(m->filamentCount);
+        releaseChildren(m);
+        const double fit = std::floor(static_cast<double>(workerMemory()) / (kWorkerBytes * n * n));
+        workers = static_cast<int>(std::max(1.0, std::min(static_cast<double>(workers), fit)));
+    }
+    if (workers == 1) {
+        for (int32_t i = 0; i < k; ++i) {
+            const int32_t status = excite(m, i, &columns[i]);
             if (status != 0) return status;
-            const int32_t order = m->mesh.order;
-            x.assign(static_cast<std::size_t>(order), cxNumber(0.0, 0.0));
-            b.assign(static_cast<std::size_t>(order), cxNumber(0.0, 0.0));
-            // Unit voltage on conductor i against the return (loop) or the others (partial).
-            auto last = [&](int32_t c) {
-                return (c + 1 < records ? m->conductors[c + 1].first : m->filamentCount) - 1;
-            };
-            b[last(i)] = 1.0;
-            if (loop && i > 0) b[last(i - 1)] = -1.0;
-            const int32_t solved = fsvrCSymSolve(m, x.data(), b.data());
-            if (solved != 0) return solved == FSvrCode::MEMORY ? solved : -1;
-            for (int32_t c = 0; c < k; ++c) {
-                cur[c] = x[last(c)];
-                if (loop && c > 0) cur[c] -= x[last(c - 1)];
-            }
-            f = std::fabs((prev[i].real() - cur[i].real()) / cur[i].real());
-            g = std::fabs((prev[i].imag() - cur[i].imag()) / cur[i].imag());
-            prev = cur;
         }
-        // Column i of Y; entries above it are averaged with the excitations before.
+    } else {
+        std::vector<int32_t> codes(static_cast<std::size_t>(k), 0);
+        std::vector<InductStats> stats(static_cast<std::size_t>(workers));
+        std::atomic<bool> failed(false);
+#pragma omp parallel num_threads(workers)
+        {
+            InductModel w;
+            int32_t built = 0;
+            try {
+                w.threads = 1;
+                w.memo = m->memo;
+                w.maxFilaments = m->maxFilaments;
+                built = fsvrBuildModel(*job, &w) == 0 ? 0 : -1;
+            } catch (const std::bad_alloc&) {
+                built = FSvrCode::MEMORY;
+            }
+#pragma omp for schedule(dynamic, 1)
+            for (int32_t i = 0; i < k; ++i) {
+                if (failed.load()) continue;
+                int32_t code = built;
+                if (code == 0) {
+                    try {
+                        code = excite(&w, i, &columns[i]);
+                    } catch (const std::bad_alloc&) {
+                        code = FSvrCode::MEMORY;
+                    }
+                }
+                codes[i] = code;
+                if (code != 0) failed.store(true);
+            }
+#ifdef _OPENMP
+            stats[static_cast<std::size_t>(omp_get_thread_num())] = w.stats;
+#endif
+        }
+        for (const InductStats& st : stats) addStats(st, &m->stats);
+        // The first excitation that failed, as in turn.
+        for (int32_t i = 0; i < k; ++i)
+            if (codes[i] != 0) return codes[i];
+        if (failed.load()) return -1;
+    }
+    // Column i of Y; entries above it are averaged with the excitations before.
+    for (int32_t i = 0; i < k; ++i) {
+        const std::vector<cxNumber>& cur = columns[i];
         for (int32_t c = 0; c < k; ++c) {
             if (c >= i)
                 m->currents.elem[fsvrPacked(c, i)] = cur[c];
             else
                 m->currents.elem[fsvrPacked(i, c)] = 0.5 * (m->currents.elem[fsvrPacked(i, c)] + cur[c]);
         }
-        for (InductConductor& rec : m->conductors)
-            for (FilamentCell* cell : rec.cells) fsvrReleaseChildren(cell);
     }
     if (fsvrReduceZ(m) != 0) return -1;
     job->rows = k;

@@ -13,8 +13,7 @@
 #include <string>
 
 #include "common/TempDir.h"
-#include "foundation/Digest.h"
-#include "foundation/Settings.h"
+#include "bench/fsvr/FSvrBenchInputs.h"
 #include "fsvr/core/TFSvrBase.h"
 #include "fsvr/driver/FSvrEntry.h"
 
@@ -98,22 +97,6 @@ void wrapSolvers()
     });
 }
 
-std::string stamped(const std::string& body)
-{
-    std::vector<std::string> lines{std::string()};
-    std::size_t start = 0;
-    for (std::size_t at; (at = body.find('\n', start)) != std::string::npos; start = at + 1)
-        lines.push_back(body.substr(start, at - start));
-    return gMakeFileDigest(lines, gDigestMarker()) + "\n" + body;
-}
-
-const char* const kStripline =
-    "LINEARUNITS UM\nNAME STRIP\nSTACK\nTOPPLANE H=17 SIGMA=5.8E7\nILD2 H=210 E=4.3 TAND=0.01\n"
-    "ILD1 H=210 E=4.3 TAND=0.01\nBACKPLANE H=17 SIGMA=5.8E7\nCONDUCTORS\n"
-    "SIGNAL a X1=-250 Z1=200 X2=-150 Z2=220 SIGMA=5.8E7\n"
-    "SIGNAL b X1=150 Z1=200 X2=250 Z2=220 SIGMA=5.8E7\n"
-    "ANALYSIS\nFREQUENCY BEGIN=1E6 END=2E10 POINTS=47\nEND\n";
-
 std::string tenTraceStackup()
 {
     std::string t = "UNIT = UM\nMODEL = BUS10\nNUM_LAYER = 5\n"
@@ -152,7 +135,7 @@ void solveCold(benchmark::State& state, const std::string& name, const std::stri
 {
     wrapSolvers();
     orvtest::TempDir dir;
-    const std::string path = dir.Write(name, stamped(text));
+    const std::string path = dir.Write(name, orvbench::stamped(text));
     phaseTimes().clear();
     double total = 0.0;
     int failures = 0;
@@ -185,7 +168,7 @@ std::string trace(int t)
            " SIGMA=5.8E7\nANALYSIS\nFREQUENCY BEGIN=1 END=2E10 POINTS=47\nEND\n";
 }
 
-void BM_StriplineTwoLines(benchmark::State& state) { solveCold(state, "strip.txt", kStripline); }
+void BM_StriplineTwoLines(benchmark::State& state) { solveCold(state, "strip.txt", orvbench::kStripline); }
 void BM_TraceTable(benchmark::State& state)
 {
     solveCold(state, "trace.txt", trace(static_cast<int>(state.range(0))));

@@ -49,7 +49,7 @@ void Extract(benchmark::State& state)
     state.counters["kernels"] = static_cast<double>(st.kernelCalls);
     state.counters["reused"] = static_cast<double>(st.memoHits);
     state.counters["solves"] = st.solves;
-    state.counters["iterative"] = st.iterativeSolves;
+    state.counters["factorisations"] = st.factorisations;
     fsvrStaticTuning() = saved;
 }
 

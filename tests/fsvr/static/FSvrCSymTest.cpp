@@ -1,7 +1,9 @@
 // Complex symmetric solvers: inverses, the direct and iterative paths and their breakdowns.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -79,7 +81,7 @@ TEST(FSvrCSym, InvertsTheTwoByTwoExampleLikeTheGaussJordanInverse)
     EXPECT_LT(std::abs(oneInv(0, 0) - 1.0 / cxNumber(0.5, -2.0)), 1e-16);
 }
 
-TEST(FSvrCSym, InverseAndLdlSolveAgreeWithTheMatrix)
+TEST(FSvrCSym, InverseAndDirectSolveAgreeWithTheMatrix)
 {
     const int32_t n = 40;
     Packed a(n), inv(n);
@@ -102,34 +104,28 @@ TEST(FSvrCSym, InverseAndLdlSolveAgreeWithTheMatrix)
     EXPECT_LT(RelDiff(ax, b), 1e-14);
 }
 
-// The factor and the product give the very values of the plain row-by-row forms (the results of
-// the low-frequency solves rest on them), whatever the order's place against the factor's row
-// groups; the factor also reproduces the matrix.
-TEST(FSvrCSym, FactorAndProductMatchThePlainRowByRowForms)
+// The factor solves many right-hand sides at once, on both sides of the factorisation's block
+// size, with one thread and with several; the product matches the plain row-by-row form.
+TEST(FSvrCSym, FactorSolvesEveryRightHandSideAndProductMatchesThePlainForm)
 {
-    for (int32_t n : {1, 2, 7, 8, 9, 15, 16, 17, 31, 64, 133}) {
-        Packed a(n), f(n);
+    for (int32_t n : {1, 2, 7, 63, 64, 65, 133, 300}) {
+        Packed a(n);
         RandomWellConditioned(&a, 11u + static_cast<uint32_t>(n));
-        std::vector<cxNumber> plain(a.m.elem, a.m.elem + fsvrPackedSize(n));
-        for (int32_t i = 0; i < n; ++i) {
-            cxNumber* ri = plain.data() + fsvrPacked(i, 0);
-            std::vector<cxNumber> w(static_cast<std::size_t>(i));
-            cxNumber d = ri[i];
-            for (int32_t j = 0; j < i; ++j) {
-                const cxNumber* rj = plain.data() + fsvrPacked(j, 0);
-                cxNumber t = ri[j];
-                for (int32_t k = 0; k < j; ++k) t -= w[k] * rj[k];
-                w[j] = t;
-                ri[j] = t / rj[j];
-                d -= t * ri[j];
+        const int32_t nrhs = 3;
+        std::vector<cxNumber> bs = RandomVector(n * nrhs, 5u + static_cast<uint32_t>(n));
+        for (int32_t threads : {1, 4}) {
+            CSymFactor f;
+            ASSERT_EQ(fsvrCSymFactor(a.m, &f, threads), 0) << n;
+            std::vector<cxNumber> x = bs;
+            ASSERT_EQ(fsvrCSymFactorSolve(f, x.data(), nrhs, threads), 0) << n;
+            for (int32_t c = 0; c < nrhs; ++c) {
+                const std::vector<cxNumber> xc(x.begin() + c * n, x.begin() + (c + 1) * n);
+                const std::vector<cxNumber> bc(bs.begin() + c * n, bs.begin() + (c + 1) * n);
+                std::vector<cxNumber> ax(static_cast<std::size_t>(n));
+                fsvrCSymMatVec(a.m, xc.data(), ax.data());
+                EXPECT_LT(RelDiff(ax, bc), 1e-13) << n << " rhs " << c << " threads " << threads;
             }
-            ri[i] = d;
         }
-        for (std::size_t k = 0; k < fsvrPackedSize(n); ++k) f.m.elem[k] = a.m.elem[k];
-        ASSERT_EQ(fsvrCLdlFactor(&f.m), 0) << n;
-        int32_t differing = 0;
-        for (std::size_t k = 0; k < fsvrPackedSize(n); ++k) differing += f.m.elem[k] != plain[k];
-        EXPECT_EQ(differing, 0) << n;
 
         const std::vector<cxNumber> v = RandomVector(n, 5u + static_cast<uint32_t>(n));
         std::vector<cxNumber> y(static_cast<std::size_t>(n)), want(static_cast<std::size_t>(n), 0.0);
@@ -142,20 +138,7 @@ TEST(FSvrCSym, FactorAndProductMatchThePlainRowByRowForms)
             }
             want[i] += t + a(i, i) * v[i];
         }
-        EXPECT_EQ(y, want) << n;
-
-        // L D L^T against A.
-        double worst = 0.0;
-        for (int32_t i = 0; i < n; ++i)
-            for (int32_t j = 0; j <= i; ++j) {
-                cxNumber t(0.0, 0.0);
-                for (int32_t k = 0; k <= j; ++k) {
-                    const cxNumber lik = k == i ? 1.0 : f(i, k), ljk = k == j ? 1.0 : f(j, k);
-                    t += lik * f(k, k) * ljk;
-                }
-                worst = std::max(worst, std::abs(t - a(i, j)));
-            }
-        EXPECT_LT(worst, 1e-12) << n;
+        EXPECT_LT(RelDiff(y, want), 1e-15) << n;
     }
 }
 
@@ -215,17 +198,42 @@ TEST(FSvrCSym, AnUnreachedToleranceHandsOverToTheDirectPath)
     EXPECT_LT(RelDiff(ax, b), 1e-13);
 }
 
-TEST(FSvrCSym, ZeroPivotIsReportedNotSolved)
+// A zero on the diagonal is pivoted around (the matrix is its own inverse); a singular or
+// non-finite matrix is reported, never solved.
+TEST(FSvrCSym, ZeroPivotIsPivotedAndSingularMatricesAreReported)
 {
     Packed a(2), inv(2);
     a(0, 0) = 0.0;
     a(1, 0) = 1.0;
     a(1, 1) = 0.0;
-    EXPECT_EQ(fsvrCSymInverse(a.m, &inv.m), FSVR_CSYM_BREAKDOWN);
+    ASSERT_EQ(fsvrCSymInverse(a.m, &inv.m), 0);
+    EXPECT_EQ(inv(0, 0), cxNumber(0.0, 0.0));
+    EXPECT_EQ(inv(1, 0), cxNumber(1.0, 0.0));
+    EXPECT_EQ(inv(1, 1), cxNumber(0.0, 0.0));
     const cxNumber b[2] = {1.0, 2.0};
     cxNumber x[2];
     CSymSolveSetup setup{};
-    EXPECT_EQ(fsvrCSymSolveSystem(a.m, setup, x, b), FSVR_CSYM_BREAKDOWN);
+    ASSERT_EQ(fsvrCSymSolveSystem(a.m, setup, x, b), 0);
+    EXPECT_EQ(x[0], cxNumber(2.0, 0.0));
+    EXPECT_EQ(x[1], cxNumber(1.0, 0.0));
+
+    struct Case {
+        cxNumber a00, a10, a11;
+    } bad[] = {
+        {{1.0, 1.0}, {1.0, 1.0}, {1.0, 1.0}},  // rank one
+        {0.0, 0.0, 0.0},
+        {{1.0, 0.0}, {NAN, 0.0}, {1.0, 0.0}},
+        {{INFINITY, 0.0}, 0.0, {1.0, 0.0}},
+    };
+    for (const Case& c : bad) {
+        a(0, 0) = c.a00;
+        a(1, 0) = c.a10;
+        a(1, 1) = c.a11;
+        EXPECT_EQ(fsvrCSymInverse(a.m, &inv.m), FSVR_CSYM_BREAKDOWN) << c.a00;
+        EXPECT_EQ(fsvrCSymSolveSystem(a.m, setup, x, b), FSVR_CSYM_BREAKDOWN) << c.a00;
+        CSymFactor f;
+        EXPECT_EQ(fsvrCSymFactor(a.m, &f), FSVR_CSYM_BREAKDOWN) << c.a00;
+    }
 }
 
 TEST(FSvrCSym, SquareRootIsThePrincipalOneWithoutCancellation)
@@ -241,6 +249,39 @@ TEST(FSvrCSym, SquareRootIsThePrincipalOneWithoutCancellation)
     EXPECT_EQ(fsvrCSqrt(cxNumber(-4.0, 0.0)), cxNumber(0.0, 2.0));
     // The small imaginary part survives (the textbook form cancels it to 0).
     EXPECT_NEAR(fsvrCSqrt(cxNumber(-1e10, 1e-6)).real(), 5e-12, 1e-26);
+}
+
+}  // namespace
+
+namespace {
+
+// The dense routines' threads: the setting, else OPENBLAS_NUM_THREADS when it is a count, else
+// the OpenMP default.
+TEST(FSvrCSym, DenseThreadsFollowTheSettingThenTheBlasVariable)
+{
+    const char* saved = std::getenv("OPENBLAS_NUM_THREADS");
+    const std::string keep = saved ? saved : "";
+    unsetenv("OPENBLAS_NUM_THREADS");
+    const int32_t fallback = fsvrDenseThreads(0);
+    EXPECT_GE(fallback, 1);
+    struct Case {
+        int32_t setting;
+        const char* env;
+        int32_t want;
+    } cases[] = {
+        {2, nullptr, 2}, {0, "3", 3}, {5, "3", 5}, {0, "0", fallback}, {0, "x", fallback}, {0, "-4", fallback},
+    };
+    for (const Case& c : cases) {
+        if (c.env)
+            setenv("OPENBLAS_NUM_THREADS", c.env, 1);
+        else
+            unsetenv("OPENBLAS_NUM_THREADS");
+        EXPECT_EQ(fsvrDenseThreads(c.setting), c.want) << c.setting << " " << (c.env ? c.env : "-");
+    }
+    if (saved)
+        setenv("OPENBLAS_NUM_THREADS", keep.c_str(), 1);
+    else
+        unsetenv("OPENBLAS_NUM_THREADS");
 }
 
 }  // namespace

@@ -419,11 +419,12 @@ TEST(FSvrFilament, LowFrequencySolvesKeepTheImaginaryPart)
     CSymSolveSetup exact{};
     exact.forceDirect = true;
     ASSERT_EQ(fsvrCSymSolveSystem(m.mesh, exact, direct.data(), b.data()), 0);
-    ASSERT_EQ(fsvrCSymSolve(&m, x.data(), b.data()), 0);
-    EXPECT_EQ(m.stats.iterativeSolves, 0);
-    EXPECT_EQ(x, direct);
     CSymSolveSetup iterate{FSVR_PRECOND_DIAGONAL, 1e-3, nullptr, nullptr, 0, false};
     ASSERT_EQ(fsvrCSymSolveSystem(m.mesh, iterate, loose.data(), b.data()), 0);
+    x = b;
+    ASSERT_EQ(fsvrCSymSolve(&m, x.data()), 0);
+    EXPECT_EQ(m.stats.factorisations, 1);
+    EXPECT_EQ(x, direct);
     EXPECT_LT(RelDiff(loose, direct, false), 1e-3);
     EXPECT_GT(RelDiff(loose, direct, true), 1e-2);
 }

@@ -204,6 +204,36 @@ TEST(TFSvrStatic, ResultsDoNotDependOnThreadsOrReuse)
     EXPECT_LT(calls[1], calls[0]);
 }
 
+// Excitations whose systems are the same (three bars and a return bar, no planes, one refinement
+// step) share one factor; the results are those of factoring each.
+TEST(TFSvrStatic, ExcitationsOfTheSameSystemShareItsFactor)
+{
+    const FSvrStaticTuning saved = fsvrStaticTuning();
+    std::vector<double> rr[2], ll[2];
+    InductStats st[2];
+    for (int variant = 0; variant < 2; ++variant) {
+        fsvrStaticTuning().threads = 1;
+        fsvrStaticTuning().memo = variant == 1;
+        StaticRoot s('L');
+        FSvrSettings in;
+        fsvrInitSettings(&in);
+        in.inductMaxRegrid = 1;
+        ASSERT_EQ(s.solver().SetSettings(&in), 0);
+        for (int k = 0; k < 3; ++k) s.Rect(250.0 * k, 0, 100, 35, static_cast<int16_t>(k + 1));
+        s.Rect(750.0, 0, 100, 35, 0);
+        s.Frequency(1e9);
+        ASSERT_EQ(s.Solve(3, &rr[variant], &ll[variant]), 0) << s.session()->message;
+        st[variant] = fsvrStaticLastStats();
+    }
+    fsvrStaticTuning() = saved;
+    EXPECT_EQ(st[0].factorisations, 3);
+    EXPECT_EQ(st[1].factorisations, 1);
+    EXPECT_EQ(st[1].reusedSystems, 2);
+    EXPECT_EQ(st[1].solves, 3);
+    EXPECT_EQ(rr[0], rr[1]);
+    EXPECT_EQ(ll[0], ll[1]);
+}
+
 // A failed extraction returns TLINE_ERR and leaves no rows of an earlier one behind.
 TEST(TFSvrStatic, FailedSolveDropsTheEarlierResult)
 {
