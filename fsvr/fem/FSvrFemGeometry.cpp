@@ -424,8 +424,8 @@ void TFSvrFinite::SetRefinementBand(FSvrTriangulateIo* in) const
     if ((mHasTop && mHasBack) || mBoxes.empty() || mLayers.empty()) return;
     // Where the field turns from the conductors to the planes (or to the far field), grading by
     // the distance from the corners alone is too coarse: it leaves a microstrip's Z0 up to 0.8%
-    // low. The band reaches from a quarter of the smaller of the least conductor extent and the
-    // gap to the nearest plane out to four such gaps (four extents without planes).
+    // low. The band reaches from half the smaller of the least conductor extent and the gap to
+    // the nearest plane out to four such gaps (four extents without planes).
     double extent = 1e300, gap = 1e300;
     for (std::size_t k = 0; k + 8 <= mBoxes.size(); k += 8) {
         const double* b = mBoxes.data() + k;
@@ -443,7 +443,7 @@ void TFSvrFinite::SetRefinementBand(FSvrTriangulateIo* in) const
     constexpr double kBandDensity = 0.1, kBandShare = 4.0;
     const double n = static_cast<double>(mBoxes.size() / 8);
     in->bandDensity = std::max(kBandDensity, std::pow(1.0 + kBandShare / n, -1.5));
-    in->bandInner = 0.25 * std::min(extent, gap);
+    in->bandInner = 0.5 * std::min(extent, gap);
     in->bandOuter = 4.0 * gap;
 }
 

@@ -258,9 +258,9 @@ TEST(FemGeometry, FaceNearAnInterfaceSnapsOntoIt)
     EXPECT_LT(run.fem.Mesh().nodes.size(), 20000u);
 }
 
-// Open domains refine a band around the conductors (inner edge a quarter of the smaller of the
-// least conductor extent and the plane gap, outer edge four gaps, four extents without planes);
-// a domain with planes above and below has none.
+// Open domains refine a band around the conductors (inner edge half the smaller of the least
+// conductor extent and the plane gap, outer edge four gaps, four extents without planes); a
+// domain with planes above and below has none.
 TEST(FemGeometry, RefinementBandOnlyInOpenDomains)
 {
     struct Case {
@@ -269,9 +269,9 @@ TEST(FemGeometry, RefinementBandOnlyInOpenDomains)
     };
     const Case cases[] = {
         {true, true, 0.0, 0.0, 0.0},
-        {false, true, 0.1, 1.6, 0.1},    // gap 0.4 to the back plane
-        {true, false, 0.125, 2.32, 0.1},  // gap 0.58 to the top plane
-        {false, false, 0.125, 2.0, 0.1},  // extent 0.5
+        {false, true, 0.2, 1.6, 0.1},    // gap 0.4 to the back plane
+        {true, false, 0.25, 2.32, 0.1},  // gap 0.58 to the top plane
+        {false, false, 0.25, 2.0, 0.1},  // extent 0.5
     };
     for (const Case& c : cases) {
         Section s;
