@@ -414,7 +414,37 @@ int32_t TFSvrFinite::FillMesherInput(FSvrTriangulateIo* in) const
     std::copy(mBoxes.begin(), mBoxes.end(), in->boxlist);
     in->numberofboxes = mConductorGeomCount;
     in->boxflag = mConductorGeomCount > 0 ? 1 : 0;
+    SetRefinementBand(in);
     return 0;
+}
+
+void TFSvrFinite::SetRefinementBand(FSvrTriangulateIo* in) const
+{
+    in->bandInner = in->bandOuter = in->bandDensity = 0.0;
+    if ((mHasTop && mHasBack) || mBoxes.empty() || mLayers.empty()) return;
+    // Where the field turns from the conductors to the planes (or to the far field), grading by
+    // the distance from the corners alone is too coarse: it leaves a microstrip's Z0 up to 0.8%
+    // low. The band reaches from half the smaller of the least conductor extent and the gap to
+    // the nearest plane out to four such gaps (four extents without planes).
+    double extent = 1e300, gap = 1e300;
+    for (std::size_t k = 0; k + 8 <= mBoxes.size(); k += 8) {
+        const double* b = mBoxes.data() + k;
+        const double x0 = std::min(b[0], b[2]), x1 = std::max(b[4], b[6]);
+        const double y0 = b[1], y1 = b[3];
+        extent = std::min(extent, std::max(x1 - x0, y1 - y0));
+        if (mHasBack) gap = std::min(gap, y0 - mLayers.front().bottom);
+        if (mHasTop) gap = std::min(gap, mLayers.back().top - y1);
+    }
+    if (!mHasTop && !mHasBack) gap = extent;
+    if (!(extent > 0.0) || !(gap > 0.0)) return;
+    // Every conductor brings a band of about the same number of points: the density for n
+    // conductors keeps their added points near those of kBandShare single bands, so that a long
+    // bus stays well inside the mesher's point bound.
+    constexpr double kBandDensity = 0.1, kBandShare = 4.0;
+    const double n = static_cast<double>(mBoxes.size() / 8);
+    in->bandDensity = std::max(kBandDensity, std::pow(1.0 + kBandShare / n, -1.5));
+    in->bandInner = 0.5 * std::min(extent, gap);
+    in->bandOuter = 4.0 * gap;
 }
 
 int32_t TFSvrFinite::MeshCrossSection(const char* switches)
@@ -447,6 +477,9 @@ int32_t TFSvrFinite::MeshCrossSection(const char* switches)
         in.boxlist = geom.boxlist;
         in.numberofboxes = geom.numberofboxes;
         in.boxflag = geom.boxflag;
+        in.bandInner = geom.bandInner;
+        in.bandOuter = geom.bandOuter;
+        in.bandDensity = geom.bandDensity;
         geom.io.holelist = nullptr;
         geom.boxlist = nullptr;
         triIoFree(&geom, 1);

@@ -61,6 +61,8 @@ public:
     int32_t BuildStackGeometry();
     int32_t CloseGeometry();
     int32_t FillMesherInput(FSvrTriangulateIo* in) const;
+    // The record's refinement band: none when planes close the domain above and below.
+    void SetRefinementBand(FSvrTriangulateIo* in) const;
     // Meshes the closed geometry (switches null: "-pqjLuenzA"), or refines the mesh that the
     // output record still holds ("-qjLzuenAr").
     int32_t MeshCrossSection(const char* switches);

@@ -24,7 +24,7 @@ double squaredDistance(const double* a, double x, double y)
 int fsvrTriUnsuitableFor(const FSvrTriangulateIo* rec, double density, const double* org,
                          const double* dest, const double* apex)
 {
-    const double a = density > 0.0 ? density : 1.0;
+    double a = density > 0.0 ? density : 1.0;
     double d = 1e30;
     double e = 1.0;
     if (rec) {
@@ -53,6 +53,9 @@ int fsvrTriUnsuitableFor(const FSvrTriangulateIo* rec, double density, const dou
     const double oa = squaredDistance(org, apex[0], apex[1]);
     const double L = std::sqrt(std::max({od, da, oa}));
     const double u = std::sqrt(d);
+    if (rec && rec->bandDensity > 0.0 && rec->bandDensity < 1.0 && u >= rec->bandInner &&
+        u <= rec->bandOuter)
+        a = std::min(a, rec->bandDensity * std::max(a, 1.0));
     return L * L * L > (u * u * u / 20.0 + 0.1 * e) * a ? 1 : 0;
 }
 

@@ -37,6 +37,12 @@ struct FSvrTriangulateIo {
     int32_t boxflag;        // 1 when boxlist holds at least one box
     int32_t numberofboxes;
     double* boxlist;        // 8 doubles per box: bottom-left, top-left, top-right, bottom-right
+    // Where the distance to the nearest hole point or box corner lies in [bandInner, bandOuter],
+    // the refinement density d becomes min(d, bandDensity * max(d, 1)): a density finer than
+    // the band's is kept (0 or >= 1: no band).
+    double bandInner;
+    double bandOuter;
+    double bandDensity;
 };
 
 // Largest number of points the mesher may add to its input (switch "S"); a mesh that comes within
@@ -72,7 +78,7 @@ int64_t fsvrTriUnsuitableCalls();
 // The refinement test (switch "u"): 1 when the triangle (origin, destination, apex; x, y each)
 // must be split, from the input record of the running call and the data root's refinement
 // density. fsvrTriUnsuitableFor is the same test on a given record and density (<= 0 counts as
-// 1); it reads min(numberofboxes, numberofholes) box and hole pairs.
+// 1); it reads min(numberofboxes, numberofholes) box and hole pairs, and the record's band.
 int fsvrTriUnsuitable(const double* org, const double* dest, const double* apex, double area);
 int fsvrTriUnsuitableFor(const FSvrTriangulateIo* rec, double density, const double* org,
                          const double* dest, const double* apex);

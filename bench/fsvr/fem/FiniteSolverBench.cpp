@@ -35,7 +35,10 @@ void BM_ColdSolve(benchmark::State& state)
     const Section s = Row(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         FemRun run(s);
-        if (run.Hand() != 0 || run.Solve() != 0) state.SkipWithError("solve failed");
+        if (run.Hand() != 0 || run.Solve() != 0) {
+            state.SkipWithError("solve failed");
+            break;
+        }
         benchmark::DoNotOptimize(run.result->C[0][0]);
         state.PauseTiming();
         Counters(state, run);
@@ -58,9 +61,15 @@ void BM_OpenMicrostrip(benchmark::State& state)
         FemRun run(s);
         run.root->settings->refineDensity = static_cast<double>(state.range(1)) / 100.0;
         std::vector<double> vacuum;
-        if (run.Hand() != 0 || run.Solve() != 0) state.SkipWithError("solve failed");
+        if (run.Hand() != 0 || run.Solve() != 0) {
+            state.SkipWithError("solve failed");
+            break;
+        }
         const double c = run.result->C[0][0];
-        if (run.SolveVacuum(vacuum) != 0) state.SkipWithError("vacuum solve failed");
+        if (run.SolveVacuum(vacuum) != 0) {
+            state.SkipWithError("vacuum solve failed");
+            break;
+        }
         state.PauseTiming();
         Counters(state, run);
         state.counters["Z0"] = 1.0 / (kC0 * std::sqrt(c * vacuum.at(0)) * 1e-10);

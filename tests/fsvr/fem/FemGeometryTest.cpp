@@ -257,3 +257,56 @@ TEST(FemGeometry, FaceNearAnInterfaceSnapsOntoIt)
     ExpectElementsRespectLayersAndConductors(run.fem, s);
     EXPECT_LT(run.fem.Mesh().nodes.size(), 20000u);
 }
+
+// Open domains refine a band around the conductors (inner edge half the smaller of the least
+// conductor extent and the plane gap, outer edge four gaps, four extents without planes); a
+// domain with planes above and below has none.
+TEST(FemGeometry, RefinementBandOnlyInOpenDomains)
+{
+    struct Case {
+        bool top, back;
+        double inner, outer, density;  // section units
+    };
+    const Case cases[] = {
+        {true, true, 0.0, 0.0, 0.0},
+        {false, true, 0.2, 1.6, 0.1},    // gap 0.4 to the back plane
+        {true, false, 0.25, 2.32, 0.1},  // gap 0.58 to the top plane
+        {false, false, 0.25, 2.0, 0.1},  // extent 0.5
+    };
+    for (const Case& c : cases) {
+        Section s;
+        s.top = c.top;
+        s.back = c.back;
+        s.layers = {{1.0, 4.0, 0.0}};
+        s.traces = {{-0.25, 0.4, 0.5, 0.02, 1}};
+        FemRun run(s);
+        ASSERT_EQ(run.Hand(), 0);
+        ASSERT_EQ(run.fem.CloseGeometry(), 0);
+        FSvrTriangulateIo in{};
+        ASSERT_EQ(run.fem.FillMesherInput(&in), 0);
+        const double S = run.fem.NormLength() / 1e-3;
+        EXPECT_NEAR(in.bandInner * S, c.inner, 1e-9) << c.top << c.back;
+        EXPECT_NEAR(in.bandOuter * S, c.outer, 1e-9) << c.top << c.back;
+        EXPECT_NEAR(in.bandDensity, c.density, 1e-12) << c.top << c.back;
+        triIoFree(&in, 1);
+    }
+}
+
+// Many conductors share the band's points: an open row of 40 traces meshes well inside the
+// mesher's point bound, with a band that refines less than a lone trace's.
+TEST(FemGeometry, OpenRowOfFortyTracesMeshes)
+{
+    Section s;
+    s.layers = {{0.2, 4.3, 0.0}};
+    for (int i = 0; i < 40; ++i) s.traces.push_back({0.3 * i, 0.2, 0.1, 0.035, 1});
+    FemRun run(s);
+    ASSERT_EQ(run.Hand(), 0);
+    ASSERT_EQ(run.fem.CloseGeometry(), 0);
+    FSvrTriangulateIo in{};
+    ASSERT_EQ(run.fem.FillMesherInput(&in), 0);
+    EXPECT_GT(in.bandDensity, 0.5);
+    EXPECT_LT(in.bandDensity, 1.0);
+    triIoFree(&in, 1);
+    ASSERT_EQ(run.fem.MeshCrossSection(nullptr), 0);
+    EXPECT_LT(run.fem.MesherOutput().io.numberofpoints, 0.9 * FSVR_MESH_STEINER_BOUND);
+}

@@ -165,6 +165,25 @@ TEST(FemPhysics, WideOpenCrossSectionsAgainstConvergedAndClosedForms)
     EXPECT_NEAR(BarsZ0(Bars(100.0), 0.1) / 188.9, 1.0, 5e-3);
 }
 
+// The default mesh of an open microstrip (100 um of er 4, strip 0.1 um thick) against
+// Hammerstad-Jensen without the thickness correction, which lies above both the thickness-corrected
+// form and the mesh-converged Z0 (by about 0.2% at W/h 0.5).
+TEST(FemPhysics, OpenMicrostripAtTheDefaultMeshAgainstHammerstadJensen)
+{
+    struct Case {
+        double u, z0, eeff;
+    };
+    const Case cases[] = {
+        {0.5, 99.43678, 2.81045}, {1, 74.05193, 2.91464}, {2, 50.81063, 3.07010},
+        {5, 27.06119, 3.32810},   {10, 15.44985, 3.52832},
+    };
+    for (const Case& c : cases) {
+        const LineCaps caps = SolveLine(Microstrip(c.u));
+        EXPECT_NEAR(Z0(caps.c, caps.c0) / c.z0, 1.0, 5e-3) << "W/h " << c.u;
+        EXPECT_NEAR(caps.eeff() / c.eeff, 1.0, 3e-3) << "W/h " << c.u;
+    }
+}
+
 // A narrow strip at a finer mesh (its edge field is what the default mesh resolves least):
 // Hammerstad-Jensen 99.43678 ohm, eeff 2.81045 at W/h 0.5.
 TEST(FemPhysics, NarrowMicrostripAtAFinerMeshAgainstHammerstadJensen)

@@ -37,6 +37,10 @@ print("// Microstrip er 4.3: W/h, Z0, eeff")
 for u in (0.5, 1, 2, 5):
     z, ee = hammerstad_jensen(u, 4.3)
     print(f"{{{u}, {z:.4f}, {ee:.5f}}},")
+print("// Microstrip er 4 (t -> 0): W/h, Z0, eeff")
+for u in (0.5, 1, 2, 5, 10):
+    z, ee = hammerstad_jensen(u, 4.0)
+    print(f"{{{u}, {z:.5f}, {ee:.5f}}},")
 W, S, b, er = 0.5, 0.25, 1.0, 4.0
 ke = np.tanh(np.pi * W / 2 / b) * np.tanh(np.pi * (W + S) / 2 / b)
 ko = np.tanh(np.pi * W / 2 / b) / np.tanh(np.pi * (W + S) / 2 / b)

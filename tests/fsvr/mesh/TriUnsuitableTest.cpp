@@ -40,6 +40,17 @@ TEST(FsvrTriUnsuitable, GradesByDistanceAndFloor)
     const Record noBoxes({0.0, 0.0}, {}, 1);
     // Box of half-size 0.1 around the hole at the origin: g = 0.1, e = (0.025)^3.
     const Record boxed({0.0, 0.0}, {-0.1, -0.1, -0.1, 0.1, 0.1, 0.1, 0.1, -0.1}, 1);
+    // The same box with a band from 1 to 20 at a tenth of the density, and one of density 2.
+    Record banded({0.0, 0.0}, {-0.1, -0.1, -0.1, 0.1, 0.1, 0.1, 0.1, -0.1}, 1);
+    Record coarser({0.0, 0.0}, {-0.1, -0.1, -0.1, 0.1, 0.1, 0.1, 0.1, -0.1}, 1);
+    for (Record* r : {&banded, &coarser}) {
+        r->io.bandInner = 1.0;
+        r->io.bandOuter = 20.0;
+    }
+    banded.io.bandDensity = 0.1;
+    coarser.io.bandDensity = 2.0;
+    const double near = std::hypot(0.4, 0.1);  // (0.5, 0) to the corner (0.1, 0.1)
+    const double nearL = std::cbrt(near * near * near / 20.0 + 0.1 * std::pow(0.025, 3));
     const double t1 = std::cbrt(0.1);      // threshold on a hole without boxes, density 1
     const double t8 = std::cbrt(0.1 * 8);  // twice as long
     struct Case {
@@ -64,6 +75,18 @@ TEST(FsvrTriUnsuitable, GradesByDistanceAndFloor)
         // Far away: L^3 > u^3 / 20.
         {"far, below", &boxed.io, 1, 10.0, 0.0, (10.0 - 0.1) / std::cbrt(20.0) * 0.999, 0},
         {"far, above", &boxed.io, 1, 10.0, 0.0, (10.0 - 0.0) / std::cbrt(20.0) * 1.01, 1},
+        // In the band the density is at most a tenth: edges shorter by cbrt(0.1).
+        {"in the band, below", &banded.io, 1, 10.0, 0.0,
+         (10.0 - 0.1) / std::cbrt(200.0) * 0.999, 0},
+        {"in the band, above", &banded.io, 1, 10.0, 0.0, 10.0 / std::cbrt(200.0) * 1.01, 1},
+        {"band at density 8", &banded.io, 8, 10.0, 0.0, 10.0 / std::cbrt(25.0) * 1.01, 1},
+        {"density 0.05, finer than the band's, kept", &banded.io, 0.05, 10.0, 0.0,
+         (10.0 - 0.1) / std::cbrt(400.0) * 0.999, 0},
+        {"inside the band's inner edge", &banded.io, 1, 0.5, 0.0, nearL * 0.999, 0},
+        {"beyond the band's outer edge", &banded.io, 1, 30.0, 0.0,
+         (30.0 - 0.1) / std::cbrt(20.0) * 0.999, 0},
+        {"band density 2 refines nothing less", &coarser.io, 1, 10.0, 0.0,
+         10.0 / std::cbrt(20.0) * 1.01, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Verdict(c.rec, c.density, c.ox, c.oy, c.L), c.expected) << c.name;
