@@ -100,6 +100,7 @@ struct Segments {
     int distinct = 0;  // distinct vertices
     bool changed = false;
     bool namesRepeat = false;
+    std::vector<char> repeated;  // per vertex: its coordinates occur more than once
 };
 
 Segments prepareSegments(const triangulateio& in)
@@ -110,7 +111,8 @@ Segments prepareSegments(const triangulateio& in)
     for (int i = 0; i < np; ++i) order[i] = i;
     auto key = [&](int i) { return std::make_pair(in.pointlist[2 * i], in.pointlist[2 * i + 1]); };
     std::sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
-    std::vector<char> repeated(static_cast<std::size_t>(np), 0);
+    std::vector<char>& repeated = out.repeated;
+    repeated.assign(static_cast<std::size_t>(np), 0);
     for (int k = 0; k < np; ++k) {
         if (k > 0 && key(order[k]) == key(order[k - 1])) {
             repeated[order[k]] = repeated[order[k - 1]] = 1;
@@ -188,44 +190,123 @@ bool properCross(const double* pts, const int* s, const int* t)
     return ((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0)) && ((o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0));
 }
 
-// Whether any two valid segments cross, by a uniform grid over the segments' boxes.
-bool segmentsCross(const triangulateio& in, const std::vector<int>& segs)
-{
-    const int np = in.numberofpoints, ns = static_cast<int>(segs.size() / 2);
-    std::vector<int> valid;
-    double x0 = 1e308, x1 = -1e308, y0 = 1e308, y1 = -1e308;
-    for (int k = 0; k < ns; ++k) {
-        const int* s = segs.data() + 2 * k;
-        if (s[0] < 0 || s[1] < 0 || s[0] >= np || s[1] >= np || s[0] == s[1]) continue;
-        valid.push_back(k);
-        for (int e : {s[0], s[1]}) {
-            x0 = std::min(x0, in.pointlist[2 * e]), x1 = std::max(x1, in.pointlist[2 * e]);
-            y0 = std::min(y0, in.pointlist[2 * e + 1]), y1 = std::max(y1, in.pointlist[2 * e + 1]);
+// A uniform grid over the boxes of the valid segments (both ends named and distinct).
+struct SegmentGrid {
+    std::vector<int> valid;  // segment numbers
+    int cells = 1;
+    double x0 = 1e308, x1 = -1e308, y0 = 1e308, y1 = -1e308, wx = 1.0, wy = 1.0;
+
+    SegmentGrid(const triangulateio& in, const std::vector<int>& segs)
+    {
+        const int np = in.numberofpoints, ns = static_cast<int>(segs.size() / 2);
+        for (int k = 0; k < ns; ++k) {
+            const int* s = segs.data() + 2 * k;
+            if (s[0] < 0 || s[1] < 0 || s[0] >= np || s[1] >= np || s[0] == s[1]) continue;
+            valid.push_back(k);
+            for (int e : {s[0], s[1]}) {
+                x0 = std::min(x0, in.pointlist[2 * e]), x1 = std::max(x1, in.pointlist[2 * e]);
+                y0 = std::min(y0, in.pointlist[2 * e + 1]), y1 = std::max(y1, in.pointlist[2 * e + 1]);
+            }
         }
+        cells = std::max(1, std::min(256, static_cast<int>(std::sqrt(double(valid.size())))));
+        wx = (x1 - x0) > 0 ? (x1 - x0) / cells : 1.0;
+        wy = (y1 - y0) > 0 ? (y1 - y0) / cells : 1.0;
     }
-    if (valid.size() < 2) return false;
-    const int cells = std::max(1, std::min(256, static_cast<int>(std::sqrt(double(valid.size())))));
-    const double wx = (x1 - x0) > 0 ? (x1 - x0) / cells : 1.0, wy = (y1 - y0) > 0 ? (y1 - y0) / cells : 1.0;
-    auto cell = [&](double v, double lo, double w) {
+    int cell(double v, double lo, double w) const
+    {
         const double c = std::floor((v - lo) / w);
         return static_cast<int>(std::max(0.0, std::min(double(cells - 1), c)));
-    };
-    std::vector<std::vector<int>> grid(static_cast<std::size_t>(cells) * cells);
-    for (int k : valid) {
-        const int* s = segs.data() + 2 * k;
-        const double* a = in.pointlist + 2 * s[0];
-        const double* b = in.pointlist + 2 * s[1];
-        const int cx0 = cell(std::min(a[0], b[0]), x0, wx), cx1 = cell(std::max(a[0], b[0]), x0, wx);
-        const int cy0 = cell(std::min(a[1], b[1]), y0, wy), cy1 = cell(std::max(a[1], b[1]), y0, wy);
+    }
+    // Calls f(cell number) for every cell the box [xa, xb] x [ya, yb] meets until f returns true;
+    // whether one did.
+    template <class F>
+    bool anyCell(double xa, double ya, double xb, double yb, F f) const
+    {
+        const int cx0 = cell(std::min(xa, xb), x0, wx), cx1 = cell(std::max(xa, xb), x0, wx);
+        const int cy0 = cell(std::min(ya, yb), y0, wy), cy1 = cell(std::max(ya, yb), y0, wy);
         for (int cx = cx0; cx <= cx1; ++cx)
-            for (int cy = cy0; cy <= cy1; ++cy) {
-                std::vector<int>& list = grid[static_cast<std::size_t>(cx) * cells + cy];
-                for (int other : list)
+            for (int cy = cy0; cy <= cy1; ++cy)
+                if (f(static_cast<std::size_t>(cx) * cells + cy)) return true;
+        return false;
+    }
+};
+
+// Whether any two valid segments cross.
+bool segmentsCross(const triangulateio& in, const std::vector<int>& segs)
+{
+    const SegmentGrid grid(in, segs);
+    if (grid.valid.size() < 2) return false;
+    std::vector<std::vector<int>> lists(static_cast<std::size_t>(grid.cells) * grid.cells);
+    for (int k : grid.valid) {
+        const int* s = segs.data() + 2 * k;
+        const double *a = in.pointlist + 2 * s[0], *b = in.pointlist + 2 * s[1];
+        if (grid.anyCell(a[0], a[1], b[0], b[1], [&](std::size_t c) {
+                for (int other : lists[c])
                     if (properCross(in.pointlist, s, segs.data() + 2 * other)) return true;
-                list.push_back(k);
-            }
+                lists[c].push_back(k);
+                return false;
+            }))
+            return true;
     }
     return false;
+}
+
+// Splits every valid segment at the input vertices lying in its interior (within 1e-12 of its
+// length): in conforming mode the mesher splits a segment through a vertex down to coincident
+// points, and its quality queue then indexes past its end. A repeated vertex on a segment is
+// reported as a segment at a repeated vertex.
+void splitAtVertices(const triangulateio& in, const std::vector<char>& repeated, Segments* segs)
+{
+    const SegmentGrid grid(in, segs->list);
+    if (grid.valid.empty()) return;
+    std::vector<std::vector<int>> lists(static_cast<std::size_t>(grid.cells) * grid.cells);
+    for (int k : grid.valid) {
+        const int* s = segs->list.data() + 2 * k;
+        const double *a = in.pointlist + 2 * s[0], *b = in.pointlist + 2 * s[1];
+        grid.anyCell(a[0], a[1], b[0], b[1], [&](std::size_t c) {
+            lists[c].push_back(k);
+            return false;
+        });
+    }
+    std::vector<std::vector<std::pair<double, int>>> cuts(segs->markers.size());
+    bool any = false;
+    for (int v = 0; v < in.numberofpoints; ++v) {
+        const double* p = in.pointlist + 2 * v;
+        if (p[0] < grid.x0 || p[0] > grid.x1 || p[1] < grid.y0 || p[1] > grid.y1) continue;
+        for (int k : lists[static_cast<std::size_t>(grid.cell(p[0], grid.x0, grid.wx)) * grid.cells +
+                           grid.cell(p[1], grid.y0, grid.wy)]) {
+            const int* s = segs->list.data() + 2 * k;
+            if (v == s[0] || v == s[1]) continue;
+            const double *a = in.pointlist + 2 * s[0], *b = in.pointlist + 2 * s[1];
+            const long double dx = static_cast<long double>(b[0]) - a[0], dy = static_cast<long double>(b[1]) - a[1];
+            const long double len2 = dx * dx + dy * dy;
+            const long double t = ((p[0] - static_cast<long double>(a[0])) * dx + (p[1] - static_cast<long double>(a[1])) * dy) / len2;
+            if (!(t > 0 && t < 1) || std::fabs(orient(a, b, p)) > 1e-12L * len2) continue;
+            if ((p[0] == a[0] && p[1] == a[1]) || (p[0] == b[0] && p[1] == b[1])) continue;
+            if (repeated[static_cast<std::size_t>(v)]) segs->namesRepeat = true;
+            cuts[static_cast<std::size_t>(k)].emplace_back(static_cast<double>(t), v);
+            any = true;
+        }
+    }
+    if (!any) return;
+    std::vector<int> list, markers;
+    for (std::size_t k = 0; k < segs->markers.size(); ++k) {
+        std::vector<std::pair<double, int>>& c = cuts[k];
+        std::sort(c.begin(), c.end());
+        int from = segs->list[2 * k];
+        for (const auto& cut : c) {
+            list.push_back(from);
+            list.push_back(cut.second);
+            markers.push_back(segs->markers[k]);
+            from = cut.second;
+        }
+        list.push_back(from);
+        list.push_back(segs->list[2 * k + 1]);
+        markers.push_back(segs->markers[k]);
+    }
+    segs->list.swap(list);
+    segs->markers.swap(markers);
+    segs->changed = true;
 }
 
 // Nulls every list of rec that the mesher allocated in the failed call.
@@ -291,8 +372,9 @@ int32_t fsvrTriangulate(const char* switches, FSvrTriangulateIo* in, FSvrTriangu
         segs = prepareSegments(in->io);
         holes = insideHull(in->io, in->io.holelist, in->io.numberofholes, 2);
         regions = insideHull(in->io, in->io.regionlist, in->io.numberofregions, 4);
-        crossing = segs.distinct >= 3 && std::strchr(switches, 'p') && !std::strchr(switches, 'r') &&
-                   segmentsCross(in->io, segs.list);
+        const bool planar = segs.distinct >= 3 && std::strchr(switches, 'p') && !std::strchr(switches, 'r');
+        crossing = planar && segmentsCross(in->io, segs.list);
+        if (planar && !crossing) splitAtVertices(in->io, segs.repeated, &segs);
     } catch (const std::bad_alloc&) {
         fsvrMessage("Error:  Out of memory during triangulation.\n");
         return FSvrCode::MEMORY;

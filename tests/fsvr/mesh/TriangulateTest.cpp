@@ -185,6 +185,14 @@ TEST(FsvrTriangulate, InputsThatCrashedTheMesher)
          {-1, -1, 0, 1, -1, -1, -1, -1, -1, 3, -1, -1, -1, -1, -1, -1, 3, 4, 2, 0, 4, 0, 0, 1, 1, 2, 2, 2, -1, 3},
          {}, {}, FSvrCode::GEOMETRY_ERR,
          "Error: mesher input coordinates span too many orders of magnitude.\n"},
+        // (0.25, 0.5) lies on the segment from (1.5/53, 3/53) to (2, 4), which continues the
+        // segment from (0, 0): in conforming mode the mesher made coincident points.
+        {"a vertex inside a segment, conforming", "-pqLnez -a0.4330",
+         {0, 0, 0, -0.25, 1.5, 16, 2, 4, 0.25, 0.5, 0.028301886792452831, 0.056603773584905648},
+         {1, 0, 1, 5, 0, 5, 3, 2, 5, 2, 5, 3}, {}, {}, 0, ""},
+        {"a repeated vertex inside a segment", "pqz",
+         {0, 0, 2, 0, 1, 0, 1, 0, 1, 1}, {0, 1, 1, 4, 4, 0}, {}, {}, FSvrCode::GEOMETRY_ERR,
+         "Error: mesher input has a segment at a repeated vertex.\n"},
     };
     for (const Case& c : cases) {
         std::vector<double> points = c.points, holes = c.holes, regions = c.regions;
@@ -205,6 +213,13 @@ TEST(FsvrTriangulate, InputsThatCrashedTheMesher)
         std::string printed;
         EXPECT_EQ(Mesh(c.switches, in, out, &printed), c.code) << c.name;
         EXPECT_EQ(printed, c.message) << c.name;
+        // A mesh made has no edge of zero length.
+        for (int t = 0; t < out.io.numberoftriangles; ++t)
+            for (int e = 0; e < 3; ++e) {
+                const double* p = out.io.pointlist + 2 * out.io.trianglelist[3 * t + e];
+                const double* q = out.io.pointlist + 2 * out.io.trianglelist[3 * t + (e + 1) % 3];
+                EXPECT_TRUE(p[0] != q[0] || p[1] != q[1]) << c.name << ": triangle " << t;
+            }
         // The caller's record is given back as it was handed over.
         EXPECT_EQ(in.io.segmentlist, segments.data()) << c.name;
         EXPECT_EQ(in.io.numberofsegments, static_cast<int>(segments.size() / 2)) << c.name;
