@@ -11,12 +11,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
 
 // The import writes its check log into the working directory, and this target its input as
-// "f.ibs": run it from a scratch directory.
+// "f.ibs": both go to a private folder made under TMPDIR on the first input.
+bool InScratchFolder()
+{
+    static const bool moved = [] {
+        const char* base = std::getenv("TMPDIR");
+        std::string t = std::string(base && *base ? base : "/tmp") + "/orv-fuzz-XXXXXX";
+        std::vector<char> buf(t.begin(), t.end());
+        buf.push_back('\0');
+        return mkdtemp(buf.data()) != nullptr && chdir(buf.data()) == 0;
+    }();
+    return moved;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (!InScratchFolder())
+        return 0;
     ORV::cmSetReportQuiet(true);
     const std::string text(reinterpret_cast<const char*>(data), size);
     ORV::TIbsChecker checker;
