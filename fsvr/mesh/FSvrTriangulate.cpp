@@ -68,8 +68,10 @@ bool inputFinite(const triangulateio& in)
            finite(in.regionlist, 4L * in.numberofregions);
 }
 
-// The mesher's arithmetic must neither overflow nor underflow: coordinates within 1e100 in
-// magnitude and none (but 0) smaller than floor times the largest. Refinement needs the tighter
+// The mesher's arithmetic must neither overflow nor underflow: coordinates within 1e60 in
+// magnitude (its in-circle test takes fourth powers of coordinate differences, which overflow
+// beyond some 1e77 and leave a triangulation its point location walks out of) and none (but 0)
+// smaller than floor times the largest. Refinement needs the tighter
 // floor: it files bad triangles by the exponent of their shortest edge, an index that ran past
 // its queue array on inputs spanning some sixty orders of magnitude.
 bool inputScaled(const triangulateio& in, double floor)
@@ -83,7 +85,7 @@ bool inputScaled(const triangulateio& in, double floor)
     scan(in.pointlist, in.numberofpoints, 2, top);
     scan(in.holelist, in.numberofholes, 2, top);
     scan(in.regionlist, in.numberofregions, 4, top);
-    if (largest > 1e100) return false;
+    if (largest > 1e60) return false;
     bool ok = true;
     auto tiny = [&](double a) { ok = ok && (a == 0.0 || a >= largest * floor); };
     scan(in.pointlist, in.numberofpoints, 2, tiny);

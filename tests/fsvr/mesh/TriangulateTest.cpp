@@ -185,6 +185,13 @@ TEST(FsvrTriangulate, InputsThatCrashedTheMesher)
          {-1, -1, 0, 1, -1, -1, -1, -1, -1, 3, -1, -1, -1, -1, -1, -1, 3, 4, 2, 0, 4, 0, 0, 1, 1, 2, 2, 2, -1, 3},
          {}, {}, FSvrCode::GEOMETRY_ERR,
          "Error: mesher input coordinates span too many orders of magnitude.\n"},
+        {"vertices 1e81 to 1e83 away and holes", "pzQ",
+         {5.76729827380537e+83, 10.41552734375, 10.41455078125, -1.993854408381186e+81, -1.993854408381186e+81,
+          -5.8984375, -1.993854408381186e+81, -1.9280132838834268e+82, 11.375, 8.0078125, 0.046875, 10.3828125,
+          4.125, 5.66552734375, -13.70947265625, 10.41552734375, 10.41552734375, 10.41552734375, 0.10888671875,
+          10.375, 0, 0, 0.3564453125, -2.125, 0, 0},
+         {}, {0, 0, 0, 0, 0, 0}, {}, FSvrCode::GEOMETRY_ERR,
+         "Error: mesher input coordinates span too many orders of magnitude.\n"},
         // (0.25, 0.5) lies on the segment from (1.5/53, 3/53) to (2, 4), which continues the
         // segment from (0, 0): in conforming mode the mesher made coincident points.
         {"a vertex inside a segment, conforming", "-pqLnez -a0.4330",
