@@ -71,10 +71,10 @@ bool inputFinite(const triangulateio& in)
 // The mesher's arithmetic must neither overflow nor underflow: coordinates within 1e60 in
 // magnitude (its in-circle test takes fourth powers of coordinate differences, which overflow
 // beyond some 1e77 and leave a triangulation its point location walks out of) and none (but 0)
-// smaller than floor times the largest. Refinement needs the tighter
-// floor: it files bad triangles by the exponent of their shortest edge, an index that ran past
-// its queue array on inputs spanning some sixty orders of magnitude.
-bool inputScaled(const triangulateio& in, double floor)
+// smaller than 1e-30 times the largest: refinement files bad triangles by the exponent of their
+// shortest edge, an index that ran past its queue array on inputs spanning some sixty orders of
+// magnitude, and segment insertion recursed without end cutting segments 1e57 long.
+bool inputScaled(const triangulateio& in)
 {
     double largest = 0.0;
     auto scan = [&](const double* v, long n, long stride, auto&& f) {
@@ -87,7 +87,7 @@ bool inputScaled(const triangulateio& in, double floor)
     scan(in.regionlist, in.numberofregions, 4, top);
     if (largest > 1e60) return false;
     bool ok = true;
-    auto tiny = [&](double a) { ok = ok && (a == 0.0 || a >= largest * floor); };
+    auto tiny = [&](double a) { ok = ok && (a == 0.0 || a >= largest * 1e-30); };
     scan(in.pointlist, in.numberofpoints, 2, tiny);
     scan(in.holelist, in.numberofholes, 2, tiny);
     scan(in.regionlist, in.numberofregions, 4, tiny);
@@ -363,7 +363,7 @@ int32_t fsvrTriangulate(const char* switches, FSvrTriangulateIo* in, FSvrTriangu
         return FSvrCode::GEOMETRY_ERR;
     }
     const bool refines = std::strpbrk(switches, "qau") != nullptr;
-    if (!inputScaled(in->io, refines ? 1e-30 : 1e-100)) {
+    if (!inputScaled(in->io)) {
         fsvrMessage("Error: mesher input coordinates span too many orders of magnitude.\n");
         return FSvrCode::GEOMETRY_ERR;
     }

@@ -192,6 +192,13 @@ TEST(FsvrTriangulate, InputsThatCrashedTheMesher)
           10.375, 0, 0, 0.3564453125, -2.125, 0, 0},
          {}, {0, 0, 0, 0, 0, 0}, {}, FSvrCode::GEOMETRY_ERR,
          "Error: mesher input coordinates span too many orders of magnitude.\n"},
+        {"a vertex 1.9e53 away, segments from it, unrefined", "pcjzQ",
+         {0, 0.51953125, 1.9156194260829055e+53, 0.5009765625, -6.123046875, 4.5, 0, 0, 0, -2.75,
+          0.00048828125, 0.00048828125, 0.0078125, 0, 0, 0.00048828125, 0, -11.04345703125, 0.1259765625,
+          -1.62451171875, 0.330078125, 0.5, 8.12548828125, 6.7763671875, 6.7763671875, 6.7763671875},
+         {1, 3, 10, 3, 0, 2, -1, 1, 3, 3, 3, 3, 3, 1, 3, 10, 9, 3, 3, 1, 3, 14, 14, 14, -1, 10, 0, 8, 1, 0, -1, 2},
+         {0, 0, 0, 0, 0, 0}, {}, FSvrCode::GEOMETRY_ERR,
+         "Error: mesher input coordinates span too many orders of magnitude.\n"},
         // (0.25, 0.5) lies on the segment from (1.5/53, 3/53) to (2, 4), which continues the
         // segment from (0, 0): in conforming mode the mesher made coincident points.
         {"a vertex inside a segment, conforming", "-pqLnez -a0.4330",
