@@ -137,6 +137,8 @@ private:
     int32_t AddConductorGeometry(const Conductor& c);
     // The larger of the conductors' width and height extents, m (0 without conductors).
     double ConductorSpan() const;
+    // The geometry tolerance (normalised) for the conductors handed over and the current s.
+    double GeometryTolerance() const;
     int32_t FindGeometryPoint(double x, double y, int32_t marker);
     void AddSegment(int32_t a, int32_t b, int32_t marker);
     void ClearGeometry();
@@ -180,6 +182,7 @@ private:
     double mAirFactor = 20.0;  // open domain height over the larger of stack height and span
     double mLargestPointMeshSize = 0.25;
     double mS = 1.0;  // normalising length, m
+    double mTol = 1e-6;  // geometry tolerance, normalised (GeometryTolerance)
     int32_t mKinds[4] = {2, 2, 2, 2};  // bottom, right, top, left
     bool mGeometryClosed = false;
 

@@ -47,7 +47,7 @@ TEST(FemFailure, RefusedCrossSections)
         {"conductor through the top plane", [](Section& s) { s.traces[0].z1 = 0.95; }, 1e-3,
          FSvrCode::GEOMETRY_ERR, "strictly between"},
         {"conductor below the domain's geometry tolerance",
-         [](Section& s) { s.traces[0].t = 1e-6; }, 1e-3, FSvrCode::GEOMETRY_ERR, "too small"},
+         [](Section& s) { s.traces[0].t = 5e-9; }, 1e-3, FSvrCode::GEOMETRY_ERR, "too small"},
         {"no stack layer", [](Section& s) { s.layers.clear(); }, 1e-3, FSvrCode::EMPTY_STACK,
          "no dielectric layer"},
         {"only a return conductor", [](Section& s) { s.traces[0].signal = 0; }, 1e-3,
