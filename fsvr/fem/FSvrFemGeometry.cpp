@@ -387,6 +387,38 @@ int32_t TFSvrFinite::CloseGeometry()
     return 0;
 }
 
+int32_t TFSvrFinite::CheckThinLayers() const
+{
+    if (!mGeometryClosed || mLayers.empty() || mPoints.size() < 2) return 0;
+    // Triangles of the least angle between two segments d apart are no longer than about d: a
+    // layer of thickness d whose faces both carry segments takes some 2.2 points per d of the
+    // domain's width (2.1 to 2.3 measured), less the conductors lying in it.
+    constexpr double kPointsPerThickness = 2.2;
+    const double width = mPoints[1].x - mPoints[0].x;
+    auto segmentAt = [this](double y, bool edge) {
+        return edge || std::find(mInterfaces.begin(), mInterfaces.end(), y) != mInterfaces.end();
+    };
+    double points = 0.0;
+    for (std::size_t j = 0; j < mLayers.size(); ++j) {
+        const FSvrFemLayer& l = mLayers[j];
+        if (!segmentAt(l.bottom, j == 0) || !segmentAt(l.top, j + 1 == mLayers.size())) continue;
+        double open = width;
+        for (const Conductor& c : mConductors)
+            if (c.z1 / mS <= l.bottom + mTol && (c.z1 + c.t) / mS >= l.top - mTol)
+                open -= std::min(c.w, c.tw > 0.0 ? c.tw : c.w) / mS;
+        const double need = kPointsPerThickness * std::max(open, 0.0) / (l.top - l.bottom);
+        points += need;
+        if (points < 0.95 * FSVR_MESH_STEINER_BOUND) continue;
+        fsvrMessage("Error: the layer from %g m to %g m is %g m thick across the domain's width of "
+                    "%g m, with interfaces or edges on both faces: its mesh would take some %.0f "
+                    "points, more than the mesher's bound of %d.\n",
+                    l.bottom * mS, l.top * mS, (l.top - l.bottom) * mS, width * mS, need,
+                    static_cast<int>(FSVR_MESH_STEINER_BOUND));
+        return FSvrCode::INVALID_MESH;
+    }
+    return 0;
+}
+
 int32_t TFSvrFinite::FillMesherInput(FSvrTriangulateIo* in) const
 {
     if (!in) return FSvrCode::ERROR;

@@ -60,6 +60,10 @@ public:
     // from the solver's stack; then every stored conductor's outline again.
     int32_t BuildStackGeometry();
     int32_t CloseGeometry();
+    // After closing: refuses (INVALID_MESH, with the layer and why) a layer with segments on both
+    // faces so thin beside the domain's width that the mesher's quality triangles across it
+    // would take more points than its bound.
+    int32_t CheckThinLayers() const;
     int32_t FillMesherInput(FSvrTriangulateIo* in) const;
     // The record's refinement band: none when planes close the domain above and below.
     void SetRefinementBand(FSvrTriangulateIo* in) const;
