@@ -2,10 +2,11 @@
 // factorisation, solutions, matrices) of microstrip lines in a row, for 1, 2, 10 and 40
 // conductors; a cold solve of an open microstrip with its vacuum solve, for W/h 0.5 to 10 at the
 // default mesh and at a finer one (near the mesh-converged Z0); and a repeated solve with
-// unchanged materials, which reuses mesh and solution.
+// unchanged materials, which reuses mesh and solution; the cold solves of a table of microstrips
+// as a stack-up writes them (metal layer of er 1), with Z0 against Hammerstad-Jensen.
 #include <benchmark/benchmark.h>
 
-#include "tests/fsvr/fem/FemRun.h"
+#include "tests/fsvr/fem/FemMicrostrip.h"
 
 using namespace femtest;
 
@@ -85,6 +86,44 @@ BENCHMARK(BM_OpenMicrostrip)
     ->Args({5, 3})
     ->Args({100, 3})
     ->Unit(benchmark::kMillisecond);
+
+// A microstrip of the table: h = range(0) um, t = range(1) / 10 um, W/h = range(2) / 10,
+// er = range(3) / 10, metal layer of er 1 over the substrate and a back plane. Both solves (the
+// dielectric and the vacuum one) are timed; Z0, its distance from Hammerstad-Jensen with the
+// thickness correction (errPct) and the mesh are counters. One cold solve per row.
+void BM_MicrostripTable(benchmark::State& state)
+{
+    const double h = static_cast<double>(state.range(0)), t = state.range(1) / 10.0;
+    const double u = state.range(2) / 10.0, er = state.range(3) / 10.0;
+    const Section s = MetalLayerMicrostrip(h, er, t, u * h);
+    for (auto _ : state) {
+        FemRun run(s);
+        std::vector<double> vacuum;
+        if (run.Hand() != 0 || run.Solve() != 0) {
+            state.SkipWithError("solve failed");
+            break;
+        }
+        const double c = run.result->C[0][0];
+        if (run.SolveVacuum(vacuum) != 0) {
+            state.SkipWithError("vacuum solve failed");
+            break;
+        }
+        state.PauseTiming();
+        Counters(state, run);
+        const double z0 = 1.0 / (kC0 * std::sqrt(c * vacuum.at(0)) * 1e-10);
+        state.counters["Z0"] = z0;
+        state.counters["errPct"] = 100.0 * (z0 / HammerstadJensen(u, t / h, er).z0 - 1.0);
+        state.ResumeTiming();
+    }
+}
+void MicrostripRows(benchmark::internal::Benchmark* b)
+{
+    for (int h : {50, 100, 200})
+        for (int er : {22, 40, 98})
+            for (int t : {1, 10, 50, 350})
+                for (int u : {1, 3, 10, 20, 30, 100, 200}) b->Args({h, t, u, er});
+}
+BENCHMARK(BM_MicrostripTable)->Apply(MicrostripRows)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The engine's second solve with the same materials.
 void BM_RepeatSolve(benchmark::State& state)
