@@ -48,56 +48,13 @@ void BM_ColdSolve(benchmark::State& state)
 }
 BENCHMARK(BM_ColdSolve)->Arg(1)->Arg(2)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 
-// Microstrip W/h = range(0) / 10 over 100 um of er 4 without a top plane, strip 0.1 um thick, at
-// refinement density range(1) / 100: both solves of the line (dielectric and vacuum), Z0 and the
-// mesh as counters.
-void BM_OpenMicrostrip(benchmark::State& state)
+// Cold solves of a single line, both (the dielectric and the vacuum one) timed, at refinement
+// density: Z0 (and, with a reference, errPct from it) and the mesh as counters.
+void SolveLines(benchmark::State& state, const Section& s, double density, double reference = 0.0)
 {
-    const double u = static_cast<double>(state.range(0)) / 10.0;
-    Section s;
-    s.unit = 1e-6;
-    s.layers = {{100.0, 4.0, 0.0}};
-    s.traces = {{-50.0 * u, 100.0, 100.0 * u, 0.1, 1}};
     for (auto _ : state) {
         FemRun run(s);
-        run.root->settings->refineDensity = static_cast<double>(state.range(1)) / 100.0;
-        std::vector<double> vacuum;
-        if (run.Hand() != 0 || run.Solve() != 0) {
-            state.SkipWithError("solve failed");
-            break;
-        }
-        const double c = run.result->C[0][0];
-        if (run.SolveVacuum(vacuum) != 0) {
-            state.SkipWithError("vacuum solve failed");
-            break;
-        }
-        state.PauseTiming();
-        Counters(state, run);
-        state.counters["Z0"] = 1.0 / (kC0 * std::sqrt(c * vacuum.at(0)) * 1e-10);
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_OpenMicrostrip)
-    ->Args({5, 100})
-    ->Args({10, 100})
-    ->Args({20, 100})
-    ->Args({50, 100})
-    ->Args({100, 100})
-    ->Args({5, 3})
-    ->Args({100, 3})
-    ->Unit(benchmark::kMillisecond);
-
-// A microstrip of the table: h = range(0) um, t = range(1) / 10 um, W/h = range(2) / 10,
-// er = range(3) / 10, metal layer of er 1 over the substrate and a back plane. Both solves (the
-// dielectric and the vacuum one) are timed; Z0, its distance from Hammerstad-Jensen with the
-// thickness correction (errPct) and the mesh are counters. One cold solve per row.
-void BM_MicrostripTable(benchmark::State& state)
-{
-    const double h = static_cast<double>(state.range(0)), t = state.range(1) / 10.0;
-    const double u = state.range(2) / 10.0, er = state.range(3) / 10.0;
-    const Section s = MetalLayerMicrostrip(h, er, t, u * h);
-    for (auto _ : state) {
-        FemRun run(s);
+        run.root->settings->refineDensity = density;
         std::vector<double> vacuum;
         if (run.Hand() != 0 || run.Solve() != 0) {
             state.SkipWithError("solve failed");
@@ -112,9 +69,40 @@ void BM_MicrostripTable(benchmark::State& state)
         Counters(state, run);
         const double z0 = 1.0 / (kC0 * std::sqrt(c * vacuum.at(0)) * 1e-10);
         state.counters["Z0"] = z0;
-        state.counters["errPct"] = 100.0 * (z0 / HammerstadJensen(u, t / h, er).z0 - 1.0);
+        if (reference > 0.0) state.counters["errPct"] = 100.0 * (z0 / reference - 1.0);
         state.ResumeTiming();
     }
+}
+
+// Microstrip W/h = range(0) / 10 over 100 um of er 4 without a top plane, strip 0.1 um thick, at
+// refinement density range(1) / 100.
+void BM_OpenMicrostrip(benchmark::State& state)
+{
+    const double u = static_cast<double>(state.range(0)) / 10.0;
+    Section s;
+    s.unit = 1e-6;
+    s.layers = {{100.0, 4.0, 0.0}};
+    s.traces = {{-50.0 * u, 100.0, 100.0 * u, 0.1, 1}};
+    SolveLines(state, s, static_cast<double>(state.range(1)) / 100.0);
+}
+BENCHMARK(BM_OpenMicrostrip)
+    ->Args({5, 100})
+    ->Args({10, 100})
+    ->Args({20, 100})
+    ->Args({50, 100})
+    ->Args({100, 100})
+    ->Args({5, 3})
+    ->Args({100, 3})
+    ->Unit(benchmark::kMillisecond);
+
+// A microstrip of the table at the default mesh: h = range(0) um, t = range(1) / 10 um, W/h =
+// range(2) / 10, er = range(3) / 10, a metal layer of er 1 over the substrate and a back plane;
+// errPct from Hammerstad-Jensen with the thickness correction. One cold solve per row.
+void BM_MicrostripTable(benchmark::State& state)
+{
+    const double h = static_cast<double>(state.range(0)), t = state.range(1) / 10.0;
+    const double u = state.range(2) / 10.0, er = state.range(3) / 10.0;
+    SolveLines(state, MetalLayerMicrostrip(h, er, t, u * h), 0.0, HammerstadJensen(u, t / h, er).z0);
 }
 void MicrostripRows(benchmark::internal::Benchmark* b)
 {
