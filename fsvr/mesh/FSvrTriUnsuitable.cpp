@@ -12,6 +12,10 @@ namespace {
 // Smallest conductor half-size the floor term takes (normalised coordinates, where the domain
 // is of order 1): thinner conductors do not drive the mesh below it.
 constexpr double kMinBoxScale = 1e-6;
+// Where the corners grade more coarsely (gradeScale), the ring from gradeScale out to
+// kCoarseRingReach times it, outside the band, takes the density times kCoarseRingDensity: the
+// field there carries what the coarser corners no longer resolve.
+constexpr double kCoarseRingDensity = 0.5, kCoarseRingReach = 5.0;
 
 double squaredDistance(const double* a, double x, double y)
 {
@@ -21,12 +25,13 @@ double squaredDistance(const double* a, double x, double y)
 
 }  // namespace
 
-int fsvrTriUnsuitableFor(const FSvrTriangulateIo* rec, double density, const double* org,
-                         const double* dest, const double* apex)
+double fsvrTriSizeBound(const FSvrTriangulateIo* rec, double density, double x, double y,
+                        bool* banded)
 {
     double a = density > 0.0 ? density : 1.0;
     double d = 1e30;
     double e = 1.0;
+    const double org[2] = {x, y};
     if (rec) {
         const triangulateio& io = rec->io;
         const int holes = io.holelist ? io.numberofholes : 0;
@@ -47,16 +52,31 @@ int fsvrTriUnsuitableFor(const FSvrTriangulateIo* rec, double density, const dou
             g = std::max(g, kMinBoxScale);
             e = (g / 4.0) * (g / 4.0) * (g / 4.0);
         }
+        if (rec->shareDensity > 1.0) a *= rec->shareDensity;
     }
+    const double u = std::sqrt(d);
+    const bool inBand = rec && rec->bandDensity > 0.0 && rec->bandDensity < 1.0 &&
+                        u >= rec->bandInner && u <= rec->bandOuter;
+    if (inBand) a = std::min(a, rec->bandDensity * std::max(a, 1.0));
+    if (banded) *banded = inBand;
+    const double scale = rec ? rec->gradeScale : 0.0;
+    if (!inBand && u >= scale && u < kCoarseRingReach * scale) a *= kCoarseRingDensity;
+    double u3 = u * u * u;
+    if (u > 0.0 && u < scale) {
+        const double q = std::sqrt(std::sqrt(scale / u));  // (scale / u)^(1/4)
+        u3 *= q * q * q;
+    }
+    return (u3 / 20.0 + 0.1 * e) * a;
+}
+
+int fsvrTriUnsuitableFor(const FSvrTriangulateIo* rec, double density, const double* org,
+                         const double* dest, const double* apex)
+{
     const double od = squaredDistance(org, dest[0], dest[1]);
     const double da = squaredDistance(dest, apex[0], apex[1]);
     const double oa = squaredDistance(org, apex[0], apex[1]);
     const double L = std::sqrt(std::max({od, da, oa}));
-    const double u = std::sqrt(d);
-    if (rec && rec->bandDensity > 0.0 && rec->bandDensity < 1.0 && u >= rec->bandInner &&
-        u <= rec->bandOuter)
-        a = std::min(a, rec->bandDensity * std::max(a, 1.0));
-    return L * L * L > (u * u * u / 20.0 + 0.1 * e) * a ? 1 : 0;
+    return L * L * L > fsvrTriSizeBound(rec, density, org[0], org[1]) ? 1 : 0;
 }
 
 int fsvrTriUnsuitable(const double* org, const double* dest, const double* apex, double)

@@ -43,6 +43,13 @@ struct FSvrTriangulateIo {
     double bandInner;
     double bandOuter;
     double bandDensity;
+    // Closer than gradeScale to the nearest hole point or box corner, the distance u enters the
+    // size bound as u^(9/4) gradeScale^(3/4) in place of u^3: edges shrink as u^(3/4) towards a
+    // corner, not as u (0: no such zone).
+    double gradeScale;
+    // A factor above 1 on the refinement density everywhere: the share of the point bound that a
+    // cross-section of many conductors leaves each one (0 or 1: none).
+    double shareDensity;
 };
 
 // Largest number of points the mesher may add to its input (switch "S"); a mesh that comes within
@@ -84,6 +91,11 @@ int64_t fsvrTriUnsuitableCalls();
 int fsvrTriUnsuitable(const double* org, const double* dest, const double* apex, double area);
 int fsvrTriUnsuitableFor(const FSvrTriangulateIo* rec, double density, const double* org,
                          const double* dest, const double* apex);
+// The bound on the cube of the longest edge of a triangle whose origin is (x, y): a triangle is
+// unsuitable when its longest edge's cube exceeds it. banded (when given): whether the record's
+// band sets the density there.
+double fsvrTriSizeBound(const FSvrTriangulateIo* rec, double density, double x, double y,
+                        bool* banded = nullptr);
 
 // Nulls the record's lists and its hole and region counts; the other counts and the box fields
 // stay. Returns 0.

@@ -118,3 +118,32 @@ TEST(FsvrTriUnsuitable, FloorOnTheBoxScale)
     EXPECT_EQ(Verdict(&flat.io, 1, 1.0, 0.0, 1e-8), 0);
     EXPECT_EQ(Verdict(&flat.io, 1, 1.0, 0.0, 1e-6), 1);
 }
+
+// The sized grading of rows of many thin conductors: closer than gradeScale to a hole the bound
+// is u^(9/4) scale^(3/4) / 20 in place of u^3 / 20 (coarser towards the corner), the ring out to 5
+// scales takes half the density, and shareDensity multiplies the density everywhere.
+TEST(FsvrTriUnsuitable, CornerScaleRingAndShare)
+{
+    // A box shrunk onto the hole: the floor term is negligible.
+    const std::vector<double> point(8, 0.0);
+    Record plain({0.0, 0.0}, point, 1), graded({0.0, 0.0}, point, 1), shared({0.0, 0.0}, point, 1);
+    graded.io.gradeScale = 0.1;
+    shared.io.shareDensity = 8.0;
+    struct Case {
+        const char* name;
+        const FSvrTriangulateIo* rec;
+        double x, bound;
+    };
+    const double u = 0.01;
+    const Case cases[] = {
+        {"plain near", &plain.io, u, u * u * u / 20.0},
+        {"inside the scale", &graded.io, u, std::pow(u, 2.25) * std::pow(0.1, 0.75) / 20.0},
+        {"at the scale, ring", &graded.io, 0.1, 0.5 * 0.001 / 20.0},
+        {"in the ring", &graded.io, 0.4, 0.5 * 0.064 / 20.0},
+        {"beyond the ring", &graded.io, 0.6, 0.216 / 20.0},
+        {"shared", &shared.io, 0.4, 8.0 * 0.064 / 20.0},
+        {"share 0 acts as 1", &plain.io, 0.4, 0.064 / 20.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(fsvrTriSizeBound(c.rec, 1.0, c.x, 0.0) / c.bound, 1.0, 1e-12) << c.name;
+}
