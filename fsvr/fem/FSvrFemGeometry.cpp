@@ -253,14 +253,16 @@ double TFSvrFinite::GeometryTolerance() const
 double TFSvrFinite::ConductorSpan() const
 {
     if (mConductors.empty()) return 0.0;
-    double x0 = 1e300, x1 = -1e300, z0 = 1e300, z1 = -1e300;
+    double x0 = 1e300, x1 = -1e300, z0 = 1e300, z1 = -1e300, widest = 0.0;
     for (const Conductor& c : mConductors) {
-        x0 = std::min({x0, c.x1, c.x1 + c.to});
-        x1 = std::max({x1, c.x1 + c.w, c.x1 + c.to + c.tw});
+        const double l = std::min(c.x1, c.x1 + c.to), r = std::max(c.x1 + c.w, c.x1 + c.to + c.tw);
+        x0 = std::min(x0, l);
+        x1 = std::max(x1, r);
         z0 = std::min(z0, c.z1);
         z1 = std::max(z1, c.z1 + c.t);
+        widest = std::max(widest, r - l);
     }
-    const double span = std::max(x1 - x0, z1 - z0);
+    const double span = std::max(mCompactOpen ? widest : x1 - x0, z1 - z0);
     return std::isfinite(span) ? span : 0.0;  // Validate refuses such conductors
 }
 
@@ -387,38 +389,6 @@ int32_t TFSvrFinite::CloseGeometry()
     return 0;
 }
 
-int32_t TFSvrFinite::CheckThinLayers() const
-{
-    if (!mGeometryClosed || mLayers.empty() || mPoints.size() < 2) return 0;
-    // Triangles of the least angle between two segments d apart are no longer than about d: a
-    // layer of thickness d whose faces both carry segments takes some 2.2 points per d of the
-    // domain's width (2.1 to 2.3 measured), less the conductors lying in it.
-    constexpr double kPointsPerThickness = 2.2;
-    const double width = mPoints[1].x - mPoints[0].x;
-    auto segmentAt = [this](double y, bool edge) {
-        return edge || std::find(mInterfaces.begin(), mInterfaces.end(), y) != mInterfaces.end();
-    };
-    double points = 0.0;
-    for (std::size_t j = 0; j < mLayers.size(); ++j) {
-        const FSvrFemLayer& l = mLayers[j];
-        if (!segmentAt(l.bottom, j == 0) || !segmentAt(l.top, j + 1 == mLayers.size())) continue;
-        double open = width;
-        for (const Conductor& c : mConductors)
-            if (c.z1 / mS <= l.bottom + mTol && (c.z1 + c.t) / mS >= l.top - mTol)
-                open -= std::min(c.w, c.tw > 0.0 ? c.tw : c.w) / mS;
-        const double need = kPointsPerThickness * std::max(open, 0.0) / (l.top - l.bottom);
-        points += need;
-        if (points < 0.95 * FSVR_MESH_STEINER_BOUND) continue;
-        fsvrMessage("Error: the layer from %g m to %g m is %g m thick across the domain's width of "
-                    "%g m, with interfaces or edges on both faces: its mesh would take some %.0f "
-                    "points, more than the mesher's bound of %d.\n",
-                    l.bottom * mS, l.top * mS, (l.top - l.bottom) * mS, width * mS, need,
-                    static_cast<int>(FSVR_MESH_STEINER_BOUND));
-        return FSvrCode::INVALID_MESH;
-    }
-    return 0;
-}
-
 int32_t TFSvrFinite::FillMesherInput(FSvrTriangulateIo* in) const
 {
     if (!in) return FSvrCode::ERROR;
@@ -470,8 +440,8 @@ int32_t TFSvrFinite::FillMesherInput(FSvrTriangulateIo* in) const
 
 void TFSvrFinite::SetRefinementBand(FSvrTriangulateIo* in) const
 {
-    in->bandInner = in->bandOuter = in->bandDensity = 0.0;
-    if ((mHasTop && mHasBack) || mBoxes.empty() || mLayers.empty()) return;
+    in->bandInner = in->bandOuter = in->bandDensity = in->gradeScale = in->shareDensity = 0.0;
+    if (mBoxes.empty() || mLayers.empty()) return;
     // Where the field turns from the conductors to the planes (or to the far field), grading by
     // the distance from the corners alone is too coarse: it leaves a microstrip's Z0 up to 0.8%
     // low. The band reaches from half the smaller of the least conductor extent and the gap to
@@ -487,6 +457,19 @@ void TFSvrFinite::SetRefinementBand(FSvrTriangulateIo* in) const
     }
     if (!mHasTop && !mHasBack) gap = extent;
     if (!(extent > 0.0) || !(gap > 0.0)) return;
+    // A conductor thinner than a tenth of the least extent and gap may grade its corners by that
+    // scale (gradeScale) when the cross-section would otherwise need too many points (SizeMesh).
+    double half = 1e300;
+    for (std::size_t k = 0; k + 8 <= mBoxes.size(); k += 8) {
+        const double* b = mBoxes.data() + k;
+        const double hx = (b[0] + b[2] + b[4] + b[6]) / 4, hy = (b[1] + b[3]) / 2;
+        for (int c = 0; c < 4; ++c)
+            half = std::min({half, std::fabs(b[2 * c] - hx), std::fabs(b[2 * c + 1] - hy)});
+    }
+    constexpr double kCornerScale = 0.1, kThinHalves = 4.0;
+    const double corner = kCornerScale * std::min(extent, gap);
+    if (corner > kThinHalves * half) in->gradeScale = corner;
+    if (mHasTop && mHasBack) return;
     // Every conductor brings a band of about the same number of points: the density for n
     // conductors keeps their added points near those of kBandShare single bands, so that a long
     // bus stays well inside the mesher's point bound.
@@ -504,7 +487,11 @@ int32_t TFSvrFinite::MeshCrossSection(const char* switches)
     int32_t code = 0;
     if (mOut.io.numberofpoints < 2) {
         code = FillMesherInput(&in);
-        if (code != 0) return code;
+        if (code == 0) code = SizeMesh(&in, true);
+        if (code != 0) {
+            triIoFree(&in, 1);
+            return code;
+        }
         if (!sw) sw = "-pqjLuenzA";
     } else {
         // Refine the mesh the output record still holds; the refinement test keeps grading by
@@ -518,7 +505,9 @@ int32_t TFSvrFinite::MeshCrossSection(const char* switches)
         FreeModel();
         FSvrTriangulateIo geom{};
         code = FillMesherInput(&geom);
+        if (code == 0) code = SizeMesh(&geom, false);
         if (code != 0) {
+            triIoFree(&geom, 1);
             triIoFree(&in, 1);
             return code;
         }
@@ -530,6 +519,8 @@ int32_t TFSvrFinite::MeshCrossSection(const char* switches)
         in.bandInner = geom.bandInner;
         in.bandOuter = geom.bandOuter;
         in.bandDensity = geom.bandDensity;
+        in.gradeScale = geom.gradeScale;
+        in.shareDensity = geom.shareDensity;
         geom.io.holelist = nullptr;
         geom.boxlist = nullptr;
         triIoFree(&geom, 1);

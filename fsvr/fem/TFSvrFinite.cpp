@@ -185,9 +185,9 @@ int32_t TFSvrFinite::PrepareMesh()
     }
     FreeModel();
     triIoFree(&mOut, 0);
+    mCompactOpen = false;
     int32_t code = BuildStackGeometry();
     if (code == 0) code = CloseGeometry();
-    if (code == 0) code = CheckThinLayers();
     if (code == 0) code = MeshCrossSection(nullptr);
     if (code == 0) code = BuildModel();
     if (code == 0) mMeshed = true;

@@ -60,11 +60,23 @@ public:
     // from the solver's stack; then every stored conductor's outline again.
     int32_t BuildStackGeometry();
     int32_t CloseGeometry();
-    // After closing: refuses (INVALID_MESH, with the layer and why) a layer with segments on both
-    // faces so thin beside the domain's width that the mesher's quality triangles across it
-    // would take more points than its bound.
-    int32_t CheckThinLayers() const;
     int32_t FillMesherInput(FSvrTriangulateIo* in) const;
+    // The points the mesher would place for the closed geometry and the refinement record,
+    // counted up to limit, and the share each conductor and each domain layer takes (conductors
+    // first, by their order, then the layers).
+    struct MeshEstimate {
+        double points = 0.0;
+        bool over = false;  // the count passed limit and stopped there
+        std::vector<double> owners;
+    };
+    MeshEstimate EstimateMesh(const FSvrTriangulateIo& rec, double limit) const;
+    // Before meshing: a cross-section whose estimate at the plain grading fits meshes so. One
+    // that does not (a long row of thin traces) gets, in turn, an open domain sized by each
+    // conductor rather than the row (when fresh: the geometry and rec are made again), coarser
+    // corners on thin conductors, and a coarser grading shared out over the conductors, until
+    // the estimate meets a share of the bound; one whose estimate still exceeds the bound is
+    // refused (INVALID_MESH, naming the conductor or layer that takes most points and why).
+    int32_t SizeMesh(FSvrTriangulateIo* rec, bool fresh);
     // The record's refinement band: none when planes close the domain above and below.
     void SetRefinementBand(FSvrTriangulateIo* in) const;
     // Meshes the closed geometry (switches null: "-pqjLuenzA"), or refines the mesh that the
@@ -122,6 +134,7 @@ public:
     const FSvrFemModel& Model() const { return mModel; }
     const FSvrFemSystem& System() const { return mSystem; }
     int64_t RefineCalls() const { return mRefineCalls; }
+    double EstimatedPoints() const { return mEstimatedPoints; }
     int32_t MeshCount() const { return mMeshCount; }
     int32_t SolvedPasses() const { return mSolvedPasses; }
 
@@ -139,7 +152,8 @@ private:
     };
 
     int32_t AddConductorGeometry(const Conductor& c);
-    // The larger of the conductors' width and height extents, m (0 without conductors).
+    // The larger of the conductors' width and height extents, m (0 without conductors); in a
+    // compact open domain, the largest conductor's own width in place of the row's.
     double ConductorSpan() const;
     // The geometry tolerance (normalised) for the conductors handed over and the current s.
     double GeometryTolerance() const;
@@ -216,6 +230,8 @@ private:
     std::vector<double> mY;           // K x_k, equation by equation
     PassCache mCache[2];
     int64_t mRefineCalls = 0;
+    double mEstimatedPoints = 0.0;  // the last mesh's estimate (SizeMesh)
+    bool mCompactOpen = false;      // SizeMesh chose the compact open domain
     int32_t mMeshCount = 0;  // meshes made by the mesher
     int32_t mSolvedPasses = 0;
     double mElementWork[81] = {};

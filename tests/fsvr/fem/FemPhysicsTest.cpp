@@ -269,3 +269,39 @@ TEST(FemPhysics, PlanelessThinPairInAir)
         EXPECT_LT(z, 198.21) << "t " << r.t;  // thickness lowers Z; linear elements too
     }
 }
+
+// A row of 40 thin traces in the metal-layer stack needed some 170,000 points at the grading of
+// one trace, past the mesher's bound: the row now solves at the default mesh, its outer and middle
+// traces near those of a row of 10, which keeps its grading (at converged meshes the 40 differ
+// from the 10 by +0.03% and +0.02% in self C, +0.3% and +0.15% in the mutual; at the default mesh
+// by +0.09%, +0.08%, +0.40% and +0.43%).
+TEST(FemPhysics, RowOfFortyThinTracesSolvesAtTheDefaultMesh)
+{
+    auto row = [](int n) {
+        Section s = MetalLayerMicrostrip(100.0, 4.0, 0.1, 100.0);
+        s.traces.clear();
+        for (int i = 0; i < n; ++i) s.traces.push_back({200.0 * i, 100.0, 100.0, 0.1, 1});
+        return s;
+    };
+    FemRun ten(row(10)), forty(row(40));
+    ASSERT_EQ(ten.Hand(), 0);
+    ASSERT_EQ(ten.Solve(), 0);
+    ASSERT_EQ(forty.Hand(), 0);
+    ASSERT_EQ(forty.Solve(), 0);
+    const double nodes = static_cast<double>(forty.fem.Mesh().nodes.size());
+    EXPECT_LT(nodes, FSVR_MESH_STEINER_BOUND);
+    EXPECT_NEAR(forty.fem.EstimatedPoints() / nodes, 1.0, 0.15);  // the estimate it was sized by
+    const std::vector<double> c10 = ten.C(), c40 = forty.C();
+    auto at = [](const std::vector<double>& c, int n, int i, int j) { return c[i * n + j]; };
+    struct Pair {
+        const char* name;
+        int i10, j10, i40, j40;
+        double tol;
+    };
+    const Pair pairs[] = {
+        {"outer self", 0, 0, 0, 0, 3e-3},      {"middle self", 5, 5, 20, 20, 3e-3},
+        {"outer mutual", 0, 1, 0, 1, 1e-2},    {"middle mutual", 5, 6, 20, 21, 1e-2},
+    };
+    for (const Pair& p : pairs)
+        EXPECT_NEAR(at(c40, 40, p.i40, p.j40) / at(c10, 10, p.i10, p.j10), 1.0, p.tol) << p.name;
+}
