@@ -31,9 +31,9 @@ void Counters(benchmark::State& state, const FemRun& run)
         run.fem.System().profile.empty() ? 0.0 : static_cast<double>(run.fem.System().profile.back());
 }
 
-void BM_ColdSolve(benchmark::State& state)
+// A solve from the cross-section, mesh included, timed; the mesh as counters.
+void ColdSolve(benchmark::State& state, const Section& s)
 {
-    const Section s = Row(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         FemRun run(s);
         if (run.Hand() != 0 || run.Solve() != 0) {
@@ -46,7 +46,26 @@ void BM_ColdSolve(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+void BM_ColdSolve(benchmark::State& state) { ColdSolve(state, Row(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_ColdSolve)->Arg(1)->Arg(2)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
+
+// n traces 100 um wide, t = range(1) / 10 um thick, 200 um apart on 100 um of er 4 under a metal
+// layer of their thickness, over a back plane: 40 of them need the sized grading.
+void BM_ColdSolveThinRow(benchmark::State& state)
+{
+    const double t = static_cast<double>(state.range(1)) / 10.0;
+    Section s = MetalLayerMicrostrip(100.0, 4.0, t, 100.0);
+    s.traces.clear();
+    for (int i = 0; i < state.range(0); ++i) s.traces.push_back({200.0 * i, 100.0, 100.0, t, 1});
+    ColdSolve(state, s);
+}
+BENCHMARK(BM_ColdSolveThinRow)
+    ->Args({10, 1})
+    ->Args({40, 1})
+    ->Args({40, 10})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Cold solves of a single line, both (the dielectric and the vacuum one) timed, at refinement
 // density: Z0 (and, with a reference, errPct from it) and the mesh as counters.
