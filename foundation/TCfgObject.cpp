@@ -40,8 +40,9 @@ std::string OneLine(const std::string& text)
     return out;
 }
 
-void ParseLine(std::string phys, std::string& logical, bool& continued, int& count,
-               TCfgObject::TValueMap& values, TCfgObject::TPositionMap& positions)
+// number: the physical line's number from 1; start: that of the logical line's first line.
+void ParseLine(std::string phys, long number, long& start, std::string& logical, bool& continued, int& count,
+               TCfgObject::TValueMap& values, TCfgObject::TPositionMap& positions, TCfgObject::TPositionMap* lines)
 {
     const std::size_t hash = phys.find('#', 1);
     if (hash != std::string::npos)
@@ -50,7 +51,7 @@ void ParseLine(std::string phys, std::string& logical, bool& continued, int& cou
     if (continued)
         logical += phys;
     else
-        logical = phys;
+        logical = phys, start = number;
     if (logical.empty())
         return;
     if (logical[0] == '#' || logical[0] == '$') {
@@ -73,6 +74,8 @@ void ParseLine(std::string phys, std::string& logical, bool& continued, int& cou
         if (values.find(key) == values.end()) {
             values[key] = value;
             positions[key] = count;
+            if (lines)
+                (*lines)[key] = int(start);
         }
         ++count;
     }
@@ -178,20 +181,21 @@ bool TCfgObject::SetList(int entryIndex, const TList& items)
     return true;
 }
 
-void TCfgObject::ParseStream(std::istream& in, TValueMap& values, TPositionMap& positions)
+void TCfgObject::ParseStream(std::istream& in, TValueMap& values, TPositionMap& positions, TPositionMap* lines)
 {
     std::string logical;
     bool continued = false;
     int count = 0;
+    long number = 0, start = 0;
     std::string phys;
     // As many physical lines as the line reader gives: a final line feed adds an empty line.
     bool lastEndedWithLineFeed = true;
     while (std::getline(in, phys)) {
         lastEndedWithLineFeed = !in.eof();
-        ParseLine(phys, logical, continued, count, values, positions);
+        ParseLine(phys, ++number, start, logical, continued, count, values, positions, lines);
     }
     if (lastEndedWithLineFeed)
-        ParseLine(std::string(), logical, continued, count, values, positions);
+        ParseLine(std::string(), ++number, start, logical, continued, count, values, positions, lines);
     // A logical line still continued when the stream ends is dropped.
 }
 
