@@ -2,6 +2,7 @@
 
 #include <locale>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "foundation/FileUtil.h"
@@ -148,10 +149,10 @@ bool TStackup::Load(const std::string& path)
             mError = "the file does not read";
             return false;
         }
-        std::istringstream in(text);
+        static const std::set<std::string> kCounts = {"NUM_LAYER", "NUM_TRACE"};
         TValueMap values;
         TPositionMap positions;
-        ParseStream(in, values, positions, &lines);
+        ParseText(text, values, positions, &lines, &kCounts);
         for (const char* key : {"NUM_LAYER", "NUM_TRACE"}) {
             const auto v = values.find(key);
             int count = 0;
@@ -162,6 +163,10 @@ bool TStackup::Load(const std::string& path)
                 return false;
             }
         }
+        // The counts are within bounds: the line of every entry.
+        values.clear();
+        lines.clear();
+        ParseText(text, values, positions, &lines);
     }
     const auto lineOf = [&lines](const std::string& key) {
         const auto at = lines.find(key);
