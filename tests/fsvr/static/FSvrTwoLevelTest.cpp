@@ -41,17 +41,14 @@ TEST(FSvrTwoLevel, RefinedSolvesEqualTheFactorisation)
 {
     struct Case {
         int32_t layerMode;
-        std::vector<int32_t> refining;  // records that refine, whose inner patterns the second level
-                                        // solves (none: every record refines, the first level alone)
-    } cases[] = {{1, {1, 4}}, {0, {1}}, {1, {}}, {0, {0, 1, 2, 3}}};
+        std::vector<int32_t> refining;  // records that refine, whose inner patterns the second level solves
+    } cases[] = {{1, {1, 4}}, {0, {1}}, {1, {0, 1, 2, 3, 4}}, {0, {0, 1, 2, 3}}};
     for (const Case& c : cases) {
         InductModel m;
         Bars(&m, c.layerMode);
         m.regridFrac = 0.3;
-        if (!c.refining.empty()) {
-            m.refinable.assign(m.conductors.size(), 0);
-            for (int32_t r : c.refining) m.refinable[r] = 1;
-        }
+        m.refinable.assign(m.conductors.size(), 0);
+        for (int32_t r : c.refining) m.refinable[r] = 1;
         fsvrNumberFilaments(&m);
         ASSERT_EQ(fsvrAssembleZ(&m), 0);
         std::vector<cxNumber> x = Excitation(m);
