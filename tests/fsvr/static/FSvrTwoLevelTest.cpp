@@ -37,6 +37,17 @@ std::vector<cxNumber> Excitation(const InductModel& m)
     return b;
 }
 
+// Solves the model's first system for Excitation into x and makes it the coarse level.
+void FirstSystem(InductModel* m, std::vector<cxNumber>* x, TwoLevelCoarse* coarse)
+{
+    fsvrNumberFilaments(m);
+    ASSERT_EQ(fsvrAssembleZ(m), 0);
+    *x = Excitation(*m);
+    ASSERT_EQ(fsvrCSymSolve(m, x->data()), 0);
+    fsvrTwoLevelCoarse(m, coarse);
+    EXPECT_FALSE(m->factored);
+}
+
 TEST(FSvrTwoLevel, RefinedSolvesEqualTheFactorisation)
 {
     struct Case {
@@ -49,13 +60,9 @@ TEST(FSvrTwoLevel, RefinedSolvesEqualTheFactorisation)
         m.regridFrac = 0.3;
         m.refinable.assign(m.conductors.size(), 0);
         for (int32_t r : c.refining) m.refinable[r] = 1;
-        fsvrNumberFilaments(&m);
-        ASSERT_EQ(fsvrAssembleZ(&m), 0);
-        std::vector<cxNumber> x = Excitation(m);
-        ASSERT_EQ(fsvrCSymSolve(&m, x.data()), 0);
+        std::vector<cxNumber> x;
         TwoLevelCoarse coarse;
-        fsvrTwoLevelCoarse(&m, &coarse);
-        EXPECT_FALSE(m.factored);
+        FirstSystem(&m, &x, &coarse);
         // Two refinement steps from the first solution (the second one's trial cells settled).
         for (int step = 0; step < 2; ++step) {
             fsvrRefine(&m, x.data());
@@ -100,12 +107,9 @@ TEST(FSvrTwoLevel, AnUnreachedToleranceIsReported)
     InductModel m;
     Bars(&m, 1);
     m.regridFrac = 0.3;
-    fsvrNumberFilaments(&m);
-    ASSERT_EQ(fsvrAssembleZ(&m), 0);
-    std::vector<cxNumber> x = Excitation(m);
-    ASSERT_EQ(fsvrCSymSolve(&m, x.data()), 0);
+    std::vector<cxNumber> x;
     TwoLevelCoarse coarse;
-    fsvrTwoLevelCoarse(&m, &coarse);
+    FirstSystem(&m, &x, &coarse);
     fsvrRefine(&m, x.data());
     fsvrNumberFilaments(&m);
     ASSERT_EQ(fsvrAssembleZ(&m), 0);
