@@ -3,11 +3,13 @@
 // printing the R (ohm/m) and L (nH/m) matrices, the largest system and the time.
 //
 //   fsvr_static_study --kind bars|stack --traces N [--ghz F] [--regrid K] [--frac F]
-//                     [--thresh T] [--cap FILAMENTS] [--threads T]
+//                     [--thresh T] [--cap FILAMENTS] [--threads T] [--workers W]
 //
 // bars: 100 x 35 um copper bars, 250 um pitch, 200 um above an 18 um copper back plane; stack:
 // 100 x 17 um traces, 250 um pitch, 200 um above a 17 um back plane and 200 um below a 17 um top
-// plane (the stack-ups of fsvr_static_scaling as the static solver sees them).
+// plane (the stack-ups of fsvr_static_scaling as the static solver sees them). --workers 1
+// refines the excitations one after the other, each factorisation with --threads threads (large
+// reference solves).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
