@@ -81,6 +81,7 @@ struct InductStats {
     int32_t solves = 0;
     int32_t factorisations = 0;
     int32_t reusedSystems = 0;  // assemblies skipped: the filaments were those of the last one
+    int64_t iterations = 0;     // iterations of the refined systems' solves
 };
 
 struct InductModel {
@@ -114,6 +115,10 @@ struct InductModel {
     int32_t threads = 0;
     bool memo = true;
     int32_t maxFilaments = 0;
+    // Records whose leaves the refinement may split (empty: all), and the least share of their
+    // leaves a step splits (within the regrid fraction of all leaves).
+    std::vector<uint8_t> refinable;
+    double leastShare = 0.0;
     InductStats stats;
 
     InductModel() = default;
@@ -130,6 +135,7 @@ struct FSvrStaticTuning {
     bool memo = true;               // reuse the last assembly's kernel values of filament pairs
                                     // it had (same geometry)
     int32_t maxFilaments = 20000;   // refinement adds no trial splits beyond this count
+    int32_t workers = 0;            // excitations refined at once: 0 as many as threads and memory allow
 };
 FSvrStaticTuning& fsvrStaticTuning();
 // Counters of the last sweep.

@@ -15,6 +15,7 @@
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/static/FSvrInductModel.h"
 #include "fsvr/static/FSvrPartialL.h"
+#include "fsvr/static/FSvrTwoLevel.h"
 
 namespace ORV {
 
@@ -237,8 +238,11 @@ void addStats(const InductStats& from, InductStats* to)
     to->solves += from.solves;
     to->factorisations += from.factorisations;
     to->reusedSystems += from.reusedSystems;
+    to->iterations += from.iterations;
 }
 
+// The cells of excitation i's first system: the skin split of the conductors, graded from the faces
+// while the filaments stay within the cap, and the plane cells.
 // The cells of excitation i's first system: the skin split of the conductors, graded from the faces
 // while the filaments stay within the cap, and the plane cells.
 void splitCells(InductModel* m, int32_t i)
@@ -268,8 +272,26 @@ void releaseChildren(InductModel* m)
 // The refinement of excitation i on model m, from the conductor cells as built (leaves) to the
 // conductor currents of the last solve in cur; the cells are leaves again after. Every
 // excitation starts from the same cells, so its currents do not depend on the ones before.
+//
+// Only the conductors that carry the excitation's current refine: the excited one, the return
+// (loop mode) and, from the first solve on, every conductor whose net current is at least
+// kJoinShare of the excited one's. Each step trial-splits their strongest filaments: the regrid
+// fraction of all filaments, or where that is fewer that fraction of theirs (at least kLeastShare
+// of theirs in the first kLeastSteps steps), so an excitation's refined part does not grow with
+// the number of conductors; the others keep the cells of the first system. After at least kLeastSteps
+// steps (within the maximum regrid count) the refinement stops once every refining conductor's
+// current moved by at most the regrid threshold of the excited conductor's current (real and
+// imaginary parts apart). The refined systems are solved by the iteration over the first system's
+// factor (fsvrTwoLevelSolve) while the refining conductors hold at most kInnerShare of the
+// unknowns, else (or when it does not converge) by the factorisation.
 int32_t excite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
 {
+    constexpr double kJoinShare = 0.1;
+    constexpr double kLeastShare = 0.2;
+    constexpr int32_t kLeastSteps = 4;
+    constexpr double kInnerShare = 0.7;
+    constexpr double kIterationTolerance = 1e-10;
+    constexpr int32_t kMostIterations = 200;
     const int32_t records = static_cast<int32_t>(m->conductors.size());
     const int32_t k = records - m->layerMode;
     const bool loop = m->layerMode == 1;
@@ -277,14 +299,29 @@ int32_t excite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
     cur->assign(static_cast<std::size_t>(k), cxNumber(0.0, 0.0));
     std::vector<cxNumber> x;
     const int32_t maxSteps = std::max(1, m->maxRegrid);
+    const int32_t leastSteps = std::min(maxSteps, kLeastSteps);
+    m->refinable.assign(static_cast<std::size_t>(records), 0);
+    m->refinable[i] = 1;
+    if (loop) m->refinable[records - 1] = 1;
     splitCells(m, i);
+    TwoLevelCoarse coarse;
+    std::vector<int32_t> baseOf, inner;
+    std::vector<double> area;
     double f = 1.0, g = 1.0;
-    for (int32_t step = 0; step < maxSteps && !(f <= m->regridThresh && g <= m->regridThresh); ++step) {
-        if (step > 0) fsvrRefine(m, x.data());
+    int32_t status = 0;
+    for (int32_t step = 0;
+         step < maxSteps && (step < leastSteps || !(f <= m->regridThresh && g <= m->regridThresh)); ++step) {
+        if (step == 1)
+            for (int32_t c = 0; c < k; ++c)
+                if (std::abs((*cur)[c]) >= kJoinShare * std::abs((*cur)[i])) m->refinable[c] = 1;
+        if (step > 0) {
+            m->leastShare = step <= leastSteps ? kLeastShare : 0.0;
+            fsvrRefine(m, x.data());
+        }
         fsvrNumberFilaments(m);
         m->stats.maxFilaments = std::max(m->stats.maxFilaments, m->filamentCount);
-        const int32_t status = fsvrAssembleZ(m);
-        if (status != 0) return status;
+        status = fsvrAssembleZ(m);
+        if (status != 0) break;
         const int32_t order = m->filamentCount - m->layerMode;
         x.assign(static_cast<std::size_t>(order), cxNumber(0.0, 0.0));
         // Unit voltage on conductor i against the return (loop) or the others (partial).
@@ -293,18 +330,54 @@ int32_t excite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
         };
         x[last(i)] = 1.0;
         if (loop && i > 0) x[last(i - 1)] = -1.0;
-        const int32_t solved = fsvrCSymSolve(m, x.data());
-        if (solved != 0) return solved == FSvrCode::MEMORY ? solved : -1;
+        // The patterns inside the refining conductors (their cumulative unknowns but the last).
+        inner.clear();
+        if (step > 0 && m->mesh.elem)
+            for (int32_t r = 0; r < records; ++r)
+                if (m->refinable[r])
+                    for (int32_t q = m->conductors[r].first; q < std::min(order, last(r)); ++q) inner.push_back(q);
+        int32_t solved = -1;
+        if (!inner.empty() && static_cast<double>(inner.size()) < kInnerShare * order &&
+            fsvrTwoLevelMap(*m, coarse, &baseOf, &area)) {
+            std::vector<cxNumber> b(x);
+            TwoLevelStats ts;
+            solved = fsvrTwoLevelSolve(m->mesh, coarse, baseOf, area, m->blockStart, inner, m->threads, b.data(),
+                                       x.data(), kIterationTolerance, kMostIterations, &ts);
+            m->stats.iterations += ts.iterations;
+            if (solved == FSvrCode::MEMORY) {
+                status = solved;
+                break;
+            }
+            if (solved == 0) ++m->stats.solves;
+            else x.swap(b);
+        }
+        if (solved != 0) {
+            solved = fsvrCSymSolve(m, x.data());
+            if (solved != 0) {
+                status = solved == FSvrCode::MEMORY ? solved : -1;
+                break;
+            }
+        }
+        // The first system is the coarse level of the later ones (an excitation of one step keeps
+        // its factor for the next excitation of the same system).
+        if (step == 0 && m->factored && maxSteps > 1) fsvrTwoLevelCoarse(m, &coarse);
         for (int32_t c = 0; c < k; ++c) {
             (*cur)[c] = x[last(c)];
             if (loop && c > 0) (*cur)[c] -= x[last(c - 1)];
         }
-        f = std::fabs((prev[i].real() - (*cur)[i].real()) / (*cur)[i].real());
-        g = std::fabs((prev[i].imag() - (*cur)[i].imag()) / (*cur)[i].imag());
+        const double re = std::fabs((*cur)[i].real()), im = std::fabs((*cur)[i].imag());
+        f = g = 0.0;
+        for (int32_t c = 0; c < k; ++c)
+            if (m->refinable[c]) {
+                f = std::max(f, std::fabs(prev[c].real() - (*cur)[c].real()) / re);
+                g = std::max(g, std::fabs(prev[c].imag() - (*cur)[c].imag()) / im);
+            }
         prev = *cur;
     }
+    m->refinable.clear();
+    m->leastShare = 0.0;
     releaseChildren(m);
-    return 0;
+    return status;
 }
 
 int32_t sweep(InductJob* job, InductModel* m)
@@ -320,7 +393,7 @@ int32_t sweep(InductJob* job, InductModel* m)
     std::vector<std::vector<cxNumber>> columns(static_cast<std::size_t>(k));
     // As many workers as the memory holds, each at the system size the refinement is expected to
     // reach from the first one.
-    int workers = excitationThreads(tuning.threads, k);
+    int workers = excitationThreads(tuning.workers > 0 ? tuning.workers : tuning.threads, k);
     if (workers > 1) {
         splitCells(m, 0);
         fsvrNumberFilaments(m);
