@@ -341,16 +341,23 @@ int32_t sweep(InductJob* job, InductModel* m)
         const double fit = std::floor(static_cast<double>(workerMemory()) / (kWorkerBytes * n * n));
         workers = static_cast<int>(std::max(1.0, std::min(static_cast<double>(workers), fit)));
     }
-    // What an excitation throws, in either path, becomes the sweep's code with its cause.
+    // What an excitation throws, in either path, becomes the sweep's code with its cause. The
+    // lowest excitation that fails is the one reported: excitations above it are passed over,
+    // those below it still run.
     TFSvrWorkerFailure failure;
     std::vector<int32_t> codes(static_cast<std::size_t>(k), 0);
+    std::atomic<int32_t> lowest(k);
+    auto failedAt = [&lowest](int32_t i) {
+        int32_t seen = lowest.load();
+        while (i < seen && !lowest.compare_exchange_weak(seen, i)) {
+        }
+    };
     if (workers == 1) {
-        for (int32_t i = 0; i < k; ++i)
+        for (int32_t i = 0; i < k && lowest.load() == k; ++i)
             if (!failure.Run("excitation", i, [&] { codes[i] = excite(m, i, &columns[i]); }) || codes[i] != 0)
-                break;
+                failedAt(i);
     } else {
         std::vector<InductStats> stats(static_cast<std::size_t>(workers));
-        std::atomic<bool> failed(false);
 #pragma omp parallel num_threads(workers)
         {
             // The worker's own model; a failed build fails each excitation it takes.
@@ -365,12 +372,12 @@ int32_t sweep(InductJob* job, InductModel* m)
             });
 #pragma omp for schedule(dynamic, 1)
             for (int32_t i = 0; i < k; ++i) {
-                if (failed.load() || failure.Failed()) continue;
-                failure.Run("excitation", i, [&] {
+                if (i > lowest.load()) continue;
+                const bool ran = failure.Run("excitation", i, [&] {
                     if (buildFailure.Failed()) buildFailure.Rethrow();
                     codes[i] = built != 0 ? built : excite(&w, i, &columns[i]);
                 });
-                if (codes[i] != 0) failed.store(true);
+                if (!ran || codes[i] != 0) failedAt(i);
             }
 #ifdef _OPENMP
             stats[static_cast<std::size_t>(omp_get_thread_num())] = w.stats;
@@ -378,16 +385,14 @@ int32_t sweep(InductJob* job, InductModel* m)
         }
         for (const InductStats& st : stats) addStats(st, &m->stats);
     }
-    std::string cause;
-    if (const int32_t code = failure.Code(&cause)) {
-        if (code != FSvrCode::MEMORY)
-            job->cause = "Failure in INDUCT (excitation of conductor " + std::to_string(failure.Item() + 1) +
-                         "): " + cause;
+    const int32_t first = lowest.load();
+    if (first < k) {
+        std::string cause;
+        const int32_t code = failure.Failed() && failure.Item() == first ? failure.Code(&cause) : codes[first];
+        if (!cause.empty())
+            job->cause = "Failure in INDUCT (excitation of conductor " + std::to_string(first + 1) + "): " + cause;
         return code;
     }
-    // The first excitation that failed, as in turn.
-    for (int32_t i = 0; i < k; ++i)
-        if (codes[i] != 0) return codes[i];
     // Column i of Y; entries above it are averaged with the excitations before.
     for (int32_t i = 0; i < k; ++i) {
         const std::vector<cxNumber>& cur = columns[i];
