@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fsvr/core/FSvrRecords.h"
@@ -42,6 +43,7 @@ struct InductJob {
     int32_t rows = 0;                 // result order
     std::vector<double> resistance;   // rows x rows, ohms
     std::vector<double> inductance;   // rows x rows, nH
+    std::string cause;                // why the sweep failed, when an exception told
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -189,8 +191,10 @@ int32_t fsvrAssembleZ(InductModel* model);
 int32_t fsvrCSymSolve(InductModel* model, cxNumber* x, int32_t nrhs = 1);
 // Inverts the conductor current matrix into the impedance result.
 int32_t fsvrReduceZ(InductModel* model);
-// Fills the job's resistance and inductance rows: 0, -1 (no return path or a singular system) or
-// FSvrCode::MEMORY.
+// Fills the job's resistance and inductance rows: 0, -1 (no return path or a singular system),
+// FSvrCode::MEMORY, or FSvrCode::ERROR when the sweep (in any of its threads) threw anything but
+// exhausted memory, with the job's cause naming the excitation and what was thrown. No exception
+// leaves it.
 int32_t fsvrInductSweep(InductJob* job);
 
 }  // namespace ORV

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 #include <unordered_map>
 
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #endif
 
 #include "fsvr/core/FSvrCodes.h"
+#include "fsvr/core/FSvrWorkerFailure.h"
 #include "fsvr/static/FSvrInductModel.h"
 #include "fsvr/static/FSvrPartialL.h"
 #include "fsvr/static/FSvrTwoLevel.h"
@@ -102,23 +104,28 @@ int32_t fsvrAssembleZ(InductModel* m)
     const double* previous = m->previousKernel.data();
     double* kernel = m->kernel.data();
     const int threads = threadsFor(*m, pairs - fsvrPackedSize(static_cast<int32_t>(reused)));
+    TFSvrWorkerFailure kernelFailure;
 #pragma omp parallel for schedule(dynamic, 8) num_threads(threads) if (threads > 1)
     for (int32_t k = 0; k < n; ++k) {
-        const FilamentCell* fk = leaf[k];
-        double* row = kernel + fsvrPacked(k, 0);
-        const int32_t mk = memo[k];
-        for (int32_t l = 0; l <= k; ++l) {
-            const int32_t ml = memo[l];
-            if (mk >= 0 && ml >= 0) {
-                row[l] = previous[mk >= ml ? fsvrPacked(mk, ml) : fsvrPacked(ml, mk)];
-                continue;
+        if (kernelFailure.Failed()) continue;
+        kernelFailure.Run("kernel", k, [&] {
+            const FilamentCell* fk = leaf[k];
+            double* row = kernel + fsvrPacked(k, 0);
+            const int32_t mk = memo[k];
+            for (int32_t l = 0; l <= k; ++l) {
+                const int32_t ml = memo[l];
+                if (mk >= 0 && ml >= 0) {
+                    row[l] = previous[mk >= ml ? fsvrPacked(mk, ml) : fsvrPacked(ml, mk)];
+                    continue;
+                }
+                const FilamentCell* fl = leaf[l];
+                const double a = std::fabs(fk->x - fl->x) - 0.5 * (fk->w + fl->w);
+                const double b = std::fabs(fk->y - fl->y) - 0.5 * (fk->h + fl->h);
+                row[l] = fsvrPartialL(a, b, fk->h, fk->w, fl->w, fl->h, length);
             }
-            const FilamentCell* fl = leaf[l];
-            const double a = std::fabs(fk->x - fl->x) - 0.5 * (fk->w + fl->w);
-            const double b = std::fabs(fk->y - fl->y) - 0.5 * (fk->h + fl->h);
-            row[l] = fsvrPartialL(a, b, fk->h, fk->w, fl->w, fl->h, length);
-        }
+        });
     }
+    kernelFailure.Rethrow();
     const int64_t reusedPairs = static_cast<int64_t>(fsvrPackedSize(static_cast<int32_t>(reused)));
     m->stats.memoHits += reusedPairs;
     m->stats.kernelCalls += static_cast<int64_t>(pairs) - reusedPairs;
@@ -137,29 +144,34 @@ int32_t fsvrAssembleZ(InductModel* m)
     auto lk = [&](int32_t p, int32_t q) { return p >= q ? kernel[fsvrPacked(p, q)] : kernel[fsvrPacked(q, p)]; };
     auto rk = [&](int32_t p, int32_t q) { return p == q ? res[p] : 0.0; };
     const int tA = threadsFor(*m, fsvrPackedSize(order) / 4);
+    TFSvrWorkerFailure assemblyFailure;
 #pragma omp parallel for schedule(dynamic, 16) num_threads(tA) if (tA > 1)
     for (int32_t i = 0; i < order; ++i) {
-        const bool di = linked(i + 1);
-        cxNumber* row = m->mesh.elem + fsvrPacked(i, 0);
-        for (int32_t j = 0; j <= i; ++j) {
-            const bool dj = linked(j + 1);
-            double lsum = lk(i, j);
-            double rsum = rk(i, j);
-            if (di) {
-                lsum -= lk(i + 1, j);
-                rsum -= rk(i + 1, j);
+        if (assemblyFailure.Failed()) continue;
+        assemblyFailure.Run("assembly", i, [&] {
+            const bool di = linked(i + 1);
+            cxNumber* row = m->mesh.elem + fsvrPacked(i, 0);
+            for (int32_t j = 0; j <= i; ++j) {
+                const bool dj = linked(j + 1);
+                double lsum = lk(i, j);
+                double rsum = rk(i, j);
+                if (di) {
+                    lsum -= lk(i + 1, j);
+                    rsum -= rk(i + 1, j);
+                }
+                if (dj) {
+                    lsum -= lk(i, j + 1);
+                    rsum -= rk(i, j + 1);
+                }
+                if (di && dj) {
+                    lsum += lk(i + 1, j + 1);
+                    rsum += rk(i + 1, j + 1);
+                }
+                row[j] = cxNumber(rsum, omega * lsum);
             }
-            if (dj) {
-                lsum -= lk(i, j + 1);
-                rsum -= rk(i, j + 1);
-            }
-            if (di && dj) {
-                lsum += lk(i + 1, j + 1);
-                rsum += rk(i + 1, j + 1);
-            }
-            row[j] = cxNumber(rsum, omega * lsum);
-        }
+        });
     }
+    assemblyFailure.Rethrow();
     m->previousKernel.swap(m->kernel);
     std::vector<double>().swap(m->kernel);
     m->previousKeys.swap(keys);
@@ -402,50 +414,57 @@ int32_t sweep(InductJob* job, InductModel* m)
         const double fit = std::floor(static_cast<double>(workerMemory()) / (kWorkerBytes * n * n));
         workers = static_cast<int>(std::max(1.0, std::min(static_cast<double>(workers), fit)));
     }
-    if (workers == 1) {
-        for (int32_t i = 0; i < k; ++i) {
-            const int32_t status = excite(m, i, &columns[i]);
-            if (status != 0) return status;
+    // What an excitation throws, in either path, becomes the sweep's code with its cause. The
+    // lowest excitation that fails is the one reported: excitations above it are passed over,
+    // those below it still run.
+    TFSvrWorkerFailure failure;
+    std::vector<int32_t> codes(static_cast<std::size_t>(k), 0);
+    std::atomic<int32_t> lowest(k);
+    auto failedAt = [&lowest](int32_t i) {
+        int32_t seen = lowest.load();
+        while (i < seen && !lowest.compare_exchange_weak(seen, i)) {
         }
+    };
+    if (workers == 1) {
+        for (int32_t i = 0; i < k && lowest.load() == k; ++i)
+            if (!failure.Run("excitation", i, [&] { codes[i] = excite(m, i, &columns[i]); }) || codes[i] != 0)
+                failedAt(i);
     } else {
-        std::vector<int32_t> codes(static_cast<std::size_t>(k), 0);
         std::vector<InductStats> stats(static_cast<std::size_t>(workers));
-        std::atomic<bool> failed(false);
 #pragma omp parallel num_threads(workers)
         {
+            // The worker's own model; a failed build fails each excitation it takes.
             InductModel w;
             int32_t built = 0;
-            try {
+            TFSvrWorkerFailure buildFailure;
+            buildFailure.Run("model", 0, [&] {
                 w.threads = 1;
                 w.memo = m->memo;
                 w.maxFilaments = m->maxFilaments;
                 built = fsvrBuildModel(*job, &w) == 0 ? 0 : -1;
-            } catch (const std::bad_alloc&) {
-                built = FSvrCode::MEMORY;
-            }
+            });
 #pragma omp for schedule(dynamic, 1)
             for (int32_t i = 0; i < k; ++i) {
-                if (failed.load()) continue;
-                int32_t code = built;
-                if (code == 0) {
-                    try {
-                        code = excite(&w, i, &columns[i]);
-                    } catch (const std::bad_alloc&) {
-                        code = FSvrCode::MEMORY;
-                    }
-                }
-                codes[i] = code;
-                if (code != 0) failed.store(true);
+                if (i > lowest.load()) continue;
+                const bool ran = failure.Run("excitation", i, [&] {
+                    if (buildFailure.Failed()) buildFailure.Rethrow();
+                    codes[i] = built != 0 ? built : excite(&w, i, &columns[i]);
+                });
+                if (!ran || codes[i] != 0) failedAt(i);
             }
 #ifdef _OPENMP
             stats[static_cast<std::size_t>(omp_get_thread_num())] = w.stats;
 #endif
         }
         for (const InductStats& st : stats) addStats(st, &m->stats);
-        // The first excitation that failed, as in turn.
-        for (int32_t i = 0; i < k; ++i)
-            if (codes[i] != 0) return codes[i];
-        if (failed.load()) return -1;
+    }
+    const int32_t first = lowest.load();
+    if (first < k) {
+        std::string cause;
+        const int32_t code = failure.Failed() && failure.Item() == first ? failure.Code(&cause) : codes[first];
+        if (!cause.empty())
+            job->cause = "Failure in INDUCT (excitation of conductor " + std::to_string(first + 1) + "): " + cause;
+        return code;
     }
     // Column i of Y; entries above it are averaged with the excitations before.
     for (int32_t i = 0; i < k; ++i) {
@@ -475,14 +494,19 @@ int32_t sweep(InductJob* job, InductModel* m)
 
 int32_t fsvrInductSweep(InductJob* job)
 {
-    int32_t status;
+    int32_t status = 0;
     InductStats stats;
-    try {
+    job->cause.clear();
+    TFSvrWorkerFailure failure;
+    failure.Run("sweep", 0, [&] {
         InductModel model;
         status = sweep(job, &model);
         stats = model.stats;
-    } catch (const std::bad_alloc&) {
-        status = FSvrCode::MEMORY;
+    });
+    std::string cause;
+    if (const int32_t code = failure.Code(&cause)) {
+        status = code;
+        if (code != FSvrCode::MEMORY) job->cause = "Failure in INDUCT: " + cause;
     }
     gLastStats = stats;
     return status;
