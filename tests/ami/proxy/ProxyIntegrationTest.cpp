@@ -239,6 +239,28 @@ TEST_F(ProxyScenario, FailingScriptIsLoggedAsError)
     EXPECT_EQ(1, mClose(init.handle));
 }
 
+// Two lanes' proxies naming one log file: the second does not empty it, and the lines of both
+// lanes are there, in order.
+TEST_F(ProxyScenario, ProxiesNamingOneLogKeepEachOthersLines)
+{
+    const std::string params = "(lane (IBISAMI_PROXY_TYPE x) (ORVPROXY_FILE_LOGS lanes.log))";
+    std::vector<double> impulse = {1.0};
+    const InitResult first = Init(params, impulse, 1);
+    const InitResult second = Init(params, impulse, 1);
+    std::vector<double> wave = {0.5};
+    GetWave(first.handle, wave, nullptr, nullptr);
+    EXPECT_EQ(1, mClose(first.handle));
+    EXPECT_EQ(1, mClose(second.handle));
+    std::vector<std::string> stages;
+    for (const std::string& line : Lines(ReadFile(Work("lanes.log"))))
+        if (line.find("Entering AMI-API stage") != std::string::npos)
+            stages.push_back(line.substr(line.find("stage: ") + 7));
+    EXPECT_EQ((std::vector<std::string>{"AMI_Init ********", "AMI_Init ********",
+                                        "AMI_GetWave ********", "AMI_Close ********",
+                                        "AMI_Close ********"}),
+              stages);
+}
+
 TEST_F(ProxyScenario, LibraryRecordOnlyUnderASetName)
 {
     // No CALL and no LOAD key: the record of the user's results has no name and is not written.
