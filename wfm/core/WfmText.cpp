@@ -1,5 +1,7 @@
 #include "wfm/core/WfmText.h"
 
+#include "foundation/StrUtil.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -60,9 +62,9 @@ bool wfmReadDouble(const char* begin, const char* end, double& value)
     if (r.ec == std::errc())
         return true;
     if (r.ec == std::errc::result_out_of_range && r.ptr != p) {
-        // over- or underflow: fall back to strtod's infinity or denormal/zero
+        // over- or underflow: infinity or denormal/zero as the "C" locale's strtod gives them
         std::string t(p, r.ptr);
-        value = std::strtod(t.c_str(), nullptr);
+        value = gStrtod(t.c_str(), nullptr);
         return true;
     }
     return false;
