@@ -126,6 +126,10 @@ std::string cmOwnLibraryPath()
 
 std::recursive_mutex& cmSimulatorLock() { return cmShared().simulatorLock; }
 
+cmStageCall::cmStageCall() : mQuiet(cmSetReportQuiet(true)) {}
+
+cmStageCall::~cmStageCall() { cmSetReportQuiet(mQuiet); }
+
 cmEmbeddedSpice& cmEmbeddedSpice::Instance()
 {
     static cmEmbeddedSpice* one = new cmEmbeddedSpice;  // lives until process exit
@@ -225,7 +229,6 @@ bool cmEmbeddedSpice::Start(std::string& error)
         error = "the simulator library lacks its interface";
         return false;
     }
-    cmSetReportQuiet(true);
     // Only the first copy on a load initialises the simulator (a second ngSpice_Init crashes
     // it) and registers its code models; the others use it as it is.
     init(nullptr, nullptr, exitCallback, nullptr, nullptr, nullptr, nullptr);
@@ -333,6 +336,7 @@ bool cmEmbeddedSpice::RunDeck(const std::vector<std::string>& lines, std::vector
 {
     time.clear();
     vout.clear();
+    const cmStageCall call;
     if (!Start(error))
         return false;
     auto circ = reinterpret_cast<CircFn>(Symbol("ngSpice_Circ"));

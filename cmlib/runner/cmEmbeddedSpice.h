@@ -9,6 +9,8 @@
 // one whose continuing run (cmSpiceStream) is in progress.
 #pragma once
 
+#include "foundation/StrUtil.h"
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -81,6 +83,22 @@ private:
 // per process for all copies of the library. Recursive: the simulator's callbacks run on the
 // thread that holds it.
 std::recursive_mutex& cmSimulatorLock();
+
+// For the length of one of the SPICE stage's calls into the simulator (under its lock): device
+// reports are not printed (the embedded simulator runs without an output channel; the stage
+// carries a fatal report in its message), and the simulator reads and writes numbers in the "C"
+// locale on this thread whatever locale the host set. Both come back as they were at the end.
+class cmStageCall {
+public:
+    cmStageCall();
+    ~cmStageCall();
+    cmStageCall(const cmStageCall&) = delete;
+    cmStageCall& operator=(const cmStageCall&) = delete;
+
+private:
+    bool mQuiet;
+    TClassicLocale mNumbers;
+};
 
 // Path of the file this library was loaded from (empty when it is not a shared library).
 std::string cmOwnLibraryPath();

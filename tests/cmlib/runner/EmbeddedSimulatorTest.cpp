@@ -1,12 +1,16 @@
 // The embedded simulator under sub-circuits that would end it: simulator commands are refused
 // before it sees them, and a simulator that exited anyway is loaded afresh for the next deck,
 // also when two copies of the library share it. A guest in the host's process: the stage leaves
-// the host's environment and locale as they were.
+// the host's environment and locale as they were, and silences device reports only during its
+// own calls.
 
 #include "cmlib/AmiHost.h"
 
 #include <clocale>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -55,6 +59,28 @@ std::string missingFrom(const std::vector<std::string>& from, const std::vector<
         if (std::find(in.begin(), in.end(), e) == in.end())
             text += " " + e;
     return text;
+}
+
+// What the process writes to its standard output while body runs.
+template <class F>
+std::string printedBy(const std::string& file, F body)
+{
+    std::fflush(stdout);
+    const int saved = ::dup(1);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 1);
+    ::close(fd);
+    body();
+    std::fflush(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+    return orvtest::ReadFile(file);
+}
+
+// A line of the output that begins with text.
+bool hasLine(const std::string& out, const std::string& text)
+{
+    return out.compare(0, text.size(), text) == 0 || out.find("\n" + text) != std::string::npos;
 }
 
 } // namespace
@@ -199,6 +225,52 @@ TEST_F(TEmbedded, HostEnvironmentAndLocaleStayAsTheyWere)
                                  << "\nremoved or changed:" << missingFrom(before, after);
     EXPECT_EQ(environ, table);
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), locale);
+}
+
+// Device reports go unprinted during the stage's own calls only (the stage carries them in its
+// message): a host's own circuit, run through the library's simulator interface after the stage
+// has run, has its reports printed.
+TEST_F(TEmbedded, ReportsAreSilencedOnlyDuringTheStagesCalls)
+{
+    TAmiLib& lib = deliverableLib();
+    ASSERT_TRUE(lib.ok());
+    void* handle = dlopen(ORV_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    auto circ = reinterpret_cast<int (*)(char**)>(dlsym(handle, "ngSpice_Circ"));
+    auto command = reinterpret_cast<int (*)(char*)>(dlsym(handle, "ngSpice_Command"));
+    ASSERT_TRUE(circ && command);
+    const std::string source = "a1 %vd(x 0) pm\n.model pm vptn(pat=\"1x01\" nr=0)\nr1 x 0 1k\n";
+    const std::string report = "[F5002] Voltage source pattern 1x01 holds characters other than 0 and 1.";
+    for (int round = 0; round < 2; ++round) {
+        const std::string what = "round " + std::to_string(round);
+        // The stage: its Init fails with the report, which the device does not print (the
+        // stage's own log line carries it).
+        const std::string sub = write("src.sp", ".subckt SRC inp inn outp outn\n" + source +
+                                                    "E1 outp outn x 0 1\n.ends\n");
+        std::string message;
+        const std::string stageOut = printedBy(dir + "stage.out", [&] {
+            TAmiModel stage(lib, model(sub, "SRC"));
+            message = stage.message;
+        });
+        EXPECT_NE(message.find("a.xami.a1: " + report), std::string::npos) << what << "\n" << message;
+        EXPECT_FALSE(hasLine(stageOut, "a.xami.a1: [F5002]")) << what << "\n" << stageOut;
+        // The host's own circuit afterwards: printed.
+        std::vector<std::string> lines = {"host deck", "a1 %vd(x 0) pm", ".model pm vptn(pat=\"1x01\" nr=0)",
+                                          "r1 x 0 1k", ".tran 1p 0.4n", ".end"};
+        std::vector<char*> deck;
+        for (std::string& l : lines)
+            deck.push_back(&l[0]);
+        deck.push_back(nullptr);
+        const std::string hostOut = printedBy(dir + "host.out", [&] {
+            circ(deck.data());
+            std::string run = "run", remove = "remcirc";
+            command(&run[0]);
+            command(&remove[0]);
+        });
+        EXPECT_TRUE(hasLine(hostOut, "a1: " + report)) << what << "\n" << hostOut;
+        expectGoodDeck(lib, what + ": the stage after the host's circuit");
+    }
+    dlclose(handle);
 }
 
 // The simulator holds the devices of the copy of the library that loaded it. A deck that the
