@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -64,6 +65,9 @@ struct TRow {
     const char* name;
     // Runs in an empty current folder of its own; returns the text to compare.
     std::function<std::string()> run;
+    // A known difference that another change mends (who, where): reported, not failed, until
+    // then; once the row agrees, the test says so and the mark goes.
+    const char* pending = nullptr;
 };
 
 // A folder under the build tree holding the decimal-comma locale "de_DE.UTF-8" (made once with
@@ -224,9 +228,15 @@ inline void ExpectSameUnderDecimalComma(const std::vector<TRow>& rows, int timeo
     ASSERT_TRUE(comma.ok) << comma.failure;
     for (size_t k = 0; k < rows.size(); ++k) {
         EXPECT_FALSE(c.texts[k].empty()) << rows[k].name << ": no result under C";
-        EXPECT_TRUE(c.texts[k] == comma.texts[k])
-            << rows[k].name << " differs under a decimal-comma locale, "
-            << FirstDifference(c.texts[k], comma.texts[k]);
+        const bool same = c.texts[k] == comma.texts[k];
+        if (rows[k].pending) {
+            std::cout << "[ PENDING  ] " << rows[k].name << " (" << rows[k].pending << "): "
+                      << (same ? "agrees now, drop the mark" : "differs, " + FirstDifference(c.texts[k], comma.texts[k]))
+                      << std::endl;
+            continue;
+        }
+        EXPECT_TRUE(same) << rows[k].name << " differs under a decimal-comma locale, "
+                          << FirstDifference(c.texts[k], comma.texts[k]);
     }
 }
 

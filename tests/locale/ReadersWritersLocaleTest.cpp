@@ -594,6 +594,25 @@ const std::vector<TRow>& Rows()
              }
              return s;
          }},
+        {"S-parameter blocks' filter setting (NG_SPARAM_FILTER)",
+         [] {
+             std::string s;
+             for (const char* text : {"0.5", "0.05", "0.995", "1,5"})
+                 s += std::string(text) + ": " + Num(ORV::sparamFilter(0.75, text)) + "\n";
+             return s;
+         },
+         "the S-parameter device's change to sparamData.cpp"},
+        {"S-parameter resampling dump (NG_SPARAM_INTERP_DEBUG)",
+         [] {
+             ORV::SparamData d;
+             std::vector<ORV::SparamNotice> notes;
+             WriteFile("line.s2p", "# GHz S RI R 50\n0.5 0.1 0.05 0.9 -0.1 0.9 -0.1 0.1 0.05\n"
+                                   "1.5 0.2 0.1 0.8 -0.3 0.8 -0.3 0.2 0.1\n2.5 0.25 0.125 0.7 -0.5 0.7 -0.5 0.25 0.125\n");
+             std::string s = std::to_string(ORV::sparamRead("line.s2p", d, notes)) + "\n";
+             ORV::sparamResample(d, 2, 1, "interp.dat");
+             return s + ReadFile("interp.dat");
+         },
+         "the S-parameter device's sparamData.cpp"},
         {"IBIS files",
          [] {
              std::string s;
