@@ -98,7 +98,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", dlerror());
         return 3;
     }
-    auto coreCell = reinterpret_cast<coreInfo_t** (*)(void)>(dlsym(lib, "CMgetCoreItfPtr"));
+    auto coreCell = reinterpret_cast<const coreInfo_t** (*)(void)>(dlsym(lib, "CMgetCoreItfPtr"));
     auto devices = reinterpret_cast<SPICEdev** (*)(void)>(dlsym(lib, "CMdevs"));
     auto count = reinterpret_cast<int* (*)(void)>(dlsym(lib, "CMdevNum"));
     if (!coreCell || !devices || !count)
