@@ -283,15 +283,21 @@ TEST(FemPhysics, RowOfFortyThinTracesSolvesAtTheDefaultMesh)
         for (int i = 0; i < n; ++i) s.traces.push_back({200.0 * i, 100.0, 100.0, 0.1, 1});
         return s;
     };
-    FemRun ten(row(10)), forty(row(40));
-    ASSERT_EQ(ten.Hand(), 0);
-    ASSERT_EQ(ten.Solve(), 0);
+    // One solver at a time: the runs share the solver's process-wide record.
+    std::vector<double> c10, c40;
+    {
+        FemRun ten(row(10));
+        ASSERT_EQ(ten.Hand(), 0);
+        ASSERT_EQ(ten.Solve(), 0);
+        c10 = ten.C();
+    }
+    FemRun forty(row(40));
     ASSERT_EQ(forty.Hand(), 0);
     ASSERT_EQ(forty.Solve(), 0);
     const double nodes = static_cast<double>(forty.fem.Mesh().nodes.size());
     EXPECT_LT(nodes, FSVR_MESH_STEINER_BOUND);
     EXPECT_NEAR(forty.fem.EstimatedPoints() / nodes, 1.0, 0.15);  // the estimate it was sized by
-    const std::vector<double> c10 = ten.C(), c40 = forty.C();
+    c40 = forty.C();
     auto at = [](const std::vector<double>& c, int n, int i, int j) { return c[i * n + j]; };
     struct Pair {
         const char* name;
