@@ -33,6 +33,7 @@ struct TSparamBlock {
     std::vector<double> volts;
     std::vector<std::complex<double>> acY;
     double lastTime = -1.0;  // time of the latest transient call
+    TFftwPlanUser plans;     // the transforms' plans stay while the block lives
 };
 
 const char* sprmMessage(cmContext* ctx, int code)

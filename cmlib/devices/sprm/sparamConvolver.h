@@ -5,7 +5,7 @@
 // delay line of input spectra, so that a push costs about 2 B + 8 T / B operations per pair.
 #pragma once
 
-#include "ami/stage/fft/FftwPlans.h"
+#include "foundation/fft/FftwPlans.h"
 
 #include <complex>
 #include <vector>
@@ -66,6 +66,7 @@ private:
     TFftBuffer<double> mReal;          // 2B
     TFftBuffer<std::complex<double>> mSpec;  // B + 1
     std::vector<double> mAccRe, mAccIm;
+    TFftwPlanUser mPlans;
 };
 
 } // namespace ORV

@@ -2,7 +2,7 @@
 // check that the data's frequency step leaves a time window long enough for the responses.
 #include "cmlib/devices/sprm/sparamData.h"
 
-#include "ami/stage/fft/FftwPlans.h"
+#include "foundation/fft/FftwPlans.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // samples, with the part before time 0 folded back, give the N weights.
 #include "cmlib/devices/sprm/sparamData.h"
 
-#include "ami/stage/fft/FftwPlans.h"
+#include "foundation/fft/FftwPlans.h"
 
 #include <algorithm>
 #include <cmath>

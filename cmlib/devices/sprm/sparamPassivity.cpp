@@ -5,7 +5,7 @@
 // response above the data's gain where the data's phase or magnitude turns quickly.
 #include "cmlib/devices/sprm/sparamData.h"
 
-#include "ami/stage/fft/FftwPlans.h"
+#include "foundation/fft/FftwPlans.h"
 
 #include <algorithm>
 #include <cmath>
