@@ -15,8 +15,9 @@ struct SparamElement {
     double refZ = 50.0;           // reference impedance of port i (row i), ohm
     double delay = 0.0;           // bulk delay taken out of the points while interpolating, ns
     // Data on a grid from 0 Hz (sparamBuildGrid): the data's own response, 2K samples at
-    // 1 / (2 fmax) (the inverse transform of the K + 1 points, advanced by shift), and the part
-    // of an interval by which the transient delays the weights (0 <= shift < the interval, ns).
+    // 1 / (2 fmax) (the inverse transform of the K + 1 points, advanced by shift; upper triangle
+    // only), and the part of an interval by which the transient delays the weights (0 <= shift
+    // < the interval, ns).
     std::vector<double> response;
     double shift = 0.0;
 };

@@ -123,17 +123,15 @@ bool sparamBuildGrid(SparamData& data)
             }
         }
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < i; ++j) {
-            data.at(i, j).response = data.at(j, i).response;
-            data.at(i, j).shift = data.at(j, i).shift;
-        }
+        for (int j = 0; j < i; ++j)
+            data.at(i, j).shift = data.at(j, i).shift;  // the response is the upper triangle's
     data.gridSteps = K;
     return true;
 }
 
 void sparamGridValue(const SparamData& data, int i, int j, double position, double& re, double& im)
 {
-    const SparamElement& e = data.at(i, j);
+    const SparamElement& e = data.at(std::min(i, j), std::max(i, j));
     const int K = data.gridSteps, M = 2 * K;
     const double fmax = data.freq[size_t(K)];
     const double f = position * fmax / K;

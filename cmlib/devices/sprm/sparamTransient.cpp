@@ -107,6 +107,12 @@ bool TSparamEngine::Setup(const SparamData& data, const double* v, double t,
     mScratch.assign(static_cast<size_t>(n), 0.0);
     mScratch2.assign(static_cast<size_t>(n), 0.0);
     mWr.assign(static_cast<size_t>(n), 0.0);
+    mWPlainNow.assign(static_cast<size_t>(n), 0.0);
+    mWPlainNext.assign(static_cast<size_t>(n), 0.0);
+    mShifted.clear();
+    for (size_t c = 0; c < C; ++c)
+        if (mChanShift[c] != 0.0)
+            mShifted.push_back(c);
     mHistory.assign(static_cast<size_t>(n) + 1, 0.0);
     mGrid = (long long)std::floor(t / mDt + kGridSlack);
     mCommitted = t;
@@ -128,18 +134,17 @@ void TSparamEngine::HistoryAt(double t, double* out) const
 {
     // Beyond the next grid point (a step the simulator did not end on it) the line goes on.
     const double phi = std::min(2.0, std::max(0.0, t / mDt - double(mGrid)));
-    double* r = out;  // r first, then W r + W c
-    for (int i = 0; i < mPorts; ++i)
-        r[i] = 0.0;
-    for (size_t c = 0; c < mChanPort.size(); ++c) {
+    const int n = mPorts;
+    for (int i = 0; i < n; ++i)
+        out[i] = mWc[size_t(i)] + (1.0 - phi) * mWPlainNow[size_t(i)] + phi * mWPlainNext[size_t(i)];
+    // each shifted channel read its shift later on its line, through its port's column of W
+    for (size_t c : mShifted) {
         const double at = phi - mChanShift[c];
-        r[mChanPort[c]] += at >= 0.0 ? mRNow[c] + at * (mRNext[c] - mRNow[c])
-                                     : mRNow[c] + at * (mRNow[c] - mRBefore[c]);
+        const double r = at >= 0.0 ? mRNow[c] + at * (mRNext[c] - mRNow[c]) : mRNow[c] + at * (mRNow[c] - mRBefore[c]);
+        const int port = mChanPort[c];
+        for (int i = 0; i < n; ++i)
+            out[i] += mW[size_t(i) * size_t(n) + size_t(port)] * r;
     }
-    double* wr = mWr.data();
-    multiply(mW, r, wr, mPorts);
-    for (int i = 0; i < mPorts; ++i)
-        out[i] = mWc[size_t(i)] + wr[i];
 }
 
 void TSparamEngine::Commit(double t1, const double* v)
@@ -162,6 +167,15 @@ void TSparamEngine::Commit(double t1, const double* v)
         mRBefore.swap(mRNow);
         mRNow.swap(mRNext);
         mConv.Push(hist, mRNext.data());
+        // W times the unshifted channels' sums per port
+        double* r = mWr.data();
+        for (int i = 0; i < n; ++i)
+            r[i] = 0.0;
+        for (size_t c = 0; c < mChanPort.size(); ++c)
+            if (mChanShift[c] == 0.0)
+                r[mChanPort[c]] += mRNext[c];
+        mWPlainNow.swap(mWPlainNext);
+        multiply(mW, r, mWPlainNext.data(), n);
         ++mGrid;
     }
     mCommitted = t1;

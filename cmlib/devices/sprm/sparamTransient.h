@@ -65,11 +65,13 @@ private:
     std::vector<int> mChanPort;
     std::vector<double> mChanShift;
     std::vector<double> mRBefore, mRNow, mRNext;
+    std::vector<size_t> mShifted;                // the shifted channels
+    std::vector<double> mWPlainNow, mWPlainNext;  // W times the unshifted channels at K, K + 1
     std::vector<double> mHistory;         // n + 1
     std::vector<double> mCurrent;         // port currents at the committed time
     std::vector<double> mWave;            // incident waves at the committed time
     std::vector<double> mScratch, mScratch2;
-    mutable std::vector<double> mWr;      // W r while the history is evaluated
+    std::vector<double> mWr;              // the unshifted channels' sums per port
     double mCommitted = 0.0;
     long long mGrid = 0;                  // K: the last grid sample pushed
     TSparamConvolver mConv;

@@ -166,6 +166,7 @@ TEST(SparamGrid, WhichDataHaveTheGridForm)
         EXPECT_EQ(sparamBuildGrid(d), c.grid);
         EXPECT_EQ(d.gridSteps, c.grid ? int(c.freq.size()) - 1 : 0);
         EXPECT_EQ(d.at(0, 1).response.size(), c.grid ? 2 * c.freq.size() - 2 : 0u);
+        EXPECT_TRUE(d.at(1, 0).response.empty());
     }
 }
 
