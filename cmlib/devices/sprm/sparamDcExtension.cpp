@@ -76,6 +76,31 @@ bool clipEigenvalues(std::vector<double>& A, int n, double bound)
     return true;
 }
 
+// The real n x n matrix A (row-major) with its diagonal scaled by the largest factor in [0, 1]
+// found that brings its gain within the bound; false (A untouched) when a zero diagonal does not.
+bool shrinkReflections(std::vector<double>& A, int n, double bound)
+{
+    std::vector<C> M(A.size());
+    auto gainWith = [&](double factor) {
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const size_t e = size_t(i) * size_t(n) + size_t(j);
+                M[e] = i == j ? factor * A[e] : A[e];
+            }
+        return sparamMatrixGain(M.data(), n);
+    };
+    if (!(gainWith(0.0) <= bound))
+        return false;
+    double low = 0.0, high = 1.0;  // gain within the bound at low, beyond it at high
+    for (int it = 0; it < 60; ++it) {
+        const double mid = 0.5 * (low + high);
+        (gainWith(mid) <= bound ? low : high) = mid;
+    }
+    for (int i = 0; i < n; ++i)
+        A[size_t(i) * size_t(n) + size_t(i)] *= low;
+    return true;
+}
+
 } // namespace
 
 std::complex<double> sparamExtrapolated(const SparamData& data, int i, int j, double f)
@@ -110,9 +135,11 @@ void sparamExtendToDc(SparamData& data)
             for (int j = 0; j < n; ++j)
                 below[(size_t(q) * size_t(n) + size_t(i)) * size_t(n) + size_t(j)] =
                     sparamExtrapolated(data, i, j, q * step);
-    // Passive data stay passive at the added points: at 0 Hz (real and symmetric) the modes
-    // beyond the bound are brought to it and the others kept, between 0 Hz and the first point
-    // the matrix is scaled into it.
+    // Passive data stay passive at the added points. At 0 Hz (real and symmetric) the reflections
+    // are brought down first, by the least common factor that does it, and the through paths kept
+    // as the rule gives them (they set the level a step settles at); when even no reflections
+    // leave it beyond the bound, its modes beyond the bound are brought to it and the others kept.
+    // Between 0 Hz and the first point the matrix is scaled into the bound.
     for (int q = 0; q < added; ++q) {
         C* S = &below[size_t(q) * size_t(n) * size_t(n)];
         const double g = sparamMatrixGain(S, n);
@@ -121,7 +148,10 @@ void sparamExtendToDc(SparamData& data)
         std::vector<double> real(size_t(n) * size_t(n));
         for (int e = 0; e < n * n; ++e)
             real[size_t(e)] = S[e].real();
-        if (q == 0 && clipEigenvalues(real, n, bound)) {
+        if (q == 0 && shrinkReflections(real, n, bound)) {
+            for (int e = 0; e < n * n; ++e)
+                S[e] = real[size_t(e)];
+        } else if (q == 0 && clipEigenvalues(real, n, bound)) {
             for (int e = 0; e < n * n; ++e)
                 S[e] = real[size_t(e)];
         } else {

@@ -116,23 +116,41 @@ TEST(SparamGrid, DataCarriedDownToZeroHertz)
     EXPECT_EQ(d.pointCount, 20);
 }
 
-// Reflections carried to 0.6 and through paths to 0.5 at 0 Hz would give the even mode a gain
-// of 1.1 there from data of gain 0.7: that mode is brought to max(1, the data's gain) and the odd
-// mode (0.1) kept, so S11 = 0.55 and S21 = 0.45 (a scaling of the whole matrix would give 0.545
-// and 0.455 and change the odd mode too).
+// Entries carried to 0 Hz may leave the matrix beyond the data's gain there; it is brought back
+// to max(1, the data's gain) keeping the through paths when the reflections alone can do it (they
+// set where a step settles), and otherwise its modes beyond the bound are clipped.
 TEST(SparamGrid, AddedPointsStayPassive)
 {
-    SparamData d = network(2, grid(0.1, 0.1, 100), [](int i, int j, double f) {
-        const bool first = f < 0.15;
-        return C(i == j ? (first ? 0.45 : 0.3) : (first ? 0.4 : 0.3), 0.0);
-    });
-    ASSERT_LE(sparamDataGain(d), 1.0);
-    sparamExtendToDc(d);
-    std::vector<C> S0 = {C(d.re(0, 0, 0)), C(d.re(0, 1, 0)), C(d.re(1, 0, 0)), C(d.re(1, 1, 0))};
-    EXPECT_NEAR(sparamMatrixGain(S0.data(), 2), 1.0, 1e-12);
-    EXPECT_NEAR(d.re(0, 0, 0), 0.55, 1e-12);
-    EXPECT_NEAR(d.re(0, 1, 0), 0.45, 1e-12);
-    EXPECT_NEAR(d.re(1, 1, 0), 0.55, 1e-12);
+    struct Case {
+        const char* name;
+        int n;
+        double reflection1, reflection2, through1, through2;  // at 0.1 and 0.2 GHz (and above)
+        double reflection0, through0;                          // expected at 0 Hz
+    };
+    const std::vector<Case> cases = {
+        // 0.6 and 0.5 at 0 Hz: the even mode at 1.1 from data of gain 0.85; the reflections go to
+        // 0.5 (clipping the modes would give 0.55 and 0.45, a step settling 10 % low)
+        {"two ports, reflections brought down", 2, 0.45, 0.3, 0.4, 0.3, 0.5, 0.5},
+        // through paths of 0.9 among three ports: a mode of 1.85 that no reflections bring within
+        // 1; it is clipped to 1 and the others (-0.85) kept
+        {"three ports, modes clipped", 3, 0.05, 0.05, 0.45, 0.0, 0.05 - 0.85 / 3, 0.9 - 0.85 / 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SparamData d = network(c.n, grid(0.1, 0.1, 100), [&](int i, int j, double f) {
+            const bool first = f < 0.15;
+            return C(i == j ? (first ? c.reflection1 : c.reflection2) : (first ? c.through1 : c.through2), 0.0);
+        });
+        ASSERT_LE(sparamDataGain(d), 1.0);
+        sparamExtendToDc(d);
+        std::vector<C> S0;
+        for (int i = 0; i < c.n; ++i)
+            for (int j = 0; j < c.n; ++j) {
+                S0.push_back(C(d.re(i, j, 0), d.im(i, j, 0)));
+                EXPECT_NEAR(d.re(i, j, 0), i == j ? c.reflection0 : c.through0, 1e-12) << i << j;
+            }
+        EXPECT_NEAR(sparamMatrixGain(S0.data(), c.n), 1.0, 1e-12);
+    }
 }
 
 // The grid form only for points on k fmax / K from 0 Hz (a thousandth of a step of slack).

@@ -365,16 +365,16 @@ TEST_F(TSprmDeck, NetworkDataAsInstrumentsWriteThem)
                     low, high, low2, high2, std::max(highAfter, -lowAfter) * 1e3);
     }
     // Steps: the files with their 0 Hz row settle on it (0.5 S21(0)); without it on the value the
-    // block carries to 0 Hz. For the cable that is 0.70 % low: magnitude and phase carried down
-    // from 100 and 200 MHz give S11 0.0162 and S21 0.9942 (scikit-rf's extrapolate_to_dc gives
-    // the same, 0.4971 V), a matrix of gain 1.010 whose even mode the block brings to 1 so that it
-    // stays passive.
+    // block carries to 0 Hz. For the cable, magnitude and phase carried down from 100 and 200 MHz
+    // give S11 0.0162 and S21 0.9942, as scikit-rf's extrapolate_to_dc does (0.4971 V, 0.19 %
+    // low), a matrix of gain 1.010 whose reflections the block brings to 0.0058 so that it stays
+    // passive. Clipping its even mode instead took S21 to 0.9890 (0.4945 V, 0.70 % low).
     struct TStep {
         const char* file;
         double final, tolerance;
     };
     const TStep steps[] = {{"cable.s2p", 0.5 * 0.99601594, 1e-4}, {"twopath.s2p", 0.45, 1e-4},
-                           {"cable_nodc.s2p", 0.5 * 0.99601594, 0.0075}};
+                           {"cable_nodc.s2p", 0.5 * 0.99601594, 0.005}};
     for (const TStep& c : steps) {
         SCOPED_TRACE(c.file);
         TWave w;
@@ -388,6 +388,47 @@ TEST_F(TSprmDeck, NetworkDataAsInstrumentsWriteThem)
         std::printf("%s: a 1 V step settles at %.5f .. %.5f V (%.5f V from the 0 Hz row)\n", c.file, low, high,
                     c.final);
     }
+}
+
+// The cable without its 0 Hz row under every "NG_SPARAM_INTERP" setting: AC below the first point
+// follows the same file with its row (S21 within 0.005 from 1 to 70 MHz) and a step settles
+// within 0.5 % of it. Before, only the first point's real part was held below it: |S21| 0.153 at
+// 1 MHz for a line near 0.995, and the step settled at 0.027 V for 0.498 V.
+TEST_F(TSprmDeck, DataWithoutTheirZeroHertzRowUnderEveryResampling)
+{
+    const char* const modes[] = {nullptr, "0", "1", "2"};
+    const std::string control = ".control\nset numdgt=15\nforeach f 1e6 1e7 3e7 7e7\nac lin 1 $f $f\n"
+                                "print v(p2) >> results.txt\nend\n.endc";
+    for (const char* mode : modes) {
+        SCOPED_TRACE(mode ? mode : "unset");
+        if (mode)
+            setenv("NG_SPARAM_INTERP", mode, 1);
+        else
+            unsetenv("NG_SPARAM_INTERP");
+        std::map<std::string, std::vector<C>> ac[2];
+        double settled[2] = {0, 0};
+        const char* const files[] = {"cable.s2p", "cable_nodc.s2p"};
+        for (int k = 0; k < 2; ++k) {
+            cmhost::TRun r = run(twoPortDeck(files[k], "dc 0 ac 1", "", control));
+            EXPECT_TRUE(ranThrough(r)) << r.output;
+            ac[k] = printed(results());
+            TWave w;
+            r = run(twoPortDeck(files[k], kStep, "", ".tran 5p 30n"), &w);
+            EXPECT_EQ(r.status, 0) << r.output;
+            ASSERT_FALSE(w.t.empty()) << r.output;
+            settled[k] = w.at("v(p2)", 30e-9);
+        }
+        const std::vector<C>& full = ac[0]["v(p2)"];
+        const std::vector<C>& nodc = ac[1]["v(p2)"];
+        ASSERT_EQ(full.size(), 4u);
+        ASSERT_EQ(nodc.size(), 4u);
+        for (size_t q = 0; q < 4; ++q)
+            EXPECT_LT(2.0 * std::abs(nodc[q] - full[q]), 0.005) << q << ": " << nodc[q] << " vs " << full[q];
+        EXPECT_NEAR(settled[1], settled[0], 0.005 * settled[0]);
+        std::printf("NG_SPARAM_INTERP %s: S21 at 1 MHz %.5f (with 0 Hz %.5f), a step settles at %.5f V (%.5f V)\n",
+                    mode ? mode : "unset", 2.0 * std::abs(nodc[0]), 2.0 * std::abs(full[0]), settled[1], settled[0]);
+    }
+    unsetenv("NG_SPARAM_INTERP");
 }
 
 TEST_F(TSprmDeck, ShuntCapacitorAgainstTheSameCircuit)
