@@ -257,6 +257,7 @@ int sparamResample(SparamData& data, int mode, int debugElement, const char* deb
     sparamBuildGrid(data);
     if (debugElement >= 0 && size_t(debugElement) < data.elements.size() && debugFile) {
         if (std::FILE* f = std::fopen(debugFile, "w+")) {
+            const TClassicLocale numbers;
             std::fputs("Frequency \t S11_re   \t\t S11_im\n", f);
             const std::vector<double>& p = data.elements[size_t(debugElement)].points;
             for (int l = 0; l < M; ++l)
