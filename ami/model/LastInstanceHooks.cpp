@@ -1,5 +1,7 @@
 #include "ami/model/LastInstanceHooks.h"
 
+#include "foundation/fft/FftwPlans.h"
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -33,14 +35,17 @@ void gInstanceOpened()
 {
     std::lock_guard<std::mutex> lock(gCountLock);
     ++gOpenCount;
+    gFftwPlansHold();  // an open instance is a user of the transforms' plans
 }
 
 void gInstanceClosed()
 {
     std::lock_guard<std::mutex> lock(gCountLock);
     int& count = gOpenCount;
-    if (count > 0)
+    if (count > 0) {
         --count;
+        gFftwPlansDrop();
+    }
     if (count == 0)
         for (TLastInstanceHook hook : Hooks())
             hook();

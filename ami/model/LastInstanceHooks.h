@@ -1,5 +1,6 @@
 // Functions run when the last open model instance of the process closes: the library's
-// process-wide caches release their memory there. The instance factory counts the instances.
+// process-wide caches release their memory there. The instance factory counts the instances;
+// each open instance is also a user of the FFTW plans (foundation/fft/FftwPlans.h).
 #pragma once
 
 namespace ORV {

@@ -279,7 +279,7 @@ bool TBlockConvolver::Fft(double* x, int n, int m, TKernel& kernel)
     const std::size_t bins = std::size_t(size) / 2 + 1;
     double* seg = mSegment.Data();
     TComplex* freq = mSpectrum.Data();
-    const TFftwPlansInUse use;
+    const TFftwPlanUser use;
     fftw_plan forward = gFftwPlan(FFTW_KIND_R2C, size, seg, freq);
     fftw_plan backward = gFftwPlan(FFTW_KIND_C2R, size, freq, seg);
     if (!forward || !backward)

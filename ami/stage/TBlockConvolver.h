@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ami/stage/fft/FftwPlans.h"
+#include "foundation/fft/FftwPlans.h"
 
 namespace ORV {
 

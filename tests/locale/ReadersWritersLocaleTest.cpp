@@ -600,8 +600,7 @@ const std::vector<TRow>& Rows()
              for (const char* text : {"0.5", "0.05", "0.995", "1,5"})
                  s += std::string(text) + ": " + Num(ORV::sparamFilter(0.75, text)) + "\n";
              return s;
-         },
-         "the S-parameter device's change to sparamData.cpp"},
+         }},
         {"S-parameter resampling dump (NG_SPARAM_INTERP_DEBUG)",
          [] {
              ORV::SparamData d;
@@ -611,8 +610,7 @@ const std::vector<TRow>& Rows()
              std::string s = std::to_string(ORV::sparamRead("line.s2p", d, notes)) + "\n";
              ORV::sparamResample(d, 2, 1, "interp.dat");
              return s + ReadFile("interp.dat");
-         },
-         "the S-parameter device's sparamData.cpp"},
+         }},
         {"IBIS files",
          [] {
              std::string s;

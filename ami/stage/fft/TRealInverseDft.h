@@ -11,7 +11,7 @@
 #include <complex>
 #include <cstddef>
 
-#include "ami/stage/fft/FftwPlans.h"
+#include "foundation/fft/FftwPlans.h"
 
 namespace ORV {
 

@@ -27,12 +27,14 @@ struct TSparamBlock {
     double filter = 0.75;
     std::string fileName;
     bool setupPending = false;
+    SparamSettings settings;
     std::shared_ptr<SparamModel> model;
     SparamBranches dc, tran, ac;
     TSparamEngine engine;
     std::vector<double> volts;
     std::vector<std::complex<double>> acY;
     double lastTime = -1.0;  // time of the latest transient call
+    TFftwPlanUser plans;     // the transforms' plans stay while the block lives
 };
 
 const char* sprmMessage(cmContext* ctx, int code)
@@ -125,7 +127,10 @@ bool model(Mif_Private_t* mif, cmContext* ctx, TSparamBlock* rec)
         const long v = std::strtol(e, nullptr, 10);
         settings.debugElement = v < 0 ? 0 : int(v);
     }
-    settings.filter = sparamFilter(rec->filter, envText("NG_SPARAM_FILTER"));
+    const char* filter = envText("NG_SPARAM_FILTER");
+    settings.filter = sparamFilter(rec->filter, filter);
+    settings.filterGiven = filter != nullptr;
+    rec->settings = settings;
     if (sparamModelFor(rec->fileName, settings, rec->model) != 0) {
         fatal(ctx, 4003, rec->fileName.c_str());
         return false;
@@ -161,7 +166,7 @@ bool model(Mif_Private_t* mif, cmContext* ctx, TSparamBlock* rec)
 bool transientSetup(cmContext* ctx, TSparamBlock* rec, double t)
 {
     SparamModel& m = *rec->model;
-    if (sparamModelImpulses(m, sparamFilter(rec->filter, envText("NG_SPARAM_FILTER"))) != 0 ||
+    if (sparamModelImpulses(m, rec->settings) != 0 ||
         !rec->engine.Setup(m.data, rec->volts.data(), t)) {
         fatal(ctx, 4005);
         return false;

@@ -17,10 +17,12 @@ struct TKey {
     long long mtimeSec, mtimeNsec;
     int interpMode;
     double filter;
+    bool filterGiven;
     bool operator==(const TKey& o) const
     {
-        return std::tie(path, device, inode, size, mtimeSec, mtimeNsec, interpMode, filter) ==
-               std::tie(o.path, o.device, o.inode, o.size, o.mtimeSec, o.mtimeNsec, o.interpMode, o.filter);
+        return std::tie(path, device, inode, size, mtimeSec, mtimeNsec, interpMode, filter, filterGiven) ==
+               std::tie(o.path, o.device, o.inode, o.size, o.mtimeSec, o.mtimeNsec, o.interpMode, o.filter,
+                        o.filterGiven);
     }
 };
 
@@ -42,7 +44,7 @@ bool keyOf(const std::string& path, const SparamSettings& s, TKey& key)
     if (::stat(path.c_str(), &st) != 0)
         return false;
     key = {path, (unsigned long long)st.st_dev, (unsigned long long)st.st_ino, (unsigned long long)st.st_size,
-           (long long)st.st_mtim.tv_sec, (long long)st.st_mtim.tv_nsec, s.interpMode, s.filter};
+           (long long)st.st_mtim.tv_sec, (long long)st.st_mtim.tv_nsec, s.interpMode, s.filter, s.filterGiven};
     return true;
 }
 
@@ -76,10 +78,10 @@ int sparamModelFor(const std::string& path, const SparamSettings& settings,
     return 0;
 }
 
-int sparamModelImpulses(SparamModel& model, double filter)
+int sparamModelImpulses(SparamModel& model, const SparamSettings& settings)
 {
     if (!model.impulsesDone) {
-        model.impulseResult = sparamToImpulse(model.data, filter);
+        model.impulseResult = sparamToImpulse(model.data, settings.filter, settings.filterGiven);
         model.impulsesDone = true;
     }
     return model.impulseResult;

@@ -23,13 +23,14 @@ struct SparamSettings {
     int interpMode = 0;     // SPARAM_INTERP_*
     int debugElement = -1;  // "NG_SPARAM_INTERP_DEBUG" (-1: not set); such loads are not kept
     double filter = 0.75;   // impulse roll-off
+    bool filterGiven = false;  // "NG_SPARAM_FILTER" set: data in the grid form tapered too
 };
 
 // The model of the file under the settings: 0, or 4003 (nothing kept).
 int sparamModelFor(const std::string& path, const SparamSettings& settings,
                    std::shared_ptr<SparamModel>& out);
-// Computes the model's impulse responses once; their result (0, 4003 or 4005).
-int sparamModelImpulses(SparamModel& model, double filter);
+// Computes the model's impulse responses once (sparamToImpulse); their result (0, 4003 or 4005).
+int sparamModelImpulses(SparamModel& model, const SparamSettings& settings);
 
 // Models kept (for tests) and dropping them.
 size_t sparamCachedModels();

@@ -46,16 +46,12 @@ int TSparamConvolver::ChooseBlock(int taps)
     return b < taps ? b : 0;
 }
 
-bool TSparamConvolver::InitFilters(int ports, int taps, const std::vector<const double*>& filters,
-                                   EMethod method)
+bool TSparamConvolver::InitChannels(int ports, int taps, const std::vector<const double*>& filters,
+                                    const TChannels& channels, EMethod method)
 {
     mPorts = ports;
     mTaps = taps;
-    mPairBase.assign(static_cast<size_t>(ports), 0);
-    for (int i = 0, base = 0; i < ports; ++i) {
-        mPairBase[size_t(i)] = base;
-        base += ports - i;
-    }
+    mChannels = channels;
     const int pairs = int(filters.size());
     mBlock = method == METHOD_DIRECT ? 0 : ChooseBlock(taps);
     if (method == METHOD_PARTITIONED && mBlock == 0 && taps > 16)
@@ -99,7 +95,7 @@ bool TSparamConvolver::InitFilters(int ports, int taps, const std::vector<const 
     mLineRe.assign(size_t(ports) * size_t(mParts) * size_t(mBins), 0.0);
     mLineIm.assign(mLineRe.size(), 0.0);
     mLinePos = 0;
-    mTail.assign(size_t(ports) * size_t(B), 0.0);
+    mTail.assign(mChannels.size() * size_t(B), 0.0);
     mAccRe.assign(size_t(mBins), 0.0);
     mAccIm.assign(size_t(mBins), 0.0);
     return true;
@@ -136,12 +132,12 @@ void TSparamConvolver::StartBlock()
         std::copy(blocks + B, blocks + 2 * B, blocks);  // the current block becomes the previous
     }
     const double norm = 1.0 / (2.0 * B);
-    for (int i = 0; i < mPorts; ++i) {
+    for (size_t c = 0; c < mChannels.size(); ++c) {
         std::fill(mAccRe.begin(), mAccRe.end(), 0.0);
         std::fill(mAccIm.begin(), mAccIm.end(), 0.0);
-        for (int k = 0; k < mPorts; ++k) {
-            const size_t spec = size_t(Pair(i, k)) * lineStride;
-            const size_t line = size_t(k) * lineStride;
+        for (const TTerm& term : mChannels[c]) {
+            const size_t spec = size_t(term.filter) * lineStride;
+            const size_t line = size_t(term.port) * lineStride;
             for (int p = 0; p < P; ++p) {
                 const int slot = (mLinePos - p + P) % P;
                 const size_t g = spec + size_t(p) * size_t(bins);
@@ -153,7 +149,7 @@ void TSparamConvolver::StartBlock()
         for (int b = 0; b < bins; ++b)
             mSpec[size_t(b)] = std::complex<double>(mAccRe[size_t(b)], mAccIm[size_t(b)]);
         gFftwC2R(2 * B, mSpec.Data(), mReal.Data());
-        double* tail = &mTail[size_t(i) * size_t(B)];
+        double* tail = &mTail[c * size_t(B)];
         for (int s = 0; s < B; ++s)
             tail[s] = mReal[size_t(B + s)] * norm;
     }
@@ -176,13 +172,13 @@ void TSparamConvolver::Push(const double* x, double* out)
         if (B > 0)
             mBlocks[size_t(k) * 2 * size_t(B) + size_t(B + s)] = x[k];
     }
-    for (int i = 0; i < mPorts; ++i) {
-        double sum = B > 0 ? mTail[size_t(i) * size_t(B) + size_t(s)] : 0.0;
-        for (int k = 0; k < mPorts; ++k) {
-            const double* window = &mRing[size_t(k) * 2 * size_t(R) + size_t(mRingPos) + 1];
-            sum += dot(&mHeadTaps[size_t(Pair(i, k)) * size_t(R)], window, R);
+    for (size_t c = 0; c < mChannels.size(); ++c) {
+        double sum = B > 0 ? mTail[c * size_t(B) + size_t(s)] : 0.0;
+        for (const TTerm& term : mChannels[c]) {
+            const double* window = &mRing[size_t(term.port) * 2 * size_t(R) + size_t(mRingPos) + 1];
+            sum += dot(&mHeadTaps[size_t(term.filter) * size_t(R)], window, R);
         }
-        out[i] = sum;
+        out[c] = sum;
     }
     mRingPos = (mRingPos + 1) % R;
     ++mCount;

@@ -1,11 +1,13 @@
 // Streaming multi-port FIR convolution of the S-parameter block's history: one input sample per
-// port and impulse interval, out_i = sum_k sum_l g_ik[l] x_k[q - l] with g_ik = g_ki. Directly
+// port and impulse interval, out_i = sum_k sum_l g_ik[l] x_k[q - l] with g_ik = g_ki, or, in
+// general, one output per channel, each summing the terms it names (a filter on a port's
+// input). Directly
 // over per-port rings of the last T inputs, or partitioned: the first B taps directly, the rest
 // by overlap-save over blocks of B with the filter spectra of every pair computed once and a
 // delay line of input spectra, so that a push costs about 2 B + 8 T / B operations per pair.
 #pragma once
 
-#include "ami/stage/fft/FftwPlans.h"
+#include "foundation/fft/FftwPlans.h"
 
 #include <complex>
 #include <vector>
@@ -15,8 +17,14 @@ namespace ORV {
 class TSparamConvolver {
 public:
     enum EMethod { METHOD_AUTO, METHOD_DIRECT, METHOD_PARTITIONED };
+    // Filter number filter applied to the input of port.
+    struct TTerm {
+        int port, filter;
+    };
+    typedef std::vector<std::vector<TTerm>> TChannels;
 
-    // taps(i, k) gives the T taps of the pair i <= k. False without memory or FFTW plan.
+    // taps(i, k) gives the T taps of the pair i <= k; one channel per port i, summing the pairs
+    // (i, k) over k. False without memory or FFTW plan.
     template <class Taps>
     bool Init(int ports, int taps, Taps filter, EMethod method = METHOD_AUTO)
     {
@@ -24,24 +32,37 @@ public:
         for (int i = 0; i < ports; ++i)
             for (int k = i; k < ports; ++k)
                 f.push_back(filter(i, k));
-        return InitFilters(ports, taps, f, method);
+        TChannels channels(static_cast<size_t>(ports));
+        for (int i = 0; i < ports; ++i)
+            for (int k = 0; k < ports; ++k)
+                channels[size_t(i)].push_back({k, PairIndex(ports, i, k)});
+        return InitChannels(ports, taps, f, channels, method);
     }
-    // Pushes x[k] (one per port) and gives out[i] for the newest sample.
+    // The filters (T taps each) and the channels' terms.
+    bool InitChannels(int ports, int taps, const std::vector<const double*>& filters, const TChannels& channels,
+                      EMethod method = METHOD_AUTO);
+    // Pushes x[k] (one per port) and gives out[c] of every channel for the newest sample.
     void Push(const double* x, double* out);
+    // The filter number of the pair i, k (i <= k counted row by row) among n ports.
+    static int PairIndex(int n, int i, int k)
+    {
+        const int a = i <= k ? i : k, b = i <= k ? k : i;
+        return a * n - a * (a - 1) / 2 + (b - a);
+    }
     // History back to zeros.
     void Reset();
 
     bool Partitioned() const { return mBlock > 0; }
     int BlockSize() const { return mBlock; }
     int Taps() const { return mTaps; }
+    int Channels() const { return int(mChannels.size()); }
     // Block size of the partitioned form for T taps (0: direct is cheaper).
     static int ChooseBlock(int taps);
 
 private:
-    bool InitFilters(int ports, int taps, const std::vector<const double*>& filters, EMethod method);
-    int Pair(int i, int k) const { return i <= k ? mPairBase[size_t(i)] + (k - i) : mPairBase[size_t(k)] + (i - k); }
     void StartBlock();
 
+    TChannels mChannels;
     int mPorts = 0;
     int mTaps = 0;
     int mBlock = 0;        // B; 0 in the direct form
@@ -49,23 +70,23 @@ private:
     int mParts = 0;        // P tail partitions of B taps
     int mBins = 0;         // B + 1
     long long mCount = 0;  // samples pushed
-    std::vector<int> mPairBase;
-    // Reversed head taps per pair, mHead each.
+    // Reversed head taps per filter, mHead each.
     std::vector<double> mHeadTaps;
     // Per port: the last mHead inputs twice over (a contiguous window at any position).
     std::vector<double> mRing;
     int mRingPos = 0;
-    // Partitioned form: per pair and partition the spectrum (split real and imaginary parts),
+    // Partitioned form: per filter and partition the spectrum (split real and imaginary parts),
     // per port the last two input blocks, the delay line of input spectra (P per port), and the
-    // tail outputs of the current block per port.
+    // tail outputs of the current block per channel.
     std::vector<double> mSpecRe, mSpecIm;
     std::vector<double> mBlocks;       // per port 2B: the previous block, then the current
     std::vector<double> mLineRe, mLineIm;
     int mLinePos = 0;
-    std::vector<double> mTail;         // per port B
+    std::vector<double> mTail;         // per channel B
     TFftBuffer<double> mReal;          // 2B
     TFftBuffer<std::complex<double>> mSpec;  // B + 1
     std::vector<double> mAccRe, mAccIm;
+    TFftwPlanUser mPlans;
 };
 
 } // namespace ORV

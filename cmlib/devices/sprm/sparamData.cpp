@@ -1,6 +1,7 @@
 #include "cmlib/devices/sprm/sparamData.h"
 
 #include "cmlib/interp/interpTable.h"
+#include "foundation/StrUtil.h"
 #include "wfm/citi/TCTReader.h"
 #include "wfm/ts/TTSReader.h"
 
@@ -207,7 +208,9 @@ int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNoti
         return kParseError;
     }
     makeReciprocal(data, notices);
+    sparamExtendToDc(data);
     sparamBulkDelays(data);
+    sparamBuildGrid(data);
     sparamWindowCheck(data, notices);
     return 0;
 }
@@ -251,8 +254,10 @@ int sparamResample(SparamData& data, int mode, int debugElement, const char* deb
     }
     data.freq = grid;
     data.pointCount = M;
+    sparamBuildGrid(data);
     if (debugElement >= 0 && size_t(debugElement) < data.elements.size() && debugFile) {
         if (std::FILE* f = std::fopen(debugFile, "w+")) {
+            const TClassicLocale numbers;
             std::fputs("Frequency \t S11_re   \t\t S11_im\n", f);
             const std::vector<double>& p = data.elements[size_t(debugElement)].points;
             for (int l = 0; l < M; ++l)
@@ -266,7 +271,7 @@ int sparamResample(SparamData& data, int mode, int debugElement, const char* deb
 
 double sparamFilter(double instanceValue, const char* envText)
 {
-    double rho = envText ? std::strtod(envText, nullptr) : instanceValue;
+    double rho = envText ? gStrtod(envText, nullptr) : instanceValue;
     if (!(rho >= 0.01 && rho <= 0.99))
         rho = 0.75;
     return rho;
@@ -287,7 +292,11 @@ void sparamValueAt(const SparamData& data, int i, int j, double f, double& re, d
         return;
     }
     const size_t k = bracket(x, f);
-    sparamBetween(data, i, j, k, (f - x[k]) / (x[k + 1] - x[k]), f, re, im);
+    const double w = (f - x[k]) / (x[k + 1] - x[k]);
+    if (data.gridSteps > 0 && data.gridSteps == F - 1)
+        sparamGridValue(data, i, j, double(k) + w, re, im);
+    else
+        sparamBetween(data, i, j, k, w, f, re, im);
 }
 
 } // namespace ORV

@@ -1,8 +1,9 @@
-// Bulk delays of S-parameter elements, the interpolation that keeps them out of the way, and the
-// check that the data's frequency step leaves a time window long enough for the responses.
+// Bulk delays of S-parameter elements and the interpolation that keeps them out of the way (data
+// off a uniform grid from 0 Hz), and the check that the data's frequency step leaves a time
+// window long enough for the responses.
 #include "cmlib/devices/sprm/sparamData.h"
 
-#include "ami/stage/fft/FftwPlans.h"
+#include "foundation/fft/FftwPlans.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +15,8 @@ namespace {
 
 typedef std::complex<double> C;
 
-constexpr double kFarEnergy = 1e-3;  // energy allowed far from t = 0, of the largest element's
-constexpr double kMinCheckBins = 16;
+constexpr double kLateEnergy = 1e-3;  // energy allowed late in the window, of the largest element's
+constexpr double kMinCheckBins = 64;
 constexpr double kMaxCheckWork = double(1 << 25);  // bins times elements checked at most
 
 C point(const SparamElement& e, size_t k) { return {e.points[2 * k], e.points[2 * k + 1]}; }
@@ -28,6 +29,32 @@ C turned(const SparamElement& e, C v, double f, double sign)
 
 } // namespace
 
+double sparamOwnDelay(const SparamData& data, int i, int j, double* energy)
+{
+    const int F = data.pointCount;
+    const SparamElement& e = data.at(i, j);
+    double sw = 0, sf = 0, sp = 0, sff = 0, sfp = 0, phase = 0, last = 0;
+    for (int k = 0; k < F; ++k) {
+        const C v = point(e, size_t(k));
+        const double a = std::arg(v);
+        phase = k == 0 ? a : phase + std::remainder(a - last, 2.0 * M_PI);
+        last = a;
+        const double w = std::norm(v), f = data.freq[size_t(k)];
+        sw += w;
+        sf += w * f;
+        sp += w * phase;
+        sff += w * f * f;
+        sfp += w * f * phase;
+    }
+    if (energy)
+        *energy = sw;
+    const double det = sw * sff - sf * sf;
+    if (F < 2 || !(det > 1e-12 * sw * sff) || !std::isfinite(det))
+        return 0.0;
+    const double delay = -(sw * sfp - sf * sp) / det / (2.0 * M_PI);
+    return delay > 0.0 && std::isfinite(delay) ? delay : 0.0;
+}
+
 void sparamBulkDelays(SparamData& data)
 {
     const int F = data.pointCount, n = data.portCount;
@@ -35,33 +62,12 @@ void sparamBulkDelays(SparamData& data)
         e.delay = 0.0;
     if (F < 2 || n < 1)
         return;
-    // Each element's own delay (weighted least squares of its unwrapped phase over frequency, at
-    // least 0) and its energy over the points.
+    // Each element's own delay and its energy over the points.
     std::vector<double> own(size_t(n) * size_t(n), 0.0), energy(own.size(), 0.0);
     for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j) {
-            const SparamElement& e = data.at(i, j);
-            double sw = 0, sf = 0, sp = 0, sff = 0, sfp = 0, phase = 0, last = 0;
-            for (int k = 0; k < F; ++k) {
-                const C v = point(e, size_t(k));
-                const double a = std::arg(v);
-                phase = k == 0 ? a : phase + std::remainder(a - last, 2.0 * M_PI);
-                last = a;
-                const double w = std::norm(v), f = data.freq[size_t(k)];
-                sw += w;
-                sf += w * f;
-                sp += w * phase;
-                sff += w * f * f;
-                sfp += w * f * phase;
-            }
             const size_t at = size_t(i) * size_t(n) + size_t(j);
-            energy[at] = sw;
-            const double det = sw * sff - sf * sf;
-            if (!(det > 1e-12 * sw * sff) || !std::isfinite(det))
-                continue;
-            const double delay = -(sw * sfp - sf * sp) / det / (2.0 * M_PI);
-            if (delay > 0.0 && std::isfinite(delay))
-                own[at] = delay;
+            own[at] = sparamOwnDelay(data, i, j, &energy[at]);
         }
     // Delays of the ports, a_i + a_j closest to the elements' own (weighted by their energy; a
     // faint ridge picks the smallest such a where elements leave it open). Delays of that form
@@ -131,74 +137,87 @@ void sparamBetween(const SparamData& data, int i, int j, size_t k, double w, dou
 
 void sparamBelowFirst(const SparamData& data, int i, int j, double f, double& re, double& im)
 {
-    // As read: the operating point (the first point's real part) stays the response at 0 Hz.
     const SparamElement& e = data.at(i, j);
     const double f1 = data.freq[0];
-    re = e.points[0];
-    im = f1 > 0.0 ? e.points[1] * f / f1 : e.points[1];
+    const C first = point(e, 0);
+    const C v = f1 > 0.0 ? sparamExtrapolated(data, i, j, 0.0) * (1.0 - f / f1) + first * (f / f1) : first;
+    re = v.real();
+    im = v.imag();
 }
 
 bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notices)
 {
-    const int F = data.pointCount, n = data.portCount;
-    if (F < 3)
+    const int F = data.pointCount, n = data.portCount, measured = data.measuredFrom;
+    if (F - measured < 3)
         return true;
-    // The data's step: the median of their steps (a few longer ones in a finer grid do not set
-    // the window).
+    // The data's step: the median of the measured points' steps (a few longer ones in a finer
+    // grid do not set the window).
     std::vector<double> steps;
-    for (int k = 1; k < F; ++k)
+    for (int k = measured + 1; k < F; ++k)
         steps.push_back(data.freq[size_t(k)] - data.freq[size_t(k) - 1]);
     std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
     const double step = steps[steps.size() / 2];
-    const double f0 = data.freq[0], fmax = data.freq[size_t(F) - 1];
+    // Data measured from within a step of 0 Hz from 0 Hz (the value carried there included),
+    // others from their first measured point.
+    const int first = measured == 0 || data.freq[size_t(measured)] <= 1.5 * step ? 0 : measured;
+    const double f0 = data.freq[size_t(first)], fmax = data.freq[size_t(F) - 1];
     const double bins = std::ceil((fmax - f0) / step - 1e-9);
-    // Fewer bins cannot tell a response from its taper's spread.
     const double elements = 0.5 * n * (n + 1.0);
     if (!(step > 0.0) || bins < kMinCheckBins || bins * elements > kMaxCheckWork)
         return true;
     const int K = int(bins), M = 2 * K;
     const bool fromZero = !(f0 > 0.0);
+    // The response at time 0 spreads over a few resolutions 1 / (fmax - f0) of the window, 16
+    // samples of it.
+    const int quietFrom = M - M / 4, quietTo = M - 8 * M / K;
     const double df = (fmax - f0) / K;
+    const TFftwPlanUser plans;
     TFftBuffer<C> spectrum, y;
     if (!spectrum.Reserve(size_t(M)) || !y.Reserve(size_t(M)))
         return true;
 
-    // The data's band (no value below its first point is made up) under a Hann window (a half
-    // one over the band and its mirror image for data from 0 Hz), on a grid of that step: energies far from t = 0 and in all, per element of the upper
-    // triangle.
-    std::vector<double> far, all;
+    // The band (nothing below it is made up) on a grid of that step under a Hann window (a half
+    // one over the band and its mirror image for data from 0 Hz, whose response is then real):
+    // energies in the window's last quarter and in all, per element of the upper triangle. The
+    // conjugate spectrum's forward transform has the response's magnitudes.
+    std::vector<double> late, all;
     for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j) {
             const SparamElement& e = data.at(i, j);
-            size_t lo = 0;
+            size_t lo = size_t(first);
             for (int k = 0; k < M; ++k)
                 spectrum[size_t(k)] = C(0.0, 0.0);
             for (int k = 0; k <= K; ++k) {
                 const double x = std::min(f0 + k * df, fmax);
                 while (lo + 2 < size_t(F) && data.freq[lo + 1] < x)
                     ++lo;
-                double re = 0, im = 0;
-                sparamBetween(data, i, j, lo, (x - data.freq[lo]) / (data.freq[lo + 1] - data.freq[lo]), x, re, im);
-                // From 0 Hz the band and its mirror image: the window falls from 1 at 0 Hz.
-                const double w = fromZero ? 0.5 + 0.5 * std::cos(M_PI * k / K) : 0.5 - 0.5 * std::cos(2.0 * M_PI * k / K);
-                spectrum[size_t(k)] = turned(e, C(re, im), x, -1.0) * w;
+                const double w = std::min(1.0, std::max(0.0, (x - data.freq[lo]) / (data.freq[lo + 1] - data.freq[lo])));
+                const C v = point(e, lo) + (point(e, lo + 1) - point(e, lo)) * w;
+                const double hann = fromZero ? 0.5 + 0.5 * std::cos(M_PI * k / K) : 0.5 - 0.5 * std::cos(2.0 * M_PI * k / K);
+                spectrum[size_t(k)] = std::conj(v) * hann;
             }
-            if (fromZero)
+            if (fromZero) {
+                spectrum[0] = C(spectrum[0].real(), 0.0);
                 for (int k = 1; k < K; ++k)
                     spectrum[size_t(M - k)] = std::conj(spectrum[size_t(k)]);
+            }
             if (!gFftwForward(M, spectrum.Data(), y.Data()))
                 return true;
-            double inner = 0, outer = 0;
-            for (int t = 0; t < M; ++t)
-                (t < M / 4 || t >= M - M / 4 ? inner : outer) += std::norm(y[size_t(t)]);
-            far.push_back(outer);
-            all.push_back(inner + outer);
+            double quiet = 0, total = 0;
+            for (int t = 0; t < M; ++t) {
+                const double p = std::norm(y[size_t(t)]);
+                total += p;
+                if (t >= quietFrom && t < quietTo)
+                    quiet += p;
+            }
+            late.push_back(quiet);
+            all.push_back(total);
         }
     const double largest = *std::max_element(all.begin(), all.end());
     size_t at = 0;
     for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j, ++at)
-            if (far[at] > kFarEnergy * largest) {
+            if (late[at] > kLateEnergy * largest) {
                 notices.push_back({SparamNotice::WINDOW_SHORT, i + 1, j + 1, step});
                 return false;
             }

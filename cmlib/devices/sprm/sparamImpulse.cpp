@@ -1,10 +1,13 @@
-// Impulse responses of the S-parameter block: each element's data on a uniform grid up to the
-// highest frequency (interpolated with its bulk delay taken out), tapered by a raised cosine, mirrored about the band edge and transformed
-// by an inverse real DFT of 4N points at half the impulse interval; pairs of half-interval
-// samples, with the part before time 0 folded back, give the N weights.
+// Impulse responses of the S-parameter block. Data in the grid form: each element's own response
+// under a raised cosine over the band's top 5 % (or the roll-off asked for), the part before
+// time 0 folded back. Other data:
+// each element's data on a uniform grid up to the highest frequency (interpolated with its bulk
+// delay taken out), tapered by a raised cosine, mirrored about the band edge and transformed by
+// an inverse real DFT of 4N points at half the impulse interval; pairs of half-interval samples,
+// with the part before time 0 folded back, give the N weights.
 #include "cmlib/devices/sprm/sparamData.h"
 
-#include "ami/stage/fft/FftwPlans.h"
+#include "foundation/fft/FftwPlans.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +20,17 @@ namespace {
 constexpr int kMinSamples = 4096;
 constexpr int kMaxSamples = 1 << 20;
 constexpr int kGainRounds = 200;
+constexpr size_t kAhead = 16;  // samples of the grid form's window taken to lie before time 0
+// The grid form's own roll-off: its top 5 % of the band, where the response meets the band
+// edge it cannot hold (the imaginary part at fmax).
+constexpr double kGridRollOff = 0.95;
+
+// The raised cosine of roll-off rho over bins 0 .. N (1 below bin floor(N rho)).
+double taper(int k, int N, double rho)
+{
+    const int k0 = int(std::floor(N * rho));
+    return k < k0 ? 1.0 : 0.5 * (1.0 + std::cos((k - k0) * M_PI / ((1.0 - rho) * N)));
+}
 
 } // namespace
 
@@ -66,9 +80,8 @@ void sparamImpulseSpectrum(const SparamData& data, int i, int j, int N, double r
         pairs[2 * size_t(k)] = re;
         pairs[2 * size_t(k) + 1] = im;
     }
-    const int k0 = int(std::floor(N * rho));
-    for (int k = k0; k < N; ++k) {
-        const double w = 0.5 * (1.0 + std::cos((k - k0) * M_PI / ((1.0 - rho) * N)));
+    for (int k = int(std::floor(N * rho)); k < N; ++k) {
+        const double w = taper(k, N, rho);
         pairs[2 * size_t(k)] *= w;
         pairs[2 * size_t(k) + 1] *= w;
     }
@@ -76,30 +89,42 @@ void sparamImpulseSpectrum(const SparamData& data, int i, int j, int N, double r
     pairs[2 * size_t(N) + 1] = 0.0;
 }
 
-int sparamToImpulse(SparamData& data, double rho)
-{
-    const int F = data.pointCount, n = data.portCount;
-    if (F < 1 || n < 1)
-        return 4003;
-    const double fmax = data.freq[size_t(F) - 1];
-    const double m = std::max(double(F), std::ceil(20.0 * fmax));
-    if (!(m <= kMaxSamples))
-        return 4005;
-    int N = kMinSamples;
-    while (N < m)
-        N *= 2;
-    const int L = 2 * N, M = 4 * N;
-    const double df = fmax / N;
-    if (!(L * df >= 1e-9))
-        return 4003;
-    data.fftLength = L;
-    data.timeStep = 1.0 / (L * df);
+namespace {
 
+// Weights of the grid form: the element's response from time 0, its last 16 samples (before time
+// 0: the band edge's ringing ahead of a response at time 0) folded back onto positive time as the
+// taper's part before time 0 is, under the taper of roll-off rho.
+bool gridWeights(const SparamElement& e, int N, double rho, TFftBuffer<double>& real,
+                 TFftBuffer<std::complex<double>>& spec, std::vector<double>& h)
+{
+    const std::vector<double>& r = e.response;
+    const size_t M = r.size(), ahead = std::min(M / 4, kAhead);
+    h.assign(size_t(N), 0.0);
+    for (size_t m = 0; m < M; ++m)
+        h[m < M - ahead ? m : M - 1 - m] += r[m];
+    const int P = 2 * N;
+    for (int t = 0; t < P; ++t)
+        real[size_t(t)] = t < N ? h[size_t(t)] : 0.0;
+    if (!gFftwR2C(P, real.Data(), spec.Data()))
+        return false;
+    for (int k = 0; k <= N; ++k)
+        spec[size_t(k)] *= taper(k, N, rho) / P;
+    if (!gFftwC2R(P, spec.Data(), real.Data()))
+        return false;
+    for (int t = 0; t < N; ++t)
+        h[size_t(t)] = real[size_t(t)] + real[size_t(P - 1 - t)];
+    return true;
+}
+
+// Weights of other data: their points on the grid of N bins under the taper, transformed.
+bool fallbackWeights(SparamData& data, int N, double rho)
+{
+    const int n = data.portCount, L = 2 * N, M = 4 * N;
     const bool bandEdgeKept = sparamNoSignChange(data);
     TFftBuffer<std::complex<double>> spectrum;
     TFftBuffer<double> y;
     if (!spectrum.Reserve(size_t(L) + 1) || !y.Reserve(size_t(M)))
-        return 4005;
+        return false;
     std::vector<double> pairs;
     for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j) {
@@ -115,15 +140,55 @@ int sparamToImpulse(SparamData& data, double rho)
                 spectrum[size_t(k)] = std::conj(spectrum[size_t(L - k)]);
             spectrum[size_t(L)] = std::complex<double>(-pairs[1] * scale, 0.0);
             if (!gFftwC2R(M, spectrum.Data(), y.Data()))
-                return 4005;
+                return false;
             std::vector<double>& h = data.at(i, j).impulse;
             h.resize(size_t(N));
             for (int t = 1; t <= N; ++t)
                 h[size_t(t) - 1] = y[size_t(2 * t - 2)] + y[size_t(2 * t - 1)] + y[size_t(M - 2 * t)] +
                                    y[size_t(M - 2 * t + 1)];
         }
-    // The taper and the fold into positive time can lift the response above the data's gain:
-    // brought back within max(1, data gain), so that passive data give a passive block.
+    return true;
+}
+
+} // namespace
+
+int sparamToImpulse(SparamData& data, double rho, bool filterGiven)
+{
+    const int F = data.pointCount, n = data.portCount;
+    if (F < 1 || n < 1)
+        return 4003;
+    const bool grid = data.gridSteps > 0 && data.gridSteps == F - 1;
+    const double fmax = data.freq[size_t(F) - 1];
+    // The grid form's responses (2K samples) fit whole.
+    const double m = std::max({double(F), std::ceil(20.0 * fmax), grid ? 2.0 * data.gridSteps : 0.0});
+    if (!(m <= kMaxSamples))
+        return 4005;
+    int N = kMinSamples;
+    while (N < m)
+        N *= 2;
+    const int L = 2 * N;
+    const double df = fmax / N;
+    if (!(L * df >= 1e-9))
+        return 4003;
+    data.fftLength = L;
+    data.timeStep = 1.0 / (L * df);
+    const TFftwPlanUser plans;
+    if (grid) {
+        TFftBuffer<double> real;
+        TFftBuffer<std::complex<double>> spec;
+        if (!real.Reserve(2 * size_t(N)) || !spec.Reserve(size_t(N) + 1))
+            return 4005;
+        const double gridRho = filterGiven ? rho : kGridRollOff;
+        for (int i = 0; i < n; ++i)
+            for (int j = i; j < n; ++j)
+                if (!gridWeights(data.at(i, j), N, gridRho, real, spec, data.at(i, j).impulse))
+                    return 4005;
+    } else if (!fallbackWeights(data, N, rho)) {
+        return 4005;
+    }
+    // The taper and the fold into positive time, or the interpolation between points, can lift
+    // the response above the data's gain: brought back within max(1, data gain), so that passive
+    // data give a passive block.
     sparamLimitGain(data, std::max(1.0, sparamDataGain(data)), kGainRounds);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < i; ++j)

@@ -5,7 +5,7 @@
 // response above the data's gain where the data's phase or magnitude turns quickly.
 #include "cmlib/devices/sprm/sparamData.h"
 
-#include "ami/stage/fft/FftwPlans.h"
+#include "foundation/fft/FftwPlans.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,14 +210,31 @@ bool weightSpectra(const SparamData& data, int N, TFftBuffer<double>& real, TFft
     return true;
 }
 
-// The bin-k matrix of the spectra.
-void binMatrix(const std::vector<C>& bins, int n, int N, int k, std::vector<C>& H)
+// Each pair's shift in impulse intervals (empty when none has one).
+std::vector<double> pairShifts(const SparamData& data)
+{
+    const int n = data.portCount;
+    std::vector<double> s;
+    bool any = false;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) {
+            s.push_back(data.timeStep > 0.0 ? data.at(i, j).shift / data.timeStep : 0.0);
+            any = any || s.back() != 0.0;
+        }
+    return any ? s : std::vector<double>();
+}
+
+// The bin-k matrix of the spectra, each pair delayed by its shift (in intervals).
+void binMatrix(const std::vector<C>& bins, int n, int N, int k, const std::vector<double>& shifts,
+               std::vector<C>& H)
 {
     H.resize(size_t(n) * size_t(n));
     size_t pair = 0;
     for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j, ++pair) {
-            const C v = bins[pair * size_t(N + 1) + size_t(k)];
+            C v = bins[pair * size_t(N + 1) + size_t(k)];
+            if (!shifts.empty() && shifts[pair] != 0.0)
+                v *= std::polar(1.0, -M_PI * k * shifts[pair] / N);
             H[size_t(i) * size_t(n) + size_t(j)] = v;
             H[size_t(j) * size_t(n) + size_t(i)] = v;
         }
@@ -230,17 +247,25 @@ double sparamWeightGain(const SparamData& data)
     const int n = data.portCount, N = data.fftLength / 2;
     if (n < 1 || N < 1)
         return 0.0;
+    const TFftwPlanUser plans;
     TFftBuffer<double> real;
     TFftBuffer<C> spec;
     std::vector<C> bins, H, work;
     if (!real.Reserve(2 * size_t(N)) || !spec.Reserve(size_t(N) + 1) || !weightSpectra(data, N, real, spec, bins))
         return -1.0;
+    const std::vector<double> shifts = pairShifts(data);
     double gain = 0.0;
     for (int k = 0; k <= N; ++k) {
-        binMatrix(bins, n, N, k, H);
+        binMatrix(bins, n, N, k, shifts, H);
         gain = std::max(gain, largestSingular(H.data(), n, work));
     }
     return gain;
+}
+
+double sparamMatrixGain(const std::complex<double>* S, int n)
+{
+    std::vector<C> work;
+    return largestSingular(S, n, work);
 }
 
 int sparamLimitGain(SparamData& data, double bound, int maxRounds)
@@ -248,12 +273,14 @@ int sparamLimitGain(SparamData& data, double bound, int maxRounds)
     const int n = data.portCount, N = data.fftLength / 2, P = 2 * N;
     if (n < 1 || N < 1)
         return 0;
+    const TFftwPlanUser plans;
     TFftBuffer<double> real;
     TFftBuffer<C> spec;
     std::vector<C> bins, H, work;
     if (!real.Reserve(size_t(P)) || !spec.Reserve(size_t(N) + 1))
         return -1;
     std::vector<double> scale(size_t(N) + 1);
+    const std::vector<double> shifts = pairShifts(data);
     size_t pair = 0;
     const double limit = bound * (1.0 + SPARAM_GAIN_SLACK);
     for (int round = 0;; ++round) {
@@ -261,7 +288,7 @@ int sparamLimitGain(SparamData& data, double bound, int maxRounds)
             return -1;
         bool over = false;
         for (int k = 0; k <= N; ++k) {
-            binMatrix(bins, n, N, k, H);
+            binMatrix(bins, n, N, k, shifts, H);
             const double g = largestSingular(H.data(), n, work, limit);
             // as far below the bound as the bin is above it, since the fold takes part of it
             // back (not at DC, which the fold keeps)

@@ -72,13 +72,47 @@ bool TSparamEngine::Setup(const SparamData& data, const double* v, double t,
     mWc.assign(static_cast<size_t>(n), 0.0);
     multiply(mW, c.data(), mWc.data(), n);
 
-    if (!mConv.Init(n, N - 1, [&](int i, int k) { return data.at(i, k).impulse.data() + 1; }, method))
+    std::vector<const double*> filters;
+    for (int i = 0; i < n; ++i)
+        for (int k = i; k < n; ++k)
+            filters.push_back(data.at(i, k).impulse.data() + 1);
+    TSparamConvolver::TChannels channels;
+    mChanPort.clear();
+    mChanShift.clear();
+    for (int i = 0; i < n; ++i) {
+        std::vector<TSparamConvolver::TTerm> plain;
+        for (int k = 0; k < n; ++k) {
+            const TSparamConvolver::TTerm term{k, TSparamConvolver::PairIndex(n, i, k)};
+            const double shift = data.at(i, k).shift / data.timeStep;
+            if (shift > 0.0 && shift < 1.0) {
+                channels.push_back({term});
+                mChanPort.push_back(i);
+                mChanShift.push_back(shift);
+            } else {
+                plain.push_back(term);
+            }
+        }
+        if (!plain.empty()) {
+            channels.push_back(plain);
+            mChanPort.push_back(i);
+            mChanShift.push_back(0.0);
+        }
+    }
+    if (!mConv.InitChannels(n, N - 1, filters, channels, method))
         return false;
-    mWPrev.assign(static_cast<size_t>(n), 0.0);
-    mWNext.assign(static_cast<size_t>(n), 0.0);
-    mRNext.assign(static_cast<size_t>(n), 0.0);
+    const size_t C = channels.size();
+    mRBefore.assign(C, 0.0);
+    mRNow.assign(C, 0.0);
+    mRNext.assign(C, 0.0);
     mScratch.assign(static_cast<size_t>(n), 0.0);
     mScratch2.assign(static_cast<size_t>(n), 0.0);
+    mWr.assign(static_cast<size_t>(n), 0.0);
+    mWPlainNow.assign(static_cast<size_t>(n), 0.0);
+    mWPlainNext.assign(static_cast<size_t>(n), 0.0);
+    mShifted.clear();
+    for (size_t c = 0; c < C; ++c)
+        if (mChanShift[c] != 0.0)
+            mShifted.push_back(c);
     mHistory.assign(static_cast<size_t>(n) + 1, 0.0);
     mGrid = (long long)std::floor(t / mDt + kGridSlack);
     mCommitted = t;
@@ -100,8 +134,17 @@ void TSparamEngine::HistoryAt(double t, double* out) const
 {
     // Beyond the next grid point (a step the simulator did not end on it) the line goes on.
     const double phi = std::min(2.0, std::max(0.0, t / mDt - double(mGrid)));
-    for (int i = 0; i < mPorts; ++i)
-        out[i] = mWc[size_t(i)] + (1.0 - phi) * mWPrev[size_t(i)] + phi * mWNext[size_t(i)];
+    const int n = mPorts;
+    for (int i = 0; i < n; ++i)
+        out[i] = mWc[size_t(i)] + (1.0 - phi) * mWPlainNow[size_t(i)] + phi * mWPlainNext[size_t(i)];
+    // each shifted channel read its shift later on its line, through its port's column of W
+    for (size_t c : mShifted) {
+        const double at = phi - mChanShift[c];
+        const double r = at >= 0.0 ? mRNow[c] + at * (mRNext[c] - mRNow[c]) : mRNow[c] + at * (mRNow[c] - mRBefore[c]);
+        const int port = mChanPort[c];
+        for (int i = 0; i < n; ++i)
+            out[i] += mW[size_t(i) * size_t(n) + size_t(port)] * r;
+    }
 }
 
 void TSparamEngine::Commit(double t1, const double* v)
@@ -121,9 +164,18 @@ void TSparamEngine::Commit(double t1, const double* v)
         const double w = std::min(1.0, std::max(0.0, (at - mCommitted) / (t1 - mCommitted)));
         for (int k = 0; k < n; ++k)
             hist[k] = mWave[size_t(k)] + w * (a1[size_t(k)] - mWave[size_t(k)]) - mA0[size_t(k)];
+        mRBefore.swap(mRNow);
+        mRNow.swap(mRNext);
         mConv.Push(hist, mRNext.data());
-        mWPrev.swap(mWNext);
-        multiply(mW, mRNext.data(), mWNext.data(), n);
+        // W times the unshifted channels' sums per port
+        double* r = mWr.data();
+        for (int i = 0; i < n; ++i)
+            r[i] = 0.0;
+        for (size_t c = 0; c < mChanPort.size(); ++c)
+            if (mChanShift[c] == 0.0)
+                r[mChanPort[c]] += mRNext[c];
+        mWPlainNow.swap(mWPlainNext);
+        multiply(mW, r, mWPlainNext.data(), n);
         ++mGrid;
     }
     mCommitted = t1;

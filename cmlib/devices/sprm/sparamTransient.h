@@ -8,7 +8,9 @@
 // The incident waves are sampled on the grid t = q dt by interpolating between accepted time
 // points (committed once, when the simulator moves past them); between grid points r follows
 // the straight line between the convolutions at the interval's ends, so the model is the
-// causal continuous-time system with the weights h at lags q dt. The convolution runs on the
+// causal continuous-time system with the weights h at lags q dt. An element with a shift s
+// (0 < s < dt) has its weights from lag 1 on at lags q dt + s: its convolution is read s later
+// on that line, so that a delay between grid points stays a delay. The convolution runs on the
 // deviations from the waves at the start, which are weighted with the DC response S0 instead,
 // so that a constant excitation reproduces the DC solution exactly.
 #pragma once
@@ -49,7 +51,7 @@ public:
 
 private:
     void Commit(double t1, const double* v);
-    // W (c + (1 - phi) R(K) + phi R(K + 1)) at t into out (n values).
+    // W c + W r(t) into out (n values), r_i the sum of port i's channels read on their lines.
     void HistoryAt(double t, double* out) const;
 
     int mPorts = 0;
@@ -58,12 +60,18 @@ private:
     std::vector<double> mG, mW;           // n x n
     std::vector<double> mA0;              // incident waves at the start
     std::vector<double> mWc;              // W times the DC term sum_k (S0_ik - h_ik[0]) a0_k
-    std::vector<double> mWPrev, mWNext;   // W R(K), W R(K + 1)
-    std::vector<double> mRNext;           // R(K + 1)
+    // Channels of the convolution: the unshifted pairs of a port together, each shifted pair
+    // alone. Their port, shift (in intervals) and values R(K - 1), R(K), R(K + 1).
+    std::vector<int> mChanPort;
+    std::vector<double> mChanShift;
+    std::vector<double> mRBefore, mRNow, mRNext;
+    std::vector<size_t> mShifted;                // the shifted channels
+    std::vector<double> mWPlainNow, mWPlainNext;  // W times the unshifted channels at K, K + 1
     std::vector<double> mHistory;         // n + 1
     std::vector<double> mCurrent;         // port currents at the committed time
     std::vector<double> mWave;            // incident waves at the committed time
     std::vector<double> mScratch, mScratch2;
+    std::vector<double> mWr;              // the unshifted channels' sums per port
     double mCommitted = 0.0;
     long long mGrid = 0;                  // K: the last grid sample pushed
     TSparamConvolver mConv;

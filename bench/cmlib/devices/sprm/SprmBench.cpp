@@ -1,8 +1,9 @@
 // The S-parameter block's transient work per simulator call, sprm4 and sprm20 with N = 4096 over
 // 100,000 time points (two calls each, one accepted point every half impulse interval): the
 // history convolution direct (method 1) or partitioned (method 2), once per accepted grid point;
-// beside it the cost of the direct sums at every call; the impulse responses; the bulk delays
-// and the window check of the read; and sprm4 in a
+// beside it the cost of the direct sums at every call; the impulse responses (the grid form of
+// data on a uniform grid from 0 Hz, and the interpolation other data take); the bulk delays, the
+// grid form and the window check of the read; and sprm4 in a
 // transient run of the real simulator (libngspice with the deliverable registered by "codemodel").
 
 #include "cmlib/devices/sprm/sparamNetwork.h"
@@ -105,23 +106,29 @@ void BM_SprmDirectSumsEveryCall(benchmark::State& state)
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The impulse responses of a block (once per file and settings): one transform per pair and the
-// hold of the weights' gain within the data's.
+// The impulse responses of a block (once per file and settings): the grid form's responses
+// (grid 1) or the interpolation onto N bins and one transform per pair (grid 0), and the hold of
+// the weights' gain within the data's.
 void BM_SprmImpulses(benchmark::State& state)
 {
     SparamData d = network(int(state.range(0)));
+    if (state.range(1))
+        sparamBuildGrid(d);
+    else
+        d.gridSteps = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(sparamToImpulse(d, 0.75));
 }
 
-// The data's preparation after the read: the elements' bulk delays and the check of the time
-// window of the data's step.
+// The data's preparation after the read: the elements' bulk delays, their grid form and the
+// check of the time window of the data's step.
 void BM_SprmBulkDelaysAndWindow(benchmark::State& state)
 {
     SparamData d = network(int(state.range(0)));
     std::vector<SparamNotice> notices;
     for (auto _ : state) {
         sparamBulkDelays(d);
+        sparamBuildGrid(d);
         notices.clear();
         benchmark::DoNotOptimize(sparamWindowCheck(d, notices));
     }
@@ -187,6 +194,12 @@ BENCHMARK(BM_SprmDirectSumsEveryCall)
     ->Args({20, 20000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_SprmImpulses)->ArgNames({"ports"})->Arg(4)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SprmImpulses)
+    ->ArgNames({"ports", "grid"})
+    ->Args({4, 0})
+    ->Args({4, 1})
+    ->Args({20, 0})
+    ->Args({20, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SprmBulkDelaysAndWindow)->ArgNames({"ports"})->Arg(4)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sprm4Ngspice)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -75,3 +75,57 @@ TEST(SparamConvolver, MatchesThePlainSum)
             EXPECT_NEAR(out[size_t(i)], taps[size_t(i * n)][0], 1e-15);
     }
 }
+
+// Channels that sum some of the terms: each port's own pair alone, the others together, and a
+// channel of one filter on a port it is not the pair's, against the plain sums, direct and
+// partitioned.
+TEST(SparamConvolver, ChannelsOfSomeTerms)
+{
+    for (auto method : {TSparamConvolver::METHOD_DIRECT, TSparamConvolver::METHOD_PARTITIONED}) {
+        SCOPED_TRACE(method);
+        const int n = 3, T = 700;
+        std::mt19937 gen(11);
+        std::normal_distribution<double> g(0.0, 1.0);
+        std::vector<std::vector<double>> filters;
+        for (int p = 0; p < n * (n + 1) / 2; ++p) {
+            filters.emplace_back(static_cast<size_t>(T));
+            for (int l = 0; l < T; ++l)
+                filters.back()[size_t(l)] = g(gen) * std::exp(-4.0 * l / T);
+        }
+        std::vector<const double*> f;
+        for (const auto& x : filters)
+            f.push_back(x.data());
+        TSparamConvolver::TChannels channels;
+        for (int i = 0; i < n; ++i) {
+            channels.push_back({{i, TSparamConvolver::PairIndex(n, i, i)}});
+            std::vector<TSparamConvolver::TTerm> others;
+            for (int k = 0; k < n; ++k)
+                if (k != i)
+                    others.push_back({k, TSparamConvolver::PairIndex(n, i, k)});
+            channels.push_back(others);
+        }
+        channels.push_back({{2, 0}});
+        TSparamConvolver conv;
+        ASSERT_TRUE(conv.InitChannels(n, T, f, channels, method));
+        ASSERT_EQ(conv.Channels(), int(channels.size()));
+        std::vector<std::vector<double>> x(static_cast<size_t>(n));
+        std::vector<double> in(static_cast<size_t>(n)), out(channels.size());
+        double worst = 0.0;
+        for (int q = 0; q < 2 * T; ++q) {
+            for (int k = 0; k < n; ++k)
+                x[size_t(k)].push_back(in[size_t(k)] = g(gen));
+            conv.Push(in.data(), out.data());
+            for (size_t c = 0; c < channels.size(); ++c) {
+                double ref = 0.0, scale = 1e-300;
+                for (const TSparamConvolver::TTerm& t : channels[c])
+                    for (int l = 0; l < T && l <= q; ++l) {
+                        const double v = filters[size_t(t.filter)][size_t(l)] * x[size_t(t.port)][size_t(q - l)];
+                        ref += v;
+                        scale += std::fabs(v);
+                    }
+                worst = std::max(worst, std::fabs(out[c] - ref) / scale);
+            }
+        }
+        EXPECT_LT(worst, 1e-13);
+    }
+}

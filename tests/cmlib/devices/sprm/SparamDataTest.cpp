@@ -108,12 +108,14 @@ TEST(SparamData, CitiFileBlocksGoByTheirNames)
     TRead r = read(dir, "a.citi", citi(2, f, reciprocal, columns));
     ASSERT_EQ(r.rc, 0);
     ASSERT_EQ(r.data.portCount, 2);
-    ASSERT_EQ(r.data.pointCount, 3);
-    EXPECT_EQ(r.data.freq, (std::vector<double>{1.0, 2.0, 3.0}));
+    // the points read behind the one carried to 0 Hz
+    ASSERT_EQ(r.data.measuredFrom, 1);
+    ASSERT_EQ(r.data.pointCount, 4);
+    EXPECT_EQ(r.data.freq, (std::vector<double>{0.0, 1.0, 2.0, 3.0}));
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
             for (int k = 0; k < 3; ++k)
-                EXPECT_EQ(at(r.data, i, j, k), reciprocal(i, j, k)) << i << j << k;
+                EXPECT_EQ(at(r.data, i, j, k + 1), reciprocal(i, j, k)) << i << j << k;
     EXPECT_TRUE(r.notices.empty());
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
@@ -126,7 +128,7 @@ TEST(SparamData, CitiFileBlocksGoByTheirNames)
     TRead three = read(dir, "c.citi", citi(3, f, reciprocal, rowMajor(3)));
     ASSERT_EQ(three.rc, 0);
     EXPECT_EQ(three.data.portCount, 3);
-    EXPECT_EQ(at(three.data, 2, 1, 2), reciprocal(2, 1, 2));
+    EXPECT_EQ(at(three.data, 2, 1, 3), reciprocal(2, 1, 2));
 }
 
 TEST(SparamData, CitiFileSegmentsAndImpedances)
@@ -154,10 +156,12 @@ TEST(SparamData, CitiFileSegmentsAndImpedances)
         SCOPED_TRACE(c.name);
         TRead r = read(dir, "s.citi", file(c.tail));
         ASSERT_EQ(r.rc, 0);
-        ASSERT_EQ(r.data.pointCount, 3);
-        EXPECT_DOUBLE_EQ(r.data.freq[0], 0.001);
-        EXPECT_DOUBLE_EQ(r.data.freq[1], 0.0015);
-        EXPECT_DOUBLE_EQ(r.data.freq[2], 0.002);
+        // two steps of 0.5 MHz from 0 Hz carried below 1 MHz
+        ASSERT_EQ(r.data.measuredFrom, 2);
+        ASSERT_EQ(r.data.pointCount, 5);
+        EXPECT_DOUBLE_EQ(r.data.freq[2], 0.001);
+        EXPECT_DOUBLE_EQ(r.data.freq[3], 0.0015);
+        EXPECT_DOUBLE_EQ(r.data.freq[4], 0.002);
         for (int j = 0; j < 2; ++j) {
             EXPECT_EQ(r.data.at(0, j).refZ, c.z1);
             EXPECT_EQ(r.data.at(1, j).refZ, c.z2);
@@ -382,7 +386,8 @@ TEST(SparamData, ValuesBetweenAndBeyondThePoints)
         double f;
         C expected;
     };
-    const Case cases[] = {{0.0, {1.0, 0.0}},  {0.5, {1.0, 5.0}},   {1.0, {1.0, 10.0}},
+    // below the first point: from the value carried to 0 Hz (0 for this line through the origin)
+    const Case cases[] = {{0.0, {0.0, 0.0}},  {0.5, {0.5, 5.0}},   {1.0, {1.0, 10.0}},
                           {1.5, {1.5, 15.0}}, {3.0, {3.0, 30.0}},  {4.0, {4.0, 40.0}},
                           {9.0, {4.0, 40.0}}};
     for (const Case& c : cases) {
@@ -442,16 +447,20 @@ TEST(SparamData, BulkDelayKeepsADelayedResponseBetweenPoints)
                 worst = std::max(worst, std::abs(C(re, im) - s21(f)));
             }
         }
+        // (data on a grid from 0 Hz interpolate band-limited: the lossy line's response, spread
+        // over more than its 1 ns window, comes back within 3e-3)
         if (c.fitted > 0)
-            EXPECT_LT(worst, c.loss > 0 ? 2e-3 : 1e-9);
+            EXPECT_LT(worst, c.loss > 0 ? 3e-3 : 1e-9);
         else
             EXPECT_GT(worst, 1e-3);  // linear chords of a turning phase
     }
 }
 
-// The window of the data's step must hold the responses with their bulk delays taken out: a
-// line of 6 ns every 100 MHz (window 10 ns) or a slow resonance does not fit and gives one notice
-// naming the element and the step; lines that fit, matched data and tiny elements give none.
+// The window of the data's step must hold the responses: a line of 9 ns every 100 MHz (window
+// 10 ns), whose response reaches the window's last quarter where a wrapped tail would lie, or a
+// slow resonance does not fit and gives one notice naming the element and the step; lines that
+// fit (6 ns of 10 included), a 75 ohm line whose echoes die out, two paths, data without their
+// 0 Hz point, matched data and tiny elements give none.
 TEST(SparamData, CoarseStepForTheResponseGivesANotice)
 {
     orvtest::TempDir dir;
@@ -460,6 +469,7 @@ TEST(SparamData, CoarseStepForTheResponseGivesANotice)
         double step;  // GHz
         std::function<C(int, int, double)> s;
         bool notice;
+        bool reflects = false;  // the case gives S11 and S22 (else a small steady 0.01)
     };
     auto line = [](double delay, double a) {
         return [=](int i, int j, double f) { return i == j ? C(0, 0) : a * std::polar(1.0, -2 * M_PI * f * delay); };
@@ -468,21 +478,32 @@ TEST(SparamData, CoarseStepForTheResponseGivesANotice)
     auto slow = [](int, int, double f) { return C(0.5, 0) / C(1.0, f / 0.05); };
     const std::vector<Case> cases = {
         {"2.25 ns every 100 MHz", 0.1, line(2.25, 0.996), false},
-        {"6 ns every 100 MHz", 0.1, line(6.0, 0.996), true},
-        {"6 ns every 20 MHz", 0.02, line(6.0, 0.996), false},
+        {"6 ns every 100 MHz", 0.1, line(6.0, 0.996), false},
+        {"9 ns every 100 MHz", 0.1, line(9.0, 0.996), true},
+        {"9 ns every 20 MHz", 0.02, line(9.0, 0.996), false},
+        {"two paths of 2.25 and 4.25 ns", 0.1,
+         [](int i, int j, double f) {
+             return i == j ? C(0, 0) : 0.6 * std::polar(1.0, -2 * M_PI * f * 2.25) + 0.3 * std::polar(1.0, -2 * M_PI * f * 4.25);
+         }, false},
+        {"a 75 ohm line of 2.25 ns", 0.1,
+         [](int i, int j, double f) {
+             const C e = std::polar(1.0, -2 * M_PI * f * 2.25);
+             return i == j ? 0.2 * (1.0 - e * e) / (1.0 - 0.04 * e * e) : 0.96 * e / (1.0 - 0.04 * e * e);
+         }, false, true},
         {"matched, nothing through", 0.1, [](int, int, double) { return C(0, 0); }, false},
-        {"6 ns at 1e-6", 0.1, line(6.0, 1e-6), false},
+        {"9 ns at 1e-6", 0.1, line(9.0, 1e-6), false},
         {"slow pole every 100 MHz", 0.1, slow, true},
         {"slow pole every 10 MHz", 0.01, slow, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const Case& c : cases)
+        for (int from : {0, 1}) {  // the 0 Hz row and without it
+        SCOPED_TRACE(c.name + std::string(from ? ", from the first step" : ""));
         std::vector<double> grid;
-        for (int k = 0; k * c.step <= 20 + 1e-9; ++k)
+        for (int k = from; k * c.step <= 20 + 1e-9; ++k)
             grid.push_back(k * c.step * 1e9);
         TRead r = read(dir, "n.s2p", touchstone(2, grid, [&](int i, int j, int k) {
                            // S11 small and steady so that the through element decides
-                           return i == j ? C(0.01, 0) : c.s(i, j, grid[size_t(k)] * 1e-9);
+                           return i == j && !c.reflects ? C(0.01, 0) : c.s(i, j, grid[size_t(k)] * 1e-9);
                        }));
         ASSERT_EQ(r.rc, 0);
         int notices = 0;
@@ -494,5 +515,5 @@ TEST(SparamData, CoarseStepForTheResponseGivesANotice)
                 EXPECT_NEAR(n.value, c.step, 1e-9);
             }
         EXPECT_EQ(notices, c.notice ? 1 : 0);
-    }
+        }
 }

@@ -241,3 +241,37 @@ TEST(SparamEngine, DcBranches)
                 EXPECT_GT(got[k], 1e5) << k;
     }
 }
+
+// Data in the grid form with a delay between the 25 ps samples (1.013 ns): the element keeps the
+// part of an interval as its shift and the wave comes out as the source 1.013 ns later, within the
+// roll-off of the band's top 5 % (weights on the grid alone put its 50 ps edges 25 mV off), also
+// when the steps cross the grid points.
+TEST(SparamEngine, DelayBetweenTheSamplesStaysADelay)
+{
+    SparamData d = twoPort([](int i, int j, double f) { return i == j ? C() : std::exp(C(0.0, -2.0 * kPi * f * 1.013)); });
+    ASSERT_TRUE(sparamBuildGrid(d));
+    EXPECT_NEAR(d.at(0, 1).shift, 0.013, 1e-9);
+    ASSERT_EQ(sparamToImpulse(d, 0.75), 0);
+    const double dc[2] = {0.0, 0.0};
+    struct Case {
+        const char* name;
+        double step;
+        bool onGrid;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"5 ps", 5e-12, true, 1e-3},
+        {"12.5 ps", 12.5e-12, true, 1e-3},
+        // the source itself sampled on the grid from points across it
+        {"7 ps, across the grid points", 7e-12, false, 0.03},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TPoint> w = run(d, dc, [&](double) { return c.step; }, c.onGrid);
+        double worst = 0.0;
+        for (const TPoint& p : w)
+            worst = std::max(worst, std::fabs(p.v2 - 0.5 * source(p.t - 1.013e-9)));
+        EXPECT_LT(worst, c.tolerance);
+        EXPECT_NEAR(crossing(w, 0.25), 1.138e-9, 1e-12);
+    }
+}

@@ -2,12 +2,18 @@
 // edge, the transform against a direct evaluation, and where an ideal delay puts its weight.
 #include "cmlib/devices/sprm/sparamData.h"
 
+#include "common/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace ORV;
@@ -60,7 +66,9 @@ TEST(SparamImpulse, GridOfTheResponses)
     const Case cases[] = {
         {"20 GHz, 401 points", 401, 20.0, 0, 8192, 0.025},
         {"250 GHz", 101, 250.0, 0, 16384, 1.0 / 500.0},
-        {"5000 points to 10 GHz", 5000, 10.0, 0, 16384, 0.05},
+        // the data's own response of 2 x 4999 samples (window 500 ns) fits whole
+        {"5000 points to 10 GHz", 5000, 10.0, 0, 32768, 0.05},
+        {"5000 points to 10 GHz, one 10 kHz off the grid", 5000, 10.0, 0, 16384, 0.05},
         {"one point at 1 GHz", 1, 1.0, 0, 8192, 0.5},
         {"a band below 0.5 Hz", 3, 2e-10, 4003, 0, 0.0},
         {"beyond 2^20 samples", 11, 60000.0, 4005, 0, 0.0},
@@ -68,6 +76,9 @@ TEST(SparamImpulse, GridOfTheResponses)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SparamData d = network(1, c.F, 0.0, c.fmax, [](int, int, double) { return C(0.3, 0.0); });
+        if (std::string(c.name).find("off the grid") != std::string::npos)
+            d.freq[1] += 1e-5;
+        sparamBuildGrid(d);
         EXPECT_EQ(sparamToImpulse(d, 0.75), c.rc);
         if (c.rc != 0)
             continue;
@@ -207,26 +218,31 @@ TEST(SparamImpulse, IdealDelayLandsOnItsLag)
         EXPECT_EQ(x, 0.0);
 }
 
-// Below the first data point the grid takes the first point's real part and its imaginary part
-// scaled toward 0 Hz: a passive spectrum stays passive however far the data start from 0 Hz.
+// Below the first data point the grid runs from the value the data carry to 0 Hz (real, within
+// their magnitude) to the first point, for data extended to 0 Hz (its grid points below the first,
+// the delay's phase carried on) and for data given as they are: a passive spectrum stays passive
+// however far the data start from 0 Hz.
 TEST(SparamImpulse, BelowTheFirstPointStaysBounded)
 {
-    // 40 to 60 MHz with a phase turning quickly (a long delay), |S| = 0.9
-    SparamData d = network(1, 1001, 0.04, 0.06, [](int, int, double f) { return 0.9 * delay(f, 70.0); });
-    const int N = 4096;
-    std::vector<double> pairs;
-    sparamImpulseSpectrum(d, 0, 0, N, 0.75, false, pairs);
-    const double df = 0.06 / N;
-    double largest = 0.0;
-    for (int k = 0; k <= N; ++k) {
-        largest = std::max(largest, std::hypot(pairs[2 * size_t(k)], pairs[2 * size_t(k) + 1]));
-        const double f = k * df;
-        if (k > 0 && f < 0.04) {
-            EXPECT_NEAR(pairs[2 * size_t(k)], d.re(0, 0, 0), 1e-12) << k;
-            EXPECT_NEAR(pairs[2 * size_t(k) + 1], d.im(0, 0, 0) * f / 0.04, 1e-12) << k;
+    for (bool extended : {false, true}) {
+        SCOPED_TRACE(extended ? "extended" : "as given");
+        // 40 to 60 MHz with a phase turning quickly (a long delay), |S| = 0.9
+        SparamData d = network(1, 1001, 0.04, 0.06, [](int, int, double f) { return 0.9 * delay(f, 70.0); });
+        if (extended) {
+            sparamExtendToDc(d);
+            EXPECT_EQ(d.measuredFrom, 1);  // 2000 steps below the first point: 0 Hz alone
+            EXPECT_NEAR(d.re(0, 0, 0), 0.9, 1e-9);  // the delay's phase is 0 at 0 Hz
         }
+        const int N = 4096;
+        std::vector<double> pairs;
+        sparamImpulseSpectrum(d, 0, 0, N, 0.75, false, pairs);
+        if (extended)
+            EXPECT_EQ(pairs[1], 0.0);
+        double largest = 0.0;
+        for (int k = 0; k <= N; ++k)
+            largest = std::max(largest, std::hypot(pairs[2 * size_t(k)], pairs[2 * size_t(k) + 1]));
+        EXPECT_LE(largest, 0.9 + 1e-12);
     }
-    EXPECT_LE(largest, 0.9 + 1e-12);
 }
 
 namespace {
@@ -389,4 +405,65 @@ TEST(SparamImpulse, LimitOfTheGain)
             sum += x;
         EXPECT_NEAR(sum, c.sum, 1e-12);
     }
+}
+
+// Data in the grid form: the weights are the data's own response (two paths on the 25 ps grid
+// land on their lags, spread within 1 ns by the roll-off over the band's top 5 %), under the
+// block's usual taper when "NG_SPARAM_FILTER" asks for one (which takes more off the lag itself);
+// the sums are the 0 Hz values either way.
+TEST(SparamImpulse, GridFormWeightsAreTheDataResponse)
+{
+    SparamData d = network(2, 201, 0.0, 20.0, [](int i, int j, double f) {
+        return i == j ? C(0.1, 0.0) : 0.6 * delay(f, 2.25) + 0.3 * delay(f, 4.25);
+    });
+    ASSERT_TRUE(sparamBuildGrid(d));
+    double untapered = 0.0;
+    for (bool tapered : {false, true}) {
+        SCOPED_TRACE(tapered ? "tapered" : "as the data give it");
+        ASSERT_EQ(sparamToImpulse(d, 0.75, tapered), 0);
+        EXPECT_EQ(d.fftLength, 8192);
+        const std::vector<double>& h = d.at(0, 1).impulse;
+        double rest = 0.0, sum = 0.0, first = 0.0, second = 0.0;
+        for (size_t t = 0; t < h.size(); ++t) {
+            sum += h[t];
+            if (t >= 50 && t <= 130)
+                first += h[t];
+            else if (t > 130 && t <= 210)
+                second += h[t];
+            else
+                rest = std::max(rest, std::fabs(h[t]));
+        }
+        EXPECT_NEAR(sum, 0.9, 1e-12);
+        EXPECT_NEAR(first, 0.6, 2e-3 * 0.6);
+        EXPECT_NEAR(second, 0.3, 2e-3 * 0.3);
+        EXPECT_LT(rest, 1e-3);
+        if (tapered)
+            EXPECT_LT(h[90], untapered - 0.05);
+        else
+            EXPECT_GT(untapered = h[90], 0.97 * 0.6);
+        EXPECT_EQ(d.at(1, 0).impulse, h);
+    }
+}
+
+// "NG_SPARAM_FILTER" is read in the "C" locale whatever locale the host set: under a decimal-comma
+// locale strtod read "0.5" as 0, out of range, so the taper silently started at 0.75.
+TEST(SparamImpulse, FilterNumberInADecimalCommaLocale)
+{
+    orvtest::TempDir dir;
+    const std::string make = "localedef -i de_DE -f UTF-8 " + dir.Path() + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "localedef cannot build de_DE";
+    const char* before = std::getenv("LOCPATH");
+    const std::string saved = before ? before : "";
+    setenv("LOCPATH", dir.Path().c_str(), 1);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        before ? setenv("LOCPATH", saved.c_str(), 1) : unsetenv("LOCPATH");
+        GTEST_SKIP() << "de_DE does not load";
+    }
+    ASSERT_EQ(std::strtod("0.5", nullptr), 0.0);  // the fault's cause, in this locale
+    const double half = sparamFilter(0.75, "0.5"), comma = sparamFilter(0.75, "0,5");
+    std::setlocale(LC_NUMERIC, "C");
+    before ? setenv("LOCPATH", saved.c_str(), 1) : unsetenv("LOCPATH");
+    EXPECT_EQ(half, 0.5);
+    EXPECT_EQ(comma, 0.75);  // not a number in the "C" locale: read as 0, out of range
 }

@@ -215,8 +215,9 @@ TEST_F(TSprmDeck, IdealDelayAgainstALosslessLine)
 // stays within 0.5 % of 0.498 V, nothing above 2 mV follows the pulse up to 30 ns, both steps
 // agree within 1 mV and follow numpy's inverse FFT of the line (make_sparam_inputs.py). Data
 // interpolated linearly in real and imaginary parts gave a top of 0.420 V and a plateau of
-// 36 mV from 8.3 to 11.5 ns. The same line of 6 ns at 100 MHz outlasts the data's window of
-// 10 ns: one warning names the file and the step.
+// 36 mV from 8.3 to 11.5 ns. The same line of 6 ns at 100 MHz fits the data's window of 10 ns
+// and comes out the same, 3.75 ns later, without a warning; one of 9 ns reaches the window's last
+// quarter, where a tail from beyond it would lie: one warning names the file and the step.
 TEST_F(TSprmDeck, DelayedLineOnCoarseData)
 {
     std::vector<double> refT, refV;
@@ -269,16 +270,165 @@ TEST_F(TSprmDeck, DelayedLineOnCoarseData)
     EXPECT_LT(apart, 1e-3);
     std::printf("100 MHz and 20 MHz steps apart by up to %.3g mV\n", apart * 1e3);
 
+    TWave six;
+    cmhost::TRun r6 = run(twoPortDeck("line6.s2p", pulse, "", ".tran 5p 30n"), &six);
+    EXPECT_EQ(r6.status, 0) << r6.output;
+    ASSERT_FALSE(six.t.empty()) << r6.output;
+    EXPECT_EQ(r6.output.find("[W"), std::string::npos) << r6.output;
+    double later = 0;
+    for (double t : refT)
+        if (t + 3.75e-9 <= 30e-9)
+            later = std::max(later, std::fabs(six.at("v(p2)", t + 3.75e-9) - waves["line100.s2p"].at("v(p2)", t)));
+    EXPECT_LT(later, 1e-3);
+    std::printf("6 ns line: the 2.25 ns line's wave 3.75 ns later within %.3g mV\n", later * 1e3);
+
     TWave w;
     // Two blocks of the file: one warning.
-    cmhost::TRun r = run(twoPortDeck("line6.s2p", pulse, "rq1 q1 0 50\nrq2 q2 0 50\na2 q1 0 q2 0 q1 q2 0 0 sm\n",
+    cmhost::TRun r = run(twoPortDeck("line9.s2p", pulse, "rq1 q1 0 50\nrq2 q2 0 50\na2 q1 0 q2 0 q1 q2 0 0 sm\n",
                                      ".tran 5p 2n"),
                          &w);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file line6.s2p: S12 outlasts the 10 ns window of "
+    EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file line9.s2p: S12 outlasts the 10 ns window of "
                                         "its 100 MHz step.\n"),
               1)
         << r.output;
+}
+
+// Network data as instruments and tools write them, each against a reference in the same deck:
+// ngspice's own T line (a 75 ohm line of 2.25 ns, an ideal delay of 3.33 ns off the block's 25 ps
+// grid) or the closed form (two paths 0.6 e^(-jw 2.25 ns) + 0.3 e^(-jw 4.25 ns) on a 100 MHz grid:
+// 0.45 V while both pass a 3 ns pulse, 0.15 V the second alone, nothing after), and a causal cable
+// without its 0 Hz row against the same file with it. Before: two paths gave 0.4305 to 0.4317 V
+// and 0.1311 to 0.1397 V with 8.3 mV after the pulse; the 75 ohm line's reflection 0.0714 V for
+// 0.0960 V (25.7 mV off, and a false W4009); the 3.33 ns delay's edges 25.5 mV off; the cable
+// without 0 Hz settled at 0.027 V for 0.498 V.
+TEST_F(TSprmDeck, NetworkDataAsInstrumentsWriteThem)
+{
+    const char* const pulse = "pulse(0 1 0.5n 50p 50p 2.95n 100n)";
+    auto line = [&](const std::string& params) {
+        return "v2 s2 0 " + std::string(pulse) + "\nrs2 s2 q1 50\nt1 q1 0 q2 0 " + params + "\nrl2 q2 0 50\n";
+    };
+    // the largest difference between two nodes over the run, on a 5 ps grid
+    auto apart = [](const TWave& w, const std::string& a, const std::string& b) {
+        double worst = 0.0;
+        for (double t = 0.0; t <= 30e-9; t += 5e-12)
+            worst = std::max(worst, std::fabs(w.at(a, t) - w.at(b, t)));
+        return worst;
+    };
+    auto range = [](const TWave& w, double from, double to, double& low, double& high) {
+        low = 1e9;
+        high = -1e9;
+        for (double t = from; t <= to; t += 5e-12) {
+            low = std::min(low, w.at("v(p2)", t));
+            high = std::max(high, w.at("v(p2)", t));
+        }
+    };
+    struct TLine {
+        const char* file;
+        std::string params;
+    };
+    for (const TLine& c : {TLine{"line75.s2p", "z0=75 td=2.25n"}, TLine{"delay333.s2p", "z0=50 td=3.33n"}}) {
+        SCOPED_TRACE(c.file);
+        TWave w;
+        cmhost::TRun r = run(twoPortDeck(c.file, pulse, line(c.params), ".tran 5p 30n"), &w);
+        EXPECT_EQ(r.status, 0) << r.output;
+        ASSERT_FALSE(w.t.empty()) << r.output;
+        EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
+        const double near = apart(w, "v(p1)", "v(q1)"), far = apart(w, "v(p2)", "v(q2)");
+        EXPECT_LT(near, 2e-3);
+        EXPECT_LT(far, 2e-3);
+        std::printf("%s: ports 1 and 2 off ngspice's T line by up to %.3g and %.3g mV; port 1 at 5.5 ns %.5f V "
+                    "(T line %.5f V)\n",
+                    c.file, near * 1e3, far * 1e3, w.at("v(p1)", 5.5e-9), w.at("v(q1)", 5.5e-9));
+    }
+    struct TPaths {
+        const char* file;
+        double both, second;  // expected levels (V)
+    };
+    for (const TPaths& c : {TPaths{"twopath.s2p", 0.45, 0.15}, TPaths{"path2.s2p", 0.15, 0.15}}) {
+        SCOPED_TRACE(c.file);
+        TWave w;
+        cmhost::TRun r = run(twoPortDeck(c.file, pulse, "", ".tran 5p 30n"), &w);
+        EXPECT_EQ(r.status, 0) << r.output;
+        ASSERT_FALSE(w.t.empty()) << r.output;
+        EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
+        double low = 0, high = 0, low2 = 0, high2 = 0, lowAfter = 0, highAfter = 0;
+        range(w, 4.9e-9, 5.6e-9, low, high);      // both paths (4.8 .. 5.75 ns)
+        range(w, 5.9e-9, 7.6e-9, low2, high2);    // the second (to 7.75 ns)
+        range(w, 7.95e-9, 30e-9, lowAfter, highAfter);
+        EXPECT_NEAR(low, c.both, 0.01 * c.both);
+        EXPECT_NEAR(high, c.both, 0.01 * c.both);
+        EXPECT_NEAR(low2, c.second, 0.01 * c.second);
+        EXPECT_NEAR(high2, c.second, 0.01 * c.second);
+        EXPECT_LT(std::max(highAfter, -lowAfter), 1e-3);
+        std::printf("%s: %.5f .. %.5f V while both pass, %.5f .. %.5f V the second, after it %.3g mV\n", c.file,
+                    low, high, low2, high2, std::max(highAfter, -lowAfter) * 1e3);
+    }
+    // Steps: the files with their 0 Hz row settle on it (0.5 S21(0)); without it on the value the
+    // block carries to 0 Hz. For the cable, magnitude and phase carried down from 100 and 200 MHz
+    // give S11 0.0162 and S21 0.9942, as scikit-rf's extrapolate_to_dc does (0.4971 V, 0.19 %
+    // low), a matrix of gain 1.010 whose reflections the block brings to 0.0058 so that it stays
+    // passive. Clipping its even mode instead took S21 to 0.9890 (0.4945 V, 0.70 % low).
+    struct TStep {
+        const char* file;
+        double final, tolerance;
+    };
+    const TStep steps[] = {{"cable.s2p", 0.5 * 0.99601594, 1e-4}, {"twopath.s2p", 0.45, 1e-4},
+                           {"cable_nodc.s2p", 0.5 * 0.99601594, 0.005}};
+    for (const TStep& c : steps) {
+        SCOPED_TRACE(c.file);
+        TWave w;
+        cmhost::TRun r = run(twoPortDeck(c.file, kStep, "", ".tran 5p 30n"), &w);
+        EXPECT_EQ(r.status, 0) << r.output;
+        ASSERT_FALSE(w.t.empty()) << r.output;
+        double low = 0, high = 0;
+        range(w, 15e-9, 30e-9, low, high);
+        EXPECT_NEAR(low, c.final, c.tolerance * c.final);
+        EXPECT_NEAR(high, c.final, c.tolerance * c.final);
+        std::printf("%s: a 1 V step settles at %.5f .. %.5f V (%.5f V from the 0 Hz row)\n", c.file, low, high,
+                    c.final);
+    }
+}
+
+// The cable without its 0 Hz row under every "NG_SPARAM_INTERP" setting: AC below the first point
+// follows the same file with its row (S21 within 0.005 from 1 to 70 MHz) and a step settles
+// within 0.5 % of it. Before, only the first point's real part was held below it: |S21| 0.153 at
+// 1 MHz for a line near 0.995, and the step settled at 0.027 V for 0.498 V.
+TEST_F(TSprmDeck, DataWithoutTheirZeroHertzRowUnderEveryResampling)
+{
+    const char* const modes[] = {nullptr, "0", "1", "2"};
+    const std::string control = ".control\nset numdgt=15\nforeach f 1e6 1e7 3e7 7e7\nac lin 1 $f $f\n"
+                                "print v(p2) >> results.txt\nend\n.endc";
+    for (const char* mode : modes) {
+        SCOPED_TRACE(mode ? mode : "unset");
+        if (mode)
+            setenv("NG_SPARAM_INTERP", mode, 1);
+        else
+            unsetenv("NG_SPARAM_INTERP");
+        std::map<std::string, std::vector<C>> ac[2];
+        double settled[2] = {0, 0};
+        const char* const files[] = {"cable.s2p", "cable_nodc.s2p"};
+        for (int k = 0; k < 2; ++k) {
+            cmhost::TRun r = run(twoPortDeck(files[k], "dc 0 ac 1", "", control));
+            EXPECT_TRUE(ranThrough(r)) << r.output;
+            ac[k] = printed(results());
+            TWave w;
+            r = run(twoPortDeck(files[k], kStep, "", ".tran 5p 30n"), &w);
+            EXPECT_EQ(r.status, 0) << r.output;
+            ASSERT_FALSE(w.t.empty()) << r.output;
+            settled[k] = w.at("v(p2)", 30e-9);
+        }
+        const std::vector<C>& full = ac[0]["v(p2)"];
+        const std::vector<C>& nodc = ac[1]["v(p2)"];
+        ASSERT_EQ(full.size(), 4u);
+        ASSERT_EQ(nodc.size(), 4u);
+        for (size_t q = 0; q < 4; ++q)
+            EXPECT_LT(2.0 * std::abs(nodc[q] - full[q]), 0.005) << q << ": " << nodc[q] << " vs " << full[q];
+        EXPECT_NEAR(settled[1], settled[0], 0.005 * settled[0]);
+        std::printf("NG_SPARAM_INTERP %s: S21 at 1 MHz %.5f (with 0 Hz %.5f), a step settles at %.5f V (%.5f V)\n",
+                    mode ? mode : "unset", 2.0 * std::abs(nodc[0]), 2.0 * std::abs(full[0]), settled[1], settled[0]);
+    }
+    unsetenv("NG_SPARAM_INTERP");
 }
 
 TEST_F(TSprmDeck, ShuntCapacitorAgainstTheSameCircuit)

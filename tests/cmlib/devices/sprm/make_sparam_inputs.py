@@ -12,6 +12,14 @@ diag3.s3p, diag12.s12p, diag16.s16p, diag20.s20p  uncoupled ports with S_ii = 0.
 line100.s2p, line20.s2p  matched line of 2.25 ns and |S21| = 0.996, 0-20 GHz in 100 MHz and 20 MHz
             steps (its phase turns 81 degrees between the points of the first)
 line6.s2p   the same line of 6 ns in 100 MHz steps (longer than half the window of 10 ns)
+line9.s2p   the same line of 9 ns (its response reaches the last tenth of the window)
+twopath.s2p S21 = S12 = 0.6 e^(-j w 2.25 ns) + 0.3 e^(-j w 4.25 ns), S11 = S22 = 0, 0-20 GHz in
+            100 MHz steps; twopath_nodc.s2p the same without its 0 Hz row; path2.s2p the second
+            path alone
+line75.s2p  a lossless 75 ohm line of 2.25 ns between the 50 ohm ports, 0-20 GHz in 100 MHz steps
+delay333.s2p  an ideal delay of 3.33 ns (off the block's 25 ps grid), 0-20 GHz in 100 MHz steps
+cable.s2p   a causal lossy cable (skin effect, a Debye dielectric, 0.4 ohm at DC, about 2.4 ns), 0-20
+            GHz in 100 MHz steps; cable_nodc.s2p the same without its 0 Hz row
 line_ref.txt  the voltage across 50 ohm at port 2 of that line when a 3 ns pulse of 1 V (50 ps
             edges, from 0.5 ns) drives port 1 through 50 ohm: numpy's inverse FFT of the line's
             closed form (under the block's raised cosine from 15 to 20 GHz) times the pulse's
@@ -27,6 +35,36 @@ import skrf as rf  # noqa: E402
 
 def write(folder, name, freq, s):
     rf.Network(frequency=freq, s=s, z0=50, name=name).write_touchstone(folder + "/" + name)
+
+
+def cable(f):
+    """S of 0.4 m of a 50 ohm line: R = 1 ohm/m + skin effect sqrt(j f), Debye dielectric."""
+    length, l, c0 = 0.4, 300e-9, 120e-12
+    s = np.zeros((len(f), 2, 2), complex)
+    for k, x in enumerate(f):
+        if x == 0:
+            a, b, c, d = 1.0, 1.0 * length, 0.0, 1.0
+        else:
+            w = 2 * np.pi * x
+            z = 1.0 + 2e-4 * np.sqrt(2j * x) + 1j * w * l
+            y = 1j * w * c0 * (3.8 + 0.4 / (1 + 1j * x / 5e9)) / 4.2
+            g, zc = np.sqrt(z * y), np.sqrt(z / y)
+            a = d = np.cosh(g * length)
+            b, c = zc * np.sinh(g * length), np.sinh(g * length) / zc
+        den = a + b / 50 + c * 50 + d
+        s[k] = [[(a + b / 50 - c * 50 - d) / den, 2 / den], [2 / den, (-a + b / 50 - c * 50 + d) / den]]
+    return s
+
+
+def mismatched(f, z, delay):
+    """S of a lossless line of impedance z and the delay between 50 ohm ports."""
+    s = np.zeros((len(f), 2, 2), complex)
+    g = (z - 50.0) / (z + 50.0)
+    e = np.exp(-2j * np.pi * f * delay)
+    den = 1 - g * g * e * e
+    s[:, 0, 0] = s[:, 1, 1] = g * (1 - e * e) / den
+    s[:, 0, 1] = s[:, 1, 0] = (1 - g * g) * e / den
+    return s
 
 
 def pulse(t):
@@ -76,12 +114,30 @@ def main():
     s[:, 0, 0] = -1
     write(folder, "short", freq, s)
 
-    for name, points, delay in (("line100", 201, 2.25e-9), ("line20", 1001, 2.25e-9), ("line6", 201, 6e-9)):
+    for name, points, delay in (("line100", 201, 2.25e-9), ("line20", 1001, 2.25e-9), ("line6", 201, 6e-9),
+                                ("line9", 201, 9e-9)):
         grid = rf.Frequency(0, 20, points, "GHz")
         s = np.zeros((points, 2, 2), complex)
         s[:, 0, 1] = s[:, 1, 0] = 0.996 * np.exp(-2j * np.pi * grid.f * delay)
         write(folder, name, grid, s)
     write_line_reference(folder + "/line_ref.txt")
+
+    grid = rf.Frequency(0, 20, 201, "GHz")
+    g = grid.f
+    s = np.zeros((201, 2, 2), complex)
+    s[:, 0, 1] = s[:, 1, 0] = 0.6 * np.exp(-2j * np.pi * g * 2.25e-9) + 0.3 * np.exp(-2j * np.pi * g * 4.25e-9)
+    write(folder, "twopath", grid, s)
+    write(folder, "twopath_nodc", rf.Frequency.from_f(g[1:], unit="Hz"), s[1:])
+    s = np.zeros((201, 2, 2), complex)
+    s[:, 0, 1] = s[:, 1, 0] = 0.3 * np.exp(-2j * np.pi * g * 4.25e-9)
+    write(folder, "path2", grid, s)
+    write(folder, "line75", grid, mismatched(g, 75.0, 2.25e-9))
+    s = np.zeros((201, 2, 2), complex)
+    s[:, 0, 1] = s[:, 1, 0] = np.exp(-2j * np.pi * g * 3.33e-9)
+    write(folder, "delay333", grid, s)
+    s = cable(g)
+    write(folder, "cable", grid, s)
+    write(folder, "cable_nodc", rf.Frequency.from_f(g[1:], unit="Hz"), s[1:])
 
     few = rf.Frequency(0, 20, 5, "GHz")
     for n in (3, 12, 16, 20):

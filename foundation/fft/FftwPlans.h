@@ -1,8 +1,10 @@
 // FFTW plans of the library, made once per kind, length and array layout with FFTW_ESTIMATE and
-// kept until gReleaseFftwPlans. FFTW's process-wide state (wisdom, cleanup, threads) is never
-// touched: a host may use FFTW itself. FFTW's planner is not thread-safe, so plans are made and
-// destroyed under one lock of the library; they are executed by FFTW's new-array functions, which
-// any number of threads may call at once on their own arrays.
+// kept while any user holds them: each open AMI model instance, each code-model device that
+// transforms, and every transform in progress is a user; when the last one lets go, every plan
+// is destroyed. FFTW's process-wide state (wisdom, cleanup, threads) is never touched: a host may
+// use FFTW itself. FFTW's planner is not thread-safe, so plans are made and destroyed under one
+// lock of the library (one table per process); they are executed by FFTW's new-array functions,
+// which any number of threads may call at once on their own arrays.
 #pragma once
 
 #include <fftw3.h>
@@ -18,31 +20,34 @@ enum EFftwKind {
     FFTW_KIND_FORWARD,   // n complex values, exp(-2 pi i jk / n)
 };
 
-// Held while plans are executed: gReleaseFftwPlans waits until no thread holds one.
-class TFftwPlansInUse {
+// A user of the plans: they stay while it lives. Copies are users of their own.
+class TFftwPlanUser {
 public:
-    TFftwPlansInUse();
-    ~TFftwPlansInUse();
-    TFftwPlansInUse(const TFftwPlansInUse&) = delete;
-    TFftwPlansInUse& operator=(const TFftwPlansInUse&) = delete;
+    TFftwPlanUser();
+    ~TFftwPlanUser();
+    TFftwPlanUser(const TFftwPlanUser&);
+    TFftwPlanUser& operator=(const TFftwPlanUser&) { return *this; }
 };
 
-// The plan for these arrays (in == out: in place), valid while the caller holds a
-// TFftwPlansInUse. The arrays' alignment is part of the key, so a plan is only executed on
-// arrays laid out like those it was made for. Null when FFTW cannot plan (n < 1 or out of
-// memory).
+// The same as calls, for users without a scope (an AMI instance from its creation to its close);
+// every hold needs its own drop.
+void gFftwPlansHold();
+void gFftwPlansDrop();
+
+// The plan for these arrays (in == out: in place), valid while the caller is (or holds) a user.
+// The arrays' alignment is part of the key, so a plan is only executed on arrays laid out like
+// those it was made for. Null when FFTW cannot plan (n < 1 or out of memory) or when no user
+// holds the plans.
 fftw_plan gFftwPlan(EFftwKind kind, int n, void* in, void* out);
 
-// Runs the plan of the kind on the arrays (new-array execution; each holds a TFftwPlansInUse).
+// Runs the plan of the kind on the arrays (new-array execution; each call is a user meanwhile).
 bool gFftwR2C(int n, double* in, std::complex<double>* out);
 bool gFftwC2R(int n, std::complex<double>* in, double* out);
 bool gFftwForward(int n, std::complex<double>* in, std::complex<double>* out);
 
-
-// Destroys every plan made so far (when the last model instance closes).
-void gReleaseFftwPlans();
-// How many plans are kept; for tests.
+// How many plans are kept, and how many users hold them; for tests.
 std::size_t gFftwPlanCount();
+int gFftwPlanUsers();
 
 // Memory for transforms: FFTW's SIMD alignment, contents left uninitialised.
 template <class T>

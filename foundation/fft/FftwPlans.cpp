@@ -1,10 +1,7 @@
-#include "ami/stage/fft/FftwPlans.h"
-
-#include "ami/model/LastInstanceHooks.h"
+#include "foundation/fft/FftwPlans.h"
 
 #include <map>
 #include <mutex>
-#include <shared_mutex>
 #include <tuple>
 
 namespace ORV {
@@ -24,40 +21,19 @@ struct TPlanKey {
     }
 };
 
-class TPlanTable {
-public:
-    ~TPlanTable() { Release(); }
-    fftw_plan Find(const TPlanKey& key) const
-    {
-        const auto it = mPlans.find(key);
-        return it == mPlans.end() ? nullptr : it->second;
-    }
-    void Add(const TPlanKey& key, fftw_plan plan) { mPlans[key] = plan; }
-    void Release()
-    {
-        for (auto& entry : mPlans)
-            fftw_destroy_plan(entry.second);
-        mPlans.clear();
-    }
-    std::size_t Count() const { return mPlans.size(); }
-
-private:
-    std::map<TPlanKey, fftw_plan> mPlans;
+// The plans and their users, one per process; every access under the lock. The table is never
+// destroyed: plans left at exit (users that outlive static destruction) are the process's.
+struct TPlanTable {
+    std::mutex lock;
+    std::map<TPlanKey, fftw_plan> plans;
+    int users = 0;
 };
 
-TPlanTable& Plans()
+TPlanTable& Table()
 {
-    static TPlanTable table;
-    return table;
+    static TPlanTable* table = new TPlanTable;
+    return *table;
 }
-
-// FFTW's planner is not thread-safe: plans are made, looked up and destroyed under this lock.
-std::mutex gPlannerLock;
-// Held shared while plans are executed, exclusively while they are destroyed.
-std::shared_mutex gPlansInUse;
-
-// Plans stay while instances are open; the last one to close releases them.
-const bool gReleasedAtLastClose = gAddLastInstanceHook(&gReleaseFftwPlans);
 
 fftw_complex* AsFftw(std::complex<double>* p)
 {
@@ -67,16 +43,46 @@ fftw_complex* AsFftw(std::complex<double>* p)
 
 }  // namespace
 
+void gFftwPlansHold()
+{
+    TPlanTable& t = Table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    ++t.users;
+}
+
+void gFftwPlansDrop()
+{
+    TPlanTable& t = Table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    if (t.users > 0)
+        --t.users;
+    // No user is left, so no plan is being executed.
+    if (t.users == 0) {
+        for (auto& entry : t.plans)
+            fftw_destroy_plan(entry.second);
+        t.plans.clear();
+    }
+}
+
+TFftwPlanUser::TFftwPlanUser() { gFftwPlansHold(); }
+
+TFftwPlanUser::TFftwPlanUser(const TFftwPlanUser&) { gFftwPlansHold(); }
+
+TFftwPlanUser::~TFftwPlanUser() { gFftwPlansDrop(); }
+
 fftw_plan gFftwPlan(EFftwKind kind, int n, void* in, void* out)
 {
     if (n < 1 || !in || !out)
         return nullptr;
     const TPlanKey key{int(kind), n, in == out, fftw_alignment_of(static_cast<double*>(in)),
                        fftw_alignment_of(static_cast<double*>(out))};
-    std::lock_guard<std::mutex> lock(gPlannerLock);
-    TPlanTable& table = Plans();
-    if (fftw_plan plan = table.Find(key))
-        return plan;
+    TPlanTable& t = Table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    if (t.users == 0)
+        return nullptr;  // it would be kept for no one
+    const auto found = t.plans.find(key);
+    if (found != t.plans.end())
+        return found->second;
     // FFTW_ESTIMATE neither measures nor writes the arrays.
     fftw_plan plan = nullptr;
     switch (kind) {
@@ -94,23 +100,13 @@ fftw_plan gFftwPlan(EFftwKind kind, int n, void* in, void* out)
         break;
     }
     if (plan)
-        table.Add(key, plan);
+        t.plans[key] = plan;
     return plan;
-}
-
-TFftwPlansInUse::TFftwPlansInUse()
-{
-    gPlansInUse.lock_shared();
-}
-
-TFftwPlansInUse::~TFftwPlansInUse()
-{
-    gPlansInUse.unlock_shared();
 }
 
 bool gFftwR2C(int n, double* in, std::complex<double>* out)
 {
-    const TFftwPlansInUse use;
+    const TFftwPlanUser use;
     fftw_plan plan = gFftwPlan(FFTW_KIND_R2C, n, in, out);
     if (!plan)
         return false;
@@ -120,7 +116,7 @@ bool gFftwR2C(int n, double* in, std::complex<double>* out)
 
 bool gFftwC2R(int n, std::complex<double>* in, double* out)
 {
-    const TFftwPlansInUse use;
+    const TFftwPlanUser use;
     fftw_plan plan = gFftwPlan(FFTW_KIND_C2R, n, in, out);
     if (!plan)
         return false;
@@ -130,7 +126,7 @@ bool gFftwC2R(int n, std::complex<double>* in, double* out)
 
 bool gFftwForward(int n, std::complex<double>* in, std::complex<double>* out)
 {
-    const TFftwPlansInUse use;
+    const TFftwPlanUser use;
     fftw_plan plan = gFftwPlan(FFTW_KIND_FORWARD, n, in, out);
     if (!plan)
         return false;
@@ -138,17 +134,18 @@ bool gFftwForward(int n, std::complex<double>* in, std::complex<double>* out)
     return true;
 }
 
-void gReleaseFftwPlans()
-{
-    std::unique_lock<std::shared_mutex> unused(gPlansInUse);
-    std::lock_guard<std::mutex> lock(gPlannerLock);
-    Plans().Release();
-}
-
 std::size_t gFftwPlanCount()
 {
-    std::lock_guard<std::mutex> lock(gPlannerLock);
-    return Plans().Count();
+    TPlanTable& t = Table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    return t.plans.size();
+}
+
+int gFftwPlanUsers()
+{
+    TPlanTable& t = Table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    return t.users;
 }
 
 }  // namespace ORV

@@ -1,0 +1,234 @@
+// Network data as instruments write them: data without a 0 Hz point carried down to it, and the
+// grid form of data on a uniform grid from 0 Hz, whose values between the points are exact for
+// responses that fit the data's window however many paths they hold.
+#include "cmlib/devices/sprm/sparamData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <vector>
+
+using namespace ORV;
+
+namespace {
+
+typedef std::complex<double> C;
+const double kPi = 3.14159265358979323846;
+
+// n-port data at the frequencies (GHz), element values s(i, j, f), the lower triangle the upper's.
+SparamData network(int n, const std::vector<double>& f, std::function<C(int, int, double)> s)
+{
+    SparamData d;
+    d.portCount = n;
+    d.pointCount = int(f.size());
+    d.freq = f;
+    d.elements.resize(size_t(n) * size_t(n));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            for (double x : f) {
+                const C v = s(std::min(i, j), std::max(i, j), x);
+                d.at(i, j).points.push_back(v.real());
+                d.at(i, j).points.push_back(v.imag());
+            }
+    return d;
+}
+
+std::vector<double> grid(double from, double step, int points)
+{
+    std::vector<double> g;
+    for (int k = 0; k < points; ++k)
+        g.push_back(from + step * k);
+    return g;
+}
+
+C delay(double f, double tau) { return std::polar(1.0, -2.0 * kPi * f * tau); }
+
+C value(const SparamData& d, int i, int j, double f)
+{
+    double re = 0, im = 0;
+    sparamValueAt(d, i, j, f, re, im);
+    return {re, im};
+}
+
+// A lossless line of impedance z between 50 ohm ports, delay tau (ns).
+C mismatched(int i, int j, double f, double z, double tau)
+{
+    const double g = (z - 50.0) / (z + 50.0);
+    const C e = delay(f, tau);
+    const C den = 1.0 - g * g * e * e;
+    return i == j ? g * (1.0 - e * e) / den : (1.0 - g * g) * e / den;
+}
+
+} // namespace
+
+// A response whose magnitude and phase are straight lines over frequency is what the rule carries
+// to 0 Hz: it comes back below the first point (the whole grid down to 0 Hz when the points lie
+// on one, 0 Hz alone otherwise), whatever the phase turns per step; at 0 Hz its real part.
+TEST(SparamGrid, DataCarriedDownToZeroHertz)
+{
+    auto sloped = [](double a, double b, double tau) {
+        return [=](int, int, double f) { return (a - b * f) * delay(f, tau); };
+    };
+    struct Case {
+        const char* name;
+        std::vector<double> freq;
+        std::function<C(int, int, double)> s;
+        int added;
+        double dc;  // expected value at 0 Hz
+    };
+    const std::vector<Case> cases = {
+        {"a lossy line, first point one step up", grid(0.1, 0.1, 200), sloped(0.996, 0.004, 2.25), 1, 0.996},
+        // 216 degrees a step, unwrapped as 144 the other way: still 0 at 0 Hz
+        {"a 6 ns line", grid(0.1, 0.1, 200), sloped(0.99, 0.002, 6.0), 1, 0.99},
+        {"ten steps up", grid(1.0, 0.1, 91), sloped(0.9, 0.01, 0.3), 10, 0.9},
+        // a gap of more than a fifth of the grid: 0 Hz alone
+        {"thirty steps up", grid(3.0, 0.1, 91), sloped(0.9, 0.01, 0.3), 1, 0.9},
+        {"300 kHz and 10 MHz steps", grid(0.0003, 0.01, 500), sloped(0.95, 0.001, 1.0), 1, 0.95},
+        {"one point", {2.0}, [](int, int, double) { return C(0.3, 0.4); }, 1, 0.3},
+        {"a magnitude falling to 0 before 0 Hz", grid(0.1, 0.1, 50),
+         [](int, int, double f) { return C(0.4 * f - 0.02, 0.0); }, 1, 0.0},
+        {"a magnitude rising above 1 toward 0 Hz", grid(0.1, 0.1, 50),
+         [](int, int, double f) { return C(std::max(0.5, 1.04 - 0.5 * f), 0.0); }, 1, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SparamData d = network(1, c.freq, c.s);
+        sparamExtendToDc(d);
+        ASSERT_EQ(d.measuredFrom, c.added);
+        ASSERT_EQ(d.pointCount, int(c.freq.size()) + c.added);
+        EXPECT_EQ(d.freq[0], 0.0);
+        EXPECT_NEAR(d.re(0, 0, 0), c.dc, 1e-12);
+        EXPECT_EQ(d.im(0, 0, 0), 0.0);
+        for (int k = 1; k < c.added; ++k) {
+            EXPECT_NEAR(d.freq[size_t(k)], c.freq[0] * k / c.added, 1e-12);
+            EXPECT_LT(std::abs(C(d.re(0, 0, k), d.im(0, 0, k)) - c.s(0, 0, d.freq[size_t(k)])), 1e-12) << k;
+        }
+        for (size_t k = 0; k < c.freq.size(); ++k)  // the points read stay as they were
+            EXPECT_EQ(C(d.re(0, 0, int(k) + c.added), d.im(0, 0, int(k) + c.added)), c.s(0, 0, c.freq[k]));
+    }
+    // Data from 0 Hz stay as they are.
+    SparamData d = network(1, grid(0.0, 0.1, 20), sloped(0.9, 0.01, 1.0));
+    sparamExtendToDc(d);
+    EXPECT_EQ(d.measuredFrom, 0);
+    EXPECT_EQ(d.pointCount, 20);
+}
+
+// Entries carried to 0 Hz may leave the matrix beyond the data's gain there; it is brought back
+// to max(1, the data's gain) keeping the through paths when the reflections alone can do it (they
+// set where a step settles), and otherwise its modes beyond the bound are clipped.
+TEST(SparamGrid, AddedPointsStayPassive)
+{
+    struct Case {
+        const char* name;
+        int n;
+        double reflection1, reflection2, through1, through2;  // at 0.1 and 0.2 GHz (and above)
+        double reflection0, through0;                          // expected at 0 Hz
+    };
+    const std::vector<Case> cases = {
+        // 0.6 and 0.5 at 0 Hz: the even mode at 1.1 from data of gain 0.85; the reflections go to
+        // 0.5 (clipping the modes would give 0.55 and 0.45, a step settling 10 % low)
+        {"two ports, reflections brought down", 2, 0.45, 0.3, 0.4, 0.3, 0.5, 0.5},
+        // through paths of 0.9 among three ports: a mode of 1.85 that no reflections bring within
+        // 1; it is clipped to 1 and the others (-0.85) kept
+        {"three ports, modes clipped", 3, 0.05, 0.05, 0.45, 0.0, 0.05 - 0.85 / 3, 0.9 - 0.85 / 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SparamData d = network(c.n, grid(0.1, 0.1, 100), [&](int i, int j, double f) {
+            const bool first = f < 0.15;
+            return C(i == j ? (first ? c.reflection1 : c.reflection2) : (first ? c.through1 : c.through2), 0.0);
+        });
+        ASSERT_LE(sparamDataGain(d), 1.0);
+        sparamExtendToDc(d);
+        std::vector<C> S0;
+        for (int i = 0; i < c.n; ++i)
+            for (int j = 0; j < c.n; ++j) {
+                S0.push_back(C(d.re(i, j, 0), d.im(i, j, 0)));
+                EXPECT_NEAR(d.re(i, j, 0), i == j ? c.reflection0 : c.through0, 1e-12) << i << j;
+            }
+        EXPECT_NEAR(sparamMatrixGain(S0.data(), c.n), 1.0, 1e-12);
+    }
+}
+
+// The grid form only for points on k fmax / K from 0 Hz (a thousandth of a step of slack).
+TEST(SparamGrid, WhichDataHaveTheGridForm)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> freq;
+        bool grid;
+    };
+    std::vector<double> jitter = grid(0.0, 0.1, 201), far = jitter;
+    for (size_t k = 1; k + 1 < jitter.size(); ++k) {
+        jitter[k] += (k % 2 ? 0.5e-4 : -0.5e-4);
+        far[k] += (k % 2 ? 3e-4 : -3e-4);
+    }
+    std::vector<double> irregular = grid(0.0, 0.1, 100);
+    for (double x : grid(10.0, 0.3, 30))
+        irregular.push_back(x);
+    const std::vector<Case> cases = {
+        {"0 to 20 GHz every 100 MHz", grid(0.0, 0.1, 201), true},
+        {"within a thousandth of a step", jitter, true},
+        {"three thousandths off", far, false},
+        {"from 300 kHz", grid(0.0003, 0.1, 201), false},
+        {"two step sizes", irregular, false},
+        {"15 steps", grid(0.0, 0.1, 16), false},
+        {"16 steps", grid(0.0, 0.1, 17), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SparamData d = network(2, c.freq, [](int i, int j, double f) { return i == j ? C(0.1) : delay(f, 1.0); });
+        EXPECT_EQ(sparamBuildGrid(d), c.grid);
+        EXPECT_EQ(d.gridSteps, c.grid ? int(c.freq.size()) - 1 : 0);
+        EXPECT_EQ(d.at(0, 1).response.size(), c.grid ? 2 * c.freq.size() - 2 : 0u);
+        EXPECT_TRUE(d.at(1, 0).response.empty());
+    }
+}
+
+// Between the points of a 100 MHz grid: responses that fit the 10 ns window come back exactly
+// (two paths, a 75 ohm line whose round trips outlast the window only by a 1e-3 echo), a delay
+// between the 25 ps samples through the element's shift; at the points, the data themselves,
+// the imaginary part at 20 GHz included. The linear rule with one bulk delay per entry
+// gave the two paths 0.045 off between points.
+TEST(SparamGrid, ValuesBetweenThePointsOfResponsesThatFit)
+{
+    struct Case {
+        const char* name;
+        std::function<C(int, int, double)> s;
+        double between;  // largest |S - exact| between the points
+        bool shifted;    // the through element keeps a shift
+    };
+    const std::vector<Case> cases = {
+        {"two paths 2.25 and 4.25 ns", [](int i, int j, double f) {
+             return i == j ? C() : 0.6 * delay(f, 2.25) + 0.3 * delay(f, 4.25);
+         }, 1e-12, false},
+        {"three paths and a reflection at 0", [](int i, int j, double f) {
+             return i == j ? C(0.1) + 0.05 * delay(f, 1.5) : 0.5 * delay(f, 1.0) + 0.2 * delay(f, 3.0) - 0.1 * delay(f, 7.5);
+         }, 1e-12, false},
+        {"a 75 ohm line of 2.25 ns", [](int i, int j, double f) { return mismatched(i, j, f, 75.0, 2.25); }, 4e-3, false},
+        {"a delay of 3.33 ns", [](int i, int j, double f) { return i == j ? C() : delay(f, 3.33); }, 1e-12, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SparamData d = network(2, grid(0.0, 0.1, 201), c.s);
+        ASSERT_TRUE(sparamBuildGrid(d));
+        EXPECT_EQ(d.at(0, 1).shift != 0.0, c.shifted);
+        EXPECT_EQ(d.at(1, 0).shift, d.at(0, 1).shift);
+        double worst = 0.0, atPoints = 0.0;
+        for (int k = 0; k <= 200; ++k) {
+            const double f = 0.1 * k;
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 2; ++j) {
+                    atPoints = std::max(atPoints, std::abs(value(d, i, j, f) - C(d.re(i, j, k), d.im(i, j, k))));
+                    if (k < 200)
+                        for (double w : {0.25, 0.5, 0.8})
+                            worst = std::max(worst, std::abs(value(d, i, j, f + 0.1 * w) - c.s(std::min(i, j), std::max(i, j), f + 0.1 * w)));
+                }
+        }
+        EXPECT_LT(atPoints, 1e-12);
+        EXPECT_LT(worst, c.between);
+    }
+}
