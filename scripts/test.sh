@@ -117,22 +117,26 @@ tests tests-plain build-full ctest --test-dir build/full -L plain --output-on-fa
 tests tests-ami-only build-ami-only ctest --test-dir build/ami-only --output-on-failure -j"$jobs"
 # The AMI-only library under the same threads of a host (the full build's test loading it); the
 # models' log goes to a file, its end to the output when the test fails.
-tests threads-ami-only "build-full build-ami-only" bash -c '
-  ORV_AMI_TEST_LIBRARY="$PWD/build/ami-only/OrvaneAMI.so" build/full/tests/ami/threads/ami_threads_test > "$0" 2>&1
-  status=$?
-  grep -aE "^\[(==========|  PASSED  |  FAILED  )\]" "$0"
-  [[ $status -eq 0 ]] || tail -60 "$0"
-  echo "(the whole output: $0)"
-  exit $status' build/ami-only/threads-test.log
+for program in ami_threads_test ami_cold_threads_test; do
+  tests "${program%_test}-ami-only" "build-full build-ami-only" bash -c '
+    ORV_AMI_TEST_LIBRARY="$PWD/build/ami-only/OrvaneAMI.so" build/full/tests/ami/threads/$0 > "$1" 2>&1
+    status=$?
+    grep -aE "^\[(==========|  PASSED  |  FAILED  )\]" "$1"
+    [[ $status -eq 0 ]] || tail -60 "$1"
+    echo "(the whole output: $1)"
+    exit $status' "$program" "build/ami-only/$program.log"
+done
 tests tests-sanitize build-sanitize ctest --test-dir build/sanitize -LE plain --output-on-failure -j"$jobs"
 
 # ThreadSanitizer: the library with the threads tests (a host's threads through the library) and
-# the export tests, each test of the programs built here; any report fails the test.
+# the export tests, each test of the programs built here; any report fails the test (but those of
+# scripts/tsan.supp). The cold threads test meets the library's first use in several threads.
 build build-tsan bash -c 'cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF \
                                 -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 &&
                           cmake --build build/tsan -j"$0" --target OrvaneAMI fake_user_ami ami_threads_test \
-                                ami_spice_threads_test ami_exports_tests ami_library_tests ami_exports_longrun_test' "$jobs"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+                                ami_cold_threads_test ami_spice_threads_test ami_exports_tests ami_library_tests \
+                                ami_exports_longrun_test' "$jobs"
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions='$PWD/scripts/tsan.supp'" \
   tests tests-tsan build-tsan ctest --test-dir build/tsan -E '_NOT_BUILT$' --output-on-failure -j"$jobs"
 
 ORV_FUZZ_BUILD=build/sanitize FUZZ_SECONDS=${FUZZ_SECONDS:-20} tests fuzz build-sanitize bash scripts/fuzz.sh

@@ -1,6 +1,9 @@
 // The exported AMI functions. No exception leaves them: each catches everything raised below
 // and returns its failure result. A handle that is not a live instance of this library (never
 // made here, or closed) gives 0 and is not touched. GSL's error handler is off while they run.
+// The calls on one instance come one at a time: a call of another thread on it (AMI_Resolve on
+// the current instance among them) waits for the one in progress; calls on other instances go
+// on meanwhile, and no lock of the process is held across a call on an instance.
 #include "ami/exports/AMIExports.h"
 
 #include <climits>
@@ -62,12 +65,6 @@ bool FitsInt(long value)
     return value >= long(INT_MIN) && value <= long(INT_MAX);
 }
 
-// The live instance behind handle, or null.
-TAMIInterface* InstanceOf(void* handle)
-{
-    return ORV::gLiveInstance(handle);
-}
-
 }  // namespace
 
 ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggressors,
@@ -90,7 +87,9 @@ ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggre
             });
         return 0;
     }
-    TAMIInterface* instance = InstanceOf(*AMI_memory_handle);
+    // The instance is this call's until it returns.
+    ORV::TInstanceCall call;
+    TAMIInterface* instance = call.Enter(*AMI_memory_handle) ? call.Get() : nullptr;
     if (!instance && *AMI_memory_handle)
         return 0;
     if (!instance) {
@@ -98,7 +97,7 @@ ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggre
         if (ORV::OLDER_BUILD && !AMI_parameters_in)
             return 0;
         const bool created = Guarded("AMI_Init", [&] {
-            instance = ORV::gCreateInstance(AMI_parameters_in, sample_interval, bit_time);
+            instance = ORV::gCreateInstance(AMI_parameters_in, sample_interval, bit_time, call);
         });
         if (!created) {
             Guarded("AMI_Init", [&] {
@@ -136,7 +135,8 @@ ORV_EXPORT long AMI_GetWave(double* wave, long wave_size, double* clock_times,
                             char** AMI_parameters_out, void* AMI_memory)
 {
     const ORV::TGslErrorGuard gsl;
-    TAMIInterface* instance = InstanceOf(AMI_memory);
+    ORV::TInstanceCall call;
+    TAMIInterface* instance = call.Enter(AMI_memory) ? call.Get() : nullptr;
     if (!instance)
         return 0;
     int result = 0;
@@ -151,10 +151,10 @@ ORV_EXPORT long AMI_GetWave(double* wave, long wave_size, double* clock_times,
 ORV_EXPORT long AMI_Close(void* AMI_memory)
 {
     const ORV::TGslErrorGuard gsl;
-    TAMIInterface* instance = InstanceOf(AMI_memory);
-    if (!instance)
+    ORV::TInstanceCall call;
+    if (!call.Enter(AMI_memory))
         return 0;
-    const bool ok = Guarded("AMI_Close", [&] { ORV::gCloseInstance(instance); });
+    const bool ok = Guarded("AMI_Close", [&] { call.Close(); });
     return ok ? 1 : 0;
 }
 
@@ -162,9 +162,10 @@ ORV_EXPORT void AMI_Resolve(double bit_time, char* AMI_parameters_in, char** AMI
 {
     const ORV::TGslErrorGuard gsl;
     Guarded("AMI_Resolve", [&] {
-        const ORV::TCurrentInstance current;
-        if (TAMIInterface* instance = current.Get())
-            instance->Resolve(bit_time, AMI_parameters_in, AMI_parameters_out);
+        // Waits for a call of another thread on the current instance to end.
+        ORV::TInstanceCall current;
+        if (current.EnterCurrent())
+            current.Get()->Resolve(bit_time, AMI_parameters_in, AMI_parameters_out);
     });
 }
 
@@ -172,8 +173,8 @@ ORV_EXPORT void AMI_Resolve_Close(void* pointer)
 {
     const ORV::TGslErrorGuard gsl;
     Guarded("AMI_Resolve_Close", [&] {
-        const ORV::TCurrentInstance current;
-        if (TAMIInterface* instance = current.Get())
-            instance->Resolve_Close(pointer);
+        ORV::TInstanceCall current;
+        if (current.EnterCurrent())
+            current.Get()->Resolve_Close(pointer);
     });
 }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/StrUtil.h"
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/core/FSvrMessage.h"
 #include "fsvr/mesh/FSvrTriInputGuards.h"
@@ -82,6 +83,9 @@ int64_t fsvrTriUnsuitableCalls() { return gCall.unsuitableCalls; }
 int32_t fsvrTriangulate(const char* switches, FSvrTriangulateIo* in, FSvrTriangulateIo* out,
                         FSvrTriangulateIo* vorout, const char* logPath)
 {
+    // The mesher reads numbers in its switches ("-a0.01") with strtod and prints its log with
+    // printf: both in the "C" locale, whatever the host set.
+    const TClassicLocale numbers;
     if (!in || !out) {
         fsvrMessage("Error: mesher called without its input or output record.\n");
         return FSvrCode::GEOMETRY_ERR;
@@ -183,6 +187,7 @@ void fsvrTriangleExit(int)
 
 int fsvrTrianglePrintf(const char* format, ...)
 {
+    const ORV::TClassicLocale numbers;
     char text[2048];
     va_list args;
     va_start(args, format);

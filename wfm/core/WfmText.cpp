@@ -1,5 +1,7 @@
 #include "wfm/core/WfmText.h"
 
+#include "foundation/StrUtil.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -65,9 +67,9 @@ const char* readDouble(const char* begin, const char* end, double& value)
     if (r.ec == std::errc())
         return r.ptr;
     if (r.ec == std::errc::result_out_of_range && r.ptr != p) {
-        // over- or underflow: fall back to strtod's infinity or denormal/zero
+        // over- or underflow: infinity or denormal/zero as the "C" locale's strtod gives them
         std::string t(p, r.ptr);
-        value = std::strtod(t.c_str(), nullptr);
+        value = gStrtod(t.c_str(), nullptr);
         return r.ptr;
     }
     return nullptr;

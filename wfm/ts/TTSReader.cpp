@@ -13,9 +13,10 @@ namespace ORV {
 
 namespace {
 
-TPatternList& tsReaderPatterns()
+// Made at first use, in whichever thread comes first.
+const TPatternList& tsReaderPatterns()
 {
-    static TPatternList list;
+    static const TPatternList list = {"\\.[Ss]\\d+[Pp]$", "\\.[Tt][Ss]$"};
     return list;
 }
 
@@ -478,11 +479,7 @@ bool readPoints(const std::string& path, const std::vector<TLine>& lines, const 
 
 TTSReader::TTSReader(TMemMgr* mgr) : TSpReader(mgr)
 {
-    TPatternList& list = tsReaderPatterns();
-    if (list.empty()) {
-        list.push_back("\\.[Ss]\\d+[Pp]$");
-        list.push_back("\\.[Tt][Ss]$");
-    }
+    tsReaderPatterns();
 }
 
 TTSReader::TTSReader(TMemMgr* mgr, const std::string& path) : TTSReader(mgr)

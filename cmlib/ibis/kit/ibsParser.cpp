@@ -1,6 +1,7 @@
 #include "cmlib/ibis/kit/ibsParser.h"
 
 #include "cmlib/ibis/kit/ibsNumber.h"
+#include "foundation/StrUtil.h"
 
 #include <cctype>
 #include <cstdio>
@@ -669,6 +670,7 @@ private:
         if (ok)
             return true;
         char text[160];
+        const TClassicLocale numbers;
         std::snprintf(text, sizeof text, "%s %g does not follow %g in [%s]: %s", time ? "time" : "voltage",
                       r.x, last, displayKeyword(mTableKey).c_str(),
                       time ? "times must increase" : "voltages must increase (or all decrease)");
