@@ -62,7 +62,8 @@ function(orv_subsystem name)
 endfunction()
 
 # orv_gtest(NAME SOURCES... [LIBS libs...] [LABELS labels...] [TIMEOUT seconds]): a GoogleTest
-# program whose cases become ctest tests (time limit 600 s per case unless given).
+# program whose cases become ctest tests (time limit 600 s per case unless given), run with HOME
+# set to a folder of its own under build/test-home.
 function(orv_gtest name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -75,7 +76,11 @@ function(orv_gtest name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)
   endif()
-  set(props TIMEOUT ${A_TIMEOUT})
+  # Each program has its own home folder in the build: what programs it starts keep there (the
+  # ngspice program's command history) stays out of the user's home.
+  set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+  file(MAKE_DIRECTORY ${home})
+  set(props TIMEOUT ${A_TIMEOUT} ENVIRONMENT "HOME=${home}")
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
   endif()

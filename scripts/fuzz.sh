@@ -12,7 +12,9 @@
 # already). Targets run side by side, one per processor. The growing corpus stays in
 # <build>/corpus/<Name>/; an input that crashes or hangs is written to
 # build/fuzz/artifacts/<Name>/: copy it into tests/fuzz/<area>/crashes/<Name>/ (an ordinary test
-# then replays it) and fix the fault.
+# then replays it) and fix the fault. Each saved input replays in a process of its own limited to
+# the target's -timeout in seconds of processor time (default 10). The last line counts the
+# targets: "fuzz: N passed, N failed".
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -54,8 +56,12 @@ cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-status_dir=$(mktemp -d)
-trap 'rm -rf "$status_dir"' EXIT
+# Outcomes in status_dir; each target runs with a temporary folder of its own (TMPDIR) below
+# scratch, which must be empty when the target has ended.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+status_dir=$scratch/status
+mkdir "$status_dir"
 
 # One target: replay its saved crash inputs, then fuzz it; the outcome goes to status_dir/<Name>.
 run_target() {
@@ -71,18 +77,36 @@ run_target() {
     read -r -a extra < "$area/$name.options"
     options+=("${extra[@]}")
   fi
-  local crashes
+  export TMPDIR=$scratch/tmp-$name
+  mkdir "$TMPDIR"
+  # Saved inputs replay one per process under a limit of processor time, the target's -timeout
+  # (default 10 s): a slow input fails on a busy machine as on an idle one. The clock's limit is
+  # ten times that, so that an input that hangs without computing fails too.
+  local crashes input cpu=10 opt
+  for opt in "${options[@]}"; do
+    [[ $opt == -timeout=* ]] && cpu=${opt#-timeout=}
+  done
   mapfile -t crashes < <(find "$area/crashes/$name" -type f 2>/dev/null | sort)
-  if [[ ${#crashes[@]} -gt 0 ]] &&
-     ! "$binary" "${options[@]}" "${crashes[@]}" >"$build/$name.replay.log" 2>&1; then
-    { echo "== $name: a saved crash input fails"; tail -40 "$build/$name.replay.log"; } > "$status_dir/$name"
-    return
-  fi
+  : >"$build/$name.replay.log"
+  for input in "${crashes[@]}"; do
+    if ! (ulimit -t "$cpu"; exec "$binary" "${options[@]}" -timeout=$((10 * cpu)) "$input") \
+           >>"$build/$name.replay.log" 2>&1; then
+      { echo "== $name: the saved input $input fails (limit ${cpu}s of processor time)"
+        tail -40 "$build/$name.replay.log"; } > "$status_dir/$name"
+      return
+    fi
+  done
   local seeds=()
   [[ -d "$area/seeds/$name" ]] && seeds=("$area/seeds/$name")
   if ! "$binary" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
        "$corpus" "${seeds[@]}" >"$build/$name.log" 2>&1; then
     { echo "== $name: new input in $artifacts"; tail -40 "$build/$name.log"; } > "$status_dir/$name"
+    return
+  fi
+  local left
+  left=$(ls -A "$TMPDIR")
+  if [[ -n "$left" ]]; then
+    echo "== $name: left in its temporary folder: $(tr '\n' ' ' <<<"$left")" > "$status_dir/$name"
     return
   fi
   echo "== $name: ${#crashes[@]} crash inputs replayed, fuzzed ${seconds}s:" \
@@ -104,6 +128,7 @@ failed=("$status_dir"/*)
 if [[ -e "${failed[0]}" ]]; then
   cat "${failed[@]}" >&2
   printf 'fuzz.sh: failed: %s\n' "$(basename -a "${failed[@]}" | tr '\n' ' ')" >&2
+  echo "fuzz: $((${#names[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
   exit 1
 fi
-echo "fuzz.sh: ${#names[@]} targets ran without a finding"
+echo "fuzz: ${#names[@]} passed, 0 failed"

@@ -6,41 +6,153 @@
 # Tests labelled "plain" (the real ngspice program loading the library, an unsanitized .so) run in
 # build/full; all others run under AddressSanitizer and UndefinedBehaviorSanitizer in build/sanitize.
 # The sanitizer build is clang's fuzz build: the same objects serve the tests and the fuzz targets.
-set -euo pipefail
+# Every stage runs even when an earlier one failed (a stage whose build failed is skipped); the
+# output ends with one line per stage and the total "N passed, N failed" (tests, fuzz targets, and
+# one failure per failed build or check), and the exit status is non-zero when anything failed.
+# Each stage's output is kept in build/test-logs/<stage>.log.
+# The tests run with a temporary folder of their own (TMPDIR) that must be empty at the end, and
+# must leave the user's ngspice history as it was.
+set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 jobs=$(nproc)
+logs=build/test-logs
+mkdir -p "$logs"
 
-cmake -S . -B build/full -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/full -j"$jobs"
+# A lower-case temporary folder of the run (tests that hand paths to the simulator want one).
+base=${TMPDIR:-/tmp}
+for ((n = 0; ; n++)); do
+  run_tmp="$base/orv-suite-$$-$n"
+  mkdir -m 700 "$run_tmp" 2>/dev/null && break
+  [[ $n -lt 100 ]] || { echo "test.sh: cannot make a temporary folder under $base" >&2; exit 2; }
+done
+export TMPDIR=$run_tmp
+trap 'rm -rf "$run_tmp"' EXIT
+history_file=${HOME:-/root}/.ngspice_history
+history_before=$(stat -c '%s %Y' "$history_file" 2>/dev/null || echo none)
+
+summary=()
+total_passed=0
+total_failed=0
+failed_builds=" "
+
+# record NAME PASSED FAILED NOTE
+record() {
+  summary+=("$(printf '%-22s %s' "$1:" "$2 passed, $3 failed${4:+ ($4)}")")
+  total_passed=$((total_passed + $2))
+  total_failed=$((total_failed + $3))
+}
+
+# run NAME COMMAND...: the command's output to the terminal and to the stage's log; its status.
+run() {
+  local name=$1
+  shift
+  echo "== $name: $*"
+  "$@" 2>&1 | tee "$logs/$name.log"
+  return "${PIPESTATUS[0]}"
+}
+
+# build NAME COMMAND...: a configure-and-build stage; a failure counts once.
+build() {
+  local name=$1
+  if run "$@"; then
+    record "$name" 0 0 built
+  else
+    record "$name" 0 1 "build failed, see $logs/$name.log"
+    failed_builds+="$name "
+  fi
+}
+
+built() { [[ "$failed_builds" != *" $1 "* ]]; }
+
+# tests NAME "BUILDS" COMMAND...: a test stage counted from the closing lines of ctest,
+# GoogleTest or scripts/fuzz.sh; not run when one of the builds failed.
+tests() {
+  local name=$1 needs=$2 b
+  shift 2
+  for b in $needs; do
+    if ! built "$b"; then
+      record "$name" 0 1 "not run: $b failed"
+      return
+    fi
+  done
+  run "$name" "$@"
+  local status=$? log="$logs/$name.log" passed failed line
+  if line=$(grep -aE '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1); then
+    failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    passed=$(( $(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line") - failed ))
+  elif line=$(grep -aE '^\[==========\] [0-9]+ tests? from .* ran' "$log" | tail -1); then
+    local ran
+    ran=$(sed -E 's/^\[==========\] ([0-9]+) .*/\1/' <<<"$line")
+    failed=$(grep -aE '^\[  FAILED  \] [0-9]+ tests?, listed below' "$log" | tail -1 |
+             sed -E 's/^\[  FAILED  \] ([0-9]+).*/\1/')
+    failed=${failed:-0}
+    passed=$((ran - failed))
+  elif line=$(grep -aE '^fuzz: [0-9]+ passed, [0-9]+ failed' "$log" | tail -1); then
+    passed=$(sed -E 's/^fuzz: ([0-9]+) passed.*/\1/' <<<"$line")
+    failed=$(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$line")
+  else
+    passed=0
+    failed=0
+  fi
+  if [[ $status -ne 0 && $failed -eq 0 ]]; then
+    failed=1  # ended with a failure status that no closing line counts (a crash, a build)
+  fi
+  record "$name" "$passed" "$failed" "$([[ $status -eq 0 ]] || echo "see $log")"
+}
+
+build build-full bash -c 'cmake -S . -B build/full -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+                          cmake --build build/full -j"$0"' "$jobs"
 
 # The AMI-only build with its own tests (tests/variants/: its differences from the full build).
-cmake -S . -B build/ami-only -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_AMI_ONLY=ON \
-      -DORV_BUILD_BENCH=OFF
-cmake --build build/ami-only -j"$jobs"
+build build-ami-only bash -c 'cmake -S . -B build/ami-only -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_AMI_ONLY=ON \
+                                    -DORV_BUILD_BENCH=OFF && cmake --build build/ami-only -j"$0"' "$jobs"
 
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_FUZZ=ON -DORV_BUILD_BENCH=OFF \
-      -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
-cmake --build build/sanitize -j"$jobs"
+build build-sanitize bash -c 'cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_FUZZ=ON \
+                                    -DORV_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 &&
+                              cmake --build build/sanitize -j"$0"' "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/full -L plain --output-on-failure -j"$jobs"
-ctest --test-dir build/ami-only --output-on-failure -j"$jobs"
-# The AMI-only library under the same threads of a host (the full build's test loading it).
-ORV_AMI_TEST_LIBRARY="$PWD/build/ami-only/OrvaneAMI.so" build/full/tests/ami/threads/ami_threads_test
-ORV_AMI_TEST_LIBRARY="$PWD/build/ami-only/OrvaneAMI.so" \
-  build/full/tests/ami/threads/ami_cold_threads_test
-ctest --test-dir build/sanitize -LE plain --output-on-failure -j"$jobs"
+tests tests-plain build-full ctest --test-dir build/full -L plain --output-on-failure -j"$jobs"
+tests tests-ami-only build-ami-only ctest --test-dir build/ami-only --output-on-failure -j"$jobs"
+# The AMI-only library under the same threads of a host (the full build's test loading it); the
+# models' log goes to a file, its end to the output when the test fails.
+for program in ami_threads_test ami_cold_threads_test; do
+  tests "${program%_test}-ami-only" "build-full build-ami-only" bash -c '
+    ORV_AMI_TEST_LIBRARY="$PWD/build/ami-only/OrvaneAMI.so" build/full/tests/ami/threads/$0 > "$1" 2>&1
+    status=$?
+    grep -aE "^\[(==========|  PASSED  |  FAILED  )\]" "$1"
+    [[ $status -eq 0 ]] || tail -60 "$1"
+    echo "(the whole output: $1)"
+    exit $status' "$program" "build/ami-only/$program.log"
+done
+tests tests-sanitize build-sanitize ctest --test-dir build/sanitize -LE plain --output-on-failure -j"$jobs"
 
 # ThreadSanitizer: the library with the threads tests (a host's threads through the library) and
 # the export tests, each test of the programs built here; any report fails the test (but those of
 # scripts/tsan.supp). The cold threads test meets the library's first use in several threads.
-cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF \
-      -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
-cmake --build build/tsan -j"$jobs" --target OrvaneAMI fake_user_ami ami_threads_test \
-      ami_cold_threads_test ami_spice_threads_test ami_exports_tests ami_library_tests \
-      ami_exports_longrun_test
+build build-tsan bash -c 'cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF \
+                                -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 &&
+                          cmake --build build/tsan -j"$0" --target OrvaneAMI fake_user_ami ami_threads_test \
+                                ami_cold_threads_test ami_spice_threads_test ami_exports_tests ami_library_tests \
+                                ami_exports_longrun_test' "$jobs"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions='$PWD/scripts/tsan.supp'" \
-  ctest --test-dir build/tsan -E '_NOT_BUILT$' --output-on-failure -j"$jobs"
+  tests tests-tsan build-tsan ctest --test-dir build/tsan -E '_NOT_BUILT$' --output-on-failure -j"$jobs"
 
-ORV_FUZZ_BUILD=build/sanitize FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash scripts/fuzz.sh
+ORV_FUZZ_BUILD=build/sanitize FUZZ_SECONDS=${FUZZ_SECONDS:-20} tests fuzz build-sanitize bash scripts/fuzz.sh
+
+# What the run left: files in its temporary folder, lines in the user's ngspice history.
+left=$(ls -A "$run_tmp")
+if [[ -n "$left" ]]; then
+  record leftovers 0 1 "left in TMPDIR: $(tr '\n' ' ' <<<"$left")"
+elif [[ "$(stat -c '%s %Y' "$history_file" 2>/dev/null || echo none)" != "$history_before" ]]; then
+  record leftovers 0 1 "$history_file changed"
+else
+  record leftovers 1 0 "TMPDIR empty, ngspice history untouched"
+fi
+
+echo
+echo "== summary (logs in $logs/)"
+printf '%s\n' "${summary[@]}"
+echo "$total_passed passed, $total_failed failed"
+[[ $total_failed -eq 0 ]]

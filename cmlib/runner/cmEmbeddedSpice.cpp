@@ -7,6 +7,7 @@
 #include "foundation/FileUtil.h"
 #include "foundation/os/OsDynLib.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -243,13 +244,29 @@ bool cmEmbeddedSpice::Start(std::string& error)
         // Not loaded from a shared library: the simulator runs without this library's devices.
         return true;
     }
+    // The simulator's command line splits a path at a blank and takes no quotes: a path it
+    // cannot take is registered through a link in a private folder, removed once the simulator
+    // has loaded the library (the same file, so the same loaded library).
+    std::string name = self, folder;
     if (!cmSafeCommandPath(self)) {
-        error = "library path not usable for code-model registration: " + self;
-        return true;
+        folder = cmPrivateFile("orvlib");
+        if (!folder.empty() && (std::remove(folder.c_str()) != 0 || ::mkdir(folder.c_str(), 0700) != 0))
+            folder.clear();
+        name = folder + "/orvaneami.so";
+        if (folder.empty() || ::symlink(self.c_str(), name.c_str()) != 0) {
+            if (!folder.empty())
+                ::rmdir(folder.c_str());
+            error = "library path not usable for code-model registration: " + self;
+            return true;
+        }
     }
-    std::string reg = "codemodel " + self;
+    std::string reg = "codemodel " + name;
     if (!Command(reg.c_str()))
         error = "code-model registration failed";
+    if (!folder.empty()) {
+        std::remove(name.c_str());
+        ::rmdir(folder.c_str());
+    }
     return !Dead();
 }
 

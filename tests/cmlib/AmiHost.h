@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/CodeModelLink.h"
 #include "common/TempDir.h"
 #include "common/KeptAmiLibrary.h"
 
@@ -228,7 +229,8 @@ private:
 };
 
 // Tests on the stand-alone program: a fresh lower-case folder whose ".spiceinit" loads the
-// deliverable library (the program reads that file from the folder it starts in).
+// deliverable library through a link in the folder (the program reads that file from the folder
+// it starts in, and runs start there).
 class TStandAlone : public ::testing::Test {
 protected:
     LowerCaseTempDir tmp;
@@ -238,7 +240,7 @@ protected:
     {
         if (!exists(kNgspice))
             GTEST_SKIP() << "ngspice program not installed";
-        tmp.Write(".spiceinit", std::string("codemodel ") + ORV_LIBRARY_PATH + "\n");
+        tmp.Write(".spiceinit", orvtest::CodeModelLine(tmp.Path(), ORV_LIBRARY_PATH));
     }
 };
 

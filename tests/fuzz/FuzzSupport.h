@@ -1,4 +1,4 @@
-// Shared helpers of the fuzz targets: a private scratch folder as the current directory, the
+// Shared helpers of the fuzz targets: a private scratch folder (the current directory if wanted), the
 // input written to a file for readers that take a path, and the input read as numbers.
 #pragma once
 
@@ -14,13 +14,20 @@
 
 namespace orvfuzz {
 
-// Makes a scratch folder (removed at exit) the current directory, once per process; returns it.
-inline const std::string& EnterScratchDir()
+// A private scratch folder under TMPDIR, made once per process and removed with its content when
+// the process exits.
+inline const std::string& ScratchDir()
 {
     static orvtest::TempDir dir;
-    static const bool entered = ::chdir(dir.Path().c_str()) == 0;
-    (void)entered;
     return dir.Path();
+}
+
+// Makes the scratch folder the current directory, once per process; returns it.
+inline const std::string& EnterScratchDir()
+{
+    static const bool entered = ::chdir(ScratchDir().c_str()) == 0;
+    (void)entered;
+    return ScratchDir();
 }
 
 // Writes the input to name in the scratch folder and returns its path.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CodeModelLink.h"
 #include "common/ChildProcess.h"
 #include "common/TempDir.h"
 #include "ami/abi/TAmiLibrary.h"
@@ -306,7 +307,7 @@ TEST(AmiLibrary, ExportsAreExactlyThoseOfTheMap)
         expected.insert(it->str());
     ASSERT_FALSE(expected.empty());
 
-    const std::string command = "nm -D --defined-only '" + std::string(ORV_LIBRARY_PATH) + "'";
+    const std::string command = "nm -D --defined-only " + orvtest::ShellQuote(ORV_LIBRARY_PATH);
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::set<std::string> exported;

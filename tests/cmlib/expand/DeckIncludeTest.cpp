@@ -1,6 +1,7 @@
 // Reading a deck with its include files as the simulator finds them, and finding the lines the
 // simulator would run as commands.
 
+#include "common/CodeModelLink.h"
 #include "cmlib/expand/cmCardExpand.h"
 #include "cmlib/expand/cmDeckInclude.h"
 
@@ -256,7 +257,7 @@ TEST_F(TDeckRead, IncludeCardsReadAsTheSimulatorProgramReadsThem)
     for (const Case& c : cases) {
         const std::string deck = "title\nV1 1 0 1\n" + std::string(c.card) + "\n.op\n.end\n";
         write("deck/d.cir", deck);
-        const std::string out = runCommand("cd " + dir + "deck && ngspice -b d.cir 2>&1");
+        const std::string out = runCommand("cd " + orvtest::ShellQuote(dir + "deck") + " && ngspice -b d.cir 2>&1");
         const bool simulator = out.find("v1#branch") != std::string::npos &&
                                out.find("-1.00000e-03") != std::string::npos;
         EXPECT_EQ(simulator, c.found) << c.card << ": the simulator printed\n" << out;

@@ -132,7 +132,8 @@ TEST_F(TCoupledLines, CardsLongerThanTheParsersTableStopTheTransient)
     struct stat st;
     if (stat(kAnalogLibrary, &st) != 0)
         GTEST_SKIP() << "the simulator's analog code models are not installed";
-    tmp.Write(".spiceinit", std::string("codemodel ") + kAnalogLibrary + "\ncodemodel " + ORV_LIBRARY_PATH + "\n");
+    tmp.Write(".spiceinit", std::string("codemodel ") + kAnalogLibrary + "\n" +
+                                orvtest::CodeModelLine(tmp.Path(), ORV_LIBRARY_PATH));
     std::string summer = "vx x 0 0\nasum [";
     for (int i = 0; i < 260; ++i)
         summer += " x";

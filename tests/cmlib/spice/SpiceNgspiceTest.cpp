@@ -26,14 +26,9 @@ namespace {
 
 class TNgspice : public TNgspiceTest {
 protected:
-    // The program lower-cases deck lines, so a library named in one (pre_codemodel) is given by a
-    // lower-case link in the test's folder, relative to it: runs start there.
-    std::string testLibraryLink()
-    {
-        const std::string link = dir + "cmtest.so";
-        EXPECT_EQ(::symlink(ORV_CMTEST_LIBRARY, link.c_str()), 0) << link;
-        return "./cmtest.so";
-    }
+    // A library named in a deck line (pre_codemodel) is given by a link in the test's folder,
+    // relative to it: runs start there.
+    std::string testLibraryLink() { return orvtest::LinkCodeModel(tmp.Path(), ORV_CMTEST_LIBRARY); }
 };
 
 // A sub-circuit through the test device, which reports fatal at fatal_at (negative: never).
@@ -72,9 +67,9 @@ TEST_F(TNgspice, CodemodelLoadsAndDevhelpListsEveryDeviceOnce)
             table.emplace_back(rec[0], rec[1]);
         }
 
-        std::string deck = write("devhelp.cir", std::string("devhelp\n.control\ncodemodel ") + lib +
-                                                    "\ndevhelp\n.endc\n.end\n");
-        TRun r = runProgram({kNgspice, "-b", "-n", deck});
+        std::string deck = write("devhelp.cir", "devhelp\n.control\n" + orvtest::CodeModelLine(tmp.Path(), lib) +
+                                                    "devhelp\n.endc\n.end\n");
+        TRun r = runProgram({kNgspice, "-b", "-n", deck}, "", dir);
         // The program's note on standard error lands wherever its buffered listing has got to.
         const std::string note = "Note: No \".plot\", \".print\", or \".fourier\" lines; no simulations run\n";
         for (size_t at = r.output.find(note); at != std::string::npos; at = r.output.find(note))

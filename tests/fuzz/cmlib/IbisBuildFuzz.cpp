@@ -5,6 +5,7 @@
 #include "cmlib/core/cmReport.h"
 #include "cmlib/devices/ibis/ibisBuffer.h"
 #include "cmlib/ibis/kit/TIbsChecker.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,17 +19,10 @@
 namespace {
 
 // The import writes its check log into the working directory, and this target its input as
-// "f.ibs": both go to a private folder made under TMPDIR on the first input.
+// "f.ibs": both go to the private scratch folder, the working directory from the first input.
 bool InScratchFolder()
 {
-    static const bool moved = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string t = std::string(base && *base ? base : "/tmp") + "/orv-fuzz-XXXXXX";
-        std::vector<char> buf(t.begin(), t.end());
-        buf.push_back('\0');
-        return mkdtemp(buf.data()) != nullptr && chdir(buf.data()) == 0;
-    }();
-    return moved;
+    return ::access(orvfuzz::EnterScratchDir().c_str(), W_OK) == 0;
 }
 
 }  // namespace

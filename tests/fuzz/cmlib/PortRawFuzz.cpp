@@ -2,6 +2,7 @@
 // Input: one byte with the port count (1 to 3), then the raw file.
 
 #include "cmlib/devices/port/portTouchstone.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <unistd.h>
 
@@ -11,25 +12,12 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-const std::string& scratchFolder()
-{
-    static std::string path = [] {
-        char name[] = "/tmp/orv-port-fuzz-XXXXXX";
-        return std::string(mkdtemp(name) ? name : "/tmp");
-    }();
-    return path;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
     const int n = 1 + data[0] % 3;
-    const std::string raw = scratchFolder() + "/run.raw";
+    const std::string raw = orvfuzz::ScratchDir() + "/run.raw";
     std::FILE* f = std::fopen(raw.c_str(), "wb");
     if (!f)
         return 0;

@@ -4,6 +4,7 @@
 // folder holding a pattern file "p", a folder "d" and a FIFO "f"), four bytes of waveform
 // settings, then the text.
 
+#include "fuzz/FuzzSupport.h"
 #include "cmlib/devices/vptn/vpsPattern.h"
 
 #include <sys/stat.h>
@@ -17,44 +18,26 @@
 
 namespace {
 
-// A scratch file for pattern file contents; removed at exit.
+// A scratch file for pattern file contents (in the scratch folder, removed at exit).
 const std::string& scratchFile()
 {
-    static std::string path = [] {
-        char name[] = "/tmp/orv-vptn-fuzz-XXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        static std::string removed = name;
-        std::atexit([] { ::remove(removed.c_str()); });
-        return std::string(name);
-    }();
+    static const std::string path = orvfuzz::ScratchDir() + "/pattern";
     return path;
 }
 
-// A folder of its own with a pattern file, a folder and a FIFO in it; removed at exit.
+// A folder of its own with a pattern file, a folder and a FIFO in it (removed at exit).
 const std::string& scratchFolder()
 {
-    static std::string path = [] {
-        char name[] = "/tmp/orv-vptn-fuzz-dir-XXXXXX";
-        if (!mkdtemp(name))
+    static const std::string path = [] {
+        const std::string dir = orvfuzz::ScratchDir() + "/dir";
+        if (mkdir(dir.c_str(), 0700) != 0)
             return std::string();
-        const std::string dir = name;
         if (std::FILE* f = std::fopen((dir + "/p").c_str(), "wb")) {
             std::fputs("1100\n", f);
             std::fclose(f);
         }
         mkdir((dir + "/d").c_str(), 0700);
         mkfifo((dir + "/f").c_str(), 0600);
-        static std::string removed = dir;
-        std::atexit([] {
-            for (const char* entry : {"/p", "/d", "/f"}) {
-                const std::string at = removed + entry;
-                if (::remove(at.c_str()) != 0)
-                    ::rmdir(at.c_str());
-            }
-            ::rmdir(removed.c_str());
-        });
         return dir;
     }();
     return path;

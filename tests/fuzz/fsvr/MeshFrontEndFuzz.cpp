@@ -9,25 +9,9 @@
 #include <vector>
 
 #include "fsvr/mesh/TriMeshFrontEnd.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace ORV;
-
-namespace {
-
-std::string Folder()
-{
-    static std::string dir;
-    if (dir.empty()) {
-        const char* base = std::getenv("TMPDIR");
-        std::string t = std::string(base && *base ? base : "/tmp") + "/orv-fuzz-XXXXXX";
-        std::vector<char> buf(t.begin(), t.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data())) dir = buf.data();
-    }
-    return dir;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -46,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         segments[i].node1 = static_cast<int>(byte()) % (np + 2) - 1;
         segments[i].node2 = static_cast<int>(byte()) % (np + 2) - 1;
     }
-    const std::string dir = Folder();
+    const std::string& dir = orvfuzz::ScratchDir();
     if (dir.empty()) return 0;
     const acisNodeArray pa{np, points.data()};
     const acisEdgeArray sa{ns, segments.data()};

@@ -16,13 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "common/CodeModelLink.h"
+#include "common/TempDir.h"
 #include "variants/OlderBuild.h"
 
 namespace {
 
 using ORV::OLDER_BUILD;
 
-// Standard output of a command line (the library path is ours, without quotes or blanks).
+// Standard output of a command line (paths in it quoted with ShellQuote).
 std::string Output(const std::string& command)
 {
     std::string text;
@@ -47,11 +49,13 @@ std::vector<std::string> Lines(const std::string& text)
 }
 
 const std::string kLibrary = ORV_LIBRARY_PATH;
+// The library path as one word of a shell command line.
+const std::string kLibraryWord = orvtest::ShellQuote(kLibrary);
 
 TEST(OlderLibrary, ExportsExactly)
 {
     std::set<std::string> exported;
-    for (const std::string& line : Lines(Output("nm -D --defined-only " + kLibrary))) {
+    for (const std::string& line : Lines(Output("nm -D --defined-only " + kLibraryWord))) {
         std::istringstream in(line);
         std::string address, type, name;
         if (in >> address >> type >> name)
@@ -71,7 +75,7 @@ TEST(OlderLibrary, ExportsExactly)
 std::set<std::string> Undefined()
 {
     std::set<std::string> names;
-    for (const std::string& line : Lines(Output("nm -D --undefined-only " + kLibrary))) {
+    for (const std::string& line : Lines(Output("nm -D --undefined-only " + kLibraryWord))) {
         std::istringstream in(line);
         std::string type, name;
         if (in >> type >> name)
@@ -94,7 +98,7 @@ TEST(OlderLibrary, LinksNoSimulatorLapackOrMesher)
 {
     std::vector<std::string> needed;
     const std::regex neededLine(R"(\(NEEDED\)\s+Shared library: \[(.*)\])");
-    for (const std::string& line : Lines(Output("readelf -d " + kLibrary))) {
+    for (const std::string& line : Lines(Output("readelf -d " + kLibraryWord))) {
         std::smatch m;
         if (std::regex_search(line, m, neededLine))
             needed.push_back(m[1]);
@@ -113,7 +117,7 @@ TEST(OlderLibrary, LinksNoSimulatorLapackOrMesher)
               !OLDER_BUILD);
 
     // Nor are the devices, the solver or the mesher compiled in (every symbol, local ones too).
-    const std::string symbols = Output("nm -C " + kLibrary);
+    const std::string symbols = Output("nm -C " + kLibraryWord);
     EXPECT_EQ(std::regex_search(symbols, std::regex(" ORV::cm[A-Z]")), !OLDER_BUILD);
     if (OLDER_BUILD) {
         EXPECT_EQ(symbols.find("triangulate"), std::string::npos);
@@ -126,11 +130,9 @@ TEST(OlderLibrary, LinksNoSimulatorLapackOrMesher)
 TEST(OlderLibrary, OpensTheSimulatorOnlyInTheFullBuild)
 {
     ASSERT_FALSE(Mapped("libngspice"));
-    char folder[] = "/tmp/orv-build-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string ckt = std::string(folder) + "/gain.sp";
-    std::ofstream(ckt) << "* gain\n.subckt GAIN2 inp inn outp outn GAIN=1\n"
-                          "E1 outp outn inp inn {GAIN}\n.ends\n";
+    orvtest::TempDir folder;
+    const std::string ckt = folder.Write("gain.sp", "* gain\n.subckt GAIN2 inp inn outp outn GAIN=1\n"
+                                                    "E1 outp outn inp inn {GAIN}\n.ends\n");
 
     void* lib = ::dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << ::dlerror();
@@ -153,8 +155,6 @@ TEST(OlderLibrary, OpensTheSimulatorOnlyInTheFullBuild)
     EXPECT_EQ(Mapped("libngspice"), !OLDER_BUILD);
     if (handle)
         close(handle);
-    std::remove(ckt.c_str());
-    ::rmdir(folder);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/CodeModelLink.h"
 #include "wfm/WfmTestUtil.h"
 #include "wfm/core/TWfmMemory.h"
 #include "wfm/raw/TRawWriter.h"
@@ -75,7 +76,8 @@ TEST(RawWriterWithNgspice, NgspiceLoadsWrittenFiles)
         const std::string deck = dir.Write(
             "load.cir", "* load check\n.control\nset numdgt=15\nload " + raw + "\nprint " +
                             c.axis + "[3] va[1] ib[0] ib[3]\n.endc\n.end\n");
-        const std::string out = RunCommand("cd " + dir.Path() + " && ngspice -b " + deck + " 2>&1");
+        const std::string out = RunCommand("cd " + orvtest::ShellQuote(dir.Path()) + " && ngspice -b " +
+                                           orvtest::ShellQuote(deck) + " 2>&1");
         std::map<std::string, double> v = Printed(out);
         ASSERT_EQ(1u, v.count(std::string(c.axis) + "[3]")) << out;
         EXPECT_DOUBLE_EQ(x[3], v[std::string(c.axis) + "[3]"]) << out;

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include "common/CodeModelLink.h"
 #include "wfm/WfmTestUtil.h"
 #include "wfm/net/TSpMemory.h"
 #include "wfm/ts/TTSReader.h"
@@ -61,8 +62,9 @@ std::vector<SkrfNet> SkrfRead(const wfmtest::TempDir& dir, const std::vector<std
         list += f + "\n";
     const std::string listPath = dir.Write("list.txt", list);
     const std::string out = dir.File("dump.txt");
-    const std::string cmd = "/usr/bin/python3 " + std::string(ORV_SOURCE_DIR) +
-                            "/tests/common/skrf_dump.py " + out + " @" + listPath + " >/dev/null 2>&1";
+    const std::string cmd = "/usr/bin/python3 " +
+                            orvtest::ShellQuote(std::string(ORV_SOURCE_DIR) + "/tests/common/skrf_dump.py") + " " +
+                            orvtest::ShellQuote(out) + " " + orvtest::ShellQuote("@" + listPath) + " >/dev/null 2>&1";
     std::vector<SkrfNet> nets;
     if (std::system(cmd.c_str()) != 0)
         return nets;

@@ -151,7 +151,8 @@ TEST_F(TFsvrDeck, ASolveWithoutAModelStopsTheRun)
     }
     unsetenv("TMPDIR");
     EXPECT_EQ(orvtest::ListFolder(tmp.Path()),
-              (std::vector<std::string>{".spiceinit", "blocked", "board.fsv", "deck.cir", "scratch", "tampered.txt"}));
+              (std::vector<std::string>{".spiceinit", "blocked", "board.fsv", "deck.cir", "orvaneami.so", "scratch",
+                                        "tampered.txt"}));
     EXPECT_EQ(orvtest::ListFolder(dir + "blocked"), (std::vector<std::string>{"line.tab", "line.txt"}));
     EXPECT_TRUE(orvtest::ListFolder(dir + "scratch").empty());
 }
@@ -211,7 +212,8 @@ TEST_F(TFsvrDeck, AStackupModelInMemoryOrBesideTheStackup)
     }
     EXPECT_EQ(Printed(memory.output, "arrive"), Printed(file.output, "arrive"));
     EXPECT_NE(orvtest::ReadFile(dir + "board.tab").find(".MODEL ms W MODELTYPE=TABLE N=1\n"), std::string::npos);
-    EXPECT_EQ(orvtest::ListFolder(tmp.Path()), (std::vector<std::string>{".spiceinit", "board.fsv", "board.tab", "deck.cir"}));
+    EXPECT_EQ(orvtest::ListFolder(tmp.Path()),
+              (std::vector<std::string>{".spiceinit", "board.fsv", "board.tab", "deck.cir", "orvaneami.so"}));
 }
 #endif
 

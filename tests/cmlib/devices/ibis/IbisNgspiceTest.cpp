@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/CodeModelLink.h"
 #include "IbisFixtures.h"
 #include "common/KeptAmiLibrary.h"
 
@@ -84,7 +85,7 @@ protected:
     {
         if (!orvtest::FileExists(kNgspice))
             GTEST_SKIP() << "ngspice program not installed";
-        dir.Write(".spiceinit", std::string("codemodel ") + ORV_LIBRARY_PATH + "\n");
+        dir.Write(".spiceinit", orvtest::CodeModelLine(dir.Path(), ORV_LIBRARY_PATH));
         dir.Write("lin50.ibs", ibisfix::Linear());
     }
     // Writes the deck as name, runs it and gives the "name = value" lines of its output.

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -21,9 +22,11 @@ using cmhost::kNgspice;
 
 struct TWave {
     std::vector<double> t, v;
-    // Linear interpolation between the simulator's points.
+    // Linear interpolation between the simulator's points; NaN without a wave (a failed run).
     double at(double x) const
     {
+        if (t.empty() || v.size() != t.size())
+            return NAN;
         auto it = std::lower_bound(t.begin(), t.end(), x);
         if (it == t.begin())
             return v.front();
@@ -171,6 +174,7 @@ TEST_F(TVptnDeck, PlaysWithoutAnOperatingPoint)
     TWave w;
     cmhost::TRun r = run(deck("pat=\"0110\" nr=0", ".tran 1p 0.5n uic"), &w);
     EXPECT_EQ(r.status, 0) << r.output;
+    ASSERT_FALSE(w.t.empty()) << r.output;
     EXPECT_EQ(levels(w, 4, 1e-10, 0.0, 1.0), "0110");
 }
 
