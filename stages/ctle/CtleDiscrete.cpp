@@ -76,22 +76,31 @@ EImpulseStatus gCtleBilinearImpulse(const TCtleRational& r, double dt, double th
     const bool capped = !(length < cap);
     const std::size_t n = capped ? std::size_t(cap) : std::size_t(length);
     std::vector<double> x;
+    std::vector<long double> work;
     try {
         x.assign(n, 0.0);
+        work.assign(n, 0.0L);
     } catch (const std::bad_alloc&) {
         return IMPULSE_NO_MEMORY;
     }
-    x[0] = k;
+    // Each section as y[i] = y[i-1] - d y[i-1] + x[i] - x[i-1] + e x[i-1], with d = 1 - pd and
+    // e = 1 - zd, in extended precision: a slow pole's long tail keeps the digits a double
+    // recursion loses.
+    work[0] = k;
     for (std::size_t s = 0; s < digital.poles.size(); ++s) {
-        const double pd = digital.poles[s].real(), zd = digital.zeros[s].real();
-        double xPrev = 0.0, yPrev = 0.0;
+        const long double d = Dsp::BilinearDistanceFromOne(analog.poles[s].real());
+        const long double e =
+            s < analog.zeros.size() ? Dsp::BilinearDistanceFromOne(analog.zeros[s].real()) : 2.0L;
+        long double xPrev = 0.0L, yPrev = 0.0L;
         for (std::size_t i = 0; i < n; ++i) {
-            const double y = pd * yPrev + x[i] - zd * xPrev;
-            xPrev = x[i];
-            x[i] = y;
+            const long double y = (yPrev - d * yPrev) + (work[i] - xPrev + e * xPrev);
+            xPrev = work[i];
+            work[i] = y;
             yPrev = y;
         }
     }
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = double(work[i]);
     if (!gAllFinite(x))
         return IMPULSE_NOT_FINITE;
     const std::size_t kept = gKeptLengthOfWhole(x.data(), n, threshold, h0);
