@@ -2,6 +2,9 @@
 include_guard(GLOBAL)
 
 set(ORV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# Every test program links the subsystem libraries whole: compressed debug sections keep each
+# linked program about 2.5 times smaller on disk (debuggers and symbolizers read them as they are).
+add_link_options("LINKER:--compress-debug-sections=zlib")
 if(ORV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

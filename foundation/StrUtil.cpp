@@ -20,21 +20,17 @@ locale_t ClassicLocale()
     return loc;
 }
 
-// Switches the calling thread to the "C" locale for its lifetime.
-class TClassicScope {
-public:
-    TClassicScope() : mOld(ClassicLocale() ? uselocale(ClassicLocale()) : nullptr) {}
-    ~TClassicScope()
-    {
-        if (mOld)
-            uselocale(mOld);
-    }
-    TClassicScope(const TClassicScope&) = delete;
-    TClassicScope& operator=(const TClassicScope&) = delete;
+}  // namespace
 
-private:
-    locale_t mOld;
-};
+TClassicLocale::TClassicLocale() : mOld(ClassicLocale() ? uselocale(ClassicLocale()) : nullptr) {}
+
+TClassicLocale::~TClassicLocale()
+{
+    if (mOld)
+        uselocale(static_cast<locale_t>(mOld));
+}
+
+namespace {
 
 bool IsVisibleSet(const std::string& delims)
 {
@@ -225,7 +221,7 @@ std::string gVFormat(const char* format, va_list args)
 {
     if (!format)
         return std::string();
-    TClassicScope scope;
+    TClassicLocale scope;
     char small[256];
     va_list copy;
     va_copy(copy, args);
@@ -262,7 +258,7 @@ double gStrtod(const char* text, char** end)
 {
     if (locale_t loc = ClassicLocale())
         return strtod_l(text, end, loc);
-    TClassicScope scope;
+    TClassicLocale scope;
     return std::strtod(text, end);
 }
 

@@ -77,6 +77,21 @@ std::string toText(const T& value)
 // printf-style formatting in the "C" locale (for "%g", "%.15g", "%e" ... on data paths).
 std::string gFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string gVFormat(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
+// While it lives, the calling thread formats and reads numbers in the "C" locale (uselocale: the
+// process's locale and other threads are untouched); its own earlier locale comes back at the end.
+// For code that uses the C library's locale-dependent calls (printf "%f", strtod, sscanf) on
+// data, and for a library called from here that does.
+class TClassicLocale {
+public:
+    TClassicLocale();
+    ~TClassicLocale();
+    TClassicLocale(const TClassicLocale&) = delete;
+    TClassicLocale& operator=(const TClassicLocale&) = delete;
+
+private:
+    void* mOld;  // the thread's locale_t before
+};
+
 // strtod in the "C" locale: same contract as std::strtod.
 double gStrtod(const char* text, char** end);
 // Reads a whole double from text (trim-set blanks around allowed); false when text is not

@@ -40,44 +40,63 @@ std::string OneLine(const std::string& text)
     return out;
 }
 
-void ParseLine(std::string phys, std::string& logical, bool& continued, int& count,
-               TCfgObject::TValueMap& values, TCfgObject::TPositionMap& positions)
-{
-    const std::size_t hash = phys.find('#', 1);
-    if (hash != std::string::npos)
-        phys.erase(hash);
-    strTrim(phys);
-    if (continued)
-        logical += phys;
-    else
-        logical = phys;
-    if (logical.empty())
-        return;
-    if (logical[0] == '#' || logical[0] == '$') {
-        continued = false;
-        logical.clear();
-        return;
+// The settings of physical lines given one by one; the first occurrence of a key wins.
+struct TSettingsParse {
+    TSettingsParse(TCfgObject::TValueMap& v, TCfgObject::TPositionMap& p, TCfgObject::TPositionMap* l,
+                   const std::set<std::string>* o)
+        : values(v), positions(p), lines(l), only(o)
+    {
     }
-    if (logical.back() == '\\') {
-        logical.pop_back();
-        continued = true;
-        return;
-    }
-    continued = false;
-    const std::size_t eq = logical.find('=');
-    if (eq != std::string::npos) {
-        std::string key = logical.substr(0, eq);
-        std::string value = logical.substr(eq + 1);
-        strToUpper(strTrim(key));
-        strTrim(value);
-        if (values.find(key) == values.end()) {
-            values[key] = value;
-            positions[key] = count;
+    TCfgObject::TValueMap& values;
+    TCfgObject::TPositionMap& positions;
+    TCfgObject::TPositionMap* lines;      // the line where each key's setting begins, when given
+    const std::set<std::string>* only;    // the keys to keep, when given
+    std::string logical;
+    bool continued = false;
+    int count = 0;
+    long number = 0, start = 0;  // of the physical line, of the logical line's first line
+
+    void Line(std::string phys)
+    {
+        ++number;
+        const std::size_t hash = phys.find('#', 1);
+        if (hash != std::string::npos)
+            phys.erase(hash);
+        strTrim(phys);
+        if (continued)
+            logical += phys;
+        else
+            logical = phys, start = number;
+        if (logical.empty())
+            return;
+        if (logical[0] == '#' || logical[0] == '$') {
+            continued = false;
+            logical.clear();
+            return;
         }
-        ++count;
+        if (logical.back() == '\\') {
+            logical.pop_back();
+            continued = true;
+            return;
+        }
+        continued = false;
+        const std::size_t eq = logical.find('=');
+        if (eq != std::string::npos) {
+            std::string key = logical.substr(0, eq);
+            strToUpper(strTrim(key));
+            if ((!only || only->count(key)) && values.find(key) == values.end()) {
+                std::string value = logical.substr(eq + 1);
+                strTrim(value);
+                values[key] = value;
+                positions[key] = count;
+                if (lines)
+                    (*lines)[key] = int(start);
+            }
+            ++count;
+        }
+        logical.clear();
     }
-    logical.clear();
-}
+};
 
 }  // namespace
 
@@ -178,21 +197,33 @@ bool TCfgObject::SetList(int entryIndex, const TList& items)
     return true;
 }
 
-void TCfgObject::ParseStream(std::istream& in, TValueMap& values, TPositionMap& positions)
+void TCfgObject::ParseStream(std::istream& in, TValueMap& values, TPositionMap& positions, TPositionMap* lines)
 {
-    std::string logical;
-    bool continued = false;
-    int count = 0;
+    TSettingsParse parse(values, positions, lines, nullptr);
     std::string phys;
     // As many physical lines as the line reader gives: a final line feed adds an empty line.
     bool lastEndedWithLineFeed = true;
     while (std::getline(in, phys)) {
         lastEndedWithLineFeed = !in.eof();
-        ParseLine(phys, logical, continued, count, values, positions);
+        parse.Line(phys);
     }
     if (lastEndedWithLineFeed)
-        ParseLine(std::string(), logical, continued, count, values, positions);
+        parse.Line(std::string());
     // A logical line still continued when the stream ends is dropped.
+}
+
+void TCfgObject::ParseText(const std::string& text, TValueMap& values, TPositionMap& positions,
+                           TPositionMap* lines, const std::set<std::string>* only)
+{
+    TSettingsParse parse(values, positions, lines, only);
+    // The lines between line feeds, the one after the last included (as ParseStream reads them).
+    for (std::size_t from = 0;;) {
+        const std::size_t end = text.find('\n', from);
+        parse.Line(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+        if (end == std::string::npos)
+            break;
+        from = end + 1;
+    }
 }
 
 bool TCfgObject::ApplySettings(const TValueMap& values, const TPositionMap& positions)

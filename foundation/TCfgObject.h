@@ -42,8 +42,13 @@ public:
     // Appends child objects; returns how many were appended (none here).
     virtual int GetChildren(std::vector<TCfgObject*>& children);
 
-    // Reads the settings of a configuration stream; the first occurrence of a key wins.
-    static void ParseStream(std::istream& in, TValueMap& values, TPositionMap& positions);
+    // Reads the settings of a configuration stream; the first occurrence of a key wins. lines
+    // (when given) receives the line (from 1) where each key's setting begins.
+    static void ParseStream(std::istream& in, TValueMap& values, TPositionMap& positions,
+                            TPositionMap* lines = nullptr);
+    // The same on text, without copying it; only (when given) names the keys to keep.
+    static void ParseText(const std::string& text, TValueMap& values, TPositionMap& positions,
+                          TPositionMap* lines = nullptr, const std::set<std::string>* only = nullptr);
     // Sets every entry and list from the maps (absent or empty keys give empty values).
     bool ApplySettings(const TValueMap& values, const TPositionMap& positions);
     // Writes entries not yet in written, then every list.

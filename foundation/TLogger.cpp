@@ -9,6 +9,7 @@
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
 #include "foundation/TObject.h"
+#include "foundation/os/OsFile.h"
 
 namespace ORV {
 
@@ -236,19 +237,34 @@ void TLogger::WriteStdout(const std::string& text)
 int TLogger::OpenLogFile(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> lock(gLoggerLock);
+    TFileId id;
+    const bool exists = !path.empty() && os::FileIdentity(path, id.first, id.second);
+    // Another instance naming the log in use (two lanes' proxies, say): it goes on as it is.
+    if (mLogFile && mLogIdKnown && exists && id == mLogId) {
+        mLogFileName = path;
+        return 6002;
+    }
     if (mLogFile) {
         mLogFile->close();
         delete mLogFile;
         mLogFile = nullptr;
     }
+    mLogIdKnown = false;
     mLogFileName = path;
-    std::ofstream* file = new std::ofstream(path, std::ios::out | std::ios::trunc);
+    // A file that took this process's lines before keeps them; any other starts empty.
+    const bool continued = exists && mLoggedFiles.count(id) != 0;
+    std::ofstream* file =
+        new std::ofstream(path, std::ios::out | (continued ? std::ios::app : std::ios::trunc));
     if (!file->is_open()) {
         delete file;
         return 2001;
     }
     file->imbue(std::locale::classic());
     mLogFile = file;
+    if (os::FileIdentity(path, mLogId.first, mLogId.second)) {
+        mLogIdKnown = true;
+        mLoggedFiles.insert(mLogId);
+    }
     return 6002;
 }
 
@@ -260,6 +276,7 @@ int TLogger::SetLogFile(std::ofstream* stream)
         delete mLogFile;
     }
     mLogFile = stream;
+    mLogIdKnown = false;
     return stream ? 6002 : 2001;
 }
 

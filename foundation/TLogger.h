@@ -11,9 +11,12 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ORV {
@@ -47,7 +50,9 @@ public:
     // Writes text to standard output as it stands, in one piece among the log's lines.
     void WriteStdout(const std::string& text);
 
-    // Replaces the log file; 6002 when the file opened, else 2001 (no log file kept).
+    // Replaces the log file; 6002 when the file opened, else 2001 (no log file kept). A path that
+    // names the open log file keeps it as it is; one that names a file the process logged to
+    // before is continued: what the process wrote to its log is never emptied.
     int OpenLogFile(const std::string& path);
     // Replaces the log file by the given stream (taken over); 6002, or 2001 for null.
     int SetLogFile(std::ofstream* stream);
@@ -100,7 +105,14 @@ private:
     // Writes a line to the calling thread's second stream, when it has one.
     static void WriteSecond(const std::string& line);
 
+    typedef std::pair<uint64_t, uint64_t> TFileId;  // device, inode
+
     std::ofstream* mLogFile = nullptr;
+    // The open log file's identity (none for a stream given to SetLogFile), and of every file
+    // OpenLogFile opened.
+    bool mLogIdKnown = false;
+    TFileId mLogId;
+    std::set<TFileId> mLoggedFiles;
     int mThreshold = 8;
     std::string mLogFileName;
     std::vector<std::vector<std::string>> mTables;

@@ -28,15 +28,19 @@ ctest --test-dir build/full -L plain --output-on-failure -j"$jobs"
 ctest --test-dir build/ami-only --output-on-failure -j"$jobs"
 # The AMI-only library under the same threads of a host (the full build's test loading it).
 ORV_AMI_TEST_LIBRARY="$PWD/build/ami-only/OrvaneAMI.so" build/full/tests/ami/threads/ami_threads_test
+ORV_AMI_TEST_LIBRARY="$PWD/build/ami-only/OrvaneAMI.so" \
+  build/full/tests/ami/threads/ami_cold_threads_test
 ctest --test-dir build/sanitize -LE plain --output-on-failure -j"$jobs"
 
 # ThreadSanitizer: the library with the threads tests (a host's threads through the library) and
-# the export tests, each test of the programs built here; any report fails the test.
+# the export tests, each test of the programs built here; any report fails the test (but those of
+# scripts/tsan.supp). The cold threads test meets the library's first use in several threads.
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF \
       -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build build/tsan -j"$jobs" --target OrvaneAMI fake_user_ami ami_threads_test \
-      ami_spice_threads_test ami_exports_tests ami_library_tests ami_exports_longrun_test
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+      ami_cold_threads_test ami_spice_threads_test ami_exports_tests ami_library_tests \
+      ami_exports_longrun_test
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions='$PWD/scripts/tsan.supp'" \
   ctest --test-dir build/tsan -E '_NOT_BUILT$' --output-on-failure -j"$jobs"
 
 ORV_FUZZ_BUILD=build/sanitize FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash scripts/fuzz.sh

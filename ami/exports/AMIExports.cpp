@@ -2,6 +2,9 @@
 // and returns its failure result. A handle that is not a live instance of this library (never
 // made here, or closed) gives 0 and is not touched. A GetWave after a failed Init of its instance
 // returns 0 and logs the reason the Init failed. GSL's error handler is off while they run.
+// The calls on one instance come one at a time: a call of another thread on it (AMI_Resolve on
+// the current instance among them) waits for the one in progress; calls on other instances go
+// on meanwhile, and no lock of the process is held across a call on an instance.
 #include "ami/exports/AMIExports.h"
 
 #include <climits>
@@ -77,12 +80,6 @@ void NoteInitResult(TAMIInterface& instance, bool returned, long result,
     }
 }
 
-// The live instance behind handle, or null.
-TAMIInterface* InstanceOf(void* handle)
-{
-    return ORV::gLiveInstance(handle);
-}
-
 }  // namespace
 
 ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggressors,
@@ -105,7 +102,9 @@ ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggre
             });
         return 0;
     }
-    TAMIInterface* instance = InstanceOf(*AMI_memory_handle);
+    // The instance is this call's until it returns.
+    ORV::TInstanceCall call;
+    TAMIInterface* instance = call.Enter(*AMI_memory_handle) ? call.Get() : nullptr;
     if (!instance && *AMI_memory_handle)
         return 0;
     if (!instance) {
@@ -113,7 +112,7 @@ ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggre
         if (ORV::OLDER_BUILD && !AMI_parameters_in)
             return 0;
         const bool created = Guarded("AMI_Init", [&] {
-            instance = ORV::gCreateInstance(AMI_parameters_in, sample_interval, bit_time);
+            instance = ORV::gCreateInstance(AMI_parameters_in, sample_interval, bit_time, call);
         });
         if (!created) {
             Guarded("AMI_Init", [&] {
@@ -156,7 +155,8 @@ ORV_EXPORT long AMI_GetWave(double* wave, long wave_size, double* clock_times,
                             char** AMI_parameters_out, void* AMI_memory)
 {
     const ORV::TGslErrorGuard gsl;
-    TAMIInterface* instance = InstanceOf(AMI_memory);
+    ORV::TInstanceCall call;
+    TAMIInterface* instance = call.Enter(AMI_memory) ? call.Get() : nullptr;
     if (!instance)
         return 0;
     if (!instance->InitFailure().empty()) {
@@ -181,10 +181,10 @@ ORV_EXPORT long AMI_GetWave(double* wave, long wave_size, double* clock_times,
 ORV_EXPORT long AMI_Close(void* AMI_memory)
 {
     const ORV::TGslErrorGuard gsl;
-    TAMIInterface* instance = InstanceOf(AMI_memory);
-    if (!instance)
+    ORV::TInstanceCall call;
+    if (!call.Enter(AMI_memory))
         return 0;
-    const bool ok = Guarded("AMI_Close", [&] { ORV::gCloseInstance(instance); });
+    const bool ok = Guarded("AMI_Close", [&] { call.Close(); });
     return ok ? 1 : 0;
 }
 
@@ -192,9 +192,10 @@ ORV_EXPORT void AMI_Resolve(double bit_time, char* AMI_parameters_in, char** AMI
 {
     const ORV::TGslErrorGuard gsl;
     Guarded("AMI_Resolve", [&] {
-        const ORV::TCurrentInstance current;
-        if (TAMIInterface* instance = current.Get())
-            instance->Resolve(bit_time, AMI_parameters_in, AMI_parameters_out);
+        // Waits for a call of another thread on the current instance to end.
+        ORV::TInstanceCall current;
+        if (current.EnterCurrent())
+            current.Get()->Resolve(bit_time, AMI_parameters_in, AMI_parameters_out);
     });
 }
 
@@ -202,8 +203,8 @@ ORV_EXPORT void AMI_Resolve_Close(void* pointer)
 {
     const ORV::TGslErrorGuard gsl;
     Guarded("AMI_Resolve_Close", [&] {
-        const ORV::TCurrentInstance current;
-        if (TAMIInterface* instance = current.Get())
-            instance->Resolve_Close(pointer);
+        ORV::TInstanceCall current;
+        if (current.EnterCurrent())
+            current.Get()->Resolve_Close(pointer);
     });
 }

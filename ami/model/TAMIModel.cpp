@@ -54,7 +54,7 @@ TAMIModel* TAMIModel::BuildModel(TAMIParam& tree, const std::string& modelName,
 TAMIModel::TAMIModel(TAMIParam& tree, const std::string& modelName, double sampleInterval,
                      double bitTime)
     : TLnkStage(ENTRY_COUNT, 0, nullptr), TAMIInterface(modelName),
-      mInitSampleInterval(sampleInterval)
+      mInitSampleInterval(sampleInterval), mInitBitTime(bitTime)
 {
     SetValueAt(ENTRY_SAMP_INT, toText(sampleInterval));
     SetValueAt(ENTRY_BIT_TIME, toText(bitTime));
@@ -184,6 +184,9 @@ bool TAMIModel::ResetAll()
 
 bool TAMIModel::ProcessAll(double* samples, int count, double* clockTimes)
 {
+    // The host learns that no clock times follow unless a stage (clock recovery) writes them.
+    if (!OLDER_BUILD && clockTimes && samples && count > 0)
+        clockTimes[0] = -1.0;
     bool ok = true;
     for (TSubStage* stage : mChain)
         if (!stage->Process(samples, count, clockTimes)) {
@@ -191,7 +194,8 @@ bool TAMIModel::ProcessAll(double* samples, int count, double* clockTimes)
             NoteStageFailure(*stage, "on its samples");
         }
     if constexpr (OLDER_BUILD)
-        gOlderClockTimes(clockTimes, samples ? count : 0, mInitSampleInterval, mClockTime);
+        gOlderClockTimes(clockTimes, samples ? count : 0, mInitSampleInterval, mInitBitTime,
+                         mClock);
     return ok;
 }
 
@@ -279,8 +283,10 @@ int TAMIModel::InitChain(double* impulseMatrix, int rows, int aggressors, double
     const int recordRows = impulseMatrix ? rows : 0;
     // The older build writes one record, before the chain runs.
     const char* const inputRecord = OLDER_BUILD ? "_Init.txt" : "_Init_Inp.txt";
-    if constexpr (OLDER_BUILD)
+    if constexpr (OLDER_BUILD) {
         mInitSampleInterval = sampleInterval;
+        mInitBitTime = bitTime;
+    }
     mFailure.clear();
     bool result = true;
     if (saving) {

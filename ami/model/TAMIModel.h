@@ -7,6 +7,7 @@
 
 #include "ami/model/TAMIInterface.h"
 #include "ami/stage/TLnkStage.h"
+#include "variants/model/OlderClockTimes.h"
 
 namespace ORV {
 
@@ -47,8 +48,9 @@ public:
     bool SetupAll();
     // Reset of every stage; also forgets every stage's convolution history.
     bool ResetAll();
-    // Every stage on the block; in the older build the model then writes the clock times
-    // (variants/model/OlderClockTimes.h) when clockTimes is given.
+    // Every stage on the block. With clockTimes given, the full build first writes -1 at entry 0
+    // (what a chain that writes no clock times leaves); the older build writes the clock times
+    // after the chain (variants/model/OlderClockTimes.h).
     bool ProcessAll(double* samples, int count, double* clockTimes);
     virtual const std::string& MsgText() const { return mMsgText; }
     virtual const std::string& ParamsOutText() const { return mParamsOut; }
@@ -104,10 +106,11 @@ private:
     std::string mMsgText;
     std::vector<TSubStage*> mChain;
     int mModulation = MOD_NRZ;
-    // Older build: the running clock time of ProcessAll (s) and the sample interval AMI_Init
+    // Older build: the running clock of ProcessAll and the sample interval and bit time AMI_Init
     // received.
-    double mClockTime = 0.0;
+    TOlderClock mClock;
     double mInitSampleInterval = 0.0;
+    double mInitBitTime = 0.0;
 };
 
 }  // namespace ORV

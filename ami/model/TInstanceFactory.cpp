@@ -1,9 +1,8 @@
 #include "ami/model/TInstanceFactory.h"
 
 #include <iostream>
+#include <map>
 #include <mutex>
-#include <set>
-#include <shared_mutex>
 #include <sstream>
 #include <vector>
 
@@ -18,6 +17,14 @@
 
 namespace ORV {
 
+// An instance with the lock of the calls working on it. Recursive: a proxy whose user library is
+// this library calls in again on its own thread.
+struct TInstanceSlot {
+    explicit TInstanceSlot(TAMIInterface* made) : instance(made) {}
+    std::recursive_mutex calls;
+    TAMIInterface* instance;  // null once closed (read and written with calls held)
+};
+
 namespace {
 
 const char* const KEY_PROXY_TYPE = "IBISAMI_PROXY_TYPE";
@@ -26,13 +33,11 @@ const char* const VERSION_TEXT = OLDER_BUILD ? "V1.10" : "V1.20";
 const char* const OLDER_PROXY_NAME = "OrvaneProxy";
 const char* const OS_TYPE = "Linux64";
 
-// The current instance is one per process; its lock is held while AMI_Resolve works on it.
-TAMIInterface* gCurrent = nullptr;
-std::recursive_mutex gCurrentLock;
-
-// Every instance created and not closed since.
-std::set<const void*> gLive;
-std::shared_mutex gLiveLock;
+// Every instance created and not closed since, by handle, and the current instance; the lock is
+// held only to look them up or change them, never across a call on an instance.
+std::mutex gInstancesLock;
+std::map<const void*, std::shared_ptr<TInstanceSlot>> gLive;
+std::weak_ptr<TInstanceSlot> gCurrent;
 
 // The log capture of the AMI_Init call running on this thread (null outside one).
 thread_local TInitLog* tInitLog = nullptr;
@@ -115,13 +120,75 @@ std::string gCapturedText()
     return log ? log->mText.str() : std::string();
 }
 
-TCurrentInstance::TCurrentInstance() : mLock(gCurrentLock)
+TInstanceCall::~TInstanceCall()
 {
+    Release();
 }
 
-TAMIInterface* TCurrentInstance::Get() const
+bool TInstanceCall::Hold(const std::shared_ptr<TInstanceSlot>& slot)
 {
-    return gCurrent;
+    Release();
+    if (!slot)
+        return false;
+    slot->calls.lock();
+    if (!slot->instance) {
+        // Closed while this call waited for it.
+        slot->calls.unlock();
+        return false;
+    }
+    mSlot = slot;
+    return true;
+}
+
+void TInstanceCall::Release()
+{
+    if (mSlot) {
+        mSlot->calls.unlock();
+        mSlot.reset();
+    }
+}
+
+bool TInstanceCall::Enter(const void* handle)
+{
+    std::shared_ptr<TInstanceSlot> slot;
+    if (handle) {
+        std::lock_guard<std::mutex> lock(gInstancesLock);
+        const auto it = gLive.find(handle);
+        if (it != gLive.end())
+            slot = it->second;
+    }
+    return Hold(slot);
+}
+
+bool TInstanceCall::EnterCurrent()
+{
+    std::shared_ptr<TInstanceSlot> slot;
+    {
+        std::lock_guard<std::mutex> lock(gInstancesLock);
+        slot = gCurrent.lock();
+    }
+    return Hold(slot);
+}
+
+TAMIInterface* TInstanceCall::Get() const
+{
+    return mSlot ? mSlot->instance : nullptr;
+}
+
+void TInstanceCall::Close()
+{
+    TAMIInterface* const instance = Get();
+    if (!instance)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(gInstancesLock);
+        gLive.erase(instance);
+        gCurrent.reset();
+    }
+    mSlot->instance = nullptr;
+    DeleteQuietly(instance);
+    Release();
+    gInstanceClosed();
 }
 
 char* gHoldFailureText(const std::string& text)
@@ -164,7 +231,8 @@ void gPrintBanner(std::ostream& out, const TAMIInterface& instance, bool proxy)
     }
 }
 
-TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, double bitTime)
+TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, double bitTime,
+                               TInstanceCall& call)
 {
     TLogger& log = TLogger::Instance();
     log.SetConsoleOutput(true);
@@ -202,9 +270,18 @@ TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, doub
     if (!instance)
         instance = TAMIModel::BuildModel(tree, name, sampleInterval, bitTime);
 
+    // Current from here on, and held by this call until its AMI_Init is done.
+    std::shared_ptr<TInstanceSlot> slot;
+    try {
+        slot = std::make_shared<TInstanceSlot>(instance);
+    } catch (...) {
+        DeleteQuietly(instance);
+        throw;
+    }
+    call.Hold(slot);
     {
-        std::lock_guard<std::recursive_mutex> lock(gCurrentLock);
-        gCurrent = instance;
+        std::lock_guard<std::mutex> lock(gInstancesLock);
+        gCurrent = slot;
     }
     try {
         instance->Configure(paramsIn, tree);
@@ -212,18 +289,18 @@ TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, doub
         std::ostringstream banner;
         gPrintBanner(banner, *instance, proxy);
         log.WriteStdout(banner.str());
+        std::lock_guard<std::mutex> lock(gInstancesLock);
+        gLive[instance] = slot;
     } catch (...) {
         {
-            std::lock_guard<std::recursive_mutex> lock(gCurrentLock);
-            if (gCurrent == instance)
-                gCurrent = nullptr;
+            std::lock_guard<std::mutex> lock(gInstancesLock);
+            if (gCurrent.lock() == slot)
+                gCurrent.reset();
         }
+        slot->instance = nullptr;
         DeleteQuietly(instance);
+        call.Release();
         throw;
-    }
-    {
-        std::unique_lock<std::shared_mutex> lock(gLiveLock);
-        gLive.insert(instance);
     }
     gInstanceOpened();
     return instance;
@@ -256,30 +333,6 @@ int gInitInstance(TAMIInterface& instance, double* impulseMatrix, int rows, int 
     }
     gDetachCapture();
     return result;
-}
-
-void gCloseInstance(TAMIInterface* instance)
-{
-    {
-        std::lock_guard<std::recursive_mutex> lock(gCurrentLock);
-        gCurrent = nullptr;
-    }
-    {
-        std::unique_lock<std::shared_mutex> lock(gLiveLock);
-        gLive.erase(instance);
-    }
-    DeleteQuietly(instance);
-    gInstanceClosed();
-}
-
-TAMIInterface* gLiveInstance(const void* handle)
-{
-    if (!handle)
-        return nullptr;
-    std::shared_lock<std::shared_mutex> lock(gLiveLock);
-    if (gLive.count(handle) == 0)
-        return nullptr;
-    return static_cast<TAMIInterface*>(const_cast<void*>(handle));
 }
 
 }  // namespace ORV

@@ -2,7 +2,7 @@
 // into the message text, and the start banner.
 #pragma once
 
-#include <mutex>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -14,33 +14,51 @@ class TAMIInterface;
 // The model name of a parameter string: from its second character up to the next "(", trimmed.
 std::string gModelNameOf(const std::string& paramsIn);
 
-// Creates, configures and makes current an instance (proxy or built-in model) and prints its
-// banner; attaches the capture of the calling thread's TInitLog (emptied first). Throws on
-// failure, leaving no instance.
+struct TInstanceSlot;
+
+// One export's hold on an instance: while it lives, no call of another thread works on that
+// instance and it is not closed (a call that the same thread makes inside it, a proxy's user
+// library calling this library, may hold it too). Taking it waits only for the calls on that one
+// instance; no lock of the process is held meanwhile.
+class TInstanceCall {
+public:
+    TInstanceCall() = default;
+    ~TInstanceCall();
+    TInstanceCall(const TInstanceCall&) = delete;
+    TInstanceCall& operator=(const TInstanceCall&) = delete;
+
+    // Holds the live instance that handle names (one made by gCreateInstance and not closed
+    // since); false, holding nothing, for any other value.
+    bool Enter(const void* handle);
+    // Holds the current instance: the one created last, by any thread, unless an instance was
+    // closed since (closing any instance clears it); false when there is none.
+    bool EnterCurrent();
+    // The instance held, or null.
+    TAMIInterface* Get() const;
+    // Destroys the instance held: it is no longer live, and there is no current instance.
+    void Close();
+
+private:
+    friend TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval,
+                                          double bitTime, TInstanceCall& call);
+    bool Hold(const std::shared_ptr<TInstanceSlot>& slot);
+    void Release();
+
+    std::shared_ptr<TInstanceSlot> mSlot;
+};
+
+// Creates, configures and makes current an instance (proxy or built-in model), prints its
+// banner and holds it in call; attaches the capture of the calling thread's TInitLog (emptied
+// first). Throws on failure, leaving no instance.
 // The older build attaches no capture, names the proxy "OrvaneProxy" and the model not at all.
-TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, double bitTime);
+TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, double bitTime,
+                               TInstanceCall& call);
 // Runs Init, hands back in msg the captured text followed by the message Init itself set (a
 // proxy's user library's), detaches the capture stream. The older build hands back only the
 // message Init set.
 int gInitInstance(TAMIInterface& instance, double* impulseMatrix, int rows, int aggressors,
                   double sampleInterval, double bitTime, char* paramsIn, char** paramsOut,
                   char** msg);
-// Destroys the instance and clears the current instance.
-void gCloseInstance(TAMIInterface* instance);
-// The instance that handle names when it is one made by gCreateInstance and not closed since;
-// null for any other value.
-TAMIInterface* gLiveInstance(const void* handle);
-
-// The current instance (created last and not closed since, by any thread), held: no instance is
-// made current or closed while an object of this class lives.
-class TCurrentInstance {
-public:
-    TCurrentInstance();
-    TAMIInterface* Get() const;
-
-private:
-    std::lock_guard<std::recursive_mutex> mLock;
-};
 
 // The log capture of one AMI_Init call, on the calling thread: while it lives, the capture
 // functions below work on its text (two threads' Init texts never mix); destroyed, it gives the

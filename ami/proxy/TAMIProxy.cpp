@@ -15,6 +15,7 @@
 #include "foundation/InputFile.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
+#include "foundation/os/OsProcess.h"
 #include "variants/OlderBuild.h"
 #include "variants/proxy/OlderExchangeFiles.h"
 
@@ -273,7 +274,7 @@ void TAMIProxy::RunScript(int key)
 #endif
     std::cout.flush();
     std::fflush(stdout);
-    const int status = std::system(line.c_str());
+    const int status = os::RunCommand(line);
     const std::string problem = ExitProblem(status);
     if (!problem.empty()) {
         const std::string text = "Command " + command + " (" + KeyName(key) + ") " + problem;

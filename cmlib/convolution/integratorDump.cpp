@@ -1,6 +1,8 @@
 // Text dump of a recursive-convolution integrator.
 #include "cmlib/convolution/integrator.h"
 
+#include "foundation/StrUtil.h"
+
 namespace ORV {
 
 namespace {
@@ -31,6 +33,7 @@ void integratorDump(const integrator* r, std::FILE* f)
 {
     if (!f)
         return;
+    const TClassicLocale numbers;
     if (r) {
         const int n = r->size, m = r->order;
         std::fputs("Integrator:\n", f);

@@ -2,6 +2,7 @@
 
 #include "cmlib/abi/cmNgspice.h"
 
+#include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +67,27 @@ int findInMain(struct dl_phdr_info* info, size_t, void* data)
             s->inMain = true;
     }
     return 1;
+}
+
+bool inMainProgram(const void* address)
+{
+    TSegments s{reinterpret_cast<uintptr_t>(address), false};
+    dl_iterate_phdr(findInMain, &s);
+    return s.inMain;
+}
+
+const char* const kProgramName = "ngspice";
+
+// The base name of the process's program file.
+std::string programFileName()
+{
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return std::string();
+    const std::string file(path, size_t(n));
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
 std::vector<std::string> ownArguments()
@@ -153,12 +175,17 @@ cmProgramRun cmReadProgramArguments(const std::vector<std::string>& args, bool s
 
 bool cmInSimulatorProgram()
 {
+    // Loaded by the simulator's code-model command, whose core interface lives in the program.
     const coreInfo_t* core = cmCore();
-    if (!core)
+    if (!core || !inMainProgram(core))
         return false;
-    TSegments s{reinterpret_cast<uintptr_t>(core), false};
-    dl_iterate_phdr(findInMain, &s);
-    return s.inMain;
+    // The program is the simulator's own, not one that links the simulator in: its file is named
+    // as the simulator program is, and it carries no shared interface of the simulator (a host
+    // that embeds the simulator drives it through ngSpice_Init and its kin).
+    if (programFileName() != kProgramName)
+        return false;
+    const void* shared = dlsym(RTLD_DEFAULT, "ngSpice_Init");
+    return !(shared && inMainProgram(shared));
 }
 
 bool cmFatalEndsProgram()

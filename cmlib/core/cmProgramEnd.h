@@ -19,8 +19,10 @@ struct cmProgramRun {
 };
 cmProgramRun cmReadProgramArguments(const std::vector<std::string>& args, bool stdinIsTerminal);
 
-// True when the simulator that loaded the library is the program itself (its core interface lives
-// in the process's main executable), not a shared simulator library.
+// True only in the stand-alone simulator program: the library was loaded by a code-model command
+// of a simulator whose core interface lives in the process's main executable, that executable's
+// file is named "ngspice", and it holds no shared interface of the simulator. A host that links
+// the simulator into its own executable, or loads it as a shared library, is never taken for it.
 bool cmInSimulatorProgram();
 
 // True in a batch run of the simulator program: a fatal report ends the process there.

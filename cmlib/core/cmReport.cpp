@@ -2,7 +2,9 @@
 
 #include "cmlib/abi/cmNgspice.h"
 #include "cmlib/core/cmContext.h"
+#include "cmlib/core/cmProcessRecord.h"
 #include "cmlib/core/cmProgramEnd.h"
+#include "foundation/StrUtil.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -15,11 +17,11 @@ namespace {
 constexpr int kMaxText = 239;
 constexpr int kMaxLine = 255;
 
-char gLastReport[kMaxLine + 64];
-char gFatalText[kMaxLine + 64];
-bool gFatal = false;
-bool gFatalPassed = false;  // the run went on past the fatal report (a call after initialisation)
-bool gQuiet = false;
+// The report state is the process's (see cmProcessRecord.h): the simulator holds the devices of
+// one copy of the library, and the copy that runs a deck sees what they reported.
+static_assert(sizeof(cmProcessRecord::lastReport) >= kMaxLine + 64, "report line");
+static_assert(sizeof(cmProcessRecord::fatalText) >= kMaxLine + 64, "fatal text");
+
 char gNoContextText[80];
 
 const char* instanceName(cmContext* ctx)
@@ -58,6 +60,7 @@ void cmReport(cmContext* ctx, int severity, int code, cmMessageLookup lookup, ..
     if (!ctx)
         ctx = cmGetContext();
 
+    cmProcessRecord& shared = cmShared();
     char text[kMaxText + 1];
     va_list args;
     va_start(args, lookup);
@@ -69,6 +72,7 @@ void cmReport(cmContext* ctx, int severity, int code, cmMessageLookup lookup, ..
         // Formats are the library's own message texts.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        const TClassicLocale numbers;
         std::vsnprintf(text, sizeof text, format ? format : "", args);
 #pragma GCC diagnostic pop
     }
@@ -80,45 +84,53 @@ void cmReport(cmContext* ctx, int severity, int code, cmMessageLookup lookup, ..
     std::snprintf(line, sizeof line, "[%c%04d] %s", letter, code, text);
     // A report of no instance (the end of a run) has no name in front.
     const char* name = instanceName(ctx);
-    std::snprintf(gLastReport, sizeof gLastReport, "%s%s%s", name, *name ? ": " : "", line);
+    std::snprintf(shared.lastReport, sizeof shared.lastReport, "%s%s%s", name, *name ? ": " : "", line);
 
     // The simulator's output is the process's standard output (its stream slot is not usable).
-    if (!gQuiet) {
-        std::fprintf(stdout, "%s\n", gLastReport);
+    if (!shared.reportsQuiet) {
+        std::fprintf(stdout, "%s\n", shared.lastReport);
         std::fflush(stdout);
     }
-    if (severity == CM_FATAL && !gFatal) {
-        gFatal = true;
-        gFatalPassed = ctx && ctx->mif && !reinterpret_cast<Mif_Private_t*>(ctx->mif)->circuit.init;
-        std::snprintf(gFatalText, sizeof gFatalText, "%s", gLastReport);
+    if (severity == CM_FATAL && !shared.fatal) {
+        shared.fatal = true;
+        shared.fatalPassed = ctx && ctx->mif && !reinterpret_cast<Mif_Private_t*>(ctx->mif)->circuit.init;
+        std::snprintf(shared.fatalText, sizeof shared.fatalText, "%s", shared.lastReport);
         // A batch run of the simulator program ends here, the report its last line.
-        if (!gQuiet && cmFatalEndsProgram())
+        if (!shared.reportsQuiet && cmFatalEndsProgram())
             cmEndProgramRun();
     }
 }
 
-const char* cmLastReport() { return gLastReport; }
-bool cmFatalPending() { return gFatal; }
+const char* cmLastReport() { return cmShared().lastReport; }
+bool cmFatalPending() { return cmShared().fatal; }
 bool cmFatalStops(Mif_Private* mif)
 {
-    if (!gFatal)
+    cmProcessRecord& shared = cmShared();
+    if (!shared.fatal)
         return false;
     const bool init = mif && reinterpret_cast<Mif_Private_t*>(mif)->circuit.init;
-    if (init && gFatalPassed) {
+    if (init && shared.fatalPassed) {
         cmClearFatal();
         return false;
     }
     if (!init)
-        gFatalPassed = true;
+        shared.fatalPassed = true;
     return true;
 }
-const char* cmFatalText() { return gFatalText; }
+const char* cmFatalText() { return cmShared().fatalText; }
 void cmClearFatal()
 {
-    gFatal = false;
-    gFatalPassed = false;
-    gFatalText[0] = '\0';
+    cmProcessRecord& shared = cmShared();
+    shared.fatal = false;
+    shared.fatalPassed = false;
+    shared.fatalText[0] = '\0';
 }
-void cmSetReportQuiet(bool quiet) { gQuiet = quiet; }
+bool cmSetReportQuiet(bool quiet)
+{
+    cmProcessRecord& shared = cmShared();
+    const bool was = shared.reportsQuiet;
+    shared.reportsQuiet = quiet;
+    return was;
+}
 
 } // namespace ORV

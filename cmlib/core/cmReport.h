@@ -36,6 +36,7 @@ bool cmFatalPending();
 const char* cmFatalText();
 void cmClearFatal();
 // When quiet, reports are not printed (the embedded simulator runs without an output channel).
-void cmSetReportQuiet(bool quiet);
+// Returns the setting before. The report state is one per process, shared by the library's copies.
+bool cmSetReportQuiet(bool quiet);
 
 } // namespace ORV

@@ -32,10 +32,11 @@ std::string ltrim(const std::string& s)
     return i == std::string::npos ? std::string() : s.substr(i);
 }
 
-std::string rtrim(const std::string& s)
+// Drops trailing blanks, tabs and line ends in place.
+void trimEnd(std::string& s)
 {
-    size_t i = s.find_last_not_of(" \t\r\n");
-    return i == std::string::npos ? std::string() : s.substr(0, i + 1);
+    const size_t i = s.find_last_not_of(" \t\r\n");
+    s.erase(i == std::string::npos ? 0 : i + 1);
 }
 
 // Kind of a short card from its first token, or 0.
@@ -205,7 +206,7 @@ std::string cmExpandPortCard(const std::vector<std::string>& t, int& acCopies)
         char* end = nullptr;
         errno = 0;
         long n = std::strtol(digits.c_str(), &end, 10);
-        if (end != digits.c_str() && errno == 0 && n > 1 && n <= 100000)
+        if (end != digits.c_str() && errno == 0 && n > 1 && n <= long(kMaxAcCopies) + 1)
             acCopies = int(n - 1);
     }
     return t[0] + " 0 0 0 0 0 0 " + t[k - 1];
@@ -266,15 +267,20 @@ int cmExpandCards(std::vector<std::string>& flat, std::string* error)
             out.push_back(flat[i]);
             continue;
         }
-        // A short card may go on over continuation lines.
+        // A short card may go on over continuation lines (joined in place: linear in the text).
         while (i + 1 < flat.size()) {
-            std::string next = ltrim(flat[i + 1]);
-            if (next.empty() || next[0] != '+')
+            const std::string& next = flat[i + 1];
+            const size_t plus = next.find_first_not_of(" \t\r\n");
+            if (plus == std::string::npos || next[plus] != '+')
                 break;
-            card = rtrim(card) + " " + ltrim(next.substr(1));
+            trimEnd(card);
+            card += ' ';
+            const size_t from = next.find_first_not_of(" \t\r\n", plus + 1);
+            if (from != std::string::npos)
+                card.append(next, from, std::string::npos);
             ++i;
         }
-        card = rtrim(card);
+        trimEnd(card);
         const std::string over = cmShortCardOverLimit(cmSplitCard(card));
         if (!over.empty()) {
             if (error)
@@ -293,21 +299,55 @@ int cmExpandCards(std::vector<std::string>& flat, std::string* error)
         }
     }
 
-    // One AC analysis per port: copies of the last ".ac " card after the control card.
-    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
-        size_t endAt = out.size();
-        for (size_t j = it->position + 1; j < out.size(); ++j)
+    // One AC analysis per port: before the ".end" that follows a control card (or at the deck's
+    // end), copies of the last ".ac " card between the two. One pass over the deck.
+    if (!pending.empty()) {
+        // For each line, the next ".end" at or after it; for each ".end" (and the deck's end), the
+        // last ".ac" of the stretch before it.
+        std::vector<size_t> nextEnd(out.size() + 1, out.size());
+        std::vector<size_t> lastAc(out.size() + 1, std::string::npos);
+        size_t ac = std::string::npos;
+        for (size_t j = 0; j < out.size(); ++j) {
             if (isDotWord(out[j], ".end")) {
-                endAt = j;
-                break;
+                lastAc[j] = ac;
+                ac = std::string::npos;
+            } else if (isDotWord(out[j], ".ac")) {
+                ac = j;
             }
-        std::string ac;
-        for (size_t j = it->position + 1; j < endAt; ++j)
-            if (isDotWord(out[j], ".ac"))
-                ac = out[j];
-        if (ac.empty())
-            continue;
-        out.insert(out.begin() + long(endAt), size_t(it->copies), ac);
+        }
+        lastAc[out.size()] = ac;
+        for (size_t j = out.size(); j-- > 0;)
+            nextEnd[j] = isDotWord(out[j], ".end") ? j : nextEnd[j + 1];
+        std::vector<std::pair<size_t, std::string>> inserts;  // (before line, ".ac" card), per copy run
+        std::vector<int> runCopies;
+        size_t total = 0;
+        for (const Pending& p : pending) {
+            const size_t endAt = nextEnd[p.position + 1];
+            const size_t acAt = lastAc[endAt];
+            if (acAt == std::string::npos || acAt <= p.position)
+                continue;
+            total += size_t(p.copies);
+            if (total > kMaxAcCopies) {
+                if (error)
+                    *error = "port control cards ask for more than " + std::to_string(kMaxAcCopies) +
+                             " copies of the .ac card";
+                return -1;
+            }
+            inserts.push_back({endAt, out[acAt]});
+            runCopies.push_back(p.copies);
+        }
+        if (!inserts.empty()) {
+            std::vector<std::string> merged;
+            merged.reserve(out.size() + total);
+            size_t k = 0;
+            for (size_t j = 0; j <= out.size(); ++j) {
+                for (; k < inserts.size() && inserts[k].first == j; ++k)
+                    merged.insert(merged.end(), size_t(runCopies[k]), inserts[k].second);
+                if (j < out.size())
+                    merged.push_back(std::move(out[j]));
+            }
+            out.swap(merged);
+        }
     }
     flat.swap(out);
     return rewritten;

@@ -40,13 +40,17 @@ cmDeckExpandResult cmExpandDeck(std::vector<std::string>& lines, const std::stri
 // continuation lines of short cards are joined; short cards are expanded also inside ".subckt"
 // blocks; a control port card adds copies of the last ".ac " card before ".end". Returns the
 // number of cards rewritten, or -1 with the lines unchanged when a short card joins more lines
-// or ports than any device takes (the reason in error, when given).
+// or ports than any device takes, or the control cards ask for more than kMaxAcCopies copies (the
+// reason in error, when given).
 int cmExpandCards(std::vector<std::string>& lines, std::string* error = nullptr);
 
 // Most line pairs of a coupled-line device (lltl10, lytl10) and most ports of an S-parameter
 // block (sprm20).
 constexpr size_t kMaxShortCardLines = 10;
 constexpr size_t kMaxShortCardPorts = 20;
+// Most copies of ".ac" cards that the port control cards of one deck may add (one control card
+// of the most ports asks for as many).
+constexpr size_t kMaxAcCopies = 99999;
 
 // Why a short card cannot be expanded for any device (its size over the largest device's),
 // else empty.

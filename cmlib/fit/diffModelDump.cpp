@@ -1,5 +1,6 @@
 // Diagnostic text of a difference model and plot files of its elements.
 #include "cmlib/fit/diffModel.h"
+#include "foundation/StrUtil.h"
 
 #include <string>
 
@@ -85,6 +86,7 @@ bool diffModelDump(const DiffModel* m, const char* path, const char* plotPrefix)
 {
     if (!m || !path)
         return false;
+    const TClassicLocale numbers;
     std::FILE* f = std::fopen(path, "w");
     if (!f)
         return false;

@@ -3,18 +3,15 @@
 #include "cmlib/expand/cmCardExpand.h"
 #include "cmlib/expand/cmCardTable.h"
 #include "cmlib/runner/cmEmbeddedSpice.h"
+#include "foundation/os/OsProcess.h"
 #include "wfm/core/TWfmMemory.h"
 #include "wfm/raw/TRawWriter.h"
 
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
-
-extern char** environ;
 
 namespace ORV {
 
@@ -108,20 +105,8 @@ bool runEmbedded(const std::string& deckPath, const std::string& resultPath, std
 
 int cmRunProgram(const std::string& program, const std::vector<std::string>& args)
 {
-    std::vector<std::string> copy(args);
-    std::vector<char*> argv;
-    for (std::string& a : copy)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int status = os::RunProgram(program, args);
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool RunSpiceDeck(const std::string& simulator, const std::string& deckPath,

@@ -1,5 +1,6 @@
 #include "cmlib/runner/cmEmbeddedSpice.h"
 
+#include "cmlib/core/cmProcessRecord.h"
 #include "cmlib/core/cmReport.h"
 #include "cmlib/core/cmRunEnd.h"
 #include "cmlib/util/cmReplaceFile.h"
@@ -29,48 +30,7 @@ typedef int (*CircFn)(char**);
 typedef pvector_info (*VecInfoFn)(char*);
 typedef char* (*CurPlotFn)(void);
 
-const char* const kShared = "ORV_EMBEDDED_NGSPICE";
 const char* const kLibrary = "libngspice.so.0";
-
-// The process-wide record the copies of this library share (see the header).
-struct TShared {
-    long generation = 0;  // 0: not loaded by any copy yet
-    long references = 0;
-    char state = 'L';
-    long circuits = 0;  // circuits loaded so far (any copy, any generation)
-    long live = 0;      // the circuit of the continuing run in progress, 0 when there is none
-};
-
-TShared readShared()
-{
-    TShared s;
-    const char* text = std::getenv(kShared);
-    long pid = 0, generation = 0, references = 0, circuits = 0, live = 0;
-    char state = 0;
-    // Copies of an older build write the first four fields only.
-    const int fields = text ? std::sscanf(text, "%ld:%ld:%ld:%c:%ld:%ld", &pid, &generation,
-                                          &references, &state, &circuits, &live)
-                            : 0;
-    if ((fields == 4 || fields == 6) && pid == long(getpid()) && generation > 0 &&
-        references >= 0 && (state == 'L' || state == 'R' || state == 'X')) {
-        s.generation = generation;
-        s.references = references;
-        s.state = state;
-        if (fields == 6 && circuits >= 0 && live >= 0 && live <= circuits) {
-            s.circuits = circuits;
-            s.live = live;
-        }
-    }
-    return s;
-}
-
-void writeShared(const TShared& s)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, "%ld:%ld:%ld:%c:%ld:%ld", long(getpid()), s.generation,
-                  s.references, s.state, s.circuits, s.live);
-    setenv(kShared, text, 1);
-}
 
 int exitCallback(int status, NG_BOOL immediate, NG_BOOL quit, int ident, void* user)
 {
@@ -164,11 +124,11 @@ std::string cmOwnLibraryPath()
     return path;
 }
 
-std::recursive_mutex& cmSimulatorLock()
-{
-    static std::recursive_mutex lock;
-    return lock;
-}
+std::recursive_mutex& cmSimulatorLock() { return cmShared().simulatorLock; }
+
+cmStageCall::cmStageCall() : mQuiet(cmSetReportQuiet(true)) {}
+
+cmStageCall::~cmStageCall() { cmSetReportQuiet(mQuiet); }
 
 cmEmbeddedSpice& cmEmbeddedSpice::Instance()
 {
@@ -178,32 +138,30 @@ cmEmbeddedSpice& cmEmbeddedSpice::Instance()
 
 void* cmEmbeddedSpice::Symbol(const char* name)
 {
-    return mLib && mGeneration == readShared().generation ? ORV::os::DlSym(mLib, name) : nullptr;
+    return mLib && mGeneration == cmShared().generation ? ORV::os::DlSym(mLib, name) : nullptr;
 }
 
-bool cmEmbeddedSpice::Started() const { return readShared().state == 'R'; }
+bool cmEmbeddedSpice::Started() const { return cmShared().state == 'R'; }
 
 bool cmEmbeddedSpice::Dead() const
 {
-    TShared s = readShared();
+    const cmProcessRecord& s = cmShared();
     return s.generation > 0 && s.state == 'X';
 }
 
-long cmEmbeddedSpice::Generation() const { return readShared().generation; }
+long cmEmbeddedSpice::Generation() const { return cmShared().generation; }
 
 void cmEmbeddedSpice::MarkDead(int status)
 {
     mExitStatus = status;
-    TShared s = readShared();
-    if (s.generation > 0) {
+    cmProcessRecord& s = cmShared();
+    if (s.generation > 0)
         s.state = 'X';
-        writeShared(s);
-    }
 }
 
 bool cmEmbeddedSpice::Load(std::string& error)
 {
-    TShared s = readShared();
+    cmProcessRecord& s = cmShared();
     // A handle on an earlier load was given back by the copy that loaded the library afresh.
     if (mLib && mGeneration != s.generation)
         mLib = nullptr;
@@ -222,7 +180,6 @@ bool cmEmbeddedSpice::Load(std::string& error)
     if (s.generation == 0)
         s.generation = 1;
     ++s.references;
-    writeShared(s);
     mLib = lib;
     mGeneration = s.generation;
     return true;
@@ -230,7 +187,7 @@ bool cmEmbeddedSpice::Load(std::string& error)
 
 bool cmEmbeddedSpice::Restart(std::string& error)
 {
-    TShared s = readShared();
+    cmProcessRecord& s = cmShared();
     // Give back every handle the copies took on the exited load, so that it unloads.
     if (void* lib = ORV::os::DlOpenLoaded(kLibrary)) {
         for (long i = 0; i <= s.references; ++i)
@@ -240,7 +197,6 @@ bool cmEmbeddedSpice::Restart(std::string& error)
     s.references = 0;
     if (void* held = ORV::os::DlOpenLoaded(kLibrary)) {
         ORV::os::DlClose(held);
-        writeShared(s);
         error = "the embedded simulator has exited and cannot be loaded afresh: its library is "
                 "held elsewhere in the process";
         return false;
@@ -248,7 +204,6 @@ bool cmEmbeddedSpice::Restart(std::string& error)
     ++s.generation;
     s.state = 'L';
     s.live = 0;
-    writeShared(s);
     return true;
 }
 
@@ -274,7 +229,6 @@ bool cmEmbeddedSpice::Start(std::string& error)
         error = "the simulator library lacks its interface";
         return false;
     }
-    cmSetReportQuiet(true);
     // Only the first copy on a load initialises the simulator (a second ngSpice_Init crashes
     // it) and registers its code models; the others use it as it is.
     init(nullptr, nullptr, exitCallback, nullptr, nullptr, nullptr, nullptr);
@@ -282,9 +236,7 @@ bool cmEmbeddedSpice::Start(std::string& error)
         error = "the embedded simulator exited while it started";
         return false;
     }
-    TShared s = readShared();
-    s.state = 'R';
-    writeShared(s);
+    cmShared().state = 'R';
 
     std::string self = cmOwnLibraryPath();
     if (self.empty()) {
@@ -340,20 +292,19 @@ bool cmEmbeddedSpice::WritePlots(const std::string& path, std::string& error)
 
 long cmEmbeddedSpice::NoteCircuit(bool continuing)
 {
-    TShared s = readShared();
+    cmProcessRecord& s = cmShared();
     // The continuing run's circuit is the simulator's current one while no other was loaded
     // after it: remove it, as loading another circuit would end its run anyway.
     if (s.live != 0 && s.live == s.circuits && !Dead())
         Command("remcirc");
-    ++s.circuits;
-    s.live = continuing ? s.circuits : 0;
-    writeShared(s);
-    return s.circuits;
+    const long circuit = ++s.circuits;
+    s.live = continuing ? circuit : 0;
+    return circuit;
 }
 
 bool cmEmbeddedSpice::RunInProgress(long circuit) const
 {
-    TShared s = readShared();
+    const cmProcessRecord& s = cmShared();
     return circuit != 0 && s.live == circuit && s.circuits == circuit && s.state == 'R';
 }
 
@@ -362,19 +313,16 @@ void cmEmbeddedSpice::EndRun(long circuit)
     if (!RunInProgress(circuit))
         return;
     Command("remcirc");
-    TShared s = readShared();
-    s.live = 0;
-    writeShared(s);
+    cmShared().live = 0;
 }
 
 void cmEmbeddedSpice::ForeignCircuit()
 {
-    TShared s = readShared();
+    cmProcessRecord& s = cmShared();
     if (s.generation == 0)
         return;
     ++s.circuits;
     s.live = 0;
-    writeShared(s);
 }
 
 void cmEmbeddedSpice::Cleanup()
@@ -388,6 +336,7 @@ bool cmEmbeddedSpice::RunDeck(const std::vector<std::string>& lines, std::vector
 {
     time.clear();
     vout.clear();
+    const cmStageCall call;
     if (!Start(error))
         return false;
     auto circ = reinterpret_cast<CircFn>(Symbol("ngSpice_Circ"));

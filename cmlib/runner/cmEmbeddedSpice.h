@@ -3,13 +3,13 @@
 // has exited (its controlled exit leaves it unusable).
 //
 // Copies of this library loaded under other file names share the process's one simulator
-// library. They agree on it through the environment variable ORV_EMBEDDED_NGSPICE,
-// "<pid>:<generation>:<references>:<state>": the generation counts the loads of the simulator
-// library in this process, references the handles the copies hold on the current load, and the
-// state is "L" (loaded), "R" (initialised, code models registered) or "X" (exited). Two more
-// fields, "<circuits>:<live>", count the circuits loaded in the process and name the one whose
-// continuing run (cmSpiceStream) is in progress (0: none).
+// library; they keep what they know of it in the process's record (cmProcessRecord.h): the loads
+// of the simulator library in this process, the handles the copies hold on the current load, its
+// state (loaded, initialised with code models registered, exited), the circuits loaded and the
+// one whose continuing run (cmSpiceStream) is in progress.
 #pragma once
+
+#include "foundation/StrUtil.h"
 
 #include <mutex>
 #include <string>
@@ -79,9 +79,26 @@ private:
 };
 
 // The simulator holds one circuit and one run per process, and no part of it is thread-safe:
-// every use of it (the SPICE stage's runs, decks, the forwarded interface) holds this lock.
-// Recursive: the simulator's callbacks run on the thread that holds it.
+// every use of it (the SPICE stage's runs, decks, the forwarded interface) holds this lock, one
+// per process for all copies of the library. Recursive: the simulator's callbacks run on the
+// thread that holds it.
 std::recursive_mutex& cmSimulatorLock();
+
+// For the length of one of the SPICE stage's calls into the simulator (under its lock): device
+// reports are not printed (the embedded simulator runs without an output channel; the stage
+// carries a fatal report in its message), and the simulator reads and writes numbers in the "C"
+// locale on this thread whatever locale the host set. Both come back as they were at the end.
+class cmStageCall {
+public:
+    cmStageCall();
+    ~cmStageCall();
+    cmStageCall(const cmStageCall&) = delete;
+    cmStageCall& operator=(const cmStageCall&) = delete;
+
+private:
+    bool mQuiet;
+    TClassicLocale mNumbers;
+};
 
 // Path of the file this library was loaded from (empty when it is not a shared library).
 std::string cmOwnLibraryPath();

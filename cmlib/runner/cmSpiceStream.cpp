@@ -94,6 +94,7 @@ bool cmSpiceStream::Begin(const std::vector<std::string>& lines, double dt,
         error = "no sample interval or no deck";
         return false;
     }
+    const cmStageCall call;
     cmEmbeddedSpice& spice = cmEmbeddedSpice::Instance();
     if (!spice.Start(error))
         return false;
@@ -151,6 +152,7 @@ void cmSpiceStream::End()
     if (!mBegun)
         return;
     const std::lock_guard<std::recursive_mutex> lock(cmSimulatorLock());
+    const cmStageCall call;
     cmEmbeddedSpice& spice = cmEmbeddedSpice::Instance();
     if (Live()) {
         // Devices' work at the end of a run that stopped (the run has no plots to give).
@@ -297,6 +299,7 @@ bool cmSpiceStream::Advance(const double* input, int n, double* output, std::str
         error = "the run is not in progress";
         return false;
     }
+    const cmStageCall call;
     cmEmbeddedSpice& spice = cmEmbeddedSpice::Instance();
     auto sync = reinterpret_cast<InitSyncFn>(spice.Symbol("ngSpice_Init_Sync"));
     gSetBreak = reinterpret_cast<BkptFn>(spice.Symbol("ngSpice_SetBkpt"));

@@ -106,6 +106,16 @@ bool CanEnterDirectory(const std::string& path)
     return IsDirectory(path) && ::access(path.c_str(), X_OK) == 0;
 }
 
+bool FileIdentity(const std::string& path, uint64_t& device, uint64_t& inode)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    device = static_cast<uint64_t>(st.st_dev);
+    inode = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
 bool ModTimeNs(const std::string& path, int64_t& ns)
 {
     struct stat st;

@@ -24,6 +24,9 @@ std::FILE* OpenRegularFile(const std::string& path, int64_t maxBytes, int64_t& s
 int64_t SeekEnd(const std::string& path);
 // Whether path names a directory the process may enter (search permission).
 bool CanEnterDirectory(const std::string& path);
+// The device and inode of the file path names (the same for every name of one file); false when
+// stat fails.
+bool FileIdentity(const std::string& path, uint64_t& device, uint64_t& inode);
 // Modification time in nanoseconds since the epoch; false when stat fails.
 bool ModTimeNs(const std::string& path, int64_t& ns);
 // Bare entry names of a directory (no "." or ".."); complete is false when reading stopped on an

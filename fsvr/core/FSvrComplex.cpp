@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "foundation/StrUtil.h"
 #include "fsvr/core/TFSvrMemMgr.h"
 
 namespace ORV {
@@ -277,6 +278,7 @@ std::size_t cxMatWrite(std::FILE* stream, const cxMatrix* m)
 void cxMatPrint(std::FILE* stream, const cxMatrix* m, const char* name)
 {
     if (!stream) return;
+    const TClassicLocale numbers;
     std::fprintf(stream, "%s matrix =\n", name ? name : "");
     if (elementCount(m) > 0) {
         for (int32_t i = 0; i < m->rows; ++i) {

@@ -1,5 +1,7 @@
 #include "fsvr/core/FSvrMessage.h"
 
+#include "foundation/StrUtil.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@ int fsvrMessage(const char* format, ...)
     if (std::strchr(format, '%') == nullptr) {
         len = std::strlen(format);
     } else {
+        const TClassicLocale numbers;
         va_list args;
         va_start(args, format);
         int n = std::vsnprintf(buf, sizeof buf, format, args);

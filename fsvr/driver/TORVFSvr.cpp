@@ -75,6 +75,21 @@ std::string unreadable(const std::string& path)
     return std::string();
 }
 
+// Whether the first line holds a stamp (32 upper-case hexadecimal digits in a row), whether or
+// not it matches the other lines.
+bool hasStamp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string first;
+    if (!std::getline(in, first)) return false;
+    std::size_t run = 0;
+    for (char c : first) {
+        run = ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) ? run + 1 : 0;
+        if (run == 32) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TORVFSvr::TORVFSvr()
@@ -185,7 +200,10 @@ bool TORVFSvr::ReadInput(const std::string& path, std::vector<std::string>& line
     if (fsvrIsStackupPath(path)) {
         TStackup stackup(path);
         if (stackup.WriteSolverInput(lines)) return true;
-        fsvrMessage("\nStack-up %s: %s\n", path.c_str(), stackup.Error().c_str());
+        if (stackup.ErrorLine() > 0)
+            fsvrMessage("\nStack-up %s, line %ld: %s\n", path.c_str(), stackup.ErrorLine(), stackup.Error().c_str());
+        else
+            fsvrMessage("\nStack-up %s: %s\n", path.c_str(), stackup.Error().c_str());
         return false;
     }
     if (gReadLines(path, lines, true) > 0) return true;
@@ -308,7 +326,10 @@ bool TORVFSvr::SolveFile(const std::string& path, int32_t form, const char* mode
         return false;
     }
     if (mCheckInput && !gCheckFileDigest(path, gDigestMarker())) {
-        fsvrMessage("  Orvane Quandor: %sis tampered. Abort!\n", path.c_str());
+        if (hasStamp(path))
+            fsvrMessage("  Orvane Quandor: %s is tampered. Abort!\n", path.c_str());
+        else
+            fsvrMessage("  Orvane Quandor: %s carries no stamp on its first line. Abort!\n", path.c_str());
         fsvrMessage("%s", kBanner);
         return false;
     }

@@ -32,11 +32,14 @@ struct RunSets {
 };
 
 // Conductors thinner (or narrower) than this many skin depths at the high frequency do not
-// follow the skin-effect law below it: R is solved again at lower frequencies.
+// follow the skin-effect law below it: R is solved again at the table's frequencies below w.
 constexpr double kThinSkinDepths = 10.0;
-constexpr double kBetweenRatio = 2.0;  // between one further solve and the next
-constexpr int kMostBetween = 20;
-constexpr double kNearDc = 1.01;  // R within this of R_DC ends the further solves
+// A solve whose every R entry lies within this share of sqrt(R_ii R_jj) at DC from its DC value
+// is the last one.
+constexpr double kNearDc = 0.005;
+// Two solves are at least this ratio apart (2^(1/8)): a table denser than that has points
+// interpolated between its solves.
+constexpr double kLeastRatio = 1.0905077326652577;
 
 bool thinAt(const FSvrData* root, double w)
 {
@@ -50,6 +53,17 @@ bool thinAt(const FSvrData* root, double w)
     return false;
 }
 
+// Whether every entry of the set's R, off the diagonal too, is within kNearDc of the low set's.
+bool nearDc(const FSvrRlgc* set, const FSvrRlgc* low, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j <= i; ++j) {
+            const double scale = std::sqrt(std::fabs(low->R[i][i] * low->R[j][j]));
+            if (!(std::fabs(set->R[i][j] - low->R[i][j]) <= kNearDc * scale)) return false;
+        }
+    return true;
+}
+
 // The further R solves of thin conductors, released with the run.
 struct BetweenSets {
     FSvrRSolves solves;
@@ -60,19 +74,21 @@ struct BetweenSets {
     }
 };
 
-// Static solves at w / 2, w / 4, ... until every line's R is within 1% of its DC value (at most
-// twenty, none at or below 2 fLow), ascending in the result; the settings' frequencies are w again
-// afterwards.
+// Static solves at the table's own frequencies below w, from the top down (a point closer than
+// kLeastRatio to the last solve is passed over, none at or below 2 fLow), until every R entry is
+// near its DC value; ascending in the result. The settings' frequencies are w again afterwards.
 int32_t solveBetween(TFSvrBase* statics, FSvrSettings* s, int32_t n, double fLow, double w,
                      const FSvrRlgc* low, BetweenSets& between)
 {
+    const std::vector<double> table = fsvrSweepFrequencies(s, s->points, fLow, w);
     std::vector<FSvrRlgc*> sets;
     std::vector<double> freqs;
     int32_t code = 0;
-    double f = w;
-    for (int k = 0; k < kMostBetween && code == 0; ++k) {
-        f /= kBetweenRatio;
-        if (!(f > fLow * kBetweenRatio)) break;
+    double last = w;
+    for (auto at = table.rbegin(); at != table.rend() && code == 0; ++at) {
+        const double f = *at;
+        if (!(f * kLeastRatio <= last)) continue;
+        if (!(f > fLow * 2.0)) break;
         FSvrRlgc* set = nullptr;
         if (fsvrNewRlgc(n, &set)) {
             code = FSvrCode::MEMORY;
@@ -84,10 +100,8 @@ int32_t solveBetween(TFSvrBase* statics, FSvrSettings* s, int32_t n, double fLow
         if (code != 0) break;
         sets.push_back(set);
         freqs.push_back(f);
-        bool nearDc = true;
-        for (int32_t i = 0; i < n; ++i)
-            nearDc = nearDc && set->R[i][i] <= kNearDc * low->R[i][i];
-        if (nearDc) break;
+        last = f;
+        if (nearDc(set, low, n)) break;
     }
     s->fStart = s->fStop = w;
     if (code != 0) return code;
@@ -240,10 +254,8 @@ int32_t fsvrEngineRun(const FSvrSettings* /*settings*/, int32_t outputForm)
         fsvrClampNegativeR(sets.low);
         fsvrClampNegativeR(sets.high);
         fsvrFloorHighR(sets.low, sets.high);
-        for (FSvrRlgc* set : between.owned) {
-            fsvrClampNegativeR(set);
-            fsvrFloorHighR(sets.low, set);
-        }
+        // The solves below w are kept as solved, negative mutual resistances aside.
+        for (FSvrRlgc* set : between.owned) fsvrClampNegativeR(set);
     }
     const double b = s->points > 1 ? kLowFrequency : w;
     if (outputForm == FSVR_FORM_RLGC) {

@@ -61,13 +61,16 @@ bool usable(const FSvrRlgc* set, int32_t n)
     return set && set->n == n && set->R && set->L && set->G && set->C;
 }
 
-// R(i, j) of one sweep point: the skin-effect law from the high set, or the solves' curve.
-double smoothR(int32_t i, int32_t j, double f, double fLow, const FSvrRlgc* low,
-               const FSvrRSolves* between, double w, const FSvrRlgc* high)
+// R(i, j) of one sweep point: the skin-effect law from the high set, not below R_DC; or the solves'
+// curve, where only the diagonal is kept at R_DC or above (a mutual resistance that falls below its
+// DC value with frequency is what the solves found).
+double sweepR(int32_t i, int32_t j, double f, double fLow, const FSvrRlgc* low,
+              const FSvrRSolves* between, double w, const FSvrRlgc* high, double factor)
 {
-    if (between && !between->empty())
-        return fsvrInterpolatedR(i, j, f, fLow, low, *between, w, high);
-    return std::sqrt(f) * (high->R[i][j] / std::sqrt(w));
+    if (!between || between->empty())
+        return std::max(std::sqrt(f) * factor * (high->R[i][j] / std::sqrt(w)), low->R[i][j]);
+    const double r = factor * fsvrInterpolatedR(i, j, f, fLow, low, *between, w, high);
+    return i == j ? std::max(r, low->R[i][j]) : r;
 }
 
 }  // namespace
@@ -88,7 +91,7 @@ double fsvrInterpolatedR(int32_t i, int32_t j, double f, double fLow, const FSvr
     std::size_t k = 1;
     while (k + 1 < count && knotF(k) < f) ++k;
     const double f0 = knotF(k - 1), f1 = knotF(k), r0 = knotR(k - 1), r1 = knotR(k);
-    if (!(f1 > f0)) return r1;
+    if (!(f1 > f0) || f == f1) return r1;
     const double x = std::log(f / f0) / std::log(f1 / f0);
     if (r0 > 0.0 && r1 > 0.0) return r0 * std::pow(r1 / r0, x);
     return r0 + (r1 - r0) * x;
@@ -130,8 +133,7 @@ int32_t fsvrPlainSweep(double fLow, double b, const FSvrRlgc* low, double w, con
         FSvrRlgc* p = sweep.sets[k];
         for (int32_t i = 0; i < n; ++i) {
             for (int32_t j = 0; j < n; ++j) {
-                p->R[i][j] =
-                    std::max(smoothR(i, j, f, fLow, low, between, w, high), low->R[i][j]);
+                p->R[i][j] = sweepR(i, j, f, fLow, low, between, w, high, 1.0);
                 p->L[i][j] = high->L[i][j] + (low->L[i][j] - high->L[i][j]) * lowScale;
                 p->C[i][j] = high->C[i][j];
                 p->G[i][j] = low->G[i][j];
@@ -177,10 +179,7 @@ int32_t fsvrGcTlSweep(double fLow, double b, const FSvrRlgc* low, double w, cons
         for (int32_t i = 0; i < n; ++i) {
             for (int32_t j = 0; j < n; ++j) {
                 const double rs = high->R[i][j] / rootW;
-                const double r = between && !between->empty()
-                                     ? E * fsvrInterpolatedR(i, j, f, fLow, low, *between, w, high)
-                                     : rootF * E * rs;
-                p->R[i][j] = std::max(r, low->R[i][j]);
+                p->R[i][j] = sweepR(i, j, f, fLow, low, between, w, high, E);
                 p->L[i][j] = surfaceInductance
                                  ? E * rs * 1e9 / (kTwoPi * rootF) + high->L[i][j]
                                  : high->L[i][j] + E * (low->L[i][j] - high->L[i][j]) * lowScale;

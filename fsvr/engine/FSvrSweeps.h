@@ -22,9 +22,9 @@ struct FSvrRSolves {
     bool empty() const { return freqs.empty(); }
 };
 
-// R(i, j) at f from the low set (fLow), the solves between and the high set (w): interpolated in
-// log-log between the neighbouring solves (linear in log f where either value is not above 0),
-// the end values outside [fLow, w].
+// R(i, j) at f from the low set (fLow), the solves between and the high set (w): a solve's value at
+// its frequency, interpolated in log-log between the neighbouring solves (linear in log f where
+// either value is not above 0), the end values outside [fLow, w].
 double fsvrInterpolatedR(int32_t i, int32_t j, double f, double fLow, const FSvrRlgc* low,
                          const FSvrRSolves& between, double w, const FSvrRlgc* high);
 
@@ -32,14 +32,14 @@ double fsvrInterpolatedR(int32_t i, int32_t j, double f, double fLow, const FSvr
 // high set (solved at w; Rs = R / sqrt(w), Lext its L, Cd its C) over the settings' point count
 // (30 when below 2) from b to w:
 //   R = max(sqrt(f) Rs, R0), L = Lext + (Llow - Lext) sqrt(fLow / f), C = Cd, G = G1;
-// with solves between (not empty), R = max(fsvrInterpolatedR, R0) instead.
+// with solves between (not empty), R = fsvrInterpolatedR instead, the diagonal not below R0.
 // 0, or MEMORY (the result record untouched).
 int32_t fsvrPlainSweep(double fLow, double b, const FSvrRlgc* low, double w, const FSvrRlgc* high,
                        const FSvrRSolves* between = nullptr);
 
 // As fsvrPlainSweep with the roughness factor E(f) of the data root's GC model and the wideband
 // dielectric model over the settings' point count (at least 1):
-//   R = max(sqrt(f) E Rs, R0), with solves between max(E fsvrInterpolatedR, R0);
+//   R = max(sqrt(f) E Rs, R0), with solves between E fsvrInterpolatedR (diagonal not below R0);
 //   versions 0, 2: L = E Rs 1e9 / (2 pi sqrt(f)) + Lext (internal inductance of a rough surface);
 //   versions 11, 21: L = Lext + E (Llow - Lext) sqrt(fLow / f);
 //   C = e'(f) Cd / eEff;  G = 0 when |tan d| < 1e-20, else e''(f) G1 / (eEff tan d).

@@ -20,8 +20,13 @@ double snap(double v) { return std::ldexp(std::nearbyint(std::ldexp(v, 40)), -40
 
 // Geometry tolerance in normalised coordinates: corners this close are one point, conductor
 // faces this close to an interface lie on it, and conductors must keep this far from the planes
-// and the domain's edges.
-constexpr double kTol = 1e-6;
+// and the domain's edges. It is 1e-6 unless a conductor is smaller than a ten-thousandth of the
+// domain's height (a thin strip whose width sets an open domain's size): then a hundredth of
+// that conductor's least size, and never below a hundred steps of the snapping grid.
+constexpr double kTolMax = 1e-6, kTolShare = 0.01, kTolMin = 1e-10;
+
+// The least of a conductor's width, thickness and top width (m).
+double leastSize(double w, double t, double tw) { return std::min(t, tw > 0.0 ? std::min(w, tw) : w); }
 
 constexpr double kTwoPi = 6.283185307179586;
 
@@ -88,16 +93,16 @@ int32_t TFSvrFinite::Validate() const
                         number, c.w, c.t, c.tw);
             return FSvrCode::GEOMETRY_ERR;
         }
-        // Corners closer than the tolerance would merge into a conductor of another shape.
-        const double least = std::min(c.t, c.tw > 0.0 ? std::min(c.w, c.tw) : c.w);
-        if (!(least / mS > 2 * kTol)) {
+        // Below the least tolerance the corners would merge into a conductor of another shape.
+        const double least = leastSize(c.w, c.t, c.tw);
+        if (!(least / mS * kTolShare >= kTolMin)) {
             fsvrMessage("Error: conductor %d (width %g m, thickness %g m) is too small beside the "
                         "domain's height of %g m: it must be wider and thicker than %g m.\n",
-                        number, c.w, c.t, mS, 2 * kTol * mS);
+                        number, c.w, c.t, mS, kTolMin / kTolShare * mS);
             return FSvrCode::GEOMETRY_ERR;
         }
         const double z1 = c.z1 / mS, z2 = (c.z1 + c.t) / mS;
-        if (!(z1 > yBottom + kTol) || !(z2 < yTop - kTol)) {
+        if (!(z1 > yBottom + mTol) || !(z2 < yTop - mTol)) {
             fsvrMessage("Error: conductor %d (heights %g m to %g m) does not lie strictly between "
                         "the planes and the domain's edges.\n",
                         number, c.z1, c.z1 + c.t);
@@ -155,6 +160,7 @@ int32_t TFSvrFinite::BuildStackGeometry()
     const double minAir = st ? st->minAirHeight : 0.0;
     const double openHeight = std::max(mAirFactor * std::max(T, ConductorSpan()), minAir);
     mS = mHasTop ? T : openHeight;
+    mTol = GeometryTolerance();
     mPointMeshSize = std::min(mLargestPointMeshSize, tmin / mS);
     const double air = openHeight - T;
     if (!mHasBack) {
@@ -215,11 +221,14 @@ int32_t TFSvrFinite::BuildStackGeometry()
     for (int j = 1; j < n; ++j) mSegments.push_back({n + 1 + j, n + 2 + j, left});
     mSegments.push_back({2 * n + 1, 0, left});
     // Interfaces wherever the material changes, so no element straddles one; their segments
-    // are laid when the geometry is closed, between the conductors that meet them.
+    // are laid when the geometry is closed, between the conductors that meet them. Materials
+    // are compared as the table holds them (a loss tangent of 0 taken as the air's): a layer of
+    // the air's material next to the air adds no interface, which would leave a slab as thin as
+    // the layer across the whole domain for the mesher to fill.
     for (int j = 0; j + 1 < n; ++j) {
-        const FSvrFemLayer &a = mLayers[j], &b = mLayers[j + 1];
+        const FSvrFemMaterial &a = mMaterials[j + 1], &b = mMaterials[j + 2];
         if (!differs(a.er, b.er) && !differs(a.tand, b.tand)) continue;
-        mInterfaces.push_back(a.top);
+        mInterfaces.push_back(mLayers[j].top);
         mInterfaceLines.push_back({2 * n + 1 - j, j + 2, {}});
     }
     if (!mInterfaces.empty()) {
@@ -230,6 +239,15 @@ int32_t TFSvrFinite::BuildStackGeometry()
     mOutlinePoints = static_cast<int32_t>(mPoints.size());
     for (const Conductor& c : mConductors) AddConductorGeometry(c);
     return 0;
+}
+
+double TFSvrFinite::GeometryTolerance() const
+{
+    double least = 1e300;
+    for (const Conductor& c : mConductors) least = std::min(least, leastSize(c.w, c.t, c.tw));
+    const double tol = kTolShare * least / mS;
+    // (Validate refuses conductors below the least tolerance, and sizes that are no numbers.)
+    return std::isfinite(tol) ? std::max(kTolMin, std::min(kTolMax, tol)) : kTolMax;
 }
 
 double TFSvrFinite::ConductorSpan() const
@@ -250,7 +268,7 @@ int32_t TFSvrFinite::FindGeometryPoint(double x, double y, int32_t marker)
 {
     // Only conductor corners are candidates: the outline's x is not set before closing.
     for (std::size_t i = static_cast<std::size_t>(mOutlinePoints); i < mPoints.size(); ++i) {
-        if (std::fabs(mPoints[i].x - x) < kTol && std::fabs(mPoints[i].y - y) < kTol) {
+        if (std::fabs(mPoints[i].x - x) < mTol && std::fabs(mPoints[i].y - y) < mTol) {
             ++mMergedPoints;
             return static_cast<int32_t>(i);
         }
@@ -283,7 +301,7 @@ int32_t TFSvrFinite::AddConductorGeometry(const Conductor& c)
     // Faces within the tolerance of an interface lie on it.
     auto onInterface = [this](double y) {
         for (double h : mInterfaces)
-            if (std::fabs(y - h) < kTol) return h;
+            if (std::fabs(y - h) < mTol) return h;
         return y;
     };
     const double y1 = onInterface(snap(c.z1 / mS));
@@ -366,6 +384,38 @@ int32_t TFSvrFinite::CloseGeometry()
         mSegments.push_back({from, line.right, FSVR_MARK_INTERFACE});
     }
     mGeometryClosed = true;
+    return 0;
+}
+
+int32_t TFSvrFinite::CheckThinLayers() const
+{
+    if (!mGeometryClosed || mLayers.empty() || mPoints.size() < 2) return 0;
+    // Triangles of the least angle between two segments d apart are no longer than about d: a
+    // layer of thickness d whose faces both carry segments takes some 2.2 points per d of the
+    // domain's width (2.1 to 2.3 measured), less the conductors lying in it.
+    constexpr double kPointsPerThickness = 2.2;
+    const double width = mPoints[1].x - mPoints[0].x;
+    auto segmentAt = [this](double y, bool edge) {
+        return edge || std::find(mInterfaces.begin(), mInterfaces.end(), y) != mInterfaces.end();
+    };
+    double points = 0.0;
+    for (std::size_t j = 0; j < mLayers.size(); ++j) {
+        const FSvrFemLayer& l = mLayers[j];
+        if (!segmentAt(l.bottom, j == 0) || !segmentAt(l.top, j + 1 == mLayers.size())) continue;
+        double open = width;
+        for (const Conductor& c : mConductors)
+            if (c.z1 / mS <= l.bottom + mTol && (c.z1 + c.t) / mS >= l.top - mTol)
+                open -= std::min(c.w, c.tw > 0.0 ? c.tw : c.w) / mS;
+        const double need = kPointsPerThickness * std::max(open, 0.0) / (l.top - l.bottom);
+        points += need;
+        if (points < 0.95 * FSVR_MESH_STEINER_BOUND) continue;
+        fsvrMessage("Error: the layer from %g m to %g m is %g m thick across the domain's width of "
+                    "%g m, with interfaces or edges on both faces: its mesh would take some %.0f "
+                    "points, more than the mesher's bound of %d.\n",
+                    l.bottom * mS, l.top * mS, (l.top - l.bottom) * mS, width * mS, need,
+                    static_cast<int>(FSVR_MESH_STEINER_BOUND));
+        return FSvrCode::INVALID_MESH;
+    }
     return 0;
 }
 

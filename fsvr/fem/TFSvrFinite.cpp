@@ -157,8 +157,9 @@ int32_t TFSvrFinite::AddConductor(const FSvrConductor* c)
             mConductors.push_back(k);
             // A conductor that widens the span past the stack's height makes an open domain
             // larger: the whole geometry is made again on the new normalising length.
+            // So does one smaller than the others, which lowers the geometry tolerance.
             const double T = mStackLayers.empty() ? 0.0 : mStackLayers.back().top;
-            if (mHaveStack && ConductorSpan() > std::max(span, T))
+            if (mHaveStack && (ConductorSpan() > std::max(span, T) || GeometryTolerance() != mTol))
                 BuildStackGeometry();
             else if (mHaveStack)
                 AddConductorGeometry(mConductors.back());
@@ -186,6 +187,7 @@ int32_t TFSvrFinite::PrepareMesh()
     triIoFree(&mOut, 0);
     int32_t code = BuildStackGeometry();
     if (code == 0) code = CloseGeometry();
+    if (code == 0) code = CheckThinLayers();
     if (code == 0) code = MeshCrossSection(nullptr);
     if (code == 0) code = BuildModel();
     if (code == 0) mMeshed = true;

@@ -60,6 +60,10 @@ public:
     // from the solver's stack; then every stored conductor's outline again.
     int32_t BuildStackGeometry();
     int32_t CloseGeometry();
+    // After closing: refuses (INVALID_MESH, with the layer and why) a layer with segments on both
+    // faces so thin beside the domain's width that the mesher's quality triangles across it
+    // would take more points than its bound.
+    int32_t CheckThinLayers() const;
     int32_t FillMesherInput(FSvrTriangulateIo* in) const;
     // The record's refinement band: none when planes close the domain above and below.
     void SetRefinementBand(FSvrTriangulateIo* in) const;
@@ -137,6 +141,8 @@ private:
     int32_t AddConductorGeometry(const Conductor& c);
     // The larger of the conductors' width and height extents, m (0 without conductors).
     double ConductorSpan() const;
+    // The geometry tolerance (normalised) for the conductors handed over and the current s.
+    double GeometryTolerance() const;
     int32_t FindGeometryPoint(double x, double y, int32_t marker);
     void AddSegment(int32_t a, int32_t b, int32_t marker);
     void ClearGeometry();
@@ -180,6 +186,7 @@ private:
     double mAirFactor = 20.0;  // open domain height over the larger of stack height and span
     double mLargestPointMeshSize = 0.25;
     double mS = 1.0;  // normalising length, m
+    double mTol = 1e-6;  // geometry tolerance, normalised (GeometryTolerance)
     int32_t mKinds[4] = {2, 2, 2, 2};  // bottom, right, top, left
     bool mGeometryClosed = false;
 

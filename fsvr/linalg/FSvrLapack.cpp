@@ -7,35 +7,7 @@
 #include <utility>
 
 #include "fsvr/core/TFSvrMemMgr.h"
-
-// Fortran interfaces (LP64 integers; the trailing size_t arguments are the hidden lengths of the
-// character arguments).
-extern "C" {
-void dsytrf_(const char* uplo, const int* n, double* a, const int* lda, int* ipiv, double* work,
-             const int* lwork, int* info, std::size_t);
-void dsytri_(const char* uplo, const int* n, double* a, const int* lda, const int* ipiv,
-             double* work, int* info, std::size_t);
-void zsytrf_(const char* uplo, const int* n, void* a, const int* lda, int* ipiv, void* work,
-             const int* lwork, int* info, std::size_t);
-void zsytri_(const char* uplo, const int* n, void* a, const int* lda, const int* ipiv, void* work,
-             int* info, std::size_t);
-void zsymm_(const char* side, const char* uplo, const int* m, const int* n, const void* alpha,
-            const void* a, const int* lda, const void* b, const int* ldb, const void* beta,
-            void* c, const int* ldc, std::size_t, std::size_t);
-void zgeev_(const char* jobvl, const char* jobvr, const int* n, void* a, const int* lda, void* w,
-            void* vl, const int* ldvl, void* vr, const int* ldvr, void* work, const int* lwork,
-            double* rwork, int* info, std::size_t, std::size_t);
-void zgetrf_(const int* m, const int* n, void* a, const int* lda, int* ipiv, int* info);
-void zgetri_(const int* n, void* a, const int* lda, const int* ipiv, void* work,
-             const int* lwork, int* info);
-void zgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k,
-            const void* alpha, const void* a, const int* lda, const void* b, const int* ldb,
-            const void* beta, void* c, const int* ldc, std::size_t, std::size_t);
-void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k,
-            const double* alpha, const double* a, const int* lda, const double* b,
-            const int* ldb, const double* beta, double* c, const int* ldc, std::size_t,
-            std::size_t);
-}
+#include "fsvr/linalg/FSvrLapackCalls.h"
 
 namespace ORV {
 

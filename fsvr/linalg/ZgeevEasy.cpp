@@ -5,9 +5,7 @@
 #include <new>
 #include <vector>
 
-extern "C" void zgeev_(const char* jobvl, const char* jobvr, const int* n, void* a, const int* lda,
-                       void* w, void* vl, const int* ldvl, void* vr, const int* ldvr, void* work,
-                       const int* lwork, double* rwork, int* info, std::size_t, std::size_t);
+#include "fsvr/linalg/FSvrLapackCalls.h"
 
 namespace ORV {
 

@@ -58,11 +58,13 @@ constexpr int FSVR_MESH_SWITCH_SIZE = 256;
 // the mesher prints nothing but its error messages, which go through fsvrMessage. The switch
 // "S" bounds the points added by refinement when the switches refine. While the call runs the
 // refinement test reads in through fsvrTriInputRecord.
-// Input the mesher cannot take safely is refused before it runs: non-finite coordinates,
-// coordinates above 1e100 or (but 0) below 1e-100 of the largest (1e-30 when refining), fewer
-// than three distinct vertices, segments that cross in their interiors (split them first, as
-// EFEMEdgeGeneration does) and segments at a vertex given twice. Segments from a vertex to itself
-// are left out; holes and region points outside the convex hull of the points are not handed on.
+// Input the mesher cannot take safely is refused before it runs (fsvrTriPrepareInput):
+// non-finite coordinates, coordinates beyond 1e60 in magnitude or closer along an axis than 1e-15
+// of the vertices' extent (though not equal), fewer than three distinct vertices, segments that
+// cross in their interiors (split them first, as EFEMEdgeGeneration does) and segments at a
+// vertex given twice. Segments from a vertex to itself are left out, segments are split at the
+// vertices inside them; holes and region points outside the convex hull of the points are not
+// handed on.
 // Result: 0; USAGE_ERR (switches too long); GEOMETRY_ERR (missing records, refused input, or
 // the mesher stopped on its input); MEMORY (the mesher ran out of memory); FOPEN_ERR (the log
 // file cannot be made); INVALID_MESH (the Steiner bound was reached). On failure out holds no

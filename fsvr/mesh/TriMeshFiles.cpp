@@ -1,5 +1,7 @@
 #include "fsvr/mesh/TriMeshFiles.h"
 
+#include "foundation/StrUtil.h"
+
 namespace ORV {
 
 namespace {
@@ -8,6 +10,7 @@ int marker(const int* list, int i) { return list ? list[i] : 0; }
 
 void points(std::FILE* f, const triangulateio& io, bool countLine)
 {
+    const TClassicLocale numbers;
     if (countLine) std::fprintf(f, "%d 2 0 1\n", io.numberofpoints);
     for (int i = 0; io.pointlist && i < io.numberofpoints; ++i)
         std::fprintf(f, "%d %f %f %d\n", i, io.pointlist[2 * i], io.pointlist[2 * i + 1],
@@ -25,6 +28,7 @@ void triWritePoly(std::FILE* f, const triangulateio& io, bool withHoles, bool wi
     for (int i = 0; io.segmentlist && i < io.numberofsegments; ++i)
         std::fprintf(f, "%d %d %d %d\n", i, io.segmentlist[2 * i], io.segmentlist[2 * i + 1],
                      marker(io.segmentmarkerlist, i));
+    const TClassicLocale numbers;
     const int holes = withHoles && io.holelist ? io.numberofholes : 0;
     std::fprintf(f, "%d\n", holes);
     for (int i = 0; i < holes; ++i)

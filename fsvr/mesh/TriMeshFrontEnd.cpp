@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/StrUtil.h"
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/core/FSvrMessage.h"
 #include "fsvr/mesh/EdgeGeneration.h"
@@ -34,6 +35,7 @@ int32_t outOfMemory()
 
 void writePoints(std::FILE* f, const triangulateio& io)
 {
+    const TClassicLocale numbers;
     for (int i = 0; io.pointlist && i < io.numberofpoints; ++i)
         std::fprintf(f, "%f %f\n", io.pointlist[2 * i], io.pointlist[2 * i + 1]);
 }
@@ -90,6 +92,7 @@ int32_t triMeshSwitches(char* buf, double edgeLength)
     buf[0] = '\0';
     const double area = std::sqrt(3.0) * edgeLength * edgeLength * 0.25;
     if (area == 0.0 || !std::isfinite(area)) return triMeshError(3, nullptr);
+    const TClassicLocale numbers;
     if (const char* env = std::getenv("ORV_MTRI_SWITCHES")) {
         std::snprintf(buf, FSVR_MESH_SWITCH_SIZE, "%s", env);
     } else {
@@ -152,6 +155,7 @@ int32_t triMeshBuildInput(const acisNodeArray* points, const acisEdgeArray* segm
         io.segmentlist[2 * i] = s.elem[i].node1;
         io.segmentlist[2 * i + 1] = s.elem[i].node2;
     }
+    const TClassicLocale numbers;
     std::fprintf(file.f, "%d\n", static_cast<int>(p.count));
     for (int32_t i = 0; i < p.count; ++i)
         std::fprintf(file.f, "%d %f %f %f\n", static_cast<int>(i), p.elem[i].x, p.elem[i].y,

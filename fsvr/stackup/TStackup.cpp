@@ -2,9 +2,11 @@
 
 #include <locale>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "foundation/FileUtil.h"
+#include "foundation/InputFile.h"
 #include "foundation/StrUtil.h"
 
 namespace ORV {
@@ -25,6 +27,25 @@ double streamNumber(const std::string& text)
 
 constexpr std::size_t kLayerFields = 10;
 constexpr std::size_t kTraceFields = 9;
+
+// A count setting: a whole decimal integer from 0 to bound. False with the cause otherwise.
+bool readCount(const std::string& key, const std::string& value, int bound, int& count, std::string& cause)
+{
+    std::size_t i = 0;
+    if (i < value.size() && value[i] == '+') ++i;
+    long long v = 0;
+    bool digits = i < value.size();
+    for (; i < value.size() && digits; ++i) {
+        if (value[i] < '0' || value[i] > '9') digits = false;
+        else if (v <= bound) v = v * 10 + (value[i] - '0');
+    }
+    if (!digits || v > bound) {
+        cause = key + " = " + value + " is not a count from 0 to " + toText(bound);
+        return false;
+    }
+    count = static_cast<int>(v);
+    return true;
+}
 
 }  // namespace
 
@@ -119,21 +140,60 @@ bool TStackup::Load(const std::string& path)
 {
     mLayers.clear();
     mError.clear();
+    mErrorLine = 0;
+    // Line of each key, and the counts checked against their bounds before the lists are made.
+    TPositionMap lines;
+    {
+        std::string text;
+        if (!gReadInputText(path, text)) {
+            mError = "the file does not read";
+            return false;
+        }
+        static const std::set<std::string> kCounts = {"NUM_LAYER", "NUM_TRACE"};
+        TValueMap values;
+        TPositionMap positions;
+        ParseText(text, values, positions, &lines, &kCounts);
+        for (const char* key : {"NUM_LAYER", "NUM_TRACE"}) {
+            const auto v = values.find(key);
+            int count = 0;
+            std::string cause;
+            if (v != values.end() && !readCount(key, v->second, MAX_COUNT, count, cause)) {
+                mError = cause;
+                mErrorLine = lines[key];
+                return false;
+            }
+        }
+        // The counts are within bounds: the line of every entry.
+        values.clear();
+        lines.clear();
+        ParseText(text, values, positions, &lines);
+    }
+    const auto lineOf = [&lines](const std::string& key) {
+        const auto at = lines.find(key);
+        return at == lines.end() ? 0L : long(at->second);
+    };
     if (!TCfgObject::Load(path)) {
         mError = "the file does not read";
         return false;
     }
-    const auto refuse = [this](const std::string& why) {
+    const auto refuse = [this](const std::string& why, long line) {
         mError = why;
+        mErrorLine = line;
         mLayers.clear();
         return false;
+    };
+    // An entry that the count asks for and the file does not give.
+    const auto missing = [&](const std::string& key, const char* count, std::size_t n) {
+        return refuse(key + " is missing (" + count + " = " + toText(n) + ")", lineOf(count));
     };
     std::map<std::string, TLayer*> byName;
     std::vector<std::string> fields;
     const TList& layers = *FindList(LAYER);
     for (std::size_t i = 0; i < layers.size(); ++i) {
+        const std::string key = "LAYER_" + toText(i);
+        if (!lineOf(key)) return missing(key, "NUM_LAYER", layers.size());
         gSplitString(layers[i], fields, ",", true);
-        if (fields.size() < kLayerFields) return refuse("LAYER_" + toText(i) + " has fewer than 10 fields");
+        if (fields.size() < kLayerFields) return refuse(key + " has fewer than 10 fields", lineOf(key));
         const std::string& kind = fields[9];
         auto layer = std::make_unique<TLayer>(kind == "MEDIUM"   ? TLayer::DIELECTRIC
                                               : kind == "SIGNAL" ? TLayer::SIGNAL
@@ -148,12 +208,20 @@ bool TStackup::Load(const std::string& path)
         AddLayer(std::move(layer));
     }
     const TList& traces = *FindList(TRACE);
+    int conductors = 0;
     for (std::size_t i = 0; i < traces.size(); ++i) {
+        const std::string key = "TRACE_" + toText(i);
+        if (!lineOf(key)) return missing(key, "NUM_TRACE", traces.size());
         gSplitString(traces[i], fields, ",", true);
-        if (fields.size() < kTraceFields) return refuse("TRACE_" + toText(i) + " has fewer than 9 fields");
+        if (fields.size() < kTraceFields) return refuse(key + " has fewer than 9 fields", lineOf(key));
         const auto owner = byName.find(fields[8]);
         if (owner == byName.end())
-            return refuse("TRACE_" + toText(i) + " names no layer of the stack-up (\"" + fields[8] + "\")");
+            return refuse(key + " names no layer of the stack-up (\"" + fields[8] + "\")", lineOf(key));
+        conductors += fields[1] == "SE" ? 1 : 2;
+        if (conductors > MAX_COUNT)
+            return refuse("the traces up to " + key + " make " + toText(conductors) + " conductors, more than " +
+                              toText(MAX_COUNT),
+                          lineOf(key));
         auto trace = std::make_unique<TTrace>(fields[1] == "SE" ? TTrace::SINGLE_ENDED : TTrace::PAIR);
         trace->SetValueAt(TTrace::WIDTH, fields[2]);
         trace->SetValueAt(TTrace::EDW, fields[3]);

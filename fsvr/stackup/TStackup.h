@@ -83,9 +83,14 @@ public:
     // the load succeeded is Error()) and takes the file's base name without extension.
     explicit TStackup(const std::string& path = std::string());
 
+    // Most layers, traces and trace conductors of a stack-up (the solver's bound).
+    static constexpr int MAX_COUNT = 32767;
+
     // Reads the file and builds the layers and traces, placed. False when the file does not open,
-    // or an entry has too few fields or a trace names no layer (no layers are kept; Error() says
-    // why). An OFFSET that does not read as a number is thrown as its text.
+    // NUM_LAYER or NUM_TRACE is not a count up to MAX_COUNT (checked before the lists are made),
+    // an entry is missing or has too few fields, a trace names no layer or the traces make more
+    // than MAX_COUNT conductors (no layers are kept; Error() says why, ErrorLine() where). An
+    // OFFSET that does not read as a number is thrown as its text.
     bool Load(const std::string& path) override;
     // Fills the frequency defaults "1E6", "50E9" and "47" where the values are empty.
     bool Validate() override;
@@ -107,6 +112,8 @@ public:
 
     const std::string& Name() const { return mName; }
     const std::string& Error() const { return mError; }
+    // The file's line that Error() is about, or 0.
+    long ErrorLine() const { return mErrorLine; }
     int LayerCount() const { return static_cast<int>(mLayers.size()); }
     TLayer* Layer(int i) const { return mLayers.at(static_cast<std::size_t>(i)).get(); }
 
@@ -116,6 +123,7 @@ public:
 private:
     std::string mName = "STKUP";
     std::string mError;
+    long mErrorLine = 0;
     std::vector<std::unique_ptr<TLayer>> mLayers;
 };
 

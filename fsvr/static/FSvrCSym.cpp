@@ -11,18 +11,7 @@
 #endif
 
 #include "fsvr/core/FSvrCodes.h"
-
-// LAPACK (LP64 integers; the trailing size_t arguments are the hidden lengths of the character
-// arguments).
-extern "C" {
-void zgetrf_(const int* m, const int* n, void* a, const int* lda, int* ipiv, int* info);
-void zgetrs_(const char* trans, const int* n, const int* nrhs, const void* a, const int* lda, const int* ipiv,
-             void* b, const int* ldb, int* info, std::size_t);
-void zsptrf_(const char* uplo, const int* n, void* ap, int* ipiv, int* info, std::size_t);
-void zsptri_(const char* uplo, const int* n, void* ap, const int* ipiv, void* work, int* info, std::size_t);
-void zspmv_(const char* uplo, const int* n, const void* alpha, const void* ap, const void* x, const int* incx,
-            const void* beta, void* y, const int* incy, std::size_t);
-}
+#include "fsvr/linalg/FSvrLapackCalls.h"
 
 namespace ORV {
 

@@ -449,20 +449,40 @@ void fsvrRefine(InductModel* m, const cxNumber* x)
         for (FilamentCell* cell : rec.cells)
             if (cell) settle(cell);
     fsvrNumberFilaments(m);
-    // Trial-split the strongest leaves.
+    // Trial-split the strongest leaves of the records that may refine.
     const int32_t leaves = m->filamentCount;
     if (leaves == 0) return;
+    std::vector<uint8_t> allowed(static_cast<std::size_t>(leaves), 1);
+    if (!m->refinable.empty()) {
+        const int32_t records = static_cast<int32_t>(m->conductors.size());
+        for (int32_t r = 0; r < records; ++r) {
+            const int32_t end = r + 1 < records ? m->conductors[r + 1].first : leaves;
+            for (int32_t k = m->conductors[r].first; k < end; ++k) allowed[k] = m->refinable[r];
+        }
+    }
     std::vector<double> mags(static_cast<std::size_t>(leaves));
-    for (int32_t k = 0; k < leaves; ++k) mags[k] = std::hypot(m->leaves[k]->curRe, m->leaves[k]->curIm);
-    std::vector<double> sorted(mags);
+    std::vector<double> sorted;
+    for (int32_t k = 0; k < leaves; ++k) {
+        mags[k] = std::hypot(m->leaves[k]->curRe, m->leaves[k]->curIm);
+        if (allowed[k]) sorted.push_back(mags[k]);
+    }
+    if (sorted.empty()) return;
     std::sort(sorted.begin(), sorted.end(), std::greater<double>());
+    const int64_t candidates = static_cast<int64_t>(sorted.size());
+    // The share of all leaves, or with refining records chosen that share of theirs where it is
+    // fewer, and at least leastShare of theirs.
     int64_t pos = static_cast<int64_t>(std::ceil(static_cast<double>(leaves) * m->regridFrac));
-    pos = std::min<int64_t>(leaves, std::max<int64_t>(1, pos));
+    if (!m->refinable.empty()) {
+        const double own = std::ceil(static_cast<double>(candidates) * m->regridFrac);
+        const double least = std::ceil(static_cast<double>(candidates) * m->leastShare);
+        pos = static_cast<int64_t>(std::max(std::min(static_cast<double>(pos), own), least));
+    }
+    pos = std::min<int64_t>(candidates, std::max<int64_t>(1, pos));
     const double threshold = sorted[static_cast<std::size_t>(pos - 1)];
     int64_t count = leaves;
     for (int32_t k = 0; k < leaves; ++k) {
         // A leaf without current is never split: a threshold of 0 would split every new leaf.
-        if (!(mags[k] >= threshold) || mags[k] == 0.0) continue;
+        if (!allowed[k] || !(mags[k] >= threshold) || mags[k] == 0.0) continue;
         if (m->maxFilaments > 0 && count + 3 > m->maxFilaments) break;
         FilamentCell* leaf = m->leaves[k];
         fsvrSplitCell(leaf, 15, 0.5, 0.5);

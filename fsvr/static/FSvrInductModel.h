@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fsvr/core/FSvrRecords.h"
@@ -42,6 +43,7 @@ struct InductJob {
     int32_t rows = 0;                 // result order
     std::vector<double> resistance;   // rows x rows, ohms
     std::vector<double> inductance;   // rows x rows, nH
+    std::string cause;                // why the sweep failed, when an exception told
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -81,6 +83,7 @@ struct InductStats {
     int32_t solves = 0;
     int32_t factorisations = 0;
     int32_t reusedSystems = 0;  // assemblies skipped: the filaments were those of the last one
+    int64_t iterations = 0;     // iterations of the refined systems' solves
 };
 
 struct InductModel {
@@ -114,6 +117,10 @@ struct InductModel {
     int32_t threads = 0;
     bool memo = true;
     int32_t maxFilaments = 0;
+    // Records whose leaves the refinement may split (empty: all), and the least share of their
+    // leaves a step splits (within the regrid fraction of all leaves).
+    std::vector<uint8_t> refinable;
+    double leastShare = 0.0;
     InductStats stats;
 
     InductModel() = default;
@@ -130,6 +137,7 @@ struct FSvrStaticTuning {
     bool memo = true;               // reuse the last assembly's kernel values of filament pairs
                                     // it had (same geometry)
     int32_t maxFilaments = 20000;   // refinement adds no trial splits beyond this count
+    int32_t workers = 0;            // excitations refined at once: 0 as many as threads and memory allow
 };
 FSvrStaticTuning& fsvrStaticTuning();
 // Counters of the last sweep.
@@ -183,8 +191,10 @@ int32_t fsvrAssembleZ(InductModel* model);
 int32_t fsvrCSymSolve(InductModel* model, cxNumber* x, int32_t nrhs = 1);
 // Inverts the conductor current matrix into the impedance result.
 int32_t fsvrReduceZ(InductModel* model);
-// Fills the job's resistance and inductance rows: 0, -1 (no return path or a singular system) or
-// FSvrCode::MEMORY.
+// Fills the job's resistance and inductance rows: 0, -1 (no return path or a singular system),
+// FSvrCode::MEMORY, or FSvrCode::ERROR when the sweep (in any of its threads) threw anything but
+// exhausted memory, with the job's cause naming the excitation and what was thrown. No exception
+// leaves it.
 int32_t fsvrInductSweep(InductJob* job);
 
 }  // namespace ORV

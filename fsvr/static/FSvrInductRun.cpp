@@ -251,7 +251,7 @@ int32_t fsvrInductRun(StaticSession* s)
         fsvrMessage("***Memory Allocation Error***\n");
         return fail(s, "Memory Failure in INDUCT");
     }
-    if (swept != 0) return fail(s, "Singular Impedance System");
+    if (swept != 0) return fail(s, job.cause.empty() ? "Singular Impedance System" : job.cause.c_str());
     const int32_t rows = (job.layerMode == 1 || !hasReference) ? n : n + 1;
     if (job.rows != rows) return fail(s, "Singular Impedance System");
     for (std::size_t e = 0; e < job.resistance.size(); ++e)

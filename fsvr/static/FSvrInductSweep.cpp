@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 #include <unordered_map>
 
 #include <unistd.h>
@@ -13,8 +14,10 @@
 #endif
 
 #include "fsvr/core/FSvrCodes.h"
+#include "fsvr/core/FSvrWorkerFailure.h"
 #include "fsvr/static/FSvrInductModel.h"
 #include "fsvr/static/FSvrPartialL.h"
+#include "fsvr/static/FSvrTwoLevel.h"
 
 namespace ORV {
 
@@ -101,23 +104,28 @@ int32_t fsvrAssembleZ(InductModel* m)
     const double* previous = m->previousKernel.data();
     double* kernel = m->kernel.data();
     const int threads = threadsFor(*m, pairs - fsvrPackedSize(static_cast<int32_t>(reused)));
+    TFSvrWorkerFailure kernelFailure;
 #pragma omp parallel for schedule(dynamic, 8) num_threads(threads) if (threads > 1)
     for (int32_t k = 0; k < n; ++k) {
-        const FilamentCell* fk = leaf[k];
-        double* row = kernel + fsvrPacked(k, 0);
-        const int32_t mk = memo[k];
-        for (int32_t l = 0; l <= k; ++l) {
-            const int32_t ml = memo[l];
-            if (mk >= 0 && ml >= 0) {
-                row[l] = previous[mk >= ml ? fsvrPacked(mk, ml) : fsvrPacked(ml, mk)];
-                continue;
+        if (kernelFailure.Failed()) continue;
+        kernelFailure.Run("kernel", k, [&] {
+            const FilamentCell* fk = leaf[k];
+            double* row = kernel + fsvrPacked(k, 0);
+            const int32_t mk = memo[k];
+            for (int32_t l = 0; l <= k; ++l) {
+                const int32_t ml = memo[l];
+                if (mk >= 0 && ml >= 0) {
+                    row[l] = previous[mk >= ml ? fsvrPacked(mk, ml) : fsvrPacked(ml, mk)];
+                    continue;
+                }
+                const FilamentCell* fl = leaf[l];
+                const double a = std::fabs(fk->x - fl->x) - 0.5 * (fk->w + fl->w);
+                const double b = std::fabs(fk->y - fl->y) - 0.5 * (fk->h + fl->h);
+                row[l] = fsvrPartialL(a, b, fk->h, fk->w, fl->w, fl->h, length);
             }
-            const FilamentCell* fl = leaf[l];
-            const double a = std::fabs(fk->x - fl->x) - 0.5 * (fk->w + fl->w);
-            const double b = std::fabs(fk->y - fl->y) - 0.5 * (fk->h + fl->h);
-            row[l] = fsvrPartialL(a, b, fk->h, fk->w, fl->w, fl->h, length);
-        }
+        });
     }
+    kernelFailure.Rethrow();
     const int64_t reusedPairs = static_cast<int64_t>(fsvrPackedSize(static_cast<int32_t>(reused)));
     m->stats.memoHits += reusedPairs;
     m->stats.kernelCalls += static_cast<int64_t>(pairs) - reusedPairs;
@@ -136,29 +144,34 @@ int32_t fsvrAssembleZ(InductModel* m)
     auto lk = [&](int32_t p, int32_t q) { return p >= q ? kernel[fsvrPacked(p, q)] : kernel[fsvrPacked(q, p)]; };
     auto rk = [&](int32_t p, int32_t q) { return p == q ? res[p] : 0.0; };
     const int tA = threadsFor(*m, fsvrPackedSize(order) / 4);
+    TFSvrWorkerFailure assemblyFailure;
 #pragma omp parallel for schedule(dynamic, 16) num_threads(tA) if (tA > 1)
     for (int32_t i = 0; i < order; ++i) {
-        const bool di = linked(i + 1);
-        cxNumber* row = m->mesh.elem + fsvrPacked(i, 0);
-        for (int32_t j = 0; j <= i; ++j) {
-            const bool dj = linked(j + 1);
-            double lsum = lk(i, j);
-            double rsum = rk(i, j);
-            if (di) {
-                lsum -= lk(i + 1, j);
-                rsum -= rk(i + 1, j);
+        if (assemblyFailure.Failed()) continue;
+        assemblyFailure.Run("assembly", i, [&] {
+            const bool di = linked(i + 1);
+            cxNumber* row = m->mesh.elem + fsvrPacked(i, 0);
+            for (int32_t j = 0; j <= i; ++j) {
+                const bool dj = linked(j + 1);
+                double lsum = lk(i, j);
+                double rsum = rk(i, j);
+                if (di) {
+                    lsum -= lk(i + 1, j);
+                    rsum -= rk(i + 1, j);
+                }
+                if (dj) {
+                    lsum -= lk(i, j + 1);
+                    rsum -= rk(i, j + 1);
+                }
+                if (di && dj) {
+                    lsum += lk(i + 1, j + 1);
+                    rsum += rk(i + 1, j + 1);
+                }
+                row[j] = cxNumber(rsum, omega * lsum);
             }
-            if (dj) {
-                lsum -= lk(i, j + 1);
-                rsum -= rk(i, j + 1);
-            }
-            if (di && dj) {
-                lsum += lk(i + 1, j + 1);
-                rsum += rk(i + 1, j + 1);
-            }
-            row[j] = cxNumber(rsum, omega * lsum);
-        }
+        });
     }
+    assemblyFailure.Rethrow();
     m->previousKernel.swap(m->kernel);
     std::vector<double>().swap(m->kernel);
     m->previousKeys.swap(keys);
@@ -237,8 +250,11 @@ void addStats(const InductStats& from, InductStats* to)
     to->solves += from.solves;
     to->factorisations += from.factorisations;
     to->reusedSystems += from.reusedSystems;
+    to->iterations += from.iterations;
 }
 
+// The cells of excitation i's first system: the skin split of the conductors, graded from the faces
+// while the filaments stay within the cap, and the plane cells.
 // The cells of excitation i's first system: the skin split of the conductors, graded from the faces
 // while the filaments stay within the cap, and the plane cells.
 void splitCells(InductModel* m, int32_t i)
@@ -268,8 +284,26 @@ void releaseChildren(InductModel* m)
 // The refinement of excitation i on model m, from the conductor cells as built (leaves) to the
 // conductor currents of the last solve in cur; the cells are leaves again after. Every
 // excitation starts from the same cells, so its currents do not depend on the ones before.
+//
+// Only the conductors that carry the excitation's current refine: the excited one, the return
+// (loop mode) and, from the first solve on, every conductor whose net current is at least
+// kJoinShare of the excited one's. Each step trial-splits their strongest filaments: the regrid
+// fraction of all filaments, or where that is fewer that fraction of theirs (at least kLeastShare
+// of theirs in the first kLeastSteps steps), so an excitation's refined part does not grow with
+// the number of conductors; the others keep the cells of the first system. After at least kLeastSteps
+// steps (within the maximum regrid count) the refinement stops once every refining conductor's
+// current moved by at most the regrid threshold of the excited conductor's current (real and
+// imaginary parts apart). The refined systems are solved by the iteration over the first system's
+// factor (fsvrTwoLevelSolve) while the refining conductors hold at most kInnerShare of the
+// unknowns, else (or when it does not converge) by the factorisation.
 int32_t excite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
 {
+    constexpr double kJoinShare = 0.1;
+    constexpr double kLeastShare = 0.2;
+    constexpr int32_t kLeastSteps = 4;
+    constexpr double kInnerShare = 0.7;
+    constexpr double kIterationTolerance = 1e-10;
+    constexpr int32_t kMostIterations = 200;
     const int32_t records = static_cast<int32_t>(m->conductors.size());
     const int32_t k = records - m->layerMode;
     const bool loop = m->layerMode == 1;
@@ -277,14 +311,29 @@ int32_t excite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
     cur->assign(static_cast<std::size_t>(k), cxNumber(0.0, 0.0));
     std::vector<cxNumber> x;
     const int32_t maxSteps = std::max(1, m->maxRegrid);
+    const int32_t leastSteps = std::min(maxSteps, kLeastSteps);
+    m->refinable.assign(static_cast<std::size_t>(records), 0);
+    m->refinable[i] = 1;
+    if (loop) m->refinable[records - 1] = 1;
     splitCells(m, i);
+    TwoLevelCoarse coarse;
+    std::vector<int32_t> baseOf, inner;
+    std::vector<double> area;
     double f = 1.0, g = 1.0;
-    for (int32_t step = 0; step < maxSteps && !(f <= m->regridThresh && g <= m->regridThresh); ++step) {
-        if (step > 0) fsvrRefine(m, x.data());
+    int32_t status = 0;
+    for (int32_t step = 0;
+         step < maxSteps && (step < leastSteps || !(f <= m->regridThresh && g <= m->regridThresh)); ++step) {
+        if (step == 1)
+            for (int32_t c = 0; c < k; ++c)
+                if (std::abs((*cur)[c]) >= kJoinShare * std::abs((*cur)[i])) m->refinable[c] = 1;
+        if (step > 0) {
+            m->leastShare = step <= leastSteps ? kLeastShare : 0.0;
+            fsvrRefine(m, x.data());
+        }
         fsvrNumberFilaments(m);
         m->stats.maxFilaments = std::max(m->stats.maxFilaments, m->filamentCount);
-        const int32_t status = fsvrAssembleZ(m);
-        if (status != 0) return status;
+        status = fsvrAssembleZ(m);
+        if (status != 0) break;
         const int32_t order = m->filamentCount - m->layerMode;
         x.assign(static_cast<std::size_t>(order), cxNumber(0.0, 0.0));
         // Unit voltage on conductor i against the return (loop) or the others (partial).
@@ -293,18 +342,54 @@ int32_t excite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
         };
         x[last(i)] = 1.0;
         if (loop && i > 0) x[last(i - 1)] = -1.0;
-        const int32_t solved = fsvrCSymSolve(m, x.data());
-        if (solved != 0) return solved == FSvrCode::MEMORY ? solved : -1;
+        // The patterns inside the refining conductors (their cumulative unknowns but the last).
+        inner.clear();
+        if (step > 0 && m->mesh.elem)
+            for (int32_t r = 0; r < records; ++r)
+                if (m->refinable[r])
+                    for (int32_t q = m->conductors[r].first; q < std::min(order, last(r)); ++q) inner.push_back(q);
+        int32_t solved = -1;
+        if (!inner.empty() && static_cast<double>(inner.size()) < kInnerShare * order &&
+            fsvrTwoLevelMap(*m, coarse, &baseOf, &area)) {
+            std::vector<cxNumber> b(x);
+            TwoLevelStats ts;
+            solved = fsvrTwoLevelSolve(m->mesh, coarse, baseOf, area, m->blockStart, inner, m->threads, b.data(),
+                                       x.data(), kIterationTolerance, kMostIterations, &ts);
+            m->stats.iterations += ts.iterations;
+            if (solved == FSvrCode::MEMORY) {
+                status = solved;
+                break;
+            }
+            if (solved == 0) ++m->stats.solves;
+            else x.swap(b);
+        }
+        if (solved != 0) {
+            solved = fsvrCSymSolve(m, x.data());
+            if (solved != 0) {
+                status = solved == FSvrCode::MEMORY ? solved : -1;
+                break;
+            }
+        }
+        // The first system is the coarse level of the later ones (an excitation of one step keeps
+        // its factor for the next excitation of the same system).
+        if (step == 0 && m->factored && maxSteps > 1) fsvrTwoLevelCoarse(m, &coarse);
         for (int32_t c = 0; c < k; ++c) {
             (*cur)[c] = x[last(c)];
             if (loop && c > 0) (*cur)[c] -= x[last(c - 1)];
         }
-        f = std::fabs((prev[i].real() - (*cur)[i].real()) / (*cur)[i].real());
-        g = std::fabs((prev[i].imag() - (*cur)[i].imag()) / (*cur)[i].imag());
+        const double re = std::fabs((*cur)[i].real()), im = std::fabs((*cur)[i].imag());
+        f = g = 0.0;
+        for (int32_t c = 0; c < k; ++c)
+            if (m->refinable[c]) {
+                f = std::max(f, std::fabs(prev[c].real() - (*cur)[c].real()) / re);
+                g = std::max(g, std::fabs(prev[c].imag() - (*cur)[c].imag()) / im);
+            }
         prev = *cur;
     }
+    m->refinable.clear();
+    m->leastShare = 0.0;
     releaseChildren(m);
-    return 0;
+    return status;
 }
 
 int32_t sweep(InductJob* job, InductModel* m)
@@ -320,7 +405,7 @@ int32_t sweep(InductJob* job, InductModel* m)
     std::vector<std::vector<cxNumber>> columns(static_cast<std::size_t>(k));
     // As many workers as the memory holds, each at the system size the refinement is expected to
     // reach from the first one.
-    int workers = excitationThreads(tuning.threads, k);
+    int workers = excitationThreads(tuning.workers > 0 ? tuning.workers : tuning.threads, k);
     if (workers > 1) {
         splitCells(m, 0);
         fsvrNumberFilaments(m);
@@ -329,50 +414,57 @@ int32_t sweep(InductJob* job, InductModel* m)
         const double fit = std::floor(static_cast<double>(workerMemory()) / (kWorkerBytes * n * n));
         workers = static_cast<int>(std::max(1.0, std::min(static_cast<double>(workers), fit)));
     }
-    if (workers == 1) {
-        for (int32_t i = 0; i < k; ++i) {
-            const int32_t status = excite(m, i, &columns[i]);
-            if (status != 0) return status;
+    // What an excitation throws, in either path, becomes the sweep's code with its cause. The
+    // lowest excitation that fails is the one reported: excitations above it are passed over,
+    // those below it still run.
+    TFSvrWorkerFailure failure;
+    std::vector<int32_t> codes(static_cast<std::size_t>(k), 0);
+    std::atomic<int32_t> lowest(k);
+    auto failedAt = [&lowest](int32_t i) {
+        int32_t seen = lowest.load();
+        while (i < seen && !lowest.compare_exchange_weak(seen, i)) {
         }
+    };
+    if (workers == 1) {
+        for (int32_t i = 0; i < k && lowest.load() == k; ++i)
+            if (!failure.Run("excitation", i, [&] { codes[i] = excite(m, i, &columns[i]); }) || codes[i] != 0)
+                failedAt(i);
     } else {
-        std::vector<int32_t> codes(static_cast<std::size_t>(k), 0);
         std::vector<InductStats> stats(static_cast<std::size_t>(workers));
-        std::atomic<bool> failed(false);
 #pragma omp parallel num_threads(workers)
         {
+            // The worker's own model; a failed build fails each excitation it takes.
             InductModel w;
             int32_t built = 0;
-            try {
+            TFSvrWorkerFailure buildFailure;
+            buildFailure.Run("model", 0, [&] {
                 w.threads = 1;
                 w.memo = m->memo;
                 w.maxFilaments = m->maxFilaments;
                 built = fsvrBuildModel(*job, &w) == 0 ? 0 : -1;
-            } catch (const std::bad_alloc&) {
-                built = FSvrCode::MEMORY;
-            }
+            });
 #pragma omp for schedule(dynamic, 1)
             for (int32_t i = 0; i < k; ++i) {
-                if (failed.load()) continue;
-                int32_t code = built;
-                if (code == 0) {
-                    try {
-                        code = excite(&w, i, &columns[i]);
-                    } catch (const std::bad_alloc&) {
-                        code = FSvrCode::MEMORY;
-                    }
-                }
-                codes[i] = code;
-                if (code != 0) failed.store(true);
+                if (i > lowest.load()) continue;
+                const bool ran = failure.Run("excitation", i, [&] {
+                    if (buildFailure.Failed()) buildFailure.Rethrow();
+                    codes[i] = built != 0 ? built : excite(&w, i, &columns[i]);
+                });
+                if (!ran || codes[i] != 0) failedAt(i);
             }
 #ifdef _OPENMP
             stats[static_cast<std::size_t>(omp_get_thread_num())] = w.stats;
 #endif
         }
         for (const InductStats& st : stats) addStats(st, &m->stats);
-        // The first excitation that failed, as in turn.
-        for (int32_t i = 0; i < k; ++i)
-            if (codes[i] != 0) return codes[i];
-        if (failed.load()) return -1;
+    }
+    const int32_t first = lowest.load();
+    if (first < k) {
+        std::string cause;
+        const int32_t code = failure.Failed() && failure.Item() == first ? failure.Code(&cause) : codes[first];
+        if (!cause.empty())
+            job->cause = "Failure in INDUCT (excitation of conductor " + std::to_string(first + 1) + "): " + cause;
+        return code;
     }
     // Column i of Y; entries above it are averaged with the excitations before.
     for (int32_t i = 0; i < k; ++i) {
@@ -402,14 +494,19 @@ int32_t sweep(InductJob* job, InductModel* m)
 
 int32_t fsvrInductSweep(InductJob* job)
 {
-    int32_t status;
+    int32_t status = 0;
     InductStats stats;
-    try {
+    job->cause.clear();
+    TFSvrWorkerFailure failure;
+    failure.Run("sweep", 0, [&] {
         InductModel model;
         status = sweep(job, &model);
         stats = model.stats;
-    } catch (const std::bad_alloc&) {
-        status = FSvrCode::MEMORY;
+    });
+    std::string cause;
+    if (const int32_t code = failure.Code(&cause)) {
+        status = code;
+        if (code != FSvrCode::MEMORY) job->cause = "Failure in INDUCT: " + cause;
     }
     gLastStats = stats;
     return status;

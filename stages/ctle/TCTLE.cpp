@@ -7,6 +7,7 @@
 #include "ami/model/TStageRegistry.h"
 #include "ami/param/TAMIParam.h"
 #include "foundation/DataTable.h"
+#include "foundation/FileNameLock.h"
 #include "foundation/FileUtil.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
@@ -301,6 +302,8 @@ bool TCTLE::WriteDump(const std::vector<double>& response, const std::string& pa
         wave.AddColumn(re.data(), "REAL");
         wave.AddColumn(im.data(), "IMAG");
         TCsvWriter writer;
+        // Lanes of one model write one dump: one writer at a time.
+        const TFileNameLock named(path);
         return wfmWriteByPattern(wave, path, {&writer});
     }
 }

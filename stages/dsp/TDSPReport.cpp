@@ -4,6 +4,7 @@
 #include <locale>
 #include <vector>
 
+#include "foundation/FileNameLock.h"
 #include "foundation/StrUtil.h"
 #include "stages/dsp/TDSP.h"
 #include "stages/dsp/kit/Filter.h"
@@ -38,6 +39,15 @@ void TDSP::WriteFilterInfo()
     const std::string rawName = ResponseFileName(reportName);
     const Dsp::Filter& f = *mDesign;
 
+    std::vector<double> freq(kResponsePoints), mag(kResponsePoints);
+    const double fs = mSettings[KEY_SRATE];
+    for (int i = 0; i < kResponsePoints; ++i) {
+        freq[i] = i * kResponseStep;
+        mag[i] = 20.0 * std::log10(std::abs(f.Response(freq[i] / fs)) + 1e-20);
+    }
+
+    // Lanes of one model write one report: one writer of the pair at a time.
+    const TFileNameLock named(std::vector<std::string>{reportName, rawName});
     std::ofstream out(reportName.c_str(), std::ios::out | std::ios::trunc);
     out.imbue(std::locale::classic());
     out << "******** DSP FILTER INFO: [By: Orvane] ********\n";
@@ -71,12 +81,6 @@ void TDSP::WriteFilterInfo()
     out << "******** END OF DATA ********\n";
     out.close();
 
-    std::vector<double> freq(kResponsePoints), mag(kResponsePoints);
-    const double fs = mSettings[KEY_SRATE];
-    for (int i = 0; i < kResponsePoints; ++i) {
-        freq[i] = i * kResponseStep;
-        mag[i] = 20.0 * std::log10(std::abs(f.Response(freq[i] / fs)) + 1e-20);
-    }
     TWfmMemory memory(nullptr);
     memory.SetAxis(freq.data(), kResponsePoints);
     memory.AddColumn(mag.data(), "Mag_dB");

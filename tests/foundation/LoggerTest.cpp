@@ -127,6 +127,31 @@ TEST_F(LoggerTest, LogFileTakesEveryLine)
     EXPECT_EQ(TempDir::Read(path2), "Ethree\n");
 }
 
+// Instances that name a log file one after another (two lanes' proxies, say): a file that took
+// the process's lines keeps them when it is named again, under any of its names; a file the
+// process did not write to starts empty.
+TEST_F(LoggerTest, LogFileNamedAgainKeepsTheLinesOfTheProcess)
+{
+    TempDir dir;
+    TLogger& log = TLogger::Instance();
+    const std::string a = dir.File("a.log"), b = dir.File("b.log"), old = dir.File("old.log");
+    orvtest::WriteFile(old, "an earlier run\n");
+    const struct {
+        std::string open;
+        const char* line;
+    } steps[] = {
+        {a, "one"}, {dir.Path() + "/./a.log", "two"}, {b, "three"}, {a, "four"}, {old, "five"},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(log.OpenLogFile(step.open), 6002) << step.open;
+        EXPECT_EQ(log.LogFileName(), step.open);
+        log.Log(TLogger::INFO, "%s", step.line);
+    }
+    EXPECT_EQ(TempDir::Read(a), "Ione\nItwo\nIfour\n");
+    EXPECT_EQ(TempDir::Read(b), "Ithree\n");
+    EXPECT_EQ(TempDir::Read(old), "Ifive\n");
+}
+
 TEST_F(LoggerTest, LogFileThatDoesNotOpen)
 {
     TempDir dir;

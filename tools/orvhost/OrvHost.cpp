@@ -11,6 +11,9 @@ namespace orvhost {
 
 namespace {
 
+// Entries behind a block's clock array that the library must leave alone.
+const std::size_t CLOCK_GUARD = 64;
+
 // The channel's output for a bit stream: levels of +-0.5 held for a bit each, convolved with
 // the impulse response (in 1/s, so each tap is weighted by the sample interval). It is built as
 // the sum of one pulse response per bit, so the cost does not grow with the impulse length.
@@ -100,11 +103,18 @@ int RunHost(const THostOptions& options, THostResult& result, std::string& error
     const std::vector<int> bits = GeneratePrbs(options.prbsOrder, options.bits);
     result.waveIn = ChannelWave(bits, samplesPerBit, table.columns[0], dt);
     result.waveOut = result.waveIn;
-    std::vector<double> clocks(options.blockSize + 1);
-    bool waveOk = true;
+    // The clock array of a block holds one entry per bit the block starts, and one more, as a
+    // channel simulator sizes it; the entries behind it stand for the host's other memory.
+    const std::size_t spb = std::size_t(samplesPerBit);
+    const std::size_t slots = (options.blockSize + spb - 1) / spb + 1;
+    const double canary = -1234.5;
+    std::vector<double> clocks(slots + CLOCK_GUARD);
+    bool waveOk = true, overrun = false;
     for (std::size_t start = 0; start < result.waveOut.size(); start += options.blockSize) {
         const std::size_t size = std::min(options.blockSize, result.waveOut.size() - start);
-        std::fill(clocks.begin(), clocks.end(), -1.0);
+        const std::size_t given = (size + spb - 1) / spb + 1;
+        std::fill(clocks.begin(), clocks.begin() + std::ptrdiff_t(given), -1.0);
+        std::fill(clocks.begin() + std::ptrdiff_t(given), clocks.end(), canary);
         char* waveParams = nullptr;
         const long r = library.getWave(result.waveOut.data() + start, long(size), clocks.data(),
                                        &waveParams, handle);
@@ -112,13 +122,21 @@ int RunHost(const THostOptions& options, THostResult& result, std::string& error
         waveOk = waveOk && r;
         if (waveParams)
             result.lastGetWaveParamsOut = waveParams;
-        for (double t : clocks) {
-            if (t < 0.0)
-                break;
-            result.clockTimes.push_back(t);
+        // -1 ends them (the first clock of a run may lie half a sample before 0).
+        for (std::size_t k = 0; k < given && clocks[k] != -1.0; ++k)
+            result.clockTimes.push_back(clocks[k]);
+        if (!overrun && std::any_of(clocks.begin() + std::ptrdiff_t(given), clocks.end(),
+                                    [&](double v) { return v != canary; })) {
+            overrun = true;
+            error = "AMI_GetWave wrote clock times beyond the " + std::to_string(given) +
+                    " entries of its clock array (block " +
+                    std::to_string(result.getWaveResults.size()) + ", " + std::to_string(size) +
+                    " samples)";
         }
     }
     result.closeResult = library.close(handle);
+    if (overrun)
+        return 4;
     if (!waveOk || !result.closeResult) {
         error = "AMI_GetWave or AMI_Close failed";
         return 4;

@@ -37,11 +37,12 @@ struct THostResult {
     std::vector<double> impulseOut;
     std::vector<double> waveIn;
     std::vector<double> waveOut;
-    std::vector<double> clockTimes;  // every non-negative clock time GetWave reported
+    std::vector<double> clockTimes;  // every clock time GetWave reported before its -1
 };
 
 // 0: every call succeeded; 1: bad options or files; 2: the library does not load;
-// 3: AMI_Init failed; 4: an AMI_GetWave or AMI_Close failed. error tells why.
+// 3: AMI_Init failed; 4: an AMI_GetWave or AMI_Close failed, or AMI_GetWave wrote beyond the
+// clock array it was given (one entry per bit the block starts, plus one). error tells why.
 int RunHost(const THostOptions& options, THostResult& result, std::string& error);
 
 // Writes impulse_response.csv, waveform.csv and clock_times.csv into dir.

@@ -15,9 +15,10 @@ namespace ORV {
 
 namespace {
 
-TPatternList& ctPatterns()
+// Made at first use, in whichever thread comes first.
+const TPatternList& ctPatterns()
 {
-    static TPatternList list;
+    static const TPatternList list = {"\\.[Cc][Tt]$", "\\.[Cc][Ii][Tt][Ii]$"};
     return list;
 }
 
@@ -295,11 +296,7 @@ bool readBlocks(const std::vector<std::string>& lines, std::size_t i,
 
 TCTReader::TCTReader(TMemMgr* mgr) : TSpReader(mgr)
 {
-    TPatternList& list = ctPatterns();
-    if (list.empty()) {
-        list.push_back("\\.[Cc][Tt]$");
-        list.push_back("\\.[Cc][Ii][Tt][Ii]$");
-    }
+    ctPatterns();
     mModelName = "NOT_SET";
 }
 

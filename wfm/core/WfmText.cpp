@@ -1,7 +1,10 @@
 #include "wfm/core/WfmText.h"
 
+#include "foundation/StrUtil.h"
+
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,23 +52,43 @@ std::string wfmTextG(double value)
     return s;
 }
 
-bool wfmReadDouble(const char* begin, const char* end, double& value)
+namespace {
+
+// The number at the start of [begin, end) (a leading '+' allowed): the end of its text, or null
+// when none reads.
+const char* readDouble(const char* begin, const char* end, double& value)
 {
     const char* p = begin;
     if (p < end && *p == '+')
         ++p;
     if (p >= end)
-        return false;
+        return nullptr;
     std::from_chars_result r = std::from_chars(p, end, value);
     if (r.ec == std::errc())
-        return true;
+        return r.ptr;
     if (r.ec == std::errc::result_out_of_range && r.ptr != p) {
-        // over- or underflow: fall back to strtod's infinity or denormal/zero
+        // over- or underflow: infinity or denormal/zero as the "C" locale's strtod gives them
         std::string t(p, r.ptr);
-        value = std::strtod(t.c_str(), nullptr);
-        return true;
+        value = gStrtod(t.c_str(), nullptr);
+        return r.ptr;
     }
-    return false;
+    return nullptr;
+}
+
+}  // namespace
+
+bool wfmReadDouble(const char* begin, const char* end, double& value)
+{
+    return readDouble(begin, end, value) != nullptr;
+}
+
+bool wfmReadFiniteToken(const char* begin, const char* end, double& value)
+{
+    double v = 0.0;
+    if (readDouble(begin, end, v) != end || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
 }
 
 double wfmTokenToDouble(const std::string& token)

@@ -16,6 +16,9 @@ std::string wfmTextG(double value);
 // Reads a double from the start of [begin, end) (a leading '+' allowed); what follows is
 // ignored. False when nothing reads.
 bool wfmReadDouble(const char* begin, const char* end, double& value);
+// True when the whole of [begin, end) reads as a finite number (NaN, infinity, an overflow or
+// text after the number do not); value is left alone otherwise.
+bool wfmReadFiniteToken(const char* begin, const char* end, double& value);
 // The same on a whole token; throws the token as a std::string when it does not read.
 double wfmTokenToDouble(const std::string& token);
 // A decimal integer from the start of text (leading blanks skipped); false when none reads or

@@ -6,9 +6,10 @@ namespace ORV {
 
 namespace {
 
-TPatternList& csvPatterns()
+// Made at first use, in whichever thread comes first.
+const TPatternList& csvPatterns()
 {
-    static TPatternList list;
+    static const TPatternList list = {"\\.[Cc][Ss][Vv]$", "\\.[Tt][Xx][Tt]$"};
     return list;
 }
 
@@ -22,11 +23,7 @@ char& csvDelimiter()
 
 TCsvWriter::TCsvWriter()
 {
-    TPatternList& list = csvPatterns();
-    if (list.empty()) {
-        list.push_back("\\.[Cc][Ss][Vv]$");
-        list.push_back("\\.[Tt][Xx][Tt]$");
-    }
+    csvPatterns();
 }
 
 const TPatternList& TCsvWriter::FilePatterns()

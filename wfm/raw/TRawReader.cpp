@@ -14,9 +14,10 @@ namespace ORV {
 
 namespace {
 
-TPatternList& rawReaderPatterns()
+// Made at first use, in whichever thread comes first.
+const TPatternList& rawReaderPatterns()
 {
-    static TPatternList list;
+    static const TPatternList list = {"\\.[Rr][Aa][Ww]$"};
     return list;
 }
 
@@ -109,9 +110,7 @@ int64_t headerCount(const std::string& text)
 
 TRawReader::TRawReader(TMemMgr* mgr) : TWfmReader<double*>(mgr)
 {
-    TPatternList& list = rawReaderPatterns();
-    if (list.empty())
-        list.push_back("\\.[Rr][Aa][Ww]$");
+    rawReaderPatterns();
 }
 
 TRawReader::TRawReader(TMemMgr* mgr, const std::string& path) : TRawReader(mgr)

@@ -9,9 +9,10 @@ namespace ORV {
 
 namespace {
 
-TPatternList& rawWriterPatterns()
+// Made at first use, in whichever thread comes first.
+const TPatternList& rawWriterPatterns()
 {
-    static TPatternList list;
+    static const TPatternList list = {"\\.[Rr][Aa][Ww]$"};
     return list;
 }
 
@@ -32,9 +33,7 @@ inline void putDouble(unsigned char* out, double v)
 
 TRawWriter::TRawWriter()
 {
-    TPatternList& list = rawWriterPatterns();
-    if (list.empty())
-        list.push_back("\\.[Rr][Aa][Ww]$");
+    rawWriterPatterns();
 }
 
 const TPatternList& TRawWriter::FilePatterns()

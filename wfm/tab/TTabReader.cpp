@@ -12,9 +12,10 @@ namespace ORV {
 
 namespace {
 
-TPatternList& tabPatterns()
+// Made at first use, in whichever thread comes first.
+const TPatternList& tabPatterns()
 {
-    static TPatternList list;
+    static const TPatternList list = {"\\.[Tt][Aa][Bb]$"};
     return list;
 }
 
@@ -51,9 +52,7 @@ inline bool startsWith(const std::string& s, char c)
 
 TTabReader::TTabReader(TMemMgr* mgr) : TWfmReader<TRlgcSet>(mgr)
 {
-    TPatternList& list = tabPatterns();
-    if (list.empty())
-        list.push_back("\\.[Tt][Aa][Bb]$");
+    tabPatterns();
     matrixNames();
 }
 

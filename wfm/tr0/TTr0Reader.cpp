@@ -12,9 +12,10 @@ namespace ORV {
 
 namespace {
 
-TPatternList& tr0Patterns()
+// Made at first use, in whichever thread comes first.
+const TPatternList& tr0Patterns()
 {
-    static TPatternList list;
+    static const TPatternList list = {"\\.[Tt][Rr]\\d+$", "\\.[Aa][Cc]\\d+$"};
     return list;
 }
 
@@ -266,11 +267,7 @@ void fillValues(const TBlockFile& f, int64_t valuesHeader, std::size_t n,
 
 TTr0Reader::TTr0Reader(TMemMgr* mgr) : TWfmReader<double*>(mgr)
 {
-    TPatternList& list = tr0Patterns();
-    if (list.empty()) {
-        list.push_back("\\.[Tt][Rr]\\d+$");
-        list.push_back("\\.[Aa][Cc]\\d+$");
-    }
+    tr0Patterns();
 }
 
 TTr0Reader::TTr0Reader(TMemMgr* mgr, const std::string& path) : TTr0Reader(mgr)

@@ -13,9 +13,10 @@ namespace ORV {
 
 namespace {
 
-TPatternList& tsReaderPatterns()
+// Made at first use, in whichever thread comes first.
+const TPatternList& tsReaderPatterns()
 {
-    static TPatternList list;
+    static const TPatternList list = {"\\.[Ss]\\d+[Pp]$", "\\.[Tt][Ss]$"};
     return list;
 }
 
@@ -31,7 +32,20 @@ struct TLine {
     const char* b;
     const char* e;
     int tokens;
+    long number;  // in the file, from 1
 };
+
+// Why the file is refused: "<path>, line <n>: <cause>" (without a line when there is none).
+std::string refusalText(const std::string& path, long line, const std::string& cause)
+{
+    return path + (line > 0 ? ", line " + std::to_string(line) : std::string()) + ": " + cause;
+}
+
+// The refusal of a token that is not wholly a finite number.
+std::string tokenRefusal(const std::string& path, long line, const std::string& token, const char* what)
+{
+    return refusalText(path, line, std::string(what) + " \"" + token + "\" is not a finite number");
+}
 
 int countTokens(const char* b, const char* e)
 {
@@ -48,10 +62,11 @@ int countTokens(const char* b, const char* e)
     return n;
 }
 
-// Reads the tokens of data lines in order and converts them.
+// Reads the tokens of data lines in order and converts them; a token that is not wholly a
+// finite number is thrown as the refusal naming the file, the line and the token.
 class TTokenStream {
 public:
-    TTokenStream(const std::vector<TLine>& lines) : mLines(lines) {}
+    TTokenStream(const std::vector<TLine>& lines, const std::string& path) : mLines(lines), mPath(path) {}
 
     // Starts at line i.
     void Seek(std::size_t i)
@@ -81,13 +96,15 @@ public:
         const char* t = mAt;
         while (mAt < e && !isBlank(*mAt))
             ++mAt;
-        if (!wfmReadDouble(t, mAt, v))
-            throw std::string(t, mAt);
+        if (!wfmReadFiniteToken(t, mAt, v))
+            throw tokenRefusal(mPath, mLines[mLine].number, std::string(t, mAt), "value");
         return true;
     }
+    long LineNumber() const { return mLine < mLines.size() ? mLines[mLine].number : 0; }
 
 private:
     const std::vector<TLine>& mLines;
+    const std::string& mPath;
     std::size_t mLine = 0;
     const char* mAt = nullptr;
 };
@@ -119,6 +136,8 @@ struct TTsHeader {
     bool order12 = false;  // two-port pairs in the order N11 N12 N21 N22
     int matrixForm = 0;    // 0 full, 1 lower, 2 upper
     std::vector<double> v2Refs;
+    long portsLine = 0;  // of [Number of Ports]
+    long refsLine = 0;   // of [Reference]
 };
 
 // Where the scan of the lines stands.
@@ -129,9 +148,9 @@ struct TTsScan {
     bool ended = false;  // [End] seen
 };
 
-// Port count from a name ending ".sNp" (0 for other names); false when it is out of range.
-// Throws the text of a count that does not read.
-bool portsFromName(const std::string& path, int& ports)
+// Port count from a name ending ".sNp" (0 for other names); false (refusal set) when it is out
+// of range.
+bool portsFromName(const std::string& path, int& ports, std::string& refusal)
 {
     static const boost::regex reName("\\.[Ss](\\d+)[Pp]$", boost::regex::icase);
     ports = 0;
@@ -139,19 +158,37 @@ bool portsFromName(const std::string& path, int& ports)
     if (!boost::regex_search(path, m, reName))
         return true;
     long long v = 0;
-    if (!wfmReadInt(m[1].str(), v))
-        throw m[1].str();
-    if (v < 1 || v > TTSReader::MAX_PORTS)
+    if (!wfmReadInt(m[1].str(), v) || v < 1 || v > TTSReader::MAX_PORTS) {
+        refusal = refusalText(path, 0, "the name's port count " + m[1].str() + " is not between 1 and " +
+                                           std::to_string(TTSReader::MAX_PORTS));
         return false;
+    }
     ports = int(v);
     return true;
 }
 
-// A "[Keyword] rest" line; false for a keyword whose value is wrong.
-bool applyKeyword(const char* b, const char* close, const char* e, TTsHeader& h, TTsScan& scan)
+// Impedances of a [Reference] line (or of a line that continues it).
+void referenceValues(const std::string& path, long line, const std::string& text, TTsHeader& h)
+{
+    for (const std::string& t : words(text)) {
+        double z = 0.0;
+        if (!wfmReadFiniteToken(t.data(), t.data() + t.size(), z))
+            throw tokenRefusal(path, line, t, "[Reference] impedance");
+        h.v2Refs.push_back(z);
+    }
+}
+
+// A "[Keyword] rest" line; false (refusal set) for a keyword whose value is wrong.
+bool applyKeyword(const std::string& path, long line, const char* b, const char* close, const char* e,
+                  TTsHeader& h, TTsScan& scan, std::string& refusal)
 {
     const std::string key = upper(std::string(b + 1, close));
     std::vector<std::string> w = words(std::string(close + 1, e));
+    const std::string shown = "[" + std::string(b + 1, close) + "]";
+    auto refuse = [&](const std::string& cause) {
+        refusal = refusalText(path, line, shown + " " + cause);
+        return false;
+    };
     if (key == "VERSION") {
         h.v2 = true;
         scan.inData = false;
@@ -163,22 +200,30 @@ bool applyKeyword(const char* b, const char* close, const char* e, TTsHeader& h,
     } else if (key == "NUMBER OF PORTS") {
         long long v = 0;
         if (w.empty() || !wfmReadInt(w[0], v) || v < 1 || v > TTSReader::MAX_PORTS)
-            return false;
+            return refuse((w.empty() ? std::string("without a count") : "of " + w[0]) +
+                          ": the port count must be an integer from 1 to " + std::to_string(TTSReader::MAX_PORTS));
+        if (h.v2Ports > 0 && h.v2Ports != int(v))
+            return refuse(w[0] + " contradicts the port count " + std::to_string(h.v2Ports) + " of line " +
+                          std::to_string(h.portsLine));
         h.v2Ports = int(v);
+        h.portsLine = line;
     } else if (key == "TWO-PORT DATA ORDER") {
         h.order12 = !w.empty() && w[0] == "12_21";
     } else if (key == "NUMBER OF FREQUENCIES") {
         long long v = 0;
         if (w.empty() || !wfmReadInt(w[0], v) || v < 1)
-            return false;
+            return refuse((w.empty() ? std::string("without a count") : "of " + w[0]) +
+                          ": the frequency count must be an integer of 1 or more");
         h.v2Freqs = v;
     } else if (key == "MATRIX FORMAT") {
         const std::string f = w.empty() ? std::string("FULL") : upper(w[0]);
         h.matrixForm = f == "LOWER" ? 1 : f == "UPPER" ? 2 : 0;
     } else if (key == "REFERENCE") {
+        if (h.refsLine > 0)
+            return refuse("given again (first on line " + std::to_string(h.refsLine) + ")");
         scan.readingRefs = true;
-        for (const std::string& t : w)
-            h.v2Refs.push_back(wfmTokenToDouble(t));
+        h.refsLine = line;
+        referenceValues(path, line, std::string(close + 1, e), h);
     } else if (key == "NETWORK DATA") {
         scan.inData = true;
     } else if (key == "NOISE DATA" || key == "END") {
@@ -189,7 +234,7 @@ bool applyKeyword(const char* b, const char* close, const char* e, TTsHeader& h,
 }
 
 // The first "# ..." option line (later ones are ignored).
-void applyOptionLine(const char* b, const char* e, TTsHeader& h)
+void applyOptionLine(const std::string& path, long line, const char* b, const char* e, TTsHeader& h)
 {
     if (h.optionSeen)
         return;
@@ -212,8 +257,17 @@ void applyOptionLine(const char* b, const char* e, TTsHeader& h)
         else if (t == "MA")
             h.format = TSpReader::FMT_MA;
         else if (t == "R") {
-            if (i + 1 < w.size())
-                h.refZ = strToDouble(w[++i]);
+            if (i + 1 < w.size()) {
+                const std::string& z = w[++i];
+                try {
+                    h.refZ = strToDouble(z);
+                } catch (const std::string&) {
+                    throw tokenRefusal(path, line, z, "reference impedance");
+                }
+                double whole = 0.0;
+                if (!wfmReadFiniteToken(z.data(), z.data() + z.size(), whole))
+                    throw tokenRefusal(path, line, z, "reference impedance");
+            }
         } else if (t == "S")
             h.matrixType = TSpReader::MTX_S;
         else if (t == "Y")
@@ -232,17 +286,19 @@ void applyOptionLine(const char* b, const char* e, TTsHeader& h)
 }
 
 // Splits the text into lines: comments give the model name, keyword and option lines fill the
-// header, and the network data lines are kept. False for a keyword line without "]" or with a
-// wrong value.
-bool scanLines(const std::string& text, TTsHeader& h, std::vector<TLine>& lines,
-               std::string& modelName)
+// header, and the network data lines are kept. False (refusal set) for a keyword line without "]"
+// or with a wrong value.
+bool scanLines(const std::string& path, const std::string& text, TTsHeader& h, std::vector<TLine>& lines,
+               std::string& modelName, std::string& refusal)
 {
     // "! Model name:" or "! Model name" and a blank, then the name
     static const boost::regex reModel("^! Model name(?>\\s*:|\\s+)\\s*(\\S+)", boost::regex::icase);
     TTsScan scan;
     const char* p = text.data();
     const char* end = p + text.size();
+    long number = 0;
     while (p < end && !scan.ended) {
+        ++number;
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
         const char* b = p;
         const char* e = nl ? nl : end;
@@ -268,16 +324,19 @@ bool scanLines(const std::string& text, TTsHeader& h, std::vector<TLine>& lines,
         if (*b == '[') {
             scan.readingRefs = false;
             const char* close = static_cast<const char*>(std::memchr(b, ']', std::size_t(e - b)));
-            if (!close || !applyKeyword(b, close, e, h, scan))
+            if (!close) {
+                refusal = refusalText(path, number, "keyword without ']'");
+                return false;
+            }
+            if (!applyKeyword(path, number, b, close, e, h, scan, refusal))
                 return false;
         } else if (*b == '#') {
             scan.readingRefs = false;
-            applyOptionLine(b, e, h);
+            applyOptionLine(path, number, b, e, h);
         } else if (scan.readingRefs) {
-            for (const std::string& t : words(std::string(b, e)))
-                h.v2Refs.push_back(wfmTokenToDouble(t));
+            referenceValues(path, number, std::string(b, e), h);
         } else if (scan.inData && !scan.inInfo) {
-            lines.push_back(TLine{b, e, countTokens(b, e)});
+            lines.push_back(TLine{b, e, countTokens(b, e), number});
         }
     }
     return true;
@@ -346,19 +405,24 @@ TCplx pairValue(int format, double a, double b)
     return TCplx(a * std::cos(b * DEG), a * std::sin(b * DEG));
 }
 
-// The network data as one matrix per frequency (frequencies in Hz into freqs). False for a
-// point that ends early, values left over behind a point or a version 1 line that starts no
-// point; a two-port file's noise block ends the data.
-bool readPoints(const std::vector<TLine>& lines, const TTsHeader& h, int rows, int cols,
-                TMemMgr* mgr, std::vector<TCplxMatrix>& items, std::vector<double>& freqs)
+// The network data as one matrix per frequency (frequencies in Hz into freqs). False (refusal
+// set) for a point that ends early, values left over behind a point or a version 1 line that
+// starts no point; a two-port file's noise block ends the data.
+bool readPoints(const std::string& path, const std::vector<TLine>& lines, const TTsHeader& h, int rows,
+                int cols, TMemMgr* mgr, std::vector<TCplxMatrix>& items, std::vector<double>& freqs,
+                std::string& refusal)
 {
+    auto refuse = [&](long line, const std::string& cause) {
+        refusal = refusalText(path, line, cause);
+        return false;
+    };
     int maxTokens = 0, minTokens = 0;
     tokenRange(lines, maxTokens, minTokens);
     const std::vector<std::pair<int, int>> order = entryOrder(rows, cols, h);
     const bool symmetric = h.matrixForm != 0 && cols == rows;
     const bool twoPort = rows == 2 && cols == 2;
     const bool uniform = maxTokens == minTokens;
-    TTokenStream ts(lines);
+    TTokenStream ts(lines, path);
     std::size_t li = 0;
     while (li < lines.size()) {
         // version 1: a point begins on a line of the most tokens; version 2: on any line
@@ -372,7 +436,9 @@ bool readPoints(const std::vector<TLine>& lines, const TTsHeader& h, int rows, i
                 if (nf * h.unit <= freqs.back())
                     return true;
             }
-            return false;
+            return refuse(lines[li].number, "a line of " + std::to_string(lines[li].tokens) +
+                                                " values starts no frequency point (a point's first line has " +
+                                                std::to_string(maxTokens) + ")");
         }
         ts.Seek(li);
         double f = 0;
@@ -391,7 +457,9 @@ bool readPoints(const std::vector<TLine>& lines, const TTsHeader& h, int rows, i
                     const std::size_t next = ts.Line() + 1;
                     if (next >= lines.size() ||
                         (!h.v2 && !uniform && lines[next].tokens == maxTokens))
-                        return false;  // the point ends early
+                        return refuse(ts.LineNumber(), "the point of frequency " + wfmTextG(f) +
+                                                           " Hz ends before its " + std::to_string(order.size()) +
+                                                           " entries");
                     ts.Seek(next);
                 }
             }
@@ -401,7 +469,7 @@ bool readPoints(const std::vector<TLine>& lines, const TTsHeader& h, int rows, i
                 mat[ij.second][ij.first] = c;
         }
         if (!ts.LineDone())
-            return false;  // values left over behind the point
+            return refuse(ts.LineNumber(), "values left over behind the point of frequency " + wfmTextG(f) + " Hz");
         li = ts.Line() + 1;
     }
     return true;
@@ -411,11 +479,7 @@ bool readPoints(const std::vector<TLine>& lines, const TTsHeader& h, int rows, i
 
 TTSReader::TTSReader(TMemMgr* mgr) : TSpReader(mgr)
 {
-    TPatternList& list = tsReaderPatterns();
-    if (list.empty()) {
-        list.push_back("\\.[Ss]\\d+[Pp]$");
-        list.push_back("\\.[Tt][Ss]$");
-    }
+    tsReaderPatterns();
 }
 
 TTSReader::TTSReader(TMemMgr* mgr, const std::string& path) : TTSReader(mgr)
@@ -442,6 +506,18 @@ void TTSReader::Fail()
 
 bool TTSReader::Read(const std::string& path)
 {
+    mRefusal.clear();
+    try {
+        return ReadFile(path);
+    } catch (const std::string& text) {
+        mRefusal = text;
+        Fail();
+        throw;
+    }
+}
+
+bool TTSReader::ReadFile(const std::string& path)
+{
     FreeData();
     mColumnNames.clear();
     mComments.clear();
@@ -449,17 +525,25 @@ bool TTSReader::Read(const std::string& path)
     mPortCount = 0;
     mMatrixType = MTX_S;
     mDataFormat = FMT_RI;
+    auto refuse = [&](long line, const std::string& cause) {
+        mRefusal = refusalText(path, line, cause);
+        return false;
+    };
 
     int ports = 0;
-    if (!portsFromName(path, ports))
+    if (!portsFromName(path, ports, mRefusal))
         return false;
     std::string text;
-    if (!gReadInputText(path, text) || text.empty())
-        return false;
+    if (!gReadInputText(path, text))
+        return refuse(0, "the file does not read");
+    if (text.empty())
+        return refuse(0, "the file is empty");
     TTsHeader h;
     std::vector<TLine> lines;
-    if (!scanLines(text, h, lines, mModelName) || lines.empty())
+    if (!scanLines(path, text, h, lines, mModelName, mRefusal))
         return false;
+    if (lines.empty())
+        return refuse(0, "the file holds no network data");
 
     if (h.v2Ports > 0)
         ports = h.v2Ports;
@@ -468,26 +552,35 @@ bool TTSReader::Read(const std::string& path)
         int maxTokens = 0, minTokens = 0;
         tokenRange(lines, maxTokens, minTokens);
         if (!shapeFromTokens(maxTokens, minTokens, rows, cols))
-            return false;
+            return refuse(0, maxTokens != minTokens
+                                 ? "its data lines differ in length and neither the name nor [Number of Ports] "
+                                   "gives the port count"
+                                 : "data lines of " + std::to_string(maxTokens) + " values give no port count");
     }
     if (rows < 1 || rows > MAX_PORTS)
-        return false;
+        return refuse(0, "the port count is not between 1 and " + std::to_string(MAX_PORTS));
+    if (!h.v2Refs.empty() && int(h.v2Refs.size()) != rows)
+        return refuse(h.refsLine, "[Reference] gives " + std::to_string(h.v2Refs.size()) + " impedance" +
+                                      (h.v2Refs.size() == 1 ? "" : "s") + " for " + std::to_string(rows) + " port" +
+                                      (rows == 1 ? "" : "s"));
 
     mPortCount = rows;
     mMatrixType = h.matrixType;
     mDataFormat = FMT_RI;
     mRefZ = new double[std::size_t(rows)];
     for (int i = 0; i < rows; ++i)
-        mRefZ[i] = i < int(h.v2Refs.size()) ? h.v2Refs[std::size_t(i)]
-                   : !h.v2Refs.empty()      ? h.v2Refs.back()
-                                            : h.refZ;
+        mRefZ[i] = h.v2Refs.empty() ? h.refZ : h.v2Refs[std::size_t(i)];
     mColumnNames.assign(1, MatrixTypeName(h.matrixType));
 
     std::vector<double> freqs;
-    if (!readPoints(lines, h, rows, cols, mMemMgr, mItems, freqs) ||
-        (h.v2Freqs >= 0 && h.v2Freqs != (long long)freqs.size())) {
+    if (!readPoints(path, lines, h, rows, cols, mMemMgr, mItems, freqs, mRefusal)) {
         Fail();
         return false;
+    }
+    if (h.v2Freqs >= 0 && h.v2Freqs != (long long)freqs.size()) {
+        Fail();
+        return refuse(0, "[Number of Frequencies] " + std::to_string(h.v2Freqs) + " but the data hold " +
+                             std::to_string(freqs.size()) + " points");
     }
     mFileName = path;
     mX = wfmNewArray<double>(mMemMgr, freqs.size());

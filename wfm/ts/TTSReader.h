@@ -13,15 +13,22 @@ public:
 
     TWfmReader<TCplxMatrix>* Create(TMemMgr* mgr) override;
     const TPatternList& FilePatterns() override;
-    // False for a missing or empty file, a file without data, a point that ends early, or data
-    // whose shape gives no port count. Throws the text of a number that does not read.
+    // False for a missing or empty file, a file without data, a point that ends early, data whose
+    // shape gives no port count, contradictory [Number of Ports] keywords, or a [Reference] whose
+    // impedances are not one per port. A value that is not wholly a finite number (NaN and
+    // infinity in any spelling, "1.#QNAN") is thrown as a text that names the file, the line and
+    // the value. Refusal() then tells why.
     bool Read(const std::string& path) override;
+    // Why the last Read failed or threw: "<path>, line <n>: <cause>"; empty after a success.
+    const std::string& Refusal() const { return mRefusal; }
 
     // Upper bound of the port count taken from a name or a file.
     static const int MAX_PORTS = 1024;
 
 private:
+    bool ReadFile(const std::string& path);
     void Fail();
+    std::string mRefusal;
 };
 
 }  // namespace ORV

@@ -7,9 +7,10 @@ namespace ORV {
 
 namespace {
 
-TPatternList& tsWriterPatterns()
+// Made at first use, in whichever thread comes first.
+const TPatternList& tsWriterPatterns()
 {
-    static TPatternList list;
+    static const TPatternList list = {"\\.[Ss]\\d+[Pp]$", "\\.[Tt][Ss]$"};
     return list;
 }
 
@@ -17,11 +18,7 @@ TPatternList& tsWriterPatterns()
 
 TTSWriter::TTSWriter()
 {
-    TPatternList& list = tsWriterPatterns();
-    if (list.empty()) {
-        list.push_back("\\.[Ss]\\d+[Pp]$");
-        list.push_back("\\.[Tt][Ss]$");
-    }
+    tsWriterPatterns();
 }
 
 const TPatternList& TTSWriter::FilePatterns()

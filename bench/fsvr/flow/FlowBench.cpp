@@ -168,7 +168,17 @@ std::string trace(int t)
            " SIGMA=5.8E7\nANALYSIS\nFREQUENCY BEGIN=1 END=2E10 POINTS=47\nEND\n";
 }
 
+// A 1 um x 200 um copper microstrip as a stack-up writes it (a metal layer over 100 um of er 4,
+// the substrate and the back plane), a 47-point table up to 1 GHz: the strip is a tenth of ten
+// skin depths thick there, so the table gets further static solves.
+const char* const kThinMicrostrip =
+    "LINEARUNITS UM\nNAME MS\nSTACK\nILM1 Z=100 H=1 E=1 TAND=0 SIGMA=5.8e7\n"
+    "ILD2 Z=0 H=100 E=4 TAND=0.02\nSUBSTRATE H=0 SIGMA=5.8e7\nBACKPLANE H=17 SIGMA=5.8e7\n"
+    "CONDUCTORS\nSIGNAL a X1=0 Z1=100 X2=200 Z2=101 SIGMA=5.8e7 LAYER=ILM1\n"
+    "ANALYSIS\nFREQUENCY BEGIN=1 END=1E9 POINTS=47\nEND\n";
+
 void BM_StriplineTwoLines(benchmark::State& state) { solveCold(state, "strip.txt", orvbench::kStripline); }
+void BM_ThinMicrostrip(benchmark::State& state) { solveCold(state, "ms.txt", kThinMicrostrip); }
 void BM_TraceTable(benchmark::State& state)
 {
     solveCold(state, "trace.txt", trace(static_cast<int>(state.range(0))));
@@ -180,3 +190,4 @@ void BM_StackupTenTraces(benchmark::State& state) { solveCold(state, "bus.fsv", 
 BENCHMARK(BM_StriplineTwoLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StackupTenTraces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TraceTable)->Arg(1)->Arg(2)->Arg(35)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThinMicrostrip)->Unit(benchmark::kMillisecond);

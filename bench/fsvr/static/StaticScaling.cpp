@@ -6,7 +6,9 @@
 //   fsvr_static_scaling [--before PROGRAM] [--after PROGRAM] [--kinds bars,stack,strip2]
 //                       [--traces 1,2,4,8,10] [--ghz 1,20] [--repeat N] [--keep DIR]
 //
-// "--after -" runs the first program only; --keep leaves the inputs and tables in DIR.
+// "--after -" runs the first program only; --keep leaves the inputs and tables in DIR. For each
+// kind and frequency the growth exponent of wall and CPU time from the fewest to the most traces
+// (log of the time ratio over log of the trace ratio) follows the rows.
 // bars: 100 x 35 um copper bars, 250 um pitch, on 200 um of dielectric (er 4) over an 18 um
 // copper plane; stack: 100 x 17 um traces, 250 um pitch, between two 200 um dielectric layers
 // and two 17 um planes; strip2: the two-line stripline solver input of the flow benchmark (its
@@ -196,6 +198,8 @@ int main(int argc, char** argv)
                 "wall x", "cpu x", "max diff");
     struct Case {
         std::string name, file, text;
+        std::string group;  // kind and frequency
+        int traces = 0;
     };
     std::vector<Case> cases;
     for (const std::string& kind : kinds) {
@@ -208,9 +212,22 @@ int main(int argc, char** argv)
                 const int traces = std::atoi(n.c_str());
                 const double f = std::atof(g.c_str());
                 cases.push_back({kind + " " + n + " " + g + "GHz", kind + n + "_" + g + ".fsv",
-                                 kind == "bars" ? bars(traces, f) : stack(traces, f)});
+                                 kind == "bars" ? bars(traces, f) : stack(traces, f), kind + " " + g + "GHz",
+                                 traces});
             }
     }
+    // Per group: the runs of its fewest and most traces.
+    struct Ends {
+        int lo = 0, hi = 0;
+        Run bLo, bHi, aLo, aHi;
+    };
+    std::vector<std::pair<std::string, Ends>> ends;
+    auto endsOf = [&](const std::string& group) -> Ends& {
+        for (auto& e : ends)
+            if (e.first == group) return e.second;
+        ends.push_back({group, Ends{}});
+        return ends.back().second;
+    };
     for (const Case& c : cases) {
         std::printf("%-14s", c.name.c_str());
         std::fflush(stdout);
@@ -231,6 +248,32 @@ int main(int argc, char** argv)
         else
             std::printf("\n");
         std::fflush(stdout);
+        if (c.group.empty()) continue;
+        Ends& e = endsOf(c.group);
+        if (e.lo == 0 || c.traces < e.lo) {
+            e.lo = c.traces;
+            e.bLo = b;
+            e.aLo = a;
+        }
+        if (c.traces > e.hi) {
+            e.hi = c.traces;
+            e.bHi = b;
+            e.aHi = a;
+        }
+    }
+    auto exponent = [](double t0, double t1, int n0, int n1) {
+        return std::log(t1 / t0) / std::log(static_cast<double>(n1) / n0);
+    };
+    for (const auto& [group, e] : ends) {
+        if (e.hi <= e.lo) continue;
+        std::printf("growth %s, %d to %d traces:", group.c_str(), e.lo, e.hi);
+        if (e.bLo.ok && e.bHi.ok)
+            std::printf(" before wall N^%.2f cpu N^%.2f", exponent(e.bLo.wall, e.bHi.wall, e.lo, e.hi),
+                        exponent(e.bLo.cpu, e.bHi.cpu, e.lo, e.hi));
+        if (e.aLo.ok && e.aHi.ok)
+            std::printf(" after wall N^%.2f cpu N^%.2f", exponent(e.aLo.wall, e.aHi.wall, e.lo, e.hi),
+                        exponent(e.aLo.cpu, e.aHi.cpu, e.lo, e.hi));
+        std::printf("\n");
     }
     return 0;
 }

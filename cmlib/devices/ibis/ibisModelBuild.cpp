@@ -179,6 +179,33 @@ int buildTable(cmContext* ctx, const ibisBuffer* b, const char* what, interpTabl
                            " needs two or more rows whose column is given, in increasing order");
 }
 
+// A warning for each row without typ of a table the buffer reads in a corner that takes typ.
+void warnTypGaps(cmContext* ctx, const ibisBuffer* b)
+{
+    for (const ibisTypGap* g = b->model->typGaps; g; g = g->next) {
+        int letter = 0;
+        bool read = false;
+        switch (g->table) {
+        case IBIS_TABLE_PULLUP: letter = L_PULLUP, read = !b->scheduled; break;
+        case IBIS_TABLE_PULLDOWN: letter = L_PULLDOWN, read = !b->scheduled; break;
+        case IBIS_TABLE_RISING: letter = L_RISE, read = !b->scheduled; break;
+        case IBIS_TABLE_FALLING: letter = L_FALL, read = !b->scheduled; break;
+        case IBIS_TABLE_POWER_CLAMP: letter = L_POWER_CLAMP, read = b->kind != IBIS_SCHEDULED; break;
+        case IBIS_TABLE_GND_CLAMP: letter = L_GND_CLAMP, read = b->kind != IBIS_SCHEDULED; break;
+        case IBIS_TABLE_POWER_PULSE: letter = L_POWER_CLAMP, read = b->kind == IBIS_SUBMODEL; break;
+        case IBIS_TABLE_GND_PULSE: letter = L_GND_CLAMP, read = b->kind == IBIS_SUBMODEL; break;
+        default: break;
+        }
+        const char c = b->corner[letter];
+        if (!read || c == 'M' || c == 'X')
+            continue;
+        cmReport(ctx, CM_WARNING, 0, nullptr,
+                 (std::string("model ") + b->modelName + ": WARNING (" + b->fileName + ", line " +
+                  std::to_string(g->line) + ") - " + g->text + "; the typ corner skips the row")
+                     .c_str());
+    }
+}
+
 } // namespace
 
 double* ibisCornerElement(ibisTriple* t, char letter)
@@ -281,6 +308,7 @@ int ibisLoadModelTree(cmContext* ctx, ibisBuffer* main)
         record->iv = s->iv;
         record->rising = s->rising;
         record->falling = s->falling;
+        record->typGaps = s->typGaps;
         record->schedule = nullptr;
         b->model = record;
         b->submodel = s;
@@ -371,6 +399,8 @@ int ibisSelectCorner(cmContext* ctx, ibisBuffer* b, solverWorkspace* ws)
             (gp && columnView(ctx, b->modelName, c[L_GND_CLAMP], gp->count, gp->rows, &iv->gndPulse)))
             return 1;
     }
+
+    warnTypGaps(ctx, b);
 
     // Tables.
     interpTableFree(&b->pullup);

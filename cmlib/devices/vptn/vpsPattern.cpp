@@ -2,6 +2,7 @@
 
 #include "foundation/BitPattern.h"
 #include "foundation/InputFile.h"
+#include "foundation/StrUtil.h"
 
 #include <sys/stat.h>
 
@@ -52,7 +53,7 @@ bool readTruncated(const std::string& text, long long& value)
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
-    double d = std::strtod(begin, &end);
+    double d = gStrtod(begin, &end);
     if (end == begin || *end != '\0' || errno == ERANGE || !std::isfinite(d) || std::fabs(d) > 9e15)
         return false;
     // Only plain decimal numbers (no hexadecimal, infinity or nan forms).

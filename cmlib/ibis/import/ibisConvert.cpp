@@ -211,13 +211,40 @@ int ibisConvertSwitchState(const TIbsSeriesState& s, ibisSwitchState** out, cmPo
     return 0;
 }
 
+int ibisConvertTypGaps(const std::vector<TIbsTypGap>& gaps, ibisTypGap** out, cmPool** pool)
+{
+    static const char* const kTables[] = {"pullup",          "pulldown",         "power clamp",
+                                          "gnd clamp",       "rising waveform",  "falling waveform",
+                                          "power pulse table", "gnd pulse table"};
+    *out = nullptr;
+    ibisTypGap** tail = out;
+    for (const TIbsTypGap& g : gaps) {
+        int table = -1;
+        for (int i = 0; i < int(sizeof kTables / sizeof kTables[0]); ++i)
+            if (g.key == kTables[i])
+                table = i;
+        if (table < 0)
+            continue;  // a table the device does not read
+        ibisTypGap* c = ibisPoolNew<ibisTypGap>(pool);
+        if (!c || !(c->text = ibisPoolString(pool, g.text)))
+            return 1;
+        c->table = table;
+        c->line = g.line;
+        *tail = c;
+        tail = &c->next;
+    }
+    return 0;
+}
+
 namespace {
 
-// [Ramp], the four I-V tables and the waveforms, which models and submodels share.
+// [Ramp], the four I-V tables, the waveforms and the rows without typ, which models and
+// submodels share.
 template <class Parsed, class Record>
 int convertBufferParts(const Parsed& p, Record* r, cmPool** pool)
 {
-    return ibisConvertRamp(p.ramp.dvRise, p.ramp.dtRise, &r->rampRiseDv, &r->rampRiseDt, pool) ||
+    return ibisConvertTypGaps(p.typGaps, &r->typGaps, pool) ||
+           ibisConvertRamp(p.ramp.dvRise, p.ramp.dtRise, &r->rampRiseDv, &r->rampRiseDt, pool) ||
            ibisConvertRamp(p.ramp.dvFall, p.ramp.dtFall, &r->rampFallDv, &r->rampFallDt, pool) ||
            ibisConvertIvTable(p.pullup, p.pulldown, p.powerClamp, p.gndClamp, &r->iv, pool) ||
            ibisConvertWaveforms(p.rising, &r->rising, pool) ||

@@ -37,6 +37,8 @@ int ibisConvertIvTable(const TIbsTable& pullup, const TIbsTable& pulldown,
                        const TIbsTable& powerClamp, const TIbsTable& gndClamp, ibisIvSet** out,
                        cmPool** pool);
 int ibisConvertWaveforms(const std::vector<TIbsWaveform>& list, ibisWaveform** out, cmPool** pool);
+// The rows without typ of the tables the device reads, in file order.
+int ibisConvertTypGaps(const std::vector<TIbsTypGap>& gaps, ibisTypGap** out, cmPool** pool);
 int ibisConvertSwitchState(const TIbsSeriesState& s, ibisSwitchState** out, cmPool** pool);
 // Scheduled model names (upper-cased) and [Add Submodel] names are appended to the lists.
 int ibisConvertModel(const TIbsModel& m, ibisModelRecord* r, cmPool** pool,

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
+#include <set>
 #include <unistd.h>
 
 namespace ORV {
@@ -38,8 +40,41 @@ FILE* openLog()
     return f;
 }
 
-int checkFile(const std::string& file, FILE* log, cmHashTable* models, cmHashTable** submodels,
-              cmContext* ctx, std::string& reason)
+// The first fault of the check that concerns the wanted models: a fault of the file's frame, of a
+// wanted model (or of a [Model Selector] of that name), of a model its [Driver Schedule] names or
+// of a submodel it adds. A table row whose typ is NA is no such fault: the typ corner skips it.
+// Empty when there is none.
+std::string faultFor(const TIbsChecker& checker, const std::vector<std::string>& wanted)
+{
+    if (checker.Faults().empty())
+        return std::string();
+    std::set<std::string> models(wanted.begin(), wanted.end());
+    std::set<std::string> submodels;
+    if (const TIbsFile* parse = checker.Current())
+        for (const TIbsModel& m : parse->models) {
+            if (!std::binary_search(wanted.begin(), wanted.end(), upper(m.name)))
+                continue;
+            for (const TIbsScheduleRow& r : m.driverSchedule)
+                models.insert(upper(r.model));
+            for (const TIbsAddSubmodelRow& r : m.addSubmodels)
+                submodels.insert(r.submodel);
+        }
+    for (const TIbsFault& f : checker.Faults()) {
+        const TIbsOwner& o = f.owner;
+        if (o.typGap)
+            continue;
+        const bool concerns = o.kind == TIbsOwner::FRAME ||
+                              (o.kind == TIbsOwner::SUBMODEL ? submodels.count(o.name) != 0
+                                                             : models.count(upper(o.name)) != 0);
+        if (concerns)
+            return f.text;
+    }
+    return std::string();
+}
+
+// wanted: the upper-cased model names asked of the file, sorted.
+int checkFile(const std::string& file, const std::vector<std::string>& wanted, FILE* log,
+              cmHashTable* models, cmHashTable** submodels, cmContext* ctx, std::string& reason)
 {
     if (log)
         std::fprintf(log, "\n\n**** Parsing Results for %s :\n", file.c_str());
@@ -70,8 +105,10 @@ int checkFile(const std::string& file, FILE* log, cmHashTable* models, cmHashTab
     }
     if (!checker.Check(file))
         return unreadable();
-    if (checker.Bugs() || checker.Errors()) {
-        reason = checker.FirstFault();
+    // Faults of other models leave the wanted ones usable (the log keeps them all).
+    const std::string fault = faultFor(checker, wanted);
+    if (!fault.empty()) {
+        reason = fault;
         checker.PrintSummary();
         return IBIS_IMPORT_FAULTY;
     }
@@ -162,19 +199,23 @@ int ibisLoadFiles(int count, const char* const* modelNames, const char* const* f
     if (!*models && cmHashCreate(models, count) != 0)
         return IBIS_IMPORT_NO_MEMORY;
     std::vector<std::string> files;
+    std::map<std::string, std::vector<std::string>> wanted;  // upper-cased models of each file
     for (int i = 0; i < count; ++i) {
         if (ibisRegisterModel(*models, fileNames[i], modelNames[i], &ctx->pool) != 0)
             return IBIS_IMPORT_NO_MEMORY;
         files.push_back(fileNames[i] ? fileNames[i] : "");
+        wanted[files.back()].push_back(upper(modelNames[i] ? modelNames[i] : ""));
     }
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
+    for (auto& w : wanted)
+        std::sort(w.second.begin(), w.second.end());
 
     FILE* log = openLog();
     int result = IBIS_IMPORT_OK;
     std::string why;
     for (const std::string& file : files) {
-        result = checkFile(file, log, *models, submodels, ctx, why);
+        result = checkFile(file, wanted[file], log, *models, submodels, ctx, why);
         if (result != IBIS_IMPORT_OK)
             break;
     }

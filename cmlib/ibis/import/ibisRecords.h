@@ -51,6 +51,20 @@ struct ibisScheduleEntry {
     ibisScheduleEntry* next;
 };
 
+// Tables of a model or submodel that the device reads.
+enum {
+    IBIS_TABLE_PULLUP, IBIS_TABLE_PULLDOWN, IBIS_TABLE_POWER_CLAMP, IBIS_TABLE_GND_CLAMP,
+    IBIS_TABLE_RISING, IBIS_TABLE_FALLING, IBIS_TABLE_POWER_PULSE, IBIS_TABLE_GND_PULSE
+};
+
+// A row of one of those tables whose typ entry is NA: the typ corner skips it.
+struct ibisTypGap {
+    int table;
+    unsigned long line;
+    char* text;  // the check's message
+    ibisTypGap* next;
+};
+
 enum { IBIS_DRIVING = 1, IBIS_NON_DRIVING = 2, IBIS_ALL = 3 };
 
 struct ibisAddSubmodelEntry {
@@ -96,6 +110,7 @@ struct ibisModelRecord {
     ibisScheduleEntry* schedule;      // newest first
     int converted;                    // 1 once copied (also for types without a code)
     char* modelTypeText;              // Model_type as written
+    ibisTypGap* typGaps;              // file order
 };
 
 enum { IBIS_DYNAMIC_CLAMP = 1, IBIS_BUS_HOLD = 2 };
@@ -109,6 +124,7 @@ struct ibisSubmodelRecord {
     ibisWaveform *rising, *falling;
     ibisWaveform *powerPulse, *gndPulse;
     int converted;
+    ibisTypGap* typGaps;  // file order
 };
 
 } // namespace ORV

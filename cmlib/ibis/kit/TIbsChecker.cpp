@@ -87,10 +87,11 @@ void TIbsChecker::ResetCounters()
 {
     mBugs = mErrors = mWarnings = mCautions = 0;
     mFirstFault.clear();
+    mFaults.clear();
 }
 
 void TIbsChecker::Message(TSeverity severity, const std::string& file, unsigned long line,
-                          const std::string& text)
+                          const std::string& text, const TIbsOwner& owner)
 {
     static const char* kNames[] = {"BUG", "ERROR", "WARNING", "CAUTION"};
     switch (severity) {
@@ -101,8 +102,11 @@ void TIbsChecker::Message(TSeverity severity, const std::string& file, unsigned 
     }
     const std::string written =
         std::string(kNames[severity]) + " (" + file + ", line " + std::to_string(line) + ") - " + text;
-    if ((severity == BUG || severity == ERROR) && mFirstFault.empty())
-        mFirstFault = written;
+    if (severity == BUG || severity == ERROR) {
+        if (mFirstFault.empty())
+            mFirstFault = written;
+        mFaults.push_back({line, written, owner});
+    }
     if (mStream)
         std::fprintf(mStream, "%s\n", written.c_str());
 }

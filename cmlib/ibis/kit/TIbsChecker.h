@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ORV {
 
@@ -15,6 +16,23 @@ struct TIbsVersion {
     int major = 0;            // 1..5 from the first keyword [IBIS Ver]; 0 when not found
     unsigned long lines = 0;  // lines read to find it; 0 when the file did not open
     bool opened = false;
+};
+
+// Whose fault a message tells: the file's frame ([IBIS Ver], [Component] and what it holds, the
+// file's end), or a [Model], [Submodel] or [Model Selector] by name (a [Pin] row's fault is the
+// fault of the model it names).
+struct TIbsOwner {
+    enum TKind { FRAME, MODEL, SUBMODEL, SELECTOR };
+    TKind kind = FRAME;
+    std::string name;
+    // An NA typ entry of a table row: the typ corner skips the row, the other corners keep it.
+    bool typGap = false;
+};
+
+struct TIbsFault {
+    unsigned long line = 0;
+    std::string text;  // as written: "ERROR (<file>, line <n>) - <text>"
+    TIbsOwner owner;
 };
 
 class TIbsChecker {
@@ -43,6 +61,8 @@ public:
     // The first bug or error message of the last check, as written ("ERROR (<file>, line <n>) -
     // <text>"); empty when there was none.
     const std::string& FirstFault() const { return mFirstFault; }
+    // Every bug and error of the last check, in the order reported.
+    const std::vector<TIbsFault>& Faults() const { return mFaults; }
 
     // The summary of the last check: counters that are not zero and "File Passed" or "File
     // Failed".
@@ -56,9 +76,10 @@ public:
     void Release() { mCurrent.reset(); }
 
     enum TSeverity { BUG, ERROR, WARNING, CAUTION };
-    // Counts and writes one message: "<SEVERITY> (<file>, line <n>) - <text>".
+    // Counts and writes one message: "<SEVERITY> (<file>, line <n>) - <text>"; a bug or error is
+    // kept as a fault of owner.
     void Message(TSeverity severity, const std::string& file, unsigned long line,
-                 const std::string& text);
+                 const std::string& text, const TIbsOwner& owner = TIbsOwner());
 
 private:
     void ResetCounters();
@@ -66,6 +87,7 @@ private:
     FILE* mStream = nullptr;
     long mBugs = 0, mErrors = 0, mWarnings = 0, mCautions = 0;
     std::string mFirstFault;
+    std::vector<TIbsFault> mFaults;
     std::unique_ptr<TIbsFile> mCurrent;
 };
 

@@ -19,10 +19,19 @@ struct TIbsTriple {
     TIbsValue typ, min, max;
 };
 
-// A table row: the first column (voltage or time) and the typ, min and max columns.
+// A table row: the first column (voltage or time) and the typ, min and max columns. A row whose
+// typ entry is NA is kept with typ not given.
 struct TIbsRow {
     double x = 0.0;
     TIbsValue typ, min, max;
+};
+
+// A row of a [Model]'s or [Submodel]'s table whose typ entry is NA: the typ corner has no point
+// there. key is the table's keyword in normal form ("gnd clamp", "rising waveform", ...).
+struct TIbsTypGap {
+    std::string key;
+    unsigned long line = 0;
+    std::string text;  // the check's message
 };
 
 struct TIbsTable {
@@ -96,6 +105,7 @@ struct TIbsModel {
     TIbsTable pullup, pulldown, powerClamp, gndClamp;
     TIbsSeriesState series, on, off;
     std::vector<TIbsWaveform> rising, falling;
+    std::vector<TIbsTypGap> typGaps;  // file order
 
     // The [Model Spec] entry of that name (case ignored), or null.
     const TIbsTriple* ModelSpec(const std::string& name) const;
@@ -111,12 +121,19 @@ struct TIbsSubmodel {
     TIbsTable pullup, pulldown, powerClamp, gndClamp;
     TIbsTable powerPulse, gndPulse;
     std::vector<TIbsWaveform> rising, falling;
+    std::vector<TIbsTypGap> typGaps;  // file order
 };
 
-// A [Pin] row's model column.
-struct TIbsPinModel {
+// A model name that a row gives: a [Pin] row's model column, a [Model Selector] row's model.
+struct TIbsModelRef {
     unsigned long line = 0;
     std::string model;
+};
+
+struct TIbsSelector {
+    std::string name;
+    unsigned long line = 0;
+    std::vector<TIbsModelRef> entries;  // the models offered
 };
 
 struct TIbsComponent {
@@ -130,8 +147,8 @@ struct TIbsFile {
     std::string version;  // text after [IBIS Ver]
     std::vector<std::string> components;
     std::vector<TIbsComponent> componentRecords;  // file order, with the keywords each has
-    std::vector<TIbsPinModel> pinModels;            // every [Pin] row's model name
-    std::vector<std::string> modelSelectors;        // names of [Model Selector]
+    std::vector<TIbsModelRef> pinModels;            // every [Pin] row's model name
+    std::vector<TIbsSelector> modelSelectors;       // file order
     std::vector<TIbsModel> models;        // file order
     std::vector<TIbsSubmodel> submodels;  // file order
 };

@@ -1,11 +1,14 @@
 #include "cmlib/ibis/kit/ibsParser.h"
 
 #include "cmlib/ibis/kit/ibsNumber.h"
+#include "foundation/StrUtil.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace ORV {
 
@@ -72,7 +75,7 @@ const std::set<std::string>& modelTypes()
 
 enum class TBlock {
     NONE, SKIP, MODEL_PARAMS, SUBMODEL_PARAMS, TRIPLE, MODEL_SPEC, DRIVER_SCHEDULE, ADD_SUBMODEL,
-    RAMP, TABLE, WAVEFORM, SERIES_MOSFET, SUBMODEL_SPEC, PIN
+    RAMP, TABLE, WAVEFORM, SERIES_MOSFET, SUBMODEL_SPEC, PIN, MODEL_SELECTOR
 };
 
 // Model types that drive the pin high through [Pullup], and low through [Pulldown].
@@ -142,11 +145,38 @@ public:
     }
 
 private:
+    // The section being read.
+    TIbsOwner Owner() const
+    {
+        TIbsOwner o;
+        if (mModel)
+            o.kind = TIbsOwner::MODEL, o.name = mModel->name;
+        else if (mSub)
+            o.kind = TIbsOwner::SUBMODEL, o.name = mSub->name;
+        else if (mSelector)
+            o.kind = TIbsOwner::SELECTOR, o.name = mSelector->name;
+        return o;
+    }
+    static TIbsOwner Of(TIbsOwner::TKind kind, const std::string& name)
+    {
+        TIbsOwner o;
+        o.kind = kind;
+        o.name = name;
+        return o;
+    }
+    void Msg(TIbsChecker::TSeverity s, const std::string& text, unsigned long line, const TIbsOwner& owner)
+    {
+        mChk.Message(s, mName, line ? line : mLine, text, owner);
+    }
     void Msg(TIbsChecker::TSeverity s, const std::string& text, unsigned long line = 0)
     {
-        mChk.Message(s, mName, line ? line : mLine, text);
+        Msg(s, text, line, Owner());
     }
     void Error(const std::string& text) { Msg(TIbsChecker::ERROR, text); }
+    void FrameError(const std::string& text, unsigned long line = 0)
+    {
+        Msg(TIbsChecker::ERROR, text, line, TIbsOwner());
+    }
 
     std::string StripComment(const std::string& text) const
     {
@@ -164,7 +194,7 @@ private:
         if (raw[first] == '[') {
             const size_t close = raw.find(']', first);
             if (close == std::string::npos) {
-                Error("keyword without closing ']'");
+                FrameError("keyword without closing ']'");
                 mBlock = TBlock::SKIP;
                 return;
             }
@@ -207,12 +237,12 @@ private:
 
         if (key == "ibis ver") {
             if (mSeenVer)
-                Error("[IBIS Ver] given twice");
+                FrameError("[IBIS Ver] given twice");
             else if (!firstKeyword)
-                Error("[IBIS Ver] must be the first keyword");
+                FrameError("[IBIS Ver] must be the first keyword");
             mSeenVer = true;
             if (args.empty())
-                Error("[IBIS Ver] without a version");
+                FrameError("[IBIS Ver] without a version");
             else
                 mFile.version = args[0];
             EndSection();
@@ -226,7 +256,7 @@ private:
         if (key == "component") {
             EndSection();
             if (args.empty())
-                Error("[Component] without a name");
+                FrameError("[Component] without a name");
             mFile.components.push_back(args.empty() ? std::string() : args[0]);
             TIbsComponent c;
             c.name = mFile.components.back();
@@ -235,35 +265,21 @@ private:
             return;
         }
         if (key == "model") {
-            EndSection();
-            mFile.models.emplace_back();
-            mModel = &mFile.models.back();
-            mModel->line = mLine;
-            if (args.empty())
-                Error("[Model] without a name");
-            else
-                mModel->name = args[0];
-            mBlock = TBlock::MODEL_PARAMS;
+            mModel = Section(mFile.models, "[Model]", args, TBlock::MODEL_PARAMS);
             return;
         }
         if (key == "submodel") {
-            EndSection();
-            mFile.submodels.emplace_back();
-            mSub = &mFile.submodels.back();
-            mSub->line = mLine;
-            if (args.empty())
-                Error("[Submodel] without a name");
-            else
-                mSub->name = args[0];
-            mBlock = TBlock::SUBMODEL_PARAMS;
+            mSub = Section(mFile.submodels, "[Submodel]", args, TBlock::SUBMODEL_PARAMS);
             return;
         }
         if (key == "model selector" || key == "define package model" || key == "package model" ||
             key == "pin" || key == "package" || key == "manufacturer" || key == "diff pin" ||
             key == "series pin mapping" || key == "pin mapping") {
             EndSection();
-            if (key == "model selector" && !args.empty())
-                mFile.modelSelectors.push_back(args[0]);
+            if (key == "model selector") {
+                mSelector = Section(mFile.modelSelectors, "[Model Selector]", args, TBlock::MODEL_SELECTOR);
+                return;
+            }
             // The last [Component] owns its [Manufacturer], [Package] and [Pin].
             TIbsComponent* c = mFile.componentRecords.empty() ? nullptr : &mFile.componentRecords.back();
             if (c && key == "manufacturer")
@@ -286,10 +302,28 @@ private:
         Msg(TIbsChecker::WARNING, "unknown keyword [" + key + "] ignored");
     }
 
+    // A new named section of the list, read in block; a section without a name is a fault of the
+    // file's frame.
+    template <class T>
+    T* Section(std::vector<T>& list, const char* keyword, const std::vector<std::string>& args, TBlock block)
+    {
+        EndSection();
+        list.emplace_back();
+        T* section = &list.back();
+        section->line = mLine;
+        if (args.empty())
+            FrameError(std::string(keyword) + " without a name");
+        else
+            section->name = args[0];
+        mBlock = block;
+        return section;
+    }
+
     void EndSection()
     {
         mModel = nullptr;
         mSub = nullptr;
+        mSelector = nullptr;
         mState = nullptr;
     }
 
@@ -494,8 +528,14 @@ private:
         TIbsValue x;
         bool ok = ParseValue(t[0], x, false);
         if (ibsIsNA(t[1])) {
-            Error("[" + displayKeyword(mTableKey) + "] row of " + t[0] + " has NA in its typ column");
-            ok = false;
+            // The row stays for the corners of its other columns.
+            const std::string text = "[" + displayKeyword(mTableKey) + "] row of " + t[0] + " has NA in its typ column";
+            TIbsOwner owner = Owner();
+            owner.typGap = true;
+            Msg(TIbsChecker::ERROR, text, 0, owner);
+            std::vector<TIbsTypGap>* gaps = mModel ? &mModel->typGaps : mSub ? &mSub->typGaps : nullptr;
+            if (gaps)
+                gaps->push_back({mTableKey, mLine, text});
         }
         ok = ParseValue(t[1], row.typ) && ok;
         ok = ParseValue(t[2], row.min) && ok;
@@ -537,10 +577,13 @@ private:
             return;
         case TBlock::PIN:
             if (t.size() < 3) {
-                Error("[Pin] row needs a pin, a signal and a model name");
+                FrameError("[Pin] row needs a pin, a signal and a model name");
                 return;
             }
             mFile.pinModels.push_back({mLine, t[2]});
+            return;
+        case TBlock::MODEL_SELECTOR:
+            mSelector->entries.push_back({mLine, t[0]});
             return;
         case TBlock::MODEL_SPEC: {
             TIbsNamedTriple n;
@@ -627,6 +670,7 @@ private:
         if (ok)
             return true;
         char text[160];
+        const TClassicLocale numbers;
         std::snprintf(text, sizeof text, "%s %g does not follow %g in [%s]: %s", time ? "time" : "voltage",
                       r.x, last, displayKeyword(mTableKey).c_str(),
                       time ? "times must increase" : "voltages must increase (or all decrease)");
@@ -751,30 +795,38 @@ private:
 
     void Finish()
     {
+        mModel = nullptr;
+        mSub = nullptr;
+        mSelector = nullptr;
         const unsigned long last = mLine ? mLine : 1;
         if (!mSeenVer)
-            Msg(TIbsChecker::ERROR, "missing [IBIS Ver]", last);
+            FrameError("missing [IBIS Ver]", last);
         if (mFile.components.empty())
-            Msg(TIbsChecker::ERROR, "missing [Component]", last);
+            FrameError("missing [Component]", last);
         for (const TIbsComponent& c : mFile.componentRecords) {
             for (const auto& need : {std::make_pair(c.hasManufacturer, "[Manufacturer]"),
                                      std::make_pair(c.hasPackage, "[Package]"),
                                      std::make_pair(c.hasPin, "[Pin]")})
                 if (!need.first)
-                    Msg(TIbsChecker::ERROR, "[Component] " + c.name + " has no " + need.second, c.line);
+                    FrameError("[Component] " + c.name + " has no " + need.second, c.line);
         }
-        std::set<std::string> defined;
+        std::unordered_set<std::string> models;
         for (const TIbsModel& m : mFile.models)
-            defined.insert(lower(m.name));
-        for (const std::string& name : mFile.modelSelectors)
-            defined.insert(lower(name));
-        for (const TIbsPinModel& p : mFile.pinModels)
-            if (!reservedPinModel(p.model) && !defined.count(lower(p.model)))
+            models.insert(lower(m.name));
+        std::unordered_set<std::string> selectors;
+        for (const TIbsSelector& s : mFile.modelSelectors)
+            selectors.insert(lower(s.name));
+        for (const TIbsModelRef& p : mFile.pinModels) {
+            const std::string name = lower(p.model);
+            if (!reservedPinModel(p.model) && !models.count(name) && !selectors.count(name))
                 Msg(TIbsChecker::ERROR, "[Pin] names model " + p.model + ", which the file does not define",
-                    p.line);
+                    p.line, Of(TIbsOwner::MODEL, p.model));
+        }
+        CheckSelectors(models, selectors);
         if (mFile.models.empty())
-            Msg(TIbsChecker::ERROR, "missing [Model]", last);
-        for (const TIbsModel& m : mFile.models) {
+            FrameError("missing [Model]", last);
+        for (TIbsModel& m : mFile.models) {
+            mModel = &m;
             if (m.modelType.empty()) {
                 Msg(TIbsChecker::ERROR, "[Model] " + m.name + " has no Model_type", m.line);
                 continue;
@@ -807,28 +859,52 @@ private:
             EmptyTable("Series Current", m.on.seriesCurrent);
             EmptyTable("Series Current", m.off.seriesCurrent);
         }
-        for (const TIbsSubmodel& s : mFile.submodels) {
+        mModel = nullptr;
+        for (TIbsSubmodel& s : mFile.submodels) {
+            mSub = &s;
             EmptyTables(s.pullup, s.pulldown, s.powerClamp, s.gndClamp, s.rising, s.falling);
             EmptyTable("POWER Pulse Table", s.powerPulse);
             EmptyTable("GND Pulse Table", s.gndPulse);
         }
+        mSub = nullptr;
+        std::unordered_set<std::string> submodels;
+        for (const TIbsSubmodel& s : mFile.submodels)
+            submodels.insert(s.name);
         for (const TIbsModel& m : mFile.models)
-            for (const TIbsAddSubmodelRow& r : m.addSubmodels) {
-                bool found = false;
-                for (const TIbsSubmodel& s : mFile.submodels)
-                    found = found || s.name == r.submodel;
-                if (!found)
+            for (const TIbsAddSubmodelRow& r : m.addSubmodels)
+                if (!submodels.count(r.submodel))
                     Msg(TIbsChecker::ERROR,
                         "[Add Submodel] names " + r.submodel + ", which no [Submodel] defines",
-                        r.line);
-            }
+                        r.line, Of(TIbsOwner::MODEL, m.name));
         if (!mEnded) {
             const bool inTable = mBlock == TBlock::TABLE || mBlock == TBlock::WAVEFORM ||
                                  mBlock == TBlock::SERIES_MOSFET;
-            Msg(TIbsChecker::ERROR,
-                inTable ? "file ends inside [" + displayKeyword(mTableKey) + "], without [End]"
-                        : "file ends without [End]",
-                last);
+            FrameError(inTable ? "file ends inside [" + displayKeyword(mTableKey) + "], without [End]"
+                               : "file ends without [End]",
+                       last);
+        }
+    }
+
+    // Each [Model Selector] offers one or more models, each defined by a [Model] (not by another
+    // selector).
+    void CheckSelectors(const std::unordered_set<std::string>& models,
+                        const std::unordered_set<std::string>& selectors)
+    {
+        for (const TIbsSelector& s : mFile.modelSelectors) {
+            const TIbsOwner owner = Of(TIbsOwner::SELECTOR, s.name);
+            const std::string of = "[Model Selector] " + s.name;
+            if (s.entries.empty())
+                Msg(TIbsChecker::ERROR, of + " offers no model", s.line, owner);
+            const std::string self = lower(s.name);
+            for (const TIbsModelRef& e : s.entries) {
+                const std::string name = lower(e.model);
+                if (models.count(name))
+                    continue;
+                const std::string why = name == self         ? " names itself, not a [Model]"
+                                        : selectors.count(name) ? " names [Model Selector] " + e.model + ", not a [Model]"
+                                                                : " names model " + e.model + ", which no [Model] defines";
+                Msg(TIbsChecker::ERROR, of + why, e.line, owner);
+            }
         }
     }
 
@@ -861,8 +937,9 @@ private:
     unsigned long mLine = 0;
     bool mSeenVer = false, mSeenKeyword = false, mEnded = false;
     TBlock mBlock = TBlock::NONE;
-    TIbsModel* mModel = nullptr;
+    TIbsModel* mModel = nullptr;  // the section being read (or checked, by Finish)
     TIbsSubmodel* mSub = nullptr;
+    TIbsSelector* mSelector = nullptr;
     TIbsSeriesState* mState = nullptr;
     TIbsTriple* mTriple = nullptr;
     std::string mTripleKey;  // the keyword of the triple being read

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "common/KeptAmiLibrary.h"
 #include "common/TempDir.h"
@@ -237,6 +241,105 @@ TEST_F(ProxyScenario, FailingScriptIsLoggedAsError)
                         "E[000]: Command sh fail.sh (ORVPROXY_INIT_CALL) ended with exit status 3"))
         << init.msg;
     EXPECT_EQ(1, mClose(init.handle));
+}
+
+// A script's command line as the command processor reads it: pipes, redirection and quotes,
+// with its exit status, a command that is not found and a script ended by a signal logged.
+TEST_F(ProxyScenario, ScriptCommandLinesAsTheCommandProcessorReadsThem)
+{
+    const struct {
+        const char* command;
+        const char* logged;  // the error line, or "" for none
+        const char* file;    // a file the command writes, with its text
+        const char* text;
+    } cases[] = {
+        {"echo 'a  b' | tr a c > piped.txt; test -s piped.txt", "", "piped.txt", "c  b\n"},
+        {"echo $((6 * 7)) > sum.txt; exit 3", "ended with exit status 3", "sum.txt", "42\n"},
+        {"no_such_command_here", "could not be run (exit status 127)", nullptr, nullptr},
+        {"kill -TERM $$", "was stopped by signal 15", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string params =
+            std::string("(scr (IBISAMI_PROXY_TYPE x) (ORVPROXY_INIT_CALL \"") + c.command + "\"))";
+        std::vector<double> impulse = {1.0};
+        const InitResult init = Init(params, impulse, 1);
+        const std::string error =
+            std::string("E[000]: Command ") + c.command + " (ORVPROXY_INIT_CALL) " + c.logged;
+        EXPECT_EQ(*c.logged != '\0', HasLine(init.msg, error)) << init.msg;
+        EXPECT_EQ(*c.logged != '\0', init.msg.find("E[000]: Command ") != std::string::npos);
+        if (c.file)
+            EXPECT_EQ(c.text, ReadFile(Work(c.file)));
+        EXPECT_EQ(1, mClose(init.handle));
+    }
+}
+
+namespace {
+
+void HostInterrupt(int)
+{
+}
+
+}  // namespace
+
+// While a script runs, another thread of the host finds its own handlers of SIGINT and SIGQUIT
+// in place (the command processor call of the C library ignores both in the whole process).
+TEST_F(ProxyScenario, ScriptLeavesTheHostsSignalHandlersInPlace)
+{
+    struct sigaction mine = {}, before[2] = {};
+    mine.sa_handler = HostInterrupt;
+    sigemptyset(&mine.sa_mask);
+    const int signals[2] = {SIGINT, SIGQUIT};
+    for (int k = 0; k < 2; ++k)
+        ASSERT_EQ(0, ::sigaction(signals[k], &mine, &before[k]));
+    WriteFile(Work("gate.sh"), ": > inside\n"
+                               "i=0\n"
+                               "while [ ! -e go ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n");
+    bool seen = false;
+    void (*during[2])(int) = {nullptr, nullptr};
+    std::thread other([&] {
+        for (int i = 0; i < 6000 && !FileExists(Work("inside")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        seen = FileExists(Work("inside"));
+        for (int k = 0; k < 2; ++k) {
+            struct sigaction now = {};
+            ::sigaction(signals[k], nullptr, &now);
+            during[k] = now.sa_handler;
+        }
+        WriteFile(Work("go"), "");
+    });
+    std::vector<double> impulse = {1.0};
+    const InitResult init = Init("(scr (IBISAMI_PROXY_TYPE x) (ORVPROXY_INIT_CALL \"sh gate.sh\"))",
+                                 impulse, 1);
+    other.join();
+    EXPECT_TRUE(seen);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(&HostInterrupt, during[k]) << "signal " << signals[k];
+        ::sigaction(signals[k], &before[k], nullptr);
+    }
+    EXPECT_EQ(1, mClose(init.handle));
+}
+
+// Two lanes' proxies naming one log file: the second does not empty it, and the lines of both
+// lanes are there, in order.
+TEST_F(ProxyScenario, ProxiesNamingOneLogKeepEachOthersLines)
+{
+    const std::string params = "(lane (IBISAMI_PROXY_TYPE x) (ORVPROXY_FILE_LOGS lanes.log))";
+    std::vector<double> impulse = {1.0};
+    const InitResult first = Init(params, impulse, 1);
+    const InitResult second = Init(params, impulse, 1);
+    std::vector<double> wave = {0.5};
+    GetWave(first.handle, wave, nullptr, nullptr);
+    EXPECT_EQ(1, mClose(first.handle));
+    EXPECT_EQ(1, mClose(second.handle));
+    std::vector<std::string> stages;
+    for (const std::string& line : Lines(ReadFile(Work("lanes.log"))))
+        if (line.find("Entering AMI-API stage") != std::string::npos)
+            stages.push_back(line.substr(line.find("stage: ") + 7));
+    EXPECT_EQ((std::vector<std::string>{"AMI_Init ********", "AMI_Init ********",
+                                        "AMI_GetWave ********", "AMI_Close ********",
+                                        "AMI_Close ********"}),
+              stages);
 }
 
 TEST_F(ProxyScenario, LibraryRecordOnlyUnderASetName)

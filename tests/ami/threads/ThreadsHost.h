@@ -30,6 +30,7 @@ namespace {
 typedef long (*TInitFn)(double*, long, long, double, double, char*, char**, void**, char**);
 typedef long (*TGetWaveFn)(double*, long, double*, char**, void*);
 typedef long (*TCloseFn)(void*);
+typedef void (*TResolveFn)(double, char*, char**);
 
 const double SAMPLE_INTERVAL = 1e-12;
 const double BIT_TIME = 16e-12;
@@ -42,6 +43,7 @@ struct TLibrary {
     TInitFn init = nullptr;
     TGetWaveFn getWave = nullptr;
     TCloseFn close = nullptr;
+    TResolveFn resolve = nullptr;
     bool simulator = false;  // the full build: the SPICE stage is there
 
     explicit TLibrary(const std::string& path)
@@ -52,6 +54,7 @@ struct TLibrary {
         init = reinterpret_cast<TInitFn>(dlsym(handle, "AMI_Init"));
         getWave = reinterpret_cast<TGetWaveFn>(dlsym(handle, "AMI_GetWave"));
         close = reinterpret_cast<TCloseFn>(dlsym(handle, "AMI_Close"));
+        resolve = reinterpret_cast<TResolveFn>(dlsym(handle, "AMI_Resolve"));
         simulator = dlsym(handle, "ngSpice_Init_Sync") != nullptr;
     }
     bool Ok() const { return init && getWave && close; }

@@ -68,3 +68,93 @@ TEST_F(AmiThreads, EightThreadsOfMixedChainsGiveTheSerialResults)
 }
 
 }  // namespace
+
+namespace {
+
+// Lanes of one model whose settings differ but name the same output files: after every round of
+// threads creating them at once, the files are those of one lane, whole (never the bytes of two
+// writers mixed).
+TEST_F(AmiThreads, LanesNamingOneFileLeaveOneLanesWholeFile)
+{
+    const TLibrary lib(LibraryPath());
+    ASSERT_TRUE(lib.Ok()) << LibraryPath() << ": " << dlerror();
+    struct TFileCase {
+        const char* name;
+        std::vector<std::string> files;
+        std::string (*params)(int lane);
+        bool fullBuildOnly;
+    };
+    const TFileCase cases[] = {
+        {"filter report", {"report.txt", "report.raw"},
+         [](int lane) {
+             return "(bw (MDL_SUB_MODS DSP)(AMI_DSP_FTNAME FLT_NAME_BUTTER)"
+                    "(AMI_DSP_FTFORM FLT_FORM_DIRECT2)(AMI_DSP_ORDER " +
+                    std::to_string(2 + lane) + ")(AMI_DSP_FC " + std::to_string(3 + 3 * lane) +
+                    "e9)(AMI_DSP_FILE report.txt))";
+         },
+         false},
+        {"CTLE dump", {"dump.csv"},
+         [](int lane) {
+             return "(ctle (MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_PARM)"
+                    "(CTLE_PARM_MODE CTLE_MODE_AGC)(CTLE_PARM_PEAK " +
+                    std::to_string(3 + 2 * lane) + ")(CTLE_PARM_BW 10)(CTLE_PARM_BOOST " +
+                    std::to_string(2 + 3 * lane) + ")(CTLE_OUPT_FILE dump.csv))";
+         },
+         true},
+    };
+    // An Init and a Close at 4 samples per bit of 100 ps (the CTLE's dump grows with the rate).
+    const auto initAndClose = [&](const std::string& params) {
+        std::vector<char> text(params.begin(), params.end());
+        text.push_back('\0');
+        std::vector<double> impulse = ImpulseResponse();
+        char* out = nullptr;
+        char* msg = nullptr;
+        void* handle = nullptr;
+        const long result = lib.init(impulse.data(), IR_ROWS, 0, 25e-12, 100e-12, text.data(),
+                                     &out, &handle, &msg);
+        return result == 1 && lib.close(handle) == 1;
+    };
+    const int lanes = 3, threads = 6, rounds = 4;
+    for (const TFileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fullBuildOnly && !lib.simulator)
+            continue;
+        // The files' bytes, a raw file's time stamp aside.
+        const auto files = [&] {
+            std::vector<std::string> texts;
+            for (const std::string& f : c.files) {
+                std::string text = orvtest::ReadFile(mDir.File(f));
+                const std::size_t date = text.find("\nDate: ");
+                if (date != std::string::npos)
+                    text.erase(date + 7, text.find('\n', date + 1) - date - 7);
+                texts.push_back(text);
+            }
+            return texts;
+        };
+        // Each lane's files, written alone.
+        std::vector<std::vector<std::string>> alone;
+        for (int lane = 0; lane < lanes; ++lane) {
+            EXPECT_TRUE(initAndClose(c.params(lane)));
+            alone.push_back(files());
+            ASSERT_FALSE(alone.back().front().empty());
+        }
+        for (int round = 0; round < rounds; ++round) {
+            TBarrier start(threads);
+            std::vector<int> ok(threads, 0);
+            std::vector<std::thread> running;
+            for (int t = 0; t < threads; ++t)
+                running.emplace_back([&, t] {
+                    const std::string params = c.params(t % lanes);
+                    start.Wait();
+                    ok[std::size_t(t)] = initAndClose(params);
+                });
+            for (std::thread& t : running)
+                t.join();
+            EXPECT_EQ(std::count(ok.begin(), ok.end(), 1), threads);
+            EXPECT_TRUE(std::find(alone.begin(), alone.end(), files()) != alone.end())
+                << "round " << round << ": the files are no lane's own";
+        }
+    }
+}
+
+}  // namespace

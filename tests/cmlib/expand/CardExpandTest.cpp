@@ -211,3 +211,68 @@ TEST_F(TDeckFixture, ShortCardsOverTheLargestDeviceAreRefused)
         EXPECT_EQ(error, c.error);
     }
 }
+
+// Continuation lines join a short card in place: blanks and tabs before the '+', nothing after
+// it, carriage returns; a line that does not begin with '+' ends the card.
+TEST(CardExpand, ContinuationLinesJoinTheCard)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> deck;
+        std::vector<std::string> expanded;
+    };
+    const Case cases[] = {
+        {"blanks and tabs before the plus", {"t", "ASX1 a", " \t+ b\r", "+\tr M", ".end"},
+         {"t", "ASX1 a r b r a b r 0  M", ".end"}},
+        {"a plus alone adds nothing", {"t", "ABX1 i o  ", "+", "+ e c M", "R1 a b 1"},
+         {"t", "ABX1 i o e c NABX1PU NABX1PD NABX1PC NABX1GC o NABX1PU o NABX1PD o NABX1PC o NABX1GC M", "R1 a b 1"}},
+        {"a card's last line without a line after it", {"t", "ATX1 a b", "+ c d M"}, {"t", "ATX1 a b c d a c a d c b b d M"}},
+        {"other cards keep their continuation lines", {"t", "R1 a", "+ b 1", ".end"}, {"t", "R1 a", "+ b 1", ".end"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> deck = c.deck;
+        std::string error;
+        EXPECT_GE(cmExpandCards(deck, &error), 0) << c.name << ": " << error;
+        EXPECT_EQ(deck, c.expanded) << c.name;
+    }
+}
+
+// Port control cards ask for copies of the .ac card: those before one ".end" come in their cards'
+// order, each copying the last .ac card between it and that ".end"; more copies in a deck than
+// one control card of the most ports asks for are refused before any is made.
+TEST(CardExpand, ControlCardCopiesOfTheAcCard)
+{
+    std::vector<std::string> deck = {"t", "APXA [3] PM", ".ac lin 1 1 1", "APXB [2] PM", ".ac dec 1 1 9", ".end",
+                                     "APXC [2] PM", ".end"};
+    ASSERT_EQ(cmExpandCards(deck), 3);
+    EXPECT_EQ(deck, (std::vector<std::string>{"t", "APXA 0 0 0 0 0 0 PM", ".ac lin 1 1 1", "APXB 0 0 0 0 0 0 PM",
+                                              ".ac dec 1 1 9", ".ac dec 1 1 9", ".ac dec 1 1 9", ".ac dec 1 1 9",
+                                              ".end", "APXC 0 0 0 0 0 0 PM", ".end"}));
+    struct Case {
+        const char* name;
+        int cards, ports;
+        bool refused;
+    };
+    const Case cases[] = {{"one card of the most ports", 1, 100000, false},
+                          {"two cards of half as many", 2, 50000, false},
+                          {"three such cards", 3, 50000, true},
+                          {"a thousand cards", 1000, 100000, true}};
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = {"t"};
+        for (int k = 0; k < c.cards; ++k)
+            lines.push_back("APX" + std::to_string(k) + " [" + std::to_string(c.ports) + "] PM");
+        lines.push_back(".ac dec 10 1 1e9");
+        lines.push_back(".end");
+        const std::vector<std::string> before = lines;
+        std::string error;
+        const int rc = cmExpandCards(lines, &error);
+        if (c.refused) {
+            EXPECT_EQ(rc, -1) << c.name;
+            EXPECT_EQ(error, "port control cards ask for more than 99999 copies of the .ac card") << c.name;
+            EXPECT_EQ(lines, before) << c.name;
+        } else {
+            EXPECT_EQ(rc, c.cards) << c.name << ": " << error;
+            EXPECT_EQ(lines.size(), before.size() + size_t(c.cards) * size_t(c.ports - 1)) << c.name;
+        }
+    }
+}

@@ -79,7 +79,7 @@ TEST(FsvrFieldsolTool, ExitStatusTellsTheOutcome)
         {"no option", {}, 2, "Usage: orv_fieldsol -f FILE | --fieldsol FILE"},
         {"help", {"-h"}, 0, "Usage:"},
         {"an unknown option", {"-b", "-f", input}, 2, "Usage:"},
-        {"an input that is refused", {"-f", input}, 1, "is tampered. Abort!"},
+        {"an input that is refused", {"-f", input}, 1, "line.txt carries no stamp on its first line. Abort!"},
         {"a missing input", {"--fieldsol", dir.File("none.txt")}, 1, "none.txt cannot be read (No such file or directory). Abort!"},
         {"an option without its file", {"--fieldsol"}, 2, "Usage:"},
         {"a solve without a return path", {"-f", noReturn}, 1, "\nORV error: TLINE_ERR\nCause: -I- No Return Path\nFAILED."},

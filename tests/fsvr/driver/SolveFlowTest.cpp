@@ -165,10 +165,15 @@ TEST(FsvrSolveFlow, AnInputWhoseStampDoesNotMatchIsNotSolved)
     TempDir dir;
     std::string damaged = Stamped(StriplineInput());
     damaged.replace(damaged.find("E=4.3"), 5, "E=4.4");
-    const std::string paths[] = {dir.Write("damaged.txt", damaged), dir.Write("unstamped.txt", StriplineInput())};
-    for (const std::string& input : paths) {
+    const struct {
+        std::string path;
+        const char* refusal;
+    } refused[] = {{dir.Write("damaged.txt", damaged), " is tampered. Abort!\n"},
+                   {dir.Write("unstamped.txt", StriplineInput()), " carries no stamp on its first line. Abort!\n"}};
+    for (const auto& r : refused) {
+        const std::string& input = r.path;
         Solve run(input, "TAB", 1);
-        EXPECT_EQ(run.out, kBanner + "\n  Orvane Quandor: " + input + "is tampered. Abort!\n" + kBanner + "\n");
+        EXPECT_EQ(run.out, kBanner + "\n  Orvane Quandor: " + input + r.refusal + kBanner + "\n");
         EXPECT_EQ(run.outcome, FSvrOutcome::Failed);
         EXPECT_FALSE(orvtest::FileExists(dir.File("damaged.tab")));
     }
@@ -393,6 +398,33 @@ TEST(FsvrSolveFlow, AStackupIsSolvedLikeTheInputItStandsFor)
         << refused.out;
     EXPECT_FALSE(orvtest::FileExists(dir.File("bad.tab")));
 
+    // Counts beyond their bound are refused naming the setting, the bound, the file and the line,
+    // and nothing goes to standard error.
+    const struct {
+        const char* name;
+        std::string from, to, message;
+    } counts[] = {
+        {"traces", "NUM_TRACE = 1", "NUM_TRACE = 1000001", ", line 8: NUM_TRACE = 1000001 is not a count from 0 to 32767"},
+        {"negative layers", "NUM_LAYER = 3", "NUM_LAYER = -3", ", line 4: NUM_LAYER = -3 is not a count from 0 to 32767"},
+        {"huge layers", "NUM_LAYER = 3", "NUM_LAYER = 2000000000",
+         ", line 4: NUM_LAYER = 2000000000 is not a count from 0 to 32767"},
+    };
+    for (const auto& c : counts) {
+        SCOPED_TRACE(c.name);
+        std::string fsv = orvtest::MicrostripStackup();
+        fsv.replace(fsv.find(c.from), c.from.size(), c.to);
+        const std::string path = dir.Write("count.fsv", StampedStackup(fsv));
+        std::string err;
+        {
+            testing::internal::CaptureStderr();
+            Solve run(path, "TAB", 1);
+            err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(run.outcome, FSvrOutcome::Failed);
+            EXPECT_NE(run.out.find("\nStack-up " + path + c.message + "\n"), std::string::npos) << run.out;
+        }
+        EXPECT_EQ(err, "");
+    }
+
     // A UNIT word the solver does not know: metres, with the warning naming it.
     std::string mils = orvtest::MicrostripStackup();
     mils.replace(mils.find("UNIT = UM"), 9, "UNIT = MICRON");
@@ -440,5 +472,5 @@ TEST(FsvrSolveFlow, PathsAreShownAsTheyAre)
     TempDir dir;
     const std::string input = dir.Write("a%s%d%n.txt", StriplineInput());  // not stamped
     Solve run(input, "TAB", 1);
-    EXPECT_EQ(run.out, kBanner + "\n  Orvane Quandor: " + input + "is tampered. Abort!\n" + kBanner + "\n");
+    EXPECT_EQ(run.out, kBanner + "\n  Orvane Quandor: " + input + " carries no stamp on its first line. Abort!\n" + kBanner + "\n");
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/core/TFSvrBase.h"
@@ -201,40 +203,109 @@ TEST(FsvrEngineRun, ASolverThrowingInVacuumStillGivesTheStackBack)
     EXPECT_EQ(driver.Root()->fsvrRes->count, 0);
 }
 
-// A table of a conductor thinner than ten skin depths at w gets static solves at w / 2, w / 4, ...
-// until R is within 1% of the low solve's (at most twenty); a thick one, or a two-point model,
-// gets none; the settings' frequencies are w again afterwards.
-TEST(FsvrEngineRun, ThinConductorsGetFurtherStaticSolvesBelowW)
+namespace {
+
+// Two traces 100 um wide and t um thick over a plane; a LOG table of `points` points from 1 Hz to
+// 20 GHz.
+std::string TraceInput(double t, int points)
 {
-    auto input = [](double t) {
-        return "LINEARUNITS UM\nNAME MS\nSTACK\nILD1 H=100 E=4 TAND=0.02\nBACKPLANE H=17 "
-               "SIGMA=5.8E7\nCONDUCTORS\nSIGNAL a X1=0 Z1=100 X2=100 Z2=" +
-               std::to_string(100 + t) +
-               " SIGMA=5.8E7\nANALYSIS\nFREQUENCY BEGIN=1 END=2E10 POINTS=5\nEND\n";
-    };
+    const std::string top = std::to_string(100 + t);
+    return "LINEARUNITS UM\nNAME MS\nSTACK\nILD1 H=100 E=4 TAND=0.02\nBACKPLANE H=17 "
+           "SIGMA=5.8E7\nCONDUCTORS\nSIGNAL a X1=0 Z1=100 X2=100 Z2=" + top +
+           " SIGMA=5.8E7\nSIGNAL b X1=300 Z1=100 X2=400 Z2=" + top +
+           " SIGMA=5.8E7\nANALYSIS\nFREQUENCY BEGIN=1 END=2E10 POINTS=" + std::to_string(points) +
+           "\nEND\n";
+}
+
+}  // namespace
+
+// A table of conductors thinner than ten skin depths at w gets static solves at its own
+// frequencies below w, from the top down, until every R entry, off the diagonal too, is within
+// 0.5% of sqrt(R_ii R_jj) at DC from its DC value (none at or below 2 Hz); a thick one, or a
+// two-point model, gets none; the settings' frequencies are w again afterwards.
+TEST(FsvrEngineRun, ThinConductorsGetStaticSolvesAtTheTableFrequenciesBelowW)
+{
+    const double r = std::pow(2e10, 0.25);  // the ratio of a 5-point table
+    const std::vector<double> all = {r * r * r, r * r, r};
+    using RFunction = std::function<double(int32_t, int32_t, double)>;
     const struct {
         const char* name;
-        double t;       // um; 10 skin depths at 20 GHz are 4.7 um
-        double rHigh;   // ohm/cm, at every solve but the low one (0.05)
+        double t;  // um; 10 skin depths at 20 GHz are 4.7 um
+        RFunction R;  // ohm/cm at f
         int32_t form;
-        int further;
+        std::vector<double> further;  // the solves after the low and the high one
     } cases[] = {
-        {"thin, near DC at once", 1.0, 0.0502, FSVR_FORM_TABLE, 1},
-        {"thin, never near DC", 4.0, 1.0, FSVR_FORM_TABLE, 20},
-        {"thick", 35.0, 1.0, FSVR_FORM_TABLE, 0},
-        {"thin, two-point model", 1.0, 1.0, FSVR_FORM_RLGC, 0},
+        {"thin, near DC at once", 1.0,
+         [](int32_t i, int32_t j, double f) { return i != j ? 0.01 : f <= 1.0 ? 0.05 : 0.05024; },
+         FSVR_FORM_TABLE, {all[0]}},
+        {"thin, never near DC", 4.0,
+         [](int32_t i, int32_t j, double f) { return i != j ? 0.01 : f <= 1.0 ? 0.05 : 1.0; },
+         FSVR_FORM_TABLE, all},
+        {"thin, only the mutual resistance away from DC", 1.0,
+         [](int32_t i, int32_t j, double f) { return i == j ? 0.05 : f <= 1.0 ? 0.001 : 0.02; },
+         FSVR_FORM_TABLE, all},
+        {"thick", 35.0, nullptr, FSVR_FORM_TABLE, {}},
+        {"thin, two-point model", 1.0, nullptr, FSVR_FORM_RLGC, {}},
     };
     for (const auto& c : cases) {
         orvtest::StubSolvers stub;
-        stub.Config().rHigh = c.rHigh;
+        stub.Config().rHigh = 1.0;
+        stub.Config().staticR = c.R;
         TORVFSvr driver;
-        ASSERT_EQ(Solve(driver, input(c.t), c.form), 0) << c.name;
+        ASSERT_EQ(Solve(driver, TraceInput(c.t, 5), c.form), 0) << c.name;
         const std::vector<double>& f = stub.Log().staticFrequencies;
-        ASSERT_EQ(f.size(), 2u + c.further) << c.name;
+        ASSERT_EQ(f.size(), 2u + c.further.size()) << c.name;
         EXPECT_EQ(f[0], 1.0) << c.name;
         EXPECT_EQ(f[1], 2e10) << c.name;
-        for (int k = 0; k < c.further; ++k) EXPECT_EQ(f[2 + k], 2e10 / std::pow(2.0, k + 1)) << c.name;
+        for (std::size_t k = 0; k < c.further.size(); ++k)
+            EXPECT_NEAR(f[2 + k], c.further[k], 1e-9 * c.further[k]) << c.name << " " << k;
         EXPECT_EQ(driver.Root()->settings->fStop, 2e10) << c.name;
         EXPECT_EQ(driver.Root()->settings->fStart, 2e10) << c.name;
+    }
+}
+
+// A table denser than 2^(1/8) per point is solved at every point that lies 2^(1/8) or more below
+// the last solve: 1000 points at a ratio of 2e10^(1/999) give a solve at every fourth point.
+TEST(FsvrEngineRun, ADenseTableIsSolvedAtAnEighthOfAnOctaveAtMost)
+{
+    orvtest::StubSolvers stub;
+    stub.Config().rHigh = 1.0;
+    TORVFSvr driver;
+    ASSERT_EQ(Solve(driver, TraceInput(1.0, 1000), FSVR_FORM_TABLE), 0);
+    const std::vector<double>& f = stub.Log().staticFrequencies;
+    const double ratio = std::pow(2e10, 1.0 / 999.0);
+    // Points 995, 991, ... down to 31 (2.08 Hz; point 27 lies at 1.89 Hz).
+    ASSERT_EQ(f.size(), 2u + 242u);
+    for (std::size_t k = 2; k < f.size(); ++k) {
+        const double point = std::pow(ratio, 995.0 - 4.0 * static_cast<double>(k - 2));
+        EXPECT_NEAR(f[k], point, 1e-9 * point) << k;
+    }
+    EXPECT_EQ(driver.Root()->fsvrRes->count, 1000);
+}
+
+// Where the solves run, the table holds what they gave, off the diagonal too: a mutual resistance
+// that falls below its DC value and stays away from it long after the self resistances reached
+// theirs is followed, within 1% of sqrt(R_ii R_jj), down to DC.
+TEST(FsvrEngineRun, TheThinConductorTableFollowsEveryEntryOfTheSolves)
+{
+    auto R = [](int32_t i, int32_t j, double f) {
+        const double f2 = f * f;
+        if (i == j) return 0.05 + 1.0 * f / (f + 1e8);
+        return 0.004 - 0.003 * f2 / (f2 + 1e6) + 0.02 * f2 / (f2 + 1e16);
+    };
+    orvtest::StubSolvers stub;
+    stub.Config().staticR = R;
+    TORVFSvr driver;
+    ASSERT_EQ(Solve(driver, TraceInput(1.0, 47), FSVR_FORM_TABLE), 0);
+    const FSvrResult* res = driver.Root()->fsvrRes;
+    ASSERT_EQ(res->count, 47);
+    for (int32_t k = 0; k < res->count; ++k) {
+        const double f = res->freqs[k];
+        for (int32_t i = 0; i < 2; ++i)
+            for (int32_t j = 0; j < 2; ++j) {
+                const double scale = std::sqrt(R(i, i, f) * R(j, j, f));
+                EXPECT_NEAR(res->points[k]->R[i][j], R(i, j, f), 0.01 * scale)
+                    << "R" << i + 1 << j + 1 << " at " << f << " Hz";
+            }
     }
 }

@@ -202,14 +202,16 @@ TEST_F(SweepFixture, SolvesBetweenShapeR)
         EXPECT_NEAR(fsvrInterpolatedR(c.i, c.j, c.f, 1.0, low, between, 1e10, high), c.r,
                     1e-12 * std::fabs(c.r) + 1e-15)
             << c.i << c.j << " at " << c.f;
-    // The plain sweep takes them, floored at R_DC.
+    // The plain sweep takes them; only the diagonal is floored at R_DC (mid's R(1, 1) is 0), a
+    // mutual resistance stays as solved.
     settings.points = 11;
     std::strcpy(settings.sweepScale, "LOG");
     ASSERT_EQ(fsvrPlainSweep(1.0, 1.0, low, 1e10, high, &between), 0);
     ASSERT_EQ(result.count, 11);
     EXPECT_NEAR(result.points[6]->R[0][0], 1.0, 1e-12);
     EXPECT_NEAR(result.points[8]->R[0][0], std::sqrt(10.0), 1e-12);
-    EXPECT_EQ(result.points[6]->R[0][1], 0.001);  // -0.1 floored
+    EXPECT_NEAR(result.points[6]->R[0][1], -0.1, 1e-12);
+    EXPECT_EQ(result.points[6]->R[1][1], 0.05);
     // The GC-TL sweep puts its roughness factor on them.
     settings.fStop = 1e10;
     root.gc = FSvrGcModel{5.8e7, 0.8, 9.4, 4.5, 1e9, 0, 0, 0, 2};
@@ -220,6 +222,9 @@ TEST_F(SweepFixture, SolvesBetweenShapeR)
         const double E = fsvrRoughnessFactor(f, &root.gc, 1e10);
         EXPECT_NEAR(result.points[k]->R[0][0],
                     std::max(E * fsvrInterpolatedR(0, 0, f, 1.0, low, between, 1e10, high), 0.05),
+                    1e-12)
+            << f;
+        EXPECT_NEAR(result.points[k]->R[0][1], E * fsvrInterpolatedR(0, 1, f, 1.0, low, between, 1e10, high),
                     1e-12)
             << f;
     }

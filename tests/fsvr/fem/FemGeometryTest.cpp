@@ -41,16 +41,22 @@ TEST(FemGeometry, InterfaceSegmentsOnlyWhereTheMaterialChanges)
     struct Case {
         const char* name;
         std::vector<Layer> layers;
+        bool top;  // without a top plane the solver adds air (er 1, its loss tangent 1e-6)
         int layering, interfaces, regions;
     };
     const Case cases[] = {
-        {"same permittivity", {{0.5, 4.0, 0.0}, {0.5, 4.0, 0.0}}, 1, 0, 1},
-        {"two permittivities", {{0.5, 4.0, 0.0}, {0.5, 3.0, 0.0}}, 2, 1, 2},
-        {"same permittivity, two losses", {{0.5, 4.0, 0.01}, {0.5, 4.0, 0.02}}, 1, 1, 2},
+        {"same permittivity", {{0.5, 4.0, 0.0}, {0.5, 4.0, 0.0}}, true, 1, 0, 1},
+        {"two permittivities", {{0.5, 4.0, 0.0}, {0.5, 3.0, 0.0}}, true, 2, 1, 2},
+        {"same permittivity, two losses", {{0.5, 4.0, 0.01}, {0.5, 4.0, 0.02}}, true, 1, 1, 2},
+        // A metal layer of er 1 and no loss under the added air is air: its top is no interface
+        // (it left a slab as thin as the layer across the whole domain).
+        {"lossless metal layer under the air", {{0.5, 4.0, 0.0}, {0.05, 1.0, 0.0}}, false, 3, 1, 3},
+        {"lossy metal layer under the air", {{0.5, 4.0, 0.0}, {0.05, 1.0, 0.02}}, false, 3, 2, 3},
     };
     for (const Case& c : cases) {
         Section s;
-        s.top = s.back = true;
+        s.top = c.top;
+        s.back = true;
         s.layers = c.layers;
         s.traces = {{-0.2, 0.2, 0.4, 0.05, 1}};
         FemRun run(s);
@@ -60,7 +66,8 @@ TEST(FemGeometry, InterfaceSegmentsOnlyWhereTheMaterialChanges)
         EXPECT_EQ(static_cast<int>(run.fem.Regions().size() / 2), c.regions) << c.name;
         // Outline 2n + 2 segments, four sides per conductor, then the interfaces.
         ASSERT_EQ(run.fem.CloseGeometry(), 0);
-        EXPECT_EQ(run.fem.Segments().size(), 2u * 2 + 2 + 4 + c.interfaces) << c.name;
+        const std::size_t n = run.fem.Layers().size();
+        EXPECT_EQ(run.fem.Segments().size(), 2 * n + 2 + 4 + c.interfaces) << c.name;
         ASSERT_EQ(run.Solve(), 0) << c.name;
         ExpectElementsRespectLayersAndConductors(run.fem, s);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fsvr/fem/FemFixture.h"
+#include "fsvr/fem/FemMicrostrip.h"
 
 using namespace femtest;
 
@@ -217,4 +218,54 @@ TEST(FemPhysics, ClosedCrossSectionsKeepTheirDomain)
     EXPECT_NEAR(a.c / 1.484881, 1.0, 1e-3);
     EXPECT_NEAR(b.c / 1.228334, 1.0, 1e-3);
     EXPECT_NEAR(b.eeff() / 2.71108, 1.0, 1e-3);
+}
+
+
+// Ordinary microstrips at the default mesh, across substrates, thicknesses and widths, against
+// Hammerstad-Jensen with its thickness correction (rows with t up to 0.6 W, where the correction
+// holds). The metal layer of er 1 left a slab as thin as the strip across the domain, which the
+// mesher could not fill (W/h 3 at t 1 um, every width at t 0.1 um); a strip 0.1 um thick and
+// 4 mm wide was refused as smaller than the geometry tolerance of its 80 mm domain.
+TEST(FemPhysics, MicrostripTableAgainstHammerstadJensenWithThickness)
+{
+    struct Row {
+        double h, er, t, u;  // um, um
+    };
+    const Row rows[] = {
+        {50, 9.8, 0.1, 0.1}, {100, 4, 0.1, 1},   {200, 2.2, 0.1, 20}, {100, 4, 1, 3},
+        {100, 4, 1, 10},     {50, 2.2, 1, 20},   {200, 9.8, 1, 0.3},  {100, 4, 5, 10},
+        {50, 4, 5, 0.3},     {200, 2.2, 5, 3},   {100, 4, 35, 1},     {200, 4, 35, 0.3},
+        {50, 9.8, 35, 20},   {200, 2.2, 35, 10},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "h " << r.h << " er " << r.er << " t " << r.t << " W/h " << r.u);
+        const LineCaps caps = SolveLine(MetalLayerMicrostrip(r.h, r.er, r.t, r.u * r.h));
+        const ClosedForm hj = HammerstadJensen(r.u, r.t / r.h, r.er);
+        EXPECT_NEAR(Z0(caps.c, caps.c0) / hj.z0, 1.0, 5e-3);
+        // Its eeff of thick narrow strips lies below the mesh-converged figure (0.6% at
+        // t = W / 3: 2.585 against 2.600, which the default mesh gives within 0.05%).
+        EXPECT_NEAR(caps.eeff() / hj.eeff, 1.0, 1e-2);
+    }
+}
+
+// Two strips 100 um x 1 um, 50 um apart, in a metal layer of er 1 without a plane, one the
+// return: 194.5 ohm by an open-domain boundary-element solver (the default mesh lies 0.4% below,
+// a mesh refined 2.5 and 8 times 0.25% and 0.08% below). Strips 0.1 um thick approach the
+// zero-thickness coplanar strips, (eta0) K(k) / K(k'), k = S / (S + 2 W): 198.21 ohm.
+TEST(FemPhysics, PlanelessThinPairInAir)
+{
+    struct Row {
+        double t, z, tol;
+    };
+    const Row rows[] = {{1.0, 194.5, 5e-3}, {0.1, 198.21, 1e-2}};
+    for (const Row& r : rows) {
+        Section s;
+        s.unit = 1e-6;
+        s.back = false;
+        s.layers = {{r.t, 1.0, 0.0}};
+        s.traces = {{0.0, 0.0, 100.0, r.t, 1}, {150.0, 0.0, 100.0, r.t, 0}};
+        const double z = BarsZ0(s);
+        EXPECT_NEAR(z / r.z, 1.0, r.tol) << "t " << r.t;
+        EXPECT_LT(z, 198.21) << "t " << r.t;  // thickness lowers Z; linear elements too
+    }
 }

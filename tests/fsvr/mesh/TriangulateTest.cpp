@@ -204,6 +204,22 @@ TEST(FsvrTriangulate, InputsThatCrashedTheMesher)
         {"a vertex inside a segment, conforming", "-pqLnez -a0.4330",
          {0, 0, 0, -0.25, 1.5, 16, 2, 4, 0.25, 0.5, 0.028301886792452831, 0.056603773584905648},
          {1, 0, 1, 5, 0, 5, 3, 2, 5, 2, 5, 3}, {}, {}, 0, ""},
+        // Every coordinate above 1e-30 of the largest, but edges of 1e-12 in a square 1e31
+        // wide: refinement ran up to the point bound. The guard measures the differences along
+        // each axis against the extent, wherever the input lies.
+        {"a shifted input with edges 43 orders apart", "-pqjLuenzA",
+         {1000, 1000, 1e31, 1000, 1e31, 1e31, 1000, 1e31, 1001, 1001, 1001 + 1e-12, 1001, 1001, 1001 + 1e-12},
+         {0, 1, 1, 2, 2, 3, 3, 0, 4, 5, 5, 6, 6, 4}, {}, {}, FSvrCode::GEOMETRY_ERR,
+         "Error: mesher input coordinates span too many orders of magnitude.\n"},
+        // A triangle of 1e-8 in a square of 1e12: the mesher made one of its vertices twice.
+        {"edges 20 orders apart", "pzQ",
+         {0, 0, 1e12, 0, 1e12, 1e12, 0, 1e12, 1, 1, 1 + 1e-8, 1, 1, 1 + 1e-8},
+         {0, 1, 1, 2, 2, 3, 3, 0, 4, 5, 5, 6, 6, 4}, {}, {}, FSvrCode::GEOMETRY_ERR,
+         "Error: mesher input coordinates span too many orders of magnitude.\n"},
+        // Edges 1e-3 in a square of 1e9, far from the origin: meshed.
+        {"a shifted input with edges 12 orders apart", "-pqjLuenzA",
+         {1e6, 1e6, 1e9, 1e6, 1e9, 1e9, 1e6, 1e9, 1e6 + 1, 1e6 + 1, 1e6 + 1.001, 1e6 + 1, 1e6 + 1, 1e6 + 1.001},
+         {0, 1, 1, 2, 2, 3, 3, 0, 4, 5, 5, 6, 6, 4}, {}, {}, 0, ""},
         {"a repeated vertex inside a segment", "pqz",
          {0, 0, 2, 0, 1, 0, 1, 0, 1, 1}, {0, 1, 1, 4, 4, 0}, {}, {}, FSvrCode::GEOMETRY_ERR,
          "Error: mesher input has a segment at a repeated vertex.\n"},

@@ -127,6 +127,55 @@ TEST(FsvrStackup, RefusesIncompleteEntriesAndUnknownLayers)
     EXPECT_EQ(missing.Error(), "the stack-up has no layers");
 }
 
+// NUM_LAYER and NUM_TRACE are counts up to the solver's bound, checked before the lists are
+// made; the traces' conductors (a pair makes two) are held to the same bound, and an entry that a
+// count asks for must be there. Each refusal names the setting, the bound and the line.
+TEST(FsvrStackup, CountsAreCheckedAgainstTheirBoundBeforeTheListsAreMade)
+{
+    const std::string layer = "0, S, 1, 5.8e7, x, 1, 0, 10, y, SIGNAL";
+    auto withCount = [&](const std::string& from, const std::string& to) {
+        std::string t = orvtest::StackupText({layer}, {"0, SE, 5, 1, 8, 0, a, b, S"});
+        return t.replace(t.find(from), from.size(), to);
+    };
+    std::vector<std::string> pairs(16384, "0, DIFF, 5, 1, 8, 4, a, b, S");
+    struct Case {
+        const char* name;
+        std::string text;
+        long line;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"negative layer count", withCount("NUM_LAYER = 1", "NUM_LAYER = -3"), 4,
+         "NUM_LAYER = -3 is not a count from 0 to 32767"},
+        {"huge layer count", withCount("NUM_LAYER = 1", "NUM_LAYER = 2000000000"), 4,
+         "NUM_LAYER = 2000000000 is not a count from 0 to 32767"},
+        {"one layer over the bound", withCount("NUM_LAYER = 1", "NUM_LAYER = 32768"), 4,
+         "NUM_LAYER = 32768 is not a count from 0 to 32767"},
+        {"a count with text after it", withCount("NUM_LAYER = 1", "NUM_LAYER = 1x"), 4,
+         "NUM_LAYER = 1x is not a count from 0 to 32767"},
+        {"an empty count", withCount("NUM_TRACE = 1", "NUM_TRACE ="), 6, "NUM_TRACE =  is not a count from 0 to 32767"},
+        {"huge trace count", withCount("NUM_TRACE = 1", "NUM_TRACE = 1000001"), 6,
+         "NUM_TRACE = 1000001 is not a count from 0 to 32767"},
+        {"a missing trace entry", withCount("NUM_TRACE = 1", "NUM_TRACE = 2"), 6, "TRACE_1 is missing (NUM_TRACE = 2)"},
+        {"pairs of more conductors than the bound", orvtest::StackupText({layer}, pairs), 16390,
+         "the traces up to TRACE_16383 make 32768 conductors, more than 32767"},
+        {"a short entry", orvtest::StackupText({"0, S, 1"}, {}), 5, "LAYER_0 has fewer than 10 fields"},
+    };
+    orvtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStackup s(dir.Write("big.fsv", c.text));
+        EXPECT_EQ(s.LayerCount(), 0);
+        EXPECT_EQ(s.Error(), c.error);
+        EXPECT_EQ(s.ErrorLine(), c.line);
+    }
+    // At the bound: 32767 single-ended traces load.
+    std::vector<std::string> many(32767, "0, SE, 5, 1, 8, 0, a, b, S");
+    TStackup full(dir.Write("full.fsv", orvtest::StackupText({layer}, many)));
+    EXPECT_EQ(full.Error(), "");
+    EXPECT_EQ(full.ConductorCount(), 32767);
+}
+
 TEST(FsvrStackup, AnOffsetThatDoesNotReadIsThrownAsItsText)
 {
     orvtest::TempDir dir;

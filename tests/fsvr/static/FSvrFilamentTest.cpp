@@ -260,6 +260,30 @@ TEST(FSvrFilament, RefineTrialSplitsTheStrongestShareOfLeaves)
     }
 }
 
+// Only the records that may refine are trial-split, and the share counts their leaves.
+TEST(FSvrFilament, RefineSplitsOnlyTheRefiningRecords)
+{
+    InductModel m;
+    m.layerMode = 0;
+    m.regridFrac = 0.12;
+    m.conductors.resize(2);
+    for (int32_t r = 0; r < 2; ++r)
+        for (int32_t k = 0; k < 50; ++k) m.conductors[r].cells.push_back(fsvrNewCell(60 * r + k, 0, 1, 1, 5.8e7));
+    m.planeSlotStart = 50;
+    fsvrNumberFilaments(&m);
+    m.refinable = {0, 1};
+    // Record 0 carries the stronger currents (100 - k), record 1 the weaker (50 - k).
+    std::vector<cxNumber> x(100);
+    for (int32_t r = 0; r < 2; ++r) {
+        double sum = 0.0;
+        for (int32_t k = 0; k < 50; ++k) x[50 * r + k] = cxNumber(sum += (r == 0 ? 100.0 : 50.0) - k, 0.0);
+    }
+    fsvrRefine(&m, x.data());
+    for (int32_t r = 0; r < 2; ++r)
+        for (int32_t k = 0; k < 50; ++k)
+            EXPECT_EQ(m.conductors[r].cells[k]->trial == 1, r == 1 && k < 6) << r << " " << k;
+}
+
 TEST(FSvrFilament, LeavesWithoutCurrentAreNeverTrialSplit)
 {
     InductModel m;

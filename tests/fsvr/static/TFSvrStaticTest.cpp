@@ -165,6 +165,33 @@ TEST(TFSvrStatic, DefaultRefinementOfABarOverAPlane)
     EXPECT_LT(Rel(l[0] * 100.0, 371.82), 0.003) << l[0] * 100.0;
 }
 
+// Three bars 200 um over a back plane at 5 GHz with the default settings, against the same solve
+// refined ten steps of a share of 0.2 of all filaments (3284 filaments; eight such steps agree
+// with it within 0.065% on the diagonal and 0.8% off it). The rule of splitting a share of all
+// filaments at each step was 0.88% low on R11 and 11.7% on R13.
+TEST(TFSvrStatic, DefaultRefinementAgainstARefinedReference)
+{
+    const double refR[3][3] = {{108.6292838, 11.22133653, 4.249043162},
+                               {11.22133653, 111.7557454, 11.22189566},
+                               {4.249043162, 11.22189566, 108.6296156}};  // ohm/m
+    const double refL[3][3] = {{483.8383501, 144.0659034, 62.93700945},
+                               {144.0659034, 479.7020376, 144.0659472},
+                               {62.93700945, 144.0659472, 483.8383764}};  // nH/m
+    StaticRoot s('L');
+    BackPlaneStack stack;
+    ASSERT_EQ(stack.SetOn(s), 0);
+    for (int k = 0; k < 3; ++k) s.Rect(250.0 * k, 200, 100, 35, static_cast<int16_t>(k + 1));
+    s.Frequency(5e9);
+    std::vector<double> r, l;
+    ASSERT_EQ(s.Solve(3, &r, &l), 0) << s.session()->message;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const double limit = i == j ? 0.0075 : 0.06;
+            EXPECT_LT(Rel(r[3 * i + j] * 100.0, refR[i][j]), limit) << "R" << i + 1 << j + 1 << " " << r[3 * i + j] * 100.0;
+            EXPECT_LT(Rel(l[3 * i + j] * 100.0, refL[i][j]), limit) << "L" << i + 1 << j + 1 << " " << l[3 * i + j] * 100.0;
+        }
+}
+
 TEST(TFSvrStatic, SymmetricSignalsHaveEqualDiagonals)
 {
     StaticRoot s('L');

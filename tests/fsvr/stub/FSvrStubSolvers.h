@@ -30,6 +30,8 @@ struct StubConfig {
     double rHigh = 1.0;
     double lLow = 4.0;
     double lMutual = 1.0;
+    // When set, R(i, j) at the settings' start frequency f (Hz) instead of rLow, rHigh and 0.01.
+    std::function<double(int32_t i, int32_t j, double f)> staticR;
     // Codes the stand-ins return (0: success).
     int32_t staticSetStack = 0;
     int32_t staticAddConductor = 0;
@@ -57,10 +59,11 @@ struct StubLog {
 };
 
 // Installs the stand-ins as the solver makers for its lifetime (the previous makers come back at
-// its end) with a fresh configuration and log.
+// its end) with a fresh configuration and log; with realStatic only the finite-element stand-in,
+// in front of the static solver itself.
 class StubSolvers {
 public:
-    StubSolvers();
+    explicit StubSolvers(bool realStatic = false);
     ~StubSolvers();
     StubSolvers(const StubSolvers&) = delete;
     StubSolvers& operator=(const StubSolvers&) = delete;
@@ -133,10 +136,12 @@ public:
         ++gLog.staticSolves;
         gLog.staticFrequencies.push_back(sFSvrDat->settings->fStart);
         if (r->n != lineCount()) return 33;
-        const bool low = sFSvrDat->settings->fStart <= 1.0;
+        const double f = sFSvrDat->settings->fStart;
+        const bool low = f <= 1.0;
         for (int32_t i = 0; i < r->n; ++i)
             for (int32_t j = 0; j < r->n; ++j) {
-                r->R[i][j] = i == j ? (low ? gConfig.rLow : gConfig.rHigh) : 0.01;
+                r->R[i][j] = gConfig.staticR ? gConfig.staticR(i, j, f)
+                                             : i == j ? (low ? gConfig.rLow : gConfig.rHigh) : 0.01;
                 r->L[i][j] = i == j ? gConfig.lLow : gConfig.lMutual;
             }
         return 0;
@@ -202,12 +207,14 @@ private:
 
 }  // namespace stubdetail
 
-inline StubSolvers::StubSolvers()
+inline StubSolvers::StubSolvers(bool realStatic)
 {
     stubdetail::gConfig = StubConfig();
     stubdetail::gLog = StubLog();
-    ORV::fsvrRegisterSolver(ORV::FSVR_STATIC_SOLVER,
-                            []() -> ORV::TFSvrBase* { return new stubdetail::StubStatic; }, &mPrevious[0]);
+    mPrevious[0] = ORV::fsvrSolverMaker(ORV::FSVR_STATIC_SOLVER);
+    if (!realStatic)
+        ORV::fsvrRegisterSolver(ORV::FSVR_STATIC_SOLVER,
+                                []() -> ORV::TFSvrBase* { return new stubdetail::StubStatic; });
     ORV::fsvrRegisterSolver(ORV::FSVR_FINITE_SOLVER,
                             []() -> ORV::TFSvrBase* { return new stubdetail::StubFinite; }, &mPrevious[1]);
 }

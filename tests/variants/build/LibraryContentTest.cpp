@@ -60,7 +60,7 @@ TEST(OlderLibrary, ExportsExactly)
     std::set<std::string> expected = {"AMI_Init", "AMI_GetWave", "AMI_Close", "AMI_Resolve",
                                       "AMI_Resolve_Close"};
     if (!OLDER_BUILD)
-        expected.insert({"CMdevs", "CMdevNum", "CMudns", "CMudnNum", "CMgetCoreItfPtr",
+        expected.insert({"CMdevs", "CMdevNum", "CMudns", "CMudnNum", "CMgetCoreItfPtr", "OrvaneProcessRecordV1",
                          "ngSpice_Init", "ngSpice_Init_Sync", "ngSpice_Command", "ngSpice_Circ",
                          "ngGet_Vec_Info", "ngSpice_CurPlot", "ngSpice_AllPlots",
                          "ngSpice_AllVecs", "ngSpice_running", "ngSpice_SetBkpt"});

@@ -22,55 +22,101 @@ using orvtest::TChildResult;
 using orvtest::TempDir;
 
 const double kNoClock = 7.0;  // what the host left in its clock array
+const double kCanary = 1234.5;  // the host's memory behind the clock array
 
-// Two 4-sample blocks; the host's clock arrays hold one more entry than the block.
+// A host's clock array for a block of n samples at spb samples per bit: one entry per bit the
+// block starts plus one (the bits + 1 a host sizes it by), then memory that is not the
+// array's, which the library must leave alone.
+struct THostClocks {
+    std::size_t slots;
+    std::vector<double> memory;
+    THostClocks(std::size_t n, std::size_t spb)
+        : slots((n + spb - 1) / spb + 1), memory(slots + 64, kCanary)
+    {
+        std::fill(memory.begin(), memory.begin() + std::ptrdiff_t(slots), kNoClock);
+    }
+    bool Overrun() const
+    {
+        return std::any_of(memory.begin() + std::ptrdiff_t(slots), memory.end(),
+                           [](double v) { return v != kCanary; });
+    }
+    // The clock times before the -1 end mark; false when the array holds none.
+    bool Times(std::vector<double>& times) const
+    {
+        times.clear();
+        for (std::size_t k = 0; k < slots; ++k) {
+            if (memory[k] == -1.0)
+                return true;
+            times.push_back(memory[k]);
+        }
+        return false;
+    }
+};
+
+const std::string kDfeSettings =
+    "(DFE_PARM_GAIN 0)(DFE_PARM_NTAP 1)(DFE_PARM_LEVEL 1)(DFE_PARM_NAVE 1)(CDR_PARM_DELTA 0)"
+    "(CDR_PARM_ALPHA 0)(CDR_PARM_LOCK 8)(CDR_PARM_LOCTOL 1)(CDR_PARM_LOCLEN 8)";
+const std::string kCtleSettings = "(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_AGC)"
+                                  "(CTLE_PARM_PEAK 5)(CTLE_PARM_BW 10)(CTLE_PARM_BOOST 6)";
+
 struct TClockCase {
     const char* name;
-    const char* params;
-    double initDt;
-    double bitTime;
-    bool olderPerSample;     // the older build: one clock per sample at the Init interval
-    bool newerUntouched;     // the full build: no stage writes clocks
+    std::string params;
+    double dt, bitTime;  // as AMI_Init receives them
+    std::vector<int> blocks;
+    bool clockRecovery;  // the full build: a stage writes the clock times
 };
 
+// Blocks of whole bits and blocks that end inside a bit; 1,280 samples at 32 per bit is the
+// block of a host that sizes its array by 40 bits.
 const TClockCase kClockCases[] = {
-    {"no stage", "(rx (MDL_SUB_MODS \"\"))", 1e-11, 1e-10, true, true},
+    {"no stage", "(rx (MDL_SUB_MODS \"\"))", 3.125e-12, 1e-10, {1280, 1280, 32, 1}, false},
+    {"CTLE alone", "(orvane_rx (MDL_SUB_MODS CTLE)" + kCtleSettings + ")", 3.125e-12, 1e-10,
+     {1280, 1000, 1280, 50, 3}, false},
     {"sample interval parameter", "(rx (MDL_SUB_MODS \"\")(MDL_SAMP_INT 2e-11))", 1e-11, 1e-10,
-     true, true},
-    // The equaliser writes its decision times in the full build; the older model overwrites them.
-    {"equaliser", "(rx (MDL_SUB_MODS DFE)(DFE_PARM_GAIN 0)(DFE_PARM_NTAP 1)(DFE_PARM_LEVEL 1)"
-                  "(DFE_PARM_NAVE 1)(CDR_PARM_DELTA 0)(CDR_PARM_ALPHA 0)(CDR_PARM_LOCK 8)"
-                  "(CDR_PARM_LOCTOL 1)(CDR_PARM_LOCLEN 8))",
-     1e-11, 4e-11, true, false},
+     {40, 35, 5, 100}, false},
+    {"one sample per bit", "(rx (MDL_SUB_MODS PTH))", 1e-11, 1e-11, {64, 7}, false},
+    {"CTLE DFE", "(orvane_rx (MDL_SUB_MODS \"CTLE DFE\")" + kCtleSettings + kDfeSettings + ")",
+     3.125e-12, 1e-10, {1280, 1280, 1280}, true},
+    {"DFE", "(rx (MDL_SUB_MODS DFE)" + kDfeSettings + ")", 1e-11, 4e-11, {400, 37, 400}, true},
 };
 
-TEST(OlderModel, ClockTimesOnePerSampleWithoutEndMark)
+// Every block's clock times stay within the bits + 1 entries a host gives; the older build's
+// model writes one per bit, all blocks together making one grid of bit starts (t - dt / 2 at
+// every bit's first sample); a full-build chain without clock recovery ends the array at once.
+TEST(OlderModel, ClockTimesAtTheBitRateWithinTheHostsArray)
 {
     for (const TClockCase& c : kClockCases) {
         SCOPED_TRACE(c.name);
-        std::vector<double> ir = UnitImpulse(16);
-        TModel model(c.params, ir, c.initDt, c.bitTime);
+        std::vector<double> ir = UnitImpulse(64);
+        TModel model(c.params, ir, c.dt, c.bitTime);
         ASSERT_EQ(model.InitResult(), 1) << model.Message();
-        const double older[2][4] = {{-5e-12, 5e-12, 1.5e-11, 2.5e-11},
-                                    {3.5e-11, 4.5e-11, 5.5e-11, 6.5e-11}};
-        for (int block = 0; block < 2; ++block) {
-            std::vector<double> wave = {1.0, -1.0, 1.0, -1.0};
-            std::vector<double> clocks(5, kNoClock);
-            ASSERT_EQ(model.GetWave(wave, clocks.data()), 1);
-            // Never anything behind wave_size entries.
-            EXPECT_EQ(clocks[4], kNoClock);
-            if (ORV::OLDER_BUILD) {
-                for (int i = 0; i < 4; ++i)
-                    EXPECT_NEAR(clocks[i], older[block][i], 1e-24) << "block " << block << " " << i;
-            } else if (c.newerUntouched) {
-                for (int i = 0; i < 4; ++i)
-                    EXPECT_EQ(clocks[i], kNoClock);
-            } else {
-                // Decision times of the equaliser: one per unit interval, ended by -1.
-                EXPECT_NE(clocks[1], older[block][1]);
-                EXPECT_NE(std::find(clocks.begin(), clocks.begin() + 4, -1.0),
-                          clocks.begin() + 4);
-            }
+        const std::size_t spb = std::size_t(std::lround(c.bitTime / c.dt));
+        std::vector<double> all;
+        std::size_t samples = 0;
+        for (std::size_t b = 0; b < c.blocks.size(); ++b) {
+            SCOPED_TRACE("block " + std::to_string(b));
+            const std::size_t n = std::size_t(c.blocks[b]);
+            std::vector<double> wave(n);
+            for (std::size_t i = 0; i < n; ++i)
+                wave[i] = ((samples + i) / spb) % 3 ? 0.5 : -0.5;
+            THostClocks clocks(n, spb);
+            ASSERT_EQ(model.GetWave(wave, clocks.memory.data()), 1);
+            ASSERT_FALSE(clocks.Overrun());
+            std::vector<double> times;
+            ASSERT_TRUE(clocks.Times(times));
+            if (!ORV::OLDER_BUILD && !c.clockRecovery)
+                EXPECT_TRUE(times.empty());
+            all.insert(all.end(), times.begin(), times.end());
+            samples += n;
+        }
+        if (ORV::OLDER_BUILD) {
+            const std::size_t bits = (samples + spb - 1) / spb;
+            ASSERT_EQ(all.size(), bits);
+            for (std::size_t k = 0; k < bits; ++k)
+                EXPECT_NEAR(all[k], double(k * spb) * c.dt - 0.5 * c.dt, 1e-6 * c.dt) << k;
+        } else if (c.clockRecovery) {
+            EXPECT_GT(all.size(), samples / spb / 2);
         }
     }
 }
@@ -86,8 +132,8 @@ TEST(OlderModel, InitWithoutClockArrayLeavesTheRunningTime)
     std::vector<double> wave(2, 0.0);
     std::vector<double> clocks(3, kNoClock);
     ASSERT_EQ(model.GetWave(wave, clocks.data()), 1);
-    EXPECT_EQ(clocks[0], Expected(-5e-12, kNoClock));
-    EXPECT_EQ(clocks[1], Expected(5e-12, kNoClock));
+    EXPECT_EQ(clocks[0], Expected(-5e-12, -1.0));
+    EXPECT_EQ(clocks[1], Expected(-1.0, kNoClock));
 }
 
 // One Init, two GetWave calls and a Resolve with "MDL_INP_SAVE" naming <dir>/m; a folder of that

@@ -206,6 +206,89 @@ TEST(TouchstoneReader, NumberThatDoesNotReadIsThrown)
     EXPECT_THROW(r.Read(dir.Write("y.s1p", "# Hz S RI R (50+5j)\n1 0.5 0\n")), std::string);
 }
 
+// Values that are not wholly finite numbers (NaN and infinity in every spelling, "1.#QNAN" that
+// once read as 1.0, a number with text after it) and headers that contradict themselves are
+// refused by name, with the file and line: values by a thrown text, headers by false.
+TEST(TouchstoneReader, RefusalsNameTheFileLineAndCause)
+{
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string text;
+        bool thrown;
+        std::string refusal;  // after the path
+    };
+    const std::string v2 = "[Version] 2.0\n# Hz S RI R 50\n";
+    const std::string three = " 0 0 0 0 0 0\n 0 0 0 0 0 0\n 0 0 0 0 0 0\n[End]\n";
+    const std::vector<Case> cases = {
+        {"NaN frequency", "x.s1p", "# Hz S RI\n1 0.5 0\nnan 0.5 0\n", true,
+         ", line 3: value \"nan\" is not a finite number"},
+        {"NaN in a value", "x.s1p", "# Hz S RI\n1 NaN 0\n", true, ", line 2: value \"NaN\" is not a finite number"},
+        {"1.#QNAN", "x.s1p", "! from an old tool\n# Hz S RI\n1 1.#QNAN 0\n", true,
+         ", line 3: value \"1.#QNAN\" is not a finite number"},
+        {"-nan(ind)", "x.s1p", "# Hz S RI\n1 0 -nan(ind)\n", true, ", line 2: value \"-nan(ind)\" is not a finite number"},
+        {"infinity", "x.s1p", "# Hz S RI\n1 inf 0\n", true, ", line 2: value \"inf\" is not a finite number"},
+        {"overflow", "x.s1p", "# Hz S RI\n1 1e999 0\n", true, ", line 2: value \"1e999\" is not a finite number"},
+        {"text after a number", "x.s1p", "# Hz S RI\n1 0.5abc 0\n", true,
+         ", line 2: value \"0.5abc\" is not a finite number"},
+        {"NaN reference on the option line", "x.s1p", "# Hz S RI R nan\n1 0 0\n", true,
+         ", line 1: reference impedance \"nan\" is not a finite number"},
+        {"NaN in [Reference]", "x.s2p", v2 + "[Number of Ports] 2\n[Reference] 50 NaN\n[Network Data]\n1 0 0 0 0 0 0 0 0\n[End]\n",
+         true, ", line 4: [Reference] impedance \"NaN\" is not a finite number"},
+        {"contradictory port counts", "x.s3p", v2 + "[Number of Ports] 3\n[Number of Ports] 2\n[Network Data]\n1" + three,
+         false, ", line 4: [Number of Ports] 2 contradicts the port count 3 of line 3"},
+        {"two references for three ports", "x.s3p",
+         v2 + "[Number of Ports] 3\n[Reference] 50 75\n[Network Data]\n1" + three, false,
+         ", line 4: [Reference] gives 2 impedances for 3 ports"},
+        {"four references for three ports", "x.s3p",
+         v2 + "[Number of Ports] 3\n[Reference] 50 75\n 50 75\n[Network Data]\n1" + three, false,
+         ", line 4: [Reference] gives 4 impedances for 3 ports"},
+        {"a second [Reference]", "x.s3p",
+         v2 + "[Number of Ports] 3\n[Reference] 50 75 50\n[Reference] 50 75 50\n[Network Data]\n1" + three, false,
+         ", line 5: [Reference] given again (first on line 4)"},
+        {"a point that ends early", "x.s3p", "# Hz S RI\n1 1 0 1 0 1 0\n 1 0 1 0 1 0\n", false,
+         ", line 3: the point of frequency 1 Hz ends before its 9 entries"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTSReader r(nullptr);
+        const std::string path = dir.Write(c.name, c.text);
+        bool read = true;
+        std::string thrown;
+        try {
+            read = r.Read(path);
+        } catch (const std::string& text) {
+            thrown = text;
+        }
+        EXPECT_EQ(!thrown.empty(), c.thrown) << thrown;
+        if (c.thrown)
+            EXPECT_EQ(thrown, path + c.refusal);
+        else
+            EXPECT_FALSE(read);
+        EXPECT_EQ(r.Refusal(), path + c.refusal);
+        EXPECT_EQ(0, r.PointCount());
+        EXPECT_EQ(0, r.PortCount());
+        // The C function refuses the file too, its outputs cleared.
+        char* model = nullptr;
+        int ports = -1, count = -1;
+        double *refz = nullptr, *fr = nullptr;
+        double**** copy = nullptr;
+        EXPECT_EQ(nullptr, wfmTsOpen(path.c_str(), &model, &ports, &refz, &count, &fr, &copy));
+        EXPECT_EQ(0, ports);
+        EXPECT_EQ(0, count);
+    }
+    // What the checks leave alone: a repeated port count that agrees, references over two lines,
+    // a tiny value that underflows to zero.
+    TTSReader r(nullptr);
+    ASSERT_TRUE(r.Read(dir.Write("ok.s3p", v2 + "[Number of Ports] 3\n[Number of Ports] 3\n[Reference] 50\n 75 25\n"
+                                               "[Network Data]\n1e-400" + three)))
+        << r.Refusal();
+    EXPECT_EQ(r.Refusal(), "");
+    EXPECT_EQ(r.RefImpedances()[2], 25.0);
+    EXPECT_EQ(r.XData()[0], 0.0);
+}
+
 TEST(TouchstoneWriter, ExactText)
 {
     const double f[2] = {1e9, 2.5e9};

@@ -7,6 +7,7 @@
 #include "cmlib/core/cmContext.h"
 #include "cmlib/core/cmReport.h"
 #include "cmlib/devices/ibis/ibisBuffer.h"
+#include "cmlib/ibis/kit/TIbsChecker.h"
 
 #include <dirent.h>
 
@@ -455,10 +456,8 @@ TEST_F(TBuild, BrokenFilesAreRefusedNamingModelAndCause)
     const Case cases[] = {
         {"no [Package]", edit(good, "[Package]\nR_pkg 0 NA NA\nL_pkg 0 NA NA\nC_pkg 0 NA NA\n", ""),
          "line 2) - [Component] C has no [Package]"},
-        {"[Pin] names a model not defined", edit(good, "1 s1 M\n", "1 s1 M\n2 s2 NOTHERE\n"),
-         "line 10) - [Pin] names model NOTHERE, which the file does not define"},
-        {"NA in a typ column", edit(good, "0 0 NA NA\n6.6 132m", "0 NA NA NA\n6.6 132m"),
-         "line 20) - [Pulldown] row of 0 has NA in its typ column"},
+        {"its own [Pin] row too short", edit(good, "1 s1 M\n", "1 s1 M\n2 s2\n"),
+         "line 10) - [Pin] row needs a pin, a signal and a model name"},
         {"Output without [Pulldown]", edit(good, "[Pulldown]\n-3.3 -66m NA NA\n0 0 NA NA\n6.6 132m NA NA\n", ""),
          "line 10) - [Model] M of Model_type Output has no [Pulldown]"},
         {"empty [Pulldown]", edit(good, "[Pulldown]\n-3.3 -66m NA NA\n0 0 NA NA\n6.6 132m NA NA\n", "[Pulldown]\n"),
@@ -480,6 +479,122 @@ TEST_F(TBuild, BrokenFilesAreRefusedNamingModelAndCause)
             << c.name << ": " << report;
         EXPECT_NE(report.find(c.cause), std::string::npos) << c.name << ": " << report;
     }
+}
+
+// Faults of other parts of a file that fails the check leave the model usable: the check still
+// reports them (in its log), the model builds as it would in a file without them.
+TEST_F(TBuild, FaultsElsewhereInTheFileLeaveTheModelUsable)
+{
+    const std::string ramp = "[Ramp]\ndV/dt_r 1/1n NA NA\ndV/dt_f 1/1n NA NA\n";
+    const std::string m = "[Model] M\nModel_type Output\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n" +
+                          ibisfix::LinearTables() + ramp;
+    const std::string in = "[Model] IN\nModel_type Input\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n";
+    auto edit = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a [Pin] row naming a model not defined",
+         edit(ibisfix::WithModels(m), "1 s1 M\n", "1 s1 M\n2 s2 NOTHERE\n")},
+        {"another model without C_comp", ibisfix::WithModels(m + edit(in, "C_comp 1p NA NA\n", ""))},
+        {"NA typ rows of another model",
+         ibisfix::WithModels(m + in + "[GND Clamp]\n-1 -0.1 NA NA\n0.846 NA 0 0\n1.8 NA 0 0\n")},
+        {"a selector naming no model",
+         edit(ibisfix::WithModels(m), "[Model] M", "[Model Selector] SEL\nM full\nGONE half\n[Model] M")},
+    };
+    ibisBuffer* clean = Build(ibisfix::WithModels(m), "M");
+    ASSERT_NE(clean, nullptr) << cmFatalText();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cmClearFatal();
+        TIbsChecker check;
+        check.CheckText("t.ibs", c.text);
+        EXPECT_GT(check.Errors(), 0);
+        ibisBuffer* b = Build(c.text, "M");
+        ASSERT_NE(b, nullptr) << cmFatalText();
+        ASSERT_TRUE(b->riseKu && clean->riseKu);
+        EXPECT_EQ(b->riseKu->count, clean->riseKu->count);
+        EXPECT_EQ(b->riseDuration, clean->riseDuration);
+    }
+}
+
+// A table row whose typ entry is NA gives no typ point: the typ corner skips it with a warning
+// naming the file and line; the corners of the other columns use it, silently.
+TEST_F(TBuild, RowsWithoutTypAreSkippedByTheTypCorner)
+{
+    const std::string text = ibisfix::WithModels(
+        "[Model] IN\nModel_type Input\nC_comp 1p NA NA\n[Voltage Range] 1.8 1.7 1.9\n"
+        "[GND Clamp]\n-1.8 -0.4 -0.3 -0.5\n-0.5 -0.01 -0.008 -0.012\n0 0 0 0\n"
+        "846.00000000E-3 NA 0 1u\n1.8 NA 0 2u\n"
+        "[POWER Clamp]\n-1.8 0.4 0.3 0.5\n0 0 0 0\n1.8 NA 0 0\n");
+    struct Case {
+        const char* corner;
+        int gndRows, powerRows;
+        std::vector<std::string> warnings;
+    };
+    const std::string w = "[W0000] model IN: WARNING (t.ibs, line ";
+    const Case cases[] = {
+        {"typ", 3, 2,
+         {w + "18) - [GND Clamp] row of 846.00000000E-3 has NA in its typ column; the typ corner skips the row",
+          w + "19) - [GND Clamp] row of 1.8 has NA in its typ column; the typ corner skips the row",
+          w + "23) - [POWER Clamp] row of 1.8 has NA in its typ column; the typ corner skips the row"}},
+        {"min", 5, 3, {}},
+        {"max", 5, 3, {}},
+        {"fast", 5, 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.corner);
+        cmSetReportQuiet(false);
+        testing::internal::CaptureStdout();
+        ibisBuffer* b = Build(text, "in", c.corner);
+        const std::string out = testing::internal::GetCapturedStdout();
+        cmSetReportQuiet(true);
+        ASSERT_NE(b, nullptr) << cmFatalText();
+        ASSERT_NE(b->gndClamp, nullptr);
+        EXPECT_EQ(b->gndClamp->count, c.gndRows);
+        ASSERT_NE(b->powerClamp, nullptr);
+        EXPECT_EQ(b->powerClamp->count, c.powerRows);
+        std::string expected;
+        for (const std::string& line : c.warnings)
+            expected += line + "\n";
+        EXPECT_EQ(out, expected);
+    }
+}
+
+// The IBIS files of the tests that stand for vendor files (a DDR2 memory's, the example
+// receiver's) go through the device, not only through the check: every model of each builds at
+// every corner.
+TEST_F(TBuild, EveryVendorFileOfTheTestsBuildsThroughTheDevice)
+{
+    int models = 0;
+    for (const std::string& folder : {std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/ibis/data",
+                                      std::string(ORV_SOURCE_DIR) + "/examples"}) {
+        DIR* d = opendir(folder.c_str());
+        ASSERT_NE(d, nullptr) << folder;
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() < 4 || name.compare(name.size() - 4, 4, ".ibs") != 0)
+                continue;
+            const std::string text = orvtest::ReadFile(folder + "/" + name);
+            TIbsChecker check;
+            check.CheckText(name, text);
+            ASSERT_NE(check.Current(), nullptr) << name;
+            for (const TIbsModel& m : check.Current()->models)
+                for (const char* corner : {"typ", "min", "max", "fast", "slow"}) {
+                    cmClearFatal();
+                    EXPECT_NE(Build(text, m.name.c_str(), corner), nullptr)
+                        << name << " " << m.name << " " << corner << ": " << cmFatalText();
+                    ++models;
+                }
+        }
+        closedir(d);
+    }
+    EXPECT_GE(models, 5 * 5);
 }
 
 // A pool that gives no memory while a model is built: the fatal report names the model and what

@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -86,6 +87,13 @@ protected:
         dir.Write(".spiceinit", std::string("codemodel ") + ORV_LIBRARY_PATH + "\n");
         dir.Write("lin50.ibs", ibisfix::Linear());
     }
+    // Writes the deck as name, runs it and gives the "name = value" lines of its output.
+    std::map<std::string, double> Run(const std::string& name, const std::string& deck, std::string& out)
+    {
+        dir.Write(name, deck);
+        runNgspice(name, out);
+        return values(out);
+    }
 };
 
 } // namespace
@@ -101,10 +109,8 @@ TEST_F(TIbisNgspice, LinearBufferDcLevels)
         buffer("a4", "lo", "o4", "off", "buf") + "r4 o4 vcc 50\n" +
         ".model buf ibis(file=\"lin50.ibs\" model=\"lin50\")\n"
         ".control\nop\nprint v(o1) v(o2) v(o3) v(o4)\n.endc\n.end\n";
-    dir.Write("dc.cir", deck);
     std::string out;
-    runNgspice("dc.cir", out);
-    std::map<std::string, double> v = values(out);
+    std::map<std::string, double> v = Run("dc.cir", deck, out);
     ASSERT_EQ(v.count("v(o4)"), 1u) << out;
     EXPECT_NEAR(v["v(o1)"], 1.650, 1e-3) << "high into 50 ohm to ground";
     EXPECT_NEAR(v["v(o2)"], 1.650, 1e-3) << "low into 50 ohm to 3.3 V";
@@ -195,6 +201,125 @@ TEST_F(TIbisNgspice, BrokenModelStopsTheRunNamingTheCause)
                        "[Pulldown] has no rows"),
               std::string::npos)
         << out;
+}
+
+// The [Rising Waveform] and [Falling Waveform] tables of a model: V_fixture and the (time, typ)
+// rows, read from the text as it stands (numbers in the form 1.23E-9).
+struct VtTable {
+    bool rising = false;
+    double vFixture = 0.0;
+    std::vector<std::pair<double, double>> rows;
+};
+
+std::vector<VtTable> vtTables(const std::string& text, const std::string& model)
+{
+    std::vector<VtTable> tables;
+    std::istringstream in(text);
+    std::string line;
+    bool inside = false;
+    VtTable* table = nullptr;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('|'));
+        std::istringstream words(line);
+        std::string first;
+        if (!(words >> first))
+            continue;
+        if (first[0] == '[') {
+            table = nullptr;
+            if (first == "[Model]") {
+                std::string name;
+                words >> name;
+                inside = name == model;
+            } else if (inside && (line.find("[Rising Waveform]") == 0 || line.find("[Falling Waveform]") == 0)) {
+                tables.emplace_back();
+                table = &tables.back();
+                table->rising = line[1] == 'R';
+            }
+            continue;
+        }
+        if (!table)
+            continue;
+        if (first == "V_fixture") {
+            std::string eq;
+            words >> eq >> table->vFixture;
+            continue;
+        }
+        char* end = nullptr;
+        const double time = std::strtod(first.c_str(), &end);
+        double typ = 0.0;
+        if (*end == '\0' && (words >> typ))
+            table->rows.push_back({time, typ});
+    }
+    return tables;
+}
+
+// A DDR2 memory's file in a vendor's form (four models and a [Model Selector]; the receiver
+// NF_IN_800 has six [GND Clamp] rows without a typ value, which the check reports as errors): its
+// full-strength DQ driver drives the DC levels of its own I-V tables into 50 ohm and follows its
+// own V-T tables into their fixtures; the receiver builds too, the typ corner skipping those six
+// rows with a warning each. The levels are the closed-form intersections of the tables and the load line
+// (tests/cmlib/devices/ibis/data/ibs_dc_levels.py: high 1.306047 V into 50 ohm to ground, low
+// 0.493953 V into 50 ohm to 1.8 V).
+TEST_F(TIbisNgspice, VendorDdr2DriverKeepsItsLevelsBesideAnotherModelsFaults)
+{
+    dir.Write("ddr2_x8_800.ibs",
+              orvtest::ReadFile(std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/ibis/data/ddr2_x8_800.ibs"));
+    const std::string models = ".model dq ibis(file=\"ddr2_x8_800.ibs\" model=\"DQ_FULL_800\")\n"
+                               ".model in ibis(file=\"ddr2_x8_800.ibs\" model=\"NF_IN_800\")\n";
+    const std::string dc = "ddr2 dc\nvhi hi 0 1\nvlo lo 0 0\nven en 0 1\nvdd vdd 0 1.8\n" +
+                           buffer("a1", "hi", "o1", "en", "dq") + "r1 o1 0 50\n" +
+                           buffer("a2", "lo", "o2", "en", "dq") + "r2 o2 vdd 50\n" +
+                           buffer("a3", "lo", "o3", "0", "in") + "v3 o3 0 0.9\n" + models +
+                           ".control\nop\nprint v(o1) v(o2)\n.endc\n.end\n";
+    std::string out;
+    std::map<std::string, double> v = Run("dc.cir", dc, out);
+    ASSERT_EQ(v.count("v(o2)"), 1u) << out;
+    EXPECT_NEAR(v["v(o1)"], 1.306047, 1e-3) << "high into 50 ohm to ground";
+    EXPECT_NEAR(v["v(o2)"], 0.493953, 1e-3) << "low into 50 ohm to 1.8 V";
+    for (int line = 710; line <= 715; ++line)
+        EXPECT_EQ(count(out, "a3: [W0000] model NF_IN_800: WARNING (ddr2_x8_800.ibs, line " + std::to_string(line) +
+                                 ") - [GND Clamp] row of "),
+                  1)
+            << line << "\n" << out;
+    EXPECT_EQ(count(out, "[W0000]"), 6) << out;
+    EXPECT_EQ(count(out, "[F"), 0) << out;
+
+    // A rising and a falling edge into each waveform's fixture (50 ohm to ground, 50 ohm to
+    // 1.8 V), against the typ column of the file's V-T tables from where the input crosses its
+    // threshold (0.8 V rising at 1.0008 ns, 0.2 V falling at 4.0008 ns).
+    const std::string tran = "ddr2 edges\nvin in 0 pwl(0 0 1n 0 1.001n 1 4n 1 4.001n 0)\nven en 0 1\nvdd vdd 0 1.8\n" +
+                             buffer("a1", "in", "o1", "en", "dq") + "r1 o1 0 50\n" +
+                             buffer("a2", "in", "o2", "en", "dq") + "r2 o2 vdd 50\n" + models +
+                             ".tran 1p 8n\n.control\nrun\nwrdata edges.txt v(o1) v(o2)\n.endc\n.end\n";
+    dir.Write("edges.cir", tran);
+    runNgspice("edges.cir", out);
+    std::vector<double> t, gnd, vdd;
+    {
+        std::istringstream in(orvtest::ReadFile(dir.Path() + "/edges.txt"));
+        double a, b, c, d;
+        while (in >> a >> b >> c >> d) {
+            t.push_back(a);
+            gnd.push_back(b);
+            vdd.push_back(d);
+        }
+    }
+    ASSERT_GT(t.size(), 100u) << out;
+    auto at = [&](const std::vector<double>& v, double x) {
+        size_t i = size_t(std::lower_bound(t.begin(), t.end(), x) - t.begin());
+        i = std::min(std::max(i, size_t(1)), t.size() - 1);
+        return v[i - 1] + (v[i] - v[i - 1]) * (x - t[i - 1]) / (t[i] - t[i - 1]);
+    };
+    int compared = 0;
+    for (const VtTable& w : vtTables(orvtest::ReadFile(dir.Path() + "/ddr2_x8_800.ibs"), "DQ_FULL_800")) {
+        const double start = w.rising ? 1.0008e-9 : 4.0008e-9;
+        const std::vector<double>& pin = w.vFixture > 0.9 ? vdd : gnd;
+        for (const auto& row : w.rows) {
+            EXPECT_NEAR(at(pin, start + row.first), row.second, 3e-3)
+                << (w.rising ? "rising" : "falling") << " into " << w.vFixture << " V at " << row.first;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 4 * 41);
 }
 
 namespace {

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace ORV;
 
@@ -301,4 +303,92 @@ TEST_F(TImport, CheckLogIsKeptOnRequestAndNeverFollowsALink)
     EXPECT_EQ(orvtest::ReadFile(target), "keep me");
     char link[512] = {};
     EXPECT_GT(readlink("ngIbsCheck.log", link, sizeof link - 1), 0);
+}
+
+// A file that fails the check is still used for a model that none of its faults concerns: the
+// device refuses a model for a fault of the file's frame, of the model itself (or a [Model
+// Selector] of its name), of a model its [Driver Schedule] names or of a submodel it adds. A row
+// whose typ is NA concerns no model: it gives no typ point.
+TEST_F(TImport, OnlyFaultsOfTheModelOrTheFrameRefuseIt)
+{
+    const std::string good = "[Model] GOOD\nModel_type Output\nC_comp 1p 1p 1p\n" + std::string(kDrive);
+    const std::string other = "[Model] OTHER\nModel_type Input\nC_comp 1p 1p 1p\n";
+    const std::string gap = "[GND Clamp]\n-1 -0.1 NA NA\n0.846 NA 0 0\n1.8 NA 0 0\n";
+    auto pinned = [](std::string text) {
+        return text.insert(text.find("[Model] GOOD"), "[Pin] signal_name model_name\n9 s9 NOWHERE\n");
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        int result;
+        const char* reason;  // the refusal, from the file's name on
+    };
+    const Case cases[] = {
+        {"NA typ rows of another model", withHead(good + other + gap + "[End]\n"), 0, ""},
+        {"NA typ rows of the model", withHead(good + gap + other + "[End]\n"), 0, ""},
+        {"another model without C_comp", withHead(good + "[Model] OTHER\nModel_type Input\n[End]\n"), 0, ""},
+        {"a [Pin] row naming no model", pinned(withHead(good + "[End]\n")), 0, ""},
+        {"a selector naming no model", withHead("[Model Selector] SEL\nGOOD\nGONE\n" + good + "[End]\n"), 0, ""},
+        {"the model without C_comp",
+         withHead("[Model] GOOD\nModel_type Output\n" + std::string(kDrive) + other + "[End]\n"),
+         IBIS_IMPORT_FAULTY, "f.ibs, line 9) - [Model] GOOD has no C_comp"},
+        {"a scheduled model's fault",
+         withHead(std::string("[Model] GOOD\nModel_type Output\nC_comp 1p 1p 1p\n[Driver Schedule]\nPART 0 NA 0 NA\n"
+                              "[Model] PART\nModel_type Output\nC_comp p1 1p 1p\n") + kDrive + "[End]\n"),
+         IBIS_IMPORT_FAULTY, "f.ibs, line 16) - number \"p1\" does not parse"},
+        {"an added submodel's fault",
+         withHead(good + "[Add Submodel]\nhold All\n[Submodel] hold\nSubmodel_type Bus_hold\n[Pullup]\n0 0 NA NA\n"
+                  "1 x NA NA\n[End]\n"),
+         IBIS_IMPORT_FAULTY, "f.ibs, line 27) - number \"x\" does not parse"},
+        {"the frame: no [Manufacturer]",
+         "[IBIS Ver] 3.2\n[Component] CHIP\n[Package]\nR_pkg 0 NA NA\n" + ibisfix::PinsFor(good) + good + "[End]\n",
+         IBIS_IMPORT_FAULTY, "f.ibs, line 2) - [Component] CHIP has no [Manufacturer]"},
+        {"the frame: the file ends without [End]", withHead(good + other), IBIS_IMPORT_FAULTY,
+         "f.ibs, line 24) - file ends without [End]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& text = c.text;
+        tmp.Write("f.ibs", text);
+        if (models)
+            cmHashFree(&models);
+        if (submodels)
+            cmHashFree(&submodels);
+        TIbsChecker checker;
+        checker.CheckText("f.ibs", text);
+        std::string reason;
+        const char* m = "good";
+        const char* f = "f.ibs";
+        EXPECT_EQ(ibisLoadFiles(1, &m, &f, &models, &submodels, cmGetContext(), &reason), c.result) << reason;
+        EXPECT_EQ(reason.empty() ? std::string() : reason.substr(reason.find('(') + 1), c.reason);
+        if (c.result == 0) {
+            EXPECT_GT(checker.Errors(), 0) << "the check still reports the fault";
+            ibisModelRecord* r = Find("f.ibs", "GOOD");
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->modelType, IBIS_OUTPUT);
+        }
+    }
+}
+
+// The rows whose typ is NA stay in the record with typ not given (the other corners use them) and
+// are listed with their line and the check's text.
+TEST_F(TImport, RowsWithoutTypAreListed)
+{
+    tmp.Write("g.ibs", withHead("[Model] IN\nModel_type Input\nC_comp 1p 1p 1p\n[GND Clamp]\n-1 -0.1 NA NA\n"
+                                "846.00000000E-3 NA 0 1m\n1.8 NA 0 2m\n[End]\n"));
+    ASSERT_EQ(Load("in", "g.ibs"), 0);
+    ibisModelRecord* r = Find("g.ibs", "IN");
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->iv, nullptr);
+    ASSERT_EQ(r->iv->nGndClamp, 3);
+    EXPECT_EQ(r->iv->gndClamp[1][1], NOT_GIVEN);
+    EXPECT_EQ(r->iv->gndClamp[1][3], 1e-3);
+    std::vector<std::pair<unsigned long, std::string>> gaps;
+    for (const ibisTypGap* g = r->typGaps; g; g = g->next) {
+        EXPECT_EQ(g->table, IBIS_TABLE_GND_CLAMP);
+        gaps.push_back({g->line, g->text});
+    }
+    EXPECT_EQ(gaps, (std::vector<std::pair<unsigned long, std::string>>{
+                        {13, "[GND Clamp] row of 846.00000000E-3 has NA in its typ column"},
+                        {14, "[GND Clamp] row of 1.8 has NA in its typ column"}}));
 }

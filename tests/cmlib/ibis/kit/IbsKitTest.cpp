@@ -547,3 +547,126 @@ TEST(IbsKit, BrokenFilesAreErrorsWithTheirLine)
                            "1 out BUF\n", "1 out BUF\n2 vdd POWER\n3 vss gnd\n4 nc NC\n"));
     EXPECT_EQ(fine.checker.Errors(), 0) << fine.messages;
 }
+
+// A [Model Selector] offers models that [Model] keywords define; an entry naming no model, the
+// selector itself or another selector, and a selector without entries are errors with the line
+// of the entry (of the selector when it has none), owned by the selector.
+TEST(IbsKit, ModelSelectorEntriesNameModels)
+{
+    const std::string second = "[Model] BUF2\nModel_type Input\nC_comp 1p NA NA\n";
+    auto withSelectors = [&](const std::string& selectors) {
+        std::string text = file();
+        text.insert(text.find("[Model] BUF"), selectors);
+        return text.insert(text.find("[End]"), second);
+    };
+    struct Case {
+        const char* name;
+        std::string selectors;
+        long errors;
+        const char* message;  // with its line
+    };
+    const Case cases[] = {
+        {"models in any case", "[Model Selector] SEL\nbuf Full strength\nBuf2 Half strength\n", 0, nullptr},
+        {"a model that no [Model] defines", "[Model Selector] SEL\nBUF full\nGONE half\n", 1,
+         "ERROR (t.ibs, line 11) - [Model Selector] SEL names model GONE, which no [Model] defines"},
+        {"itself", "[Model Selector] SEL\nBUF full\nsel again\n", 1,
+         "ERROR (t.ibs, line 11) - [Model Selector] SEL names itself, not a [Model]"},
+        {"a two-selector cycle", "[Model Selector] A\nB\n[Model Selector] B\nA\n", 2,
+         "ERROR (t.ibs, line 12) - [Model Selector] B names [Model Selector] A, not a [Model]"},
+        {"no entries", "[Model Selector] SEL\n| none\n", 1,
+         "ERROR (t.ibs, line 9) - [Model Selector] SEL offers no model"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChecked k(withSelectors(c.selectors));
+        EXPECT_EQ(k.checker.Errors(), c.errors) << k.messages;
+        if (c.message)
+            EXPECT_NE(k.messages.find(c.message), std::string::npos) << k.messages;
+        for (const TIbsFault& f : k.checker.Faults())
+            EXPECT_EQ(f.owner.kind, TIbsOwner::SELECTOR) << f.text;
+    }
+    // A [Pin] row may name a selector.
+    std::string pinned = withSelectors("[Model Selector] SEL\nBUF full\n");
+    pinned.replace(pinned.find("1 out BUF"), 9, "1 out SEL");
+    EXPECT_EQ(TChecked(pinned).checker.Errors(), 0);
+}
+
+// Selectors of many entries and long chains of selectors are checked entry by entry, each fault
+// once with its line.
+TEST(IbsKit, LargeSelectorsAndChains)
+{
+    std::string many = "[Model Selector] MANY\n";
+    for (int i = 0; i < 100000; ++i)
+        many += (i % 2 ? "BUF entry " : "buf entry ") + std::to_string(i) + "\n";
+    std::string text = file();
+    TChecked k(text.insert(text.find("[Model] BUF"), many));
+    EXPECT_EQ(k.checker.Errors(), 0) << k.messages.substr(0, 400);
+    ASSERT_EQ(k.checker.Current()->modelSelectors.at(0).entries.size(), 100000u);
+
+    std::string chain;
+    const int n = 10000;
+    for (int i = 0; i < n; ++i)
+        chain += "[Model Selector] S" + std::to_string(i) + "\n" + (i + 1 < n ? "S" + std::to_string(i + 1) : "BUF") + "\n";
+    text = file();
+    TChecked c(text.insert(text.find("[Model] BUF"), chain));
+    EXPECT_EQ(c.checker.Errors(), n - 1);
+    EXPECT_NE(c.messages.find("ERROR (t.ibs, line 10) - [Model Selector] S0 names [Model Selector] S1, not a [Model]"),
+              std::string::npos);
+    EXPECT_NE(c.messages.find("(t.ibs, line 20006) - [Model Selector] S9998 names [Model Selector] S9999"),
+              std::string::npos);
+}
+
+// Each fault belongs to the file's frame or to the model, submodel or selector it concerns (a
+// [Pin] row's to the model it names); an NA typ entry of a table row is marked, and the row
+// stays in the parse with typ not given.
+TEST(IbsKit, FaultsHaveOwners)
+{
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string whole = file();
+    struct Case {
+        const char* name;
+        std::string text;
+        TIbsOwner::TKind kind;
+        const char* owner;
+        bool typGap;
+    };
+    const Case cases[] = {
+        {"no [Manufacturer]", replaced(whole, "[Manufacturer] Nobody\n", ""), TIbsOwner::FRAME, "", false},
+        {"[IBIS Ver] not first", "[File Name] t.ibs\n" + whole, TIbsOwner::FRAME, "", false},
+        {"a short [Pin] row", replaced(whole, "1 out BUF\n", "1 out BUF\n2 in\n"), TIbsOwner::FRAME, "", false},
+        {"no [End]", replaced(whole, "[End]\n", ""), TIbsOwner::FRAME, "", false},
+        {"keyword without ']'", replaced(whole, "[Model] BUF", "[Notes\n[Model] BUF"), TIbsOwner::FRAME, "", false},
+        {"[Pin] names a model not defined", replaced(whole, "1 out BUF\n", "1 out BUF\n2 in RCV\n"),
+         TIbsOwner::MODEL, "RCV", false},
+        {"number in the model", replaced(whole, "C_comp 1p", "C_comp p1"), TIbsOwner::MODEL, "BUF", false},
+        {"NA typ in a row", replaced(whole, "1 0.02 NA NA\n[End]", "1 NA 0.01 0.03\n[End]"), TIbsOwner::MODEL,
+         "BUF", true},
+        {"submodel table", replaced(whole, "[End]", "[Submodel] SUB\nSubmodel_type Bus_hold\n[Pullup]\n0 0 0 0\n1 p1 0 0\n[End]"),
+         TIbsOwner::SUBMODEL, "SUB", false},
+        {"selector", replaced(whole, "[Model] BUF", "[Model Selector] SEL\nNONE\n[Model] BUF"), TIbsOwner::SELECTOR,
+         "SEL", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChecked k(c.text);
+        ASSERT_EQ(k.checker.Faults().size(), 1u) << k.messages;
+        const TIbsFault& f = k.checker.Faults()[0];
+        EXPECT_EQ(f.owner.kind, c.kind) << f.text;
+        EXPECT_EQ(f.owner.name, c.owner) << f.text;
+        EXPECT_EQ(f.owner.typGap, c.typGap) << f.text;
+        EXPECT_EQ(f.text, k.checker.FirstFault());
+    }
+    TChecked gap(replaced(whole, "1 0.02 NA NA\n[End]", "1 NA 0.01 0.03\n[End]"));
+    const TIbsModel& m = gap.Model();
+    ASSERT_EQ(m.pulldown.rows.size(), 2u);
+    EXPECT_FALSE(m.pulldown.rows[1].typ.given);
+    EXPECT_DOUBLE_EQ(m.pulldown.rows[1].min.value, 0.01);
+    ASSERT_EQ(m.typGaps.size(), 1u);
+    EXPECT_EQ(m.typGaps[0].key, "pulldown");
+    EXPECT_EQ(m.typGaps[0].line, 21u);
+    EXPECT_EQ(m.typGaps[0].text, "[Pulldown] row of 1 has NA in its typ column");
+}
