@@ -142,12 +142,16 @@ TCTLE::TPeaking TCTLE::Peaking() const
 
 std::vector<std::string> TCTLE::ListItems(int key) const
 {
-    // Commas or blanks between the values; in the older build commas only.
+    // Commas or blanks between the values (blanks in front of the first one aside); in the older
+    // build commas only.
     std::vector<std::string> items;
-    if constexpr (OLDER_BUILD)
+    if constexpr (OLDER_BUILD) {
         gSplitString(Value(key), items, ",", true);
-    else
+    } else {
         gSplitString(gReplaceAll(Value(key), ",", " "), items, " ", true);
+        if (!items.empty() && items.front().empty())
+            items.erase(items.begin());
+    }
     return items;
 }
 

@@ -235,7 +235,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const char c = char(data[i]);
         if (c == '\n')
             values.emplace_back();
-        else if (std::isalnum(static_cast<unsigned char>(c)) || std::strchr(" +-._:#%*", c))
+        else if (std::isalnum(static_cast<unsigned char>(c)) ||
+                 (c != '\0' && std::strchr(" +-._:#%*", c)))
             values.back() += c;
     }
     values.resize(stage.keys.size());

@@ -172,6 +172,28 @@ TEST(CtleStage, PoleZeroImpulseIsCausalWithDcGain)
         EXPECT_NEAR(h[k] / (g * a * std::exp(-a * k)), 1.0, 0.1) << k;
 }
 
+// Commas or blanks between the values, blanks around them and negative (left-half-plane)
+// values give the same curve ("5 10 20" and "1 2").
+TEST(CtleStage, PoleZeroListsWrittenAnyWayGiveTheSameTaps)
+{
+    auto taps = [](const std::string& poles, const std::string& zeros) {
+        TModelFixture f("(MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST 0)"
+                        "(CTLE_PARM_POLE \"" + poles + "\")(CTLE_PARM_ZERO \"" + zeros + "\")",
+                        1e-12, 1e-10);
+        TCTLE* ctle = f.As<TCTLE>();
+        EXPECT_NE(ctle, nullptr);
+        EXPECT_TRUE(ctle && ctle->Setup()) << poles << " / " << zeros;
+        return ctle ? ctle->ImpulseResponse() : std::vector<double>();
+    };
+    const std::vector<double> plain = taps("5 10 20", "1 2");
+    ASSERT_FALSE(plain.empty());
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"5,10,20", "1,2"}, {" 5 10 20", " 1 2"}, {"5, 10 , 20 ", "1 ,2"},
+        {"-5 -10 -20", "-1 -2"}, {"  5,10,  20", "  1,  2"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(taps(c.first, c.second), plain) << c.first << " / " << c.second;
+}
+
 TEST(CtleStage, CacheRebuildsOnlyWhenSettingsChange)
 {
     TModelFixture f(kAgc, 1e-11, 1e-10);
