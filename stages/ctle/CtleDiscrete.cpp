@@ -73,7 +73,8 @@ EImpulseStatus gCtleBilinearImpulse(const TCtleRational& r, double dt, double th
     // the cap.
     const double cap = double(MAX_IMPULSE_TAPS) + 1.0;
     double length = slowest > 0.0 ? std::ceil(std::log(1e-17) / std::log(slowest)) + 8.0 : 8.0;
-    const bool capped = !(length < cap);
+    // A pole that rounds onto the unit circle (far above the sample rate) does not decay at all.
+    const bool capped = !(length < cap) || !(length > 0.0);
     const std::size_t n = capped ? std::size_t(cap) : std::size_t(length);
     std::vector<double> x;
     std::vector<long double> work;
