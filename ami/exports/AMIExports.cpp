@@ -1,6 +1,7 @@
 // The exported AMI functions. No exception leaves them: each catches everything raised below
 // and returns its failure result. A handle that is not a live instance of this library (never
-// made here, or closed) gives 0 and is not touched. GSL's error handler is off while they run.
+// made here, or closed) gives 0 and is not touched. A GetWave after a failed Init of its instance
+// returns 0 and logs the reason the Init failed. GSL's error handler is off while they run.
 // The calls on one instance come one at a time: a call of another thread on it (AMI_Resolve on
 // the current instance among them) waits for the one in progress; calls on other instances go
 // on meanwhile, and no lock of the process is held across a call on an instance.
@@ -50,11 +51,11 @@ void LogCaught(const char* where, const char* text) noexcept
     }
 }
 
-// Runs body; on any exception logs it and returns false.
+// Runs body; on any exception logs it and returns false (what was caught in *caught, when given).
 template <class Body>
-bool Guarded(const char* where, Body body) noexcept
+bool Guarded(const char* where, Body body, ORV::TCaught* caught = nullptr) noexcept
 {
-    return ORV::gGuarded(body, nullptr, [where](const ORV::TCaught& c) {
+    return ORV::gGuarded(body, caught, [where](const ORV::TCaught& c) {
         const bool nullException = c.kind == ORV::TCaught::ORV_EXCEPTION && c.text.empty();
         LogCaught(where, nullException ? nullptr : c.text.c_str());
     });
@@ -63,6 +64,20 @@ bool Guarded(const char* where, Body body) noexcept
 bool FitsInt(long value)
 {
     return value >= long(INT_MIN) && value <= long(INT_MAX);
+}
+
+// Keeps why an Init failed (empty after one that succeeded): the GetWave calls that follow are
+// refused with that reason.
+void NoteInitResult(TAMIInterface& instance, bool returned, long result,
+                    const ORV::TCaught& caught) noexcept
+{
+    try {
+        if (returned)
+            instance.SetInitFailure(result == 0 ? instance.FailedInitReason() : std::string());
+        else
+            instance.SetInitFailure(caught.text.empty() ? "an empty setting" : caught.text);
+    } catch (...) {
+    }
 }
 
 }  // namespace
@@ -112,13 +127,18 @@ ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggre
     }
 
     int result = 0;
-    const bool ok = Guarded("AMI_Init", [&] {
-        if (!FitsInt(number_of_rows) || !FitsInt(aggressors))
-            throw std::string("impulse matrix size out of range");
-        result = ORV::gInitInstance(*instance, impulse_matrix, int(number_of_rows),
-                                    int(aggressors), sample_interval, bit_time,
-                                    AMI_parameters_in, AMI_parameters_out, msg);
-    });
+    ORV::TCaught caught;
+    const bool ok = Guarded(
+        "AMI_Init",
+        [&] {
+            if (!FitsInt(number_of_rows) || !FitsInt(aggressors))
+                throw std::string("impulse matrix size out of range");
+            result = ORV::gInitInstance(*instance, impulse_matrix, int(number_of_rows),
+                                        int(aggressors), sample_interval, bit_time,
+                                        AMI_parameters_in, AMI_parameters_out, msg);
+        },
+        &caught);
+    NoteInitResult(*instance, ok, result, caught);
     if (ok)
         return result;
     Guarded("AMI_Init", [&] {
@@ -139,6 +159,16 @@ ORV_EXPORT long AMI_GetWave(double* wave, long wave_size, double* clock_times,
     TAMIInterface* instance = call.Enter(AMI_memory) ? call.Get() : nullptr;
     if (!instance)
         return 0;
+    if (!instance->InitFailure().empty()) {
+        // No stage runs after a failed Init; the block stays as it came.
+        Guarded("AMI_GetWave", [&] {
+            ORV::TLogger::Instance().Log(ORV::LOG_ERROR, "AMI_GetWave refused: AMI_Init failed: %s",
+                                         instance->InitFailure().c_str());
+            if (clock_times && wave_size > 0)
+                clock_times[0] = -1.0;
+        });
+        return 0;
+    }
     int result = 0;
     const bool ok = Guarded("AMI_GetWave", [&] {
         if (!FitsInt(wave_size))

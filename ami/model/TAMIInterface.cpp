@@ -6,6 +6,11 @@ TAMIInterface::TAMIInterface(const std::string& name) : mName(name) {}
 
 TAMIInterface::~TAMIInterface() = default;
 
+std::string TAMIInterface::FailedInitReason() const
+{
+    return "AMI_Init returned 0";
+}
+
 char* TAMIInterface::HoldText(TextSlot slot, const std::string& text)
 {
     if (slot < 0 || slot >= SLOT_COUNT)

@@ -43,6 +43,13 @@ public:
     };
     char* HoldText(TextSlot slot, const std::string& text);
 
+    // Why the instance's last Init failed, empty when it succeeded; the exports set it after
+    // every Init and refuse GetWave, naming it, while it is not empty.
+    const std::string& InitFailure() const { return mInitFailure; }
+    void SetInitFailure(const std::string& reason) { mInitFailure = reason; }
+    // The instance's own account of an Init that returned 0 without raising anything.
+    virtual std::string FailedInitReason() const;
+
     // Log text captured while this instance was created and first initialised.
     const std::string& CapturedText() const { return mCapturedText; }
     void SetCapturedText(const std::string& text) { mCapturedText = text; }
@@ -53,6 +60,7 @@ protected:
     int32_t mCallCounter = 0;
 
 private:
+    std::string mInitFailure;
     std::string mCapturedText;
     std::vector<char> mTexts[SLOT_COUNT];
     std::vector<char> mPreviousGetWaveText;

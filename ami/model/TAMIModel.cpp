@@ -100,6 +100,12 @@ bool TAMIModel::DefineKeys(TAMIParam& tree)
 
     std::vector<std::string> names;
     gSplitString(gReplaceAll(Value(ENTRY_SUB_MODS), ",", " "), names, " ", true);
+    std::size_t named = 0;
+    for (const std::string& name : names)
+        named += name.empty() ? 0 : 1;
+    if (named > MAX_CHAIN_STAGES)
+        throw "MDL_SUB_MODS names " + std::to_string(named) + " stages; a chain holds at most " +
+            std::to_string(MAX_CHAIN_STAGES);
     for (const std::string& name : names) {
         if (name.empty())
             continue;
@@ -135,11 +141,31 @@ bool TAMIModel::DefineKeys(TAMIParam& tree)
     return true;
 }
 
+void TAMIModel::NoteFailure(const std::string& what)
+{
+    if (mFailure.empty())
+        mFailure = what;
+}
+
+void TAMIModel::NoteStageFailure(const TSubStage& stage, const char* step)
+{
+    if (mFailure.empty())
+        mFailure = "the " + stage.StageName() + " stage failed " + step;
+}
+
+std::string TAMIModel::FailedInitReason() const
+{
+    return mFailure.empty() ? TAMIInterface::FailedInitReason() : mFailure;
+}
+
 bool TAMIModel::SetupAll()
 {
     bool ok = true;
     for (TSubStage* stage : mChain)
-        ok = stage->Setup() && ok;
+        if (!stage->Setup()) {
+            ok = false;
+            NoteStageFailure(*stage, "its set-up");
+        }
     return ok;
 }
 
@@ -147,7 +173,10 @@ bool TAMIModel::ResetAll()
 {
     bool ok = true;
     for (TSubStage* stage : mChain) {
-        ok = stage->Reset() && ok;
+        if (!stage->Reset()) {
+            ok = false;
+            NoteStageFailure(*stage, "its reset");
+        }
         stage->ClearHistory();
     }
     return ok;
@@ -160,7 +189,10 @@ bool TAMIModel::ProcessAll(double* samples, int count, double* clockTimes)
         clockTimes[0] = -1.0;
     bool ok = true;
     for (TSubStage* stage : mChain)
-        ok = stage->Process(samples, count, clockTimes) && ok;
+        if (!stage->Process(samples, count, clockTimes)) {
+            ok = false;
+            NoteStageFailure(*stage, "on its samples");
+        }
     if constexpr (OLDER_BUILD)
         gOlderClockTimes(clockTimes, samples ? count : 0, mInitSampleInterval, mInitBitTime,
                          mClock);
@@ -180,7 +212,10 @@ bool TAMIModel::RestartStateless()
     for (TSubStage* stage : mChain) {
         if (stage->KeepsState())
             continue;
-        ok = stage->Reset() && ok;
+        if (!stage->Reset()) {
+            ok = false;
+            NoteStageFailure(*stage, "its reset");
+        }
         stage->ClearHistory();
     }
     return ok;
@@ -190,13 +225,17 @@ bool TAMIModel::EqualiseStateless(double* column, int rows)
 {
     bool ok = true;
     for (TSubStage* stage : mChain)
-        if (!stage->KeepsState())
-            ok = stage->Process(column, rows, nullptr) && ok;
+        if (!stage->KeepsState() && !stage->Process(column, rows, nullptr)) {
+            ok = false;
+            NoteStageFailure(*stage, "on its samples");
+        }
     // Ready for the next column or the first block, from a restarted state.
     ok = RestartStateless() && ok;
     for (TSubStage* stage : mChain)
-        if (!stage->KeepsState())
-            ok = stage->Setup() && ok;
+        if (!stage->KeepsState() && !stage->Setup()) {
+            ok = false;
+            NoteStageFailure(*stage, "its set-up");
+        }
     return ok;
 }
 
@@ -204,12 +243,8 @@ namespace {
 
 bool PositiveSeconds(const std::string& text)
 {
-    try {
-        const double seconds = strToDouble(text);
-        return std::isfinite(seconds) && seconds > 0.0;
-    } catch (const std::string&) {
-        return false;
-    }
+    double seconds = 0.0;
+    return gReadSettingNumber(text, seconds) && std::isfinite(seconds) && seconds > 0.0;
 }
 
 }  // namespace
@@ -232,6 +267,18 @@ bool TAMIModel::TimingUsable() const
 int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double sampleInterval,
                     double bitTime, char* paramsIn, char** paramsOut, char** msg)
 {
+    // A refusal (a setting that cannot be used) raises its text: the stages are not run again
+    // until an Init succeeds.
+    mRefused = true;
+    const int result =
+        InitChain(impulseMatrix, rows, aggressors, sampleInterval, bitTime, paramsIn, paramsOut, msg);
+    mRefused = false;
+    return result;
+}
+
+int TAMIModel::InitChain(double* impulseMatrix, int rows, int aggressors, double sampleInterval,
+                         double bitTime, char* paramsIn, char** paramsOut, char** msg)
+{
     const bool saving = !SaveFolder().empty();
     const int recordRows = impulseMatrix ? rows : 0;
     // The older build writes one record, before the chain runs.
@@ -240,10 +287,14 @@ int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double samp
         mInitSampleInterval = sampleInterval;
         mInitBitTime = bitTime;
     }
+    mFailure.clear();
     bool result = true;
-    if (saving)
+    if (saving) {
         result = SaveInitRecord(RecordName(inputRecord), impulseMatrix, recordRows, aggressors,
                                 sampleInterval, bitTime, paramsIn, paramsOut, msg);
+        if (!result)
+            NoteFailure("the call record " + RecordName(inputRecord) + " was not written");
+    }
     auto columnAt = [&](int c) {
         return impulseMatrix ? impulseMatrix + std::size_t(c) * std::size_t(rows > 0 ? rows : 0)
                              : nullptr;
@@ -251,13 +302,14 @@ int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double samp
     if (!OLDER_BUILD && !impulseMatrix)
         TLogger::Instance().Log(LOG_ERROR, "AMI_Init: impulse_matrix is null.");
     if (!TimingUsable()) {
-        if (!PositiveSeconds(Value(ENTRY_SAMP_INT)))
-            TLogger::Instance().Log(LOG_ERROR,
-                                    "Sample interval %s is not a positive number of seconds.",
-                                    Value(ENTRY_SAMP_INT).c_str());
-        if (!PositiveSeconds(Value(ENTRY_BIT_TIME)))
-            TLogger::Instance().Log(LOG_ERROR, "Bit time %s is not a positive number of seconds.",
-                                    Value(ENTRY_BIT_TIME).c_str());
+        for (int entry : {int(ENTRY_SAMP_INT), int(ENTRY_BIT_TIME)})
+            if (!PositiveSeconds(Value(entry))) {
+                const std::string why =
+                    std::string(entry == ENTRY_SAMP_INT ? "Sample interval " : "Bit time ") +
+                    Value(entry) + " is not a positive number of seconds.";
+                TLogger::Instance().Log(LOG_ERROR, "%s", why.c_str());
+                NoteFailure(why);
+            }
         result = false;
     } else if (mKeepsState) {
         // A new Init starts the filters afresh; the stages that keep state restart in Setup.
@@ -279,10 +331,12 @@ int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double samp
             LogStatus("Reset", result);
         }
     }
-    if (saving && !OLDER_BUILD)
-        result = SaveInitRecord(RecordName("_Init_Out.txt"), impulseMatrix, recordRows, aggressors,
-                                sampleInterval, bitTime, paramsIn, paramsOut, msg) &&
-                 result;
+    if (saving && !OLDER_BUILD &&
+        !SaveInitRecord(RecordName("_Init_Out.txt"), impulseMatrix, recordRows, aggressors,
+                        sampleInterval, bitTime, paramsIn, paramsOut, msg)) {
+        result = false;
+        NoteFailure("the call record " + RecordName("_Init_Out.txt") + " was not written");
+    }
     if (paramsOut)
         *paramsOut = HoldText(SLOT_INIT_OUT, ParamsOutText());
     if (msg)
@@ -292,8 +346,8 @@ int TAMIModel::Init(double* impulseMatrix, int rows, int aggressors, double samp
 
 int TAMIModel::GetWave(double* wave, int size, double* clockTimes, char** paramsOut)
 {
-    if (!TimingUsable()) {
-        // Init refused this timing: no stage runs, no clock is reported.
+    if (mRefused || !TimingUsable()) {
+        // Init refused a setting or this timing: no stage runs, no clock is reported.
         if (clockTimes && size > 0)
             clockTimes[0] = -1.0;
         return 0;

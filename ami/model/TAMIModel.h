@@ -1,6 +1,7 @@
 // The built-in AMI model: a chain of stages cloned by the names of "MDL_SUB_MODS".
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
         ENTRY_COUNT,
     };
     enum Modulation { MOD_NRZ = 0, MOD_DUO_BINARY = 1, MOD_PAM4 = 2, MOD_OTHER = 3 };
+    // Most stages "MDL_SUB_MODS" may name (unknown names included); more are refused before
+    // any stage is made.
+    static constexpr std::size_t MAX_CHAIN_STAGES = 64;
 
     // Reads the model keys from the tree and clones the chain from the registered prototypes.
     TAMIModel(TAMIParam& tree, const std::string& modelName, double sampleInterval,
@@ -53,7 +57,8 @@ public:
     virtual bool DefineKeys(TAMIParam& tree);
 
     // AMI side. Init fails, with an error line in its message, when the bit time is not a
-    // positive finite number; GetWave then fails too and runs no stage. Init restarts the stages
+    // positive finite number; it raises the text of a stage's refusal of a setting. GetWave then
+    // fails too and runs no stage. Init restarts the stages
     // that keep no state and equalises every impulse-response column through them, in chain
     // order; a stage that keeps state only runs its Setup there.
     int Init(double* impulseMatrix, int rows, int aggressors, double sampleInterval,
@@ -63,6 +68,8 @@ public:
     void Resolve_Close(void* /*pointer*/) override {}
     // Applies a preset-table row to the stage settings.
     int Configure(const char* paramsIn, TAMIParam& tree) override;
+    // The first failure of the last Init: the timing, or the stage that failed and in which step.
+    std::string FailedInitReason() const override;
 
     int ModulationIndex() const { return mModulation; }
     bool KeepsStateFlag() const { return mKeepsState; }
@@ -72,6 +79,8 @@ public:
     const std::string& SaveFolder() const { return Value(ENTRY_INP_SAVE); }
 
 private:
+    int InitChain(double* impulseMatrix, int rows, int aggressors, double sampleInterval,
+                  double bitTime, char* paramsIn, char** paramsOut, char** msg);
     std::string RecordName(const std::string& suffix) const;
     // Reset and a cleared convolution history for every stage that keeps no state.
     bool RestartStateless();
@@ -80,8 +89,14 @@ private:
     bool EqualiseStateless(double* column, int rows);
     // The "MDL_SAMP_INT" and "MDL_BIT_TIME" values read as positive finite numbers.
     bool TimingUsable() const;
+    // Keeps the first failure since the last Init began.
+    void NoteFailure(const std::string& what);
+    void NoteStageFailure(const TSubStage& stage, const char* step);
 
     bool mKeepsState = false;
+    // The last Init raised a refusal.
+    bool mRefused = false;
+    std::string mFailure;
     // The last timing texts checked and their verdict.
     mutable bool mTimingChecked = false;
     mutable bool mTimingUsable = false;

@@ -1,13 +1,16 @@
 #include "ami/stage/TSubStage.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
 #include "foundation/FileUtil.h"
+#include "foundation/InputFile.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
+#include "foundation/TLogger.h"
 #include "foundation/os/OsFile.h"
 
 namespace ORV {
@@ -96,41 +99,135 @@ const TAMIModel& OwnerOf(const TSubStage& stage)
 
 }  // namespace
 
+bool gReadSettingNumber(const std::string& text, double& value)
+{
+    std::string t = text;
+    strTrim(t);
+    std::size_t i = 0;
+    const std::size_t n = t.size();
+    auto digits = [&]() {
+        const std::size_t from = i;
+        while (i < n && t[i] >= '0' && t[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    if (i < n && (t[i] == '+' || t[i] == '-'))
+        ++i;
+    std::size_t mantissa = digits();
+    if (i < n && t[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < n && (t[i] == '+' || t[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    value = gStrtod(t.c_str(), nullptr);
+    return true;
+}
+
+std::string TSubStage::SettingText(int entry) const
+{
+    return StageName() + ": " + Name(entry) + " \"" + Value(entry) + "\"";
+}
+
+double TSubStage::NumberSetting(int entry) const
+{
+    const std::string& text = Value(entry);
+    double value = 0.0;
+    if (!gReadSettingNumber(text, value)) {
+        if (text.find_first_not_of(TRIM_SET) == std::string::npos)
+            throw StageName() + ": " + Name(entry) + " is absent";
+        throw SettingText(entry) + " is not a number";
+    }
+    if (!std::isfinite(value))
+        throw SettingText(entry) + " is not a finite number";
+    return value;
+}
+
+int TSubStage::IntegerSetting(int entry, int lo, int hi, const std::string& reason) const
+{
+    const double value = NumberSetting(entry);
+    if (value != std::trunc(value) || value < double(lo) || value > double(hi))
+        throw SettingText(entry) +
+            (lo == INT_MIN && hi == INT_MAX
+                 ? std::string(" is not a 32-bit integer")
+                 : " is not an integer from " + std::to_string(lo) + " to " + std::to_string(hi)) +
+            (reason.empty() ? std::string() : " (" + reason + ")");
+    return int(value);
+}
+
+bool TSubStage::ReadTable(int entry, const std::string& path, TTable& table) const
+{
+    table.clear();
+    TLogger& log = TLogger::Instance();
+    if (!gFileExists(path)) {
+        log.Log(LOG_FATAL, gUtilMessageText(8005), path.c_str());
+        return false;
+    }
+    const std::string refused = StageName() + ": " + Name(entry) + " " + path;
+    const int64_t bytes = gFileSize(path);
+    if (bytes > MAX_TABLE_BYTES)
+        throw refused + " is " + std::to_string(bytes) + " bytes; a table holds at most " +
+            std::to_string(MAX_TABLE_BYTES);
+    std::string text, error;
+    if (!gReadInputText(path, text, &error, MAX_TABLE_BYTES)) {
+        log.Log(LOG_FATAL, gUtilMessageText(8001), error.c_str());
+        return false;
+    }
+    const std::size_t rows = std::size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+    if (rows > MAX_TABLE_ROWS)
+        throw refused + " holds " + std::to_string(rows) + " lines; a table holds at most " +
+            std::to_string(MAX_TABLE_ROWS);
+    const std::size_t cells = rows + std::size_t(std::count(text.begin(), text.end(), ','));
+    if (cells > MAX_TABLE_CELLS)
+        throw refused + " holds " + std::to_string(cells) + " cells; a table holds at most " +
+            std::to_string(MAX_TABLE_CELLS);
+    return gParseDataTable(text, 0, nullptr, table, LOG_ERROR, path);
+}
+
+void TSubStage::RequireImpulseFits(long long bits, const std::string& what) const
+{
+    const int perBit = SamplesPerUI();
+    if (bits < 1 || perBit < 1 ||
+        double(bits) * double(perBit) <= double(MAX_IMPULSE_TAPS))
+        return;
+    const TAMIModel& owner = OwnerOf(*this);
+    throw StageName() + ": " + what + " of " + std::to_string(bits) + " bits at " +
+        std::to_string(perBit) + " samples per bit (MDL_BIT_TIME " +
+        owner.Value(TAMIModel::ENTRY_BIT_TIME) + " over MDL_SAMP_INT " +
+        owner.Value(TAMIModel::ENTRY_SAMP_INT) + ") would be longer than " +
+        std::to_string(MAX_IMPULSE_TAPS) + " samples";
+}
+
 namespace {
 
-template <class Read>
-auto ReadSetting(const TSubStage& stage, int entry, Read read) -> decltype(read(std::string()))
+// A model timing text as a number; a text that is no number is thrown as it stands.
+double TimingValue(const std::string& text)
 {
-    const std::string& text = stage.Value(entry);
-    try {
-        return read(text);
-    } catch (const std::string&) {
-        if (text.find_first_not_of(" \t\r\n") == std::string::npos)
-            throw stage.StageName() + ": " + stage.Name(entry) + " is absent";
-        throw stage.StageName() + ": " + stage.Name(entry) + " \"" + text + "\" is not a number";
-    }
+    double value = 0.0;
+    if (!gReadSettingNumber(text, value))
+        throw text;
+    return value;
 }
 
 }  // namespace
 
-double TSubStage::NumberSetting(int entry) const
-{
-    return ReadSetting(*this, entry, [](const std::string& t) { return strToDouble(t); });
-}
-
-int TSubStage::IntegerSetting(int entry) const
-{
-    return ReadSetting(*this, entry, [](const std::string& t) { return strToInt(t); });
-}
-
 double TSubStage::SampleInterval() const
 {
-    return strToDouble(OwnerOf(*this).Value(TAMIModel::ENTRY_SAMP_INT));
+    return TimingValue(OwnerOf(*this).Value(TAMIModel::ENTRY_SAMP_INT));
 }
 
 double TSubStage::BitTime() const
 {
-    return strToDouble(OwnerOf(*this).Value(TAMIModel::ENTRY_BIT_TIME));
+    return TimingValue(OwnerOf(*this).Value(TAMIModel::ENTRY_BIT_TIME));
 }
 
 int TSubStage::SamplesPerUI() const

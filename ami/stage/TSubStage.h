@@ -13,11 +13,14 @@
 // which gives these, and registers with its name: ORV_REGISTER_STAGE(TMyStage, "MYSTAGE").
 #pragma once
 
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ami/stage/FreqRespToImpulse.h"
 #include "ami/stage/TLnkStage.h"
+#include "foundation/DataTable.h"
 
 namespace ORV {
 
@@ -60,11 +63,32 @@ public:
     // The owner's modulation index: 0 NRZ, 1 duo-binary, 2 PAM4, 3 other.
     int ModulationType() const;
 
-    // The entry's text read as a number (as strToDouble / strToInt read it); otherwise throws, as a
-    // std::string, "<stage>: <key> is absent" (an empty text) or "<stage>: <key> \"<text>\" is
-    // not a number".
+    // The entry's text read as a number: the whole text (blanks around it aside) must be one
+    // finite decimal number (gReadSettingNumber). Otherwise throws, as a std::string,
+    // "<stage>: <key> is absent" (an empty text), "<stage>: <key> \"<text>\" is not a number"
+    // or "... is not a finite number".
     double NumberSetting(int entry) const;
-    int IntegerSetting(int entry) const;
+    // The same for an integer setting: a number with no fractional part from lo to hi, else
+    // "<stage>: <key> \"<text>\" is not an integer from <lo> to <hi>" ("is not a 32-bit integer"
+    // for the whole int range).
+    // A bound's reason, when given, follows in parentheses.
+    int IntegerSetting(int entry, int lo = INT_MIN, int hi = INT_MAX,
+                       const std::string& reason = std::string()) const;
+    // The refusal texts above, for a stage that checks a bound of its own.
+    std::string SettingText(int entry) const;
+    // Throws "<stage>: <what> of <bits> bits at <n> samples per bit (MDL_BIT_TIME <t> over
+    // MDL_SAMP_INT <dt>) would be longer than <MAX_IMPULSE_TAPS> samples" when bits bit times
+    // of SamplesPerUI() samples do not fit in an impulse response; checked before one is made.
+    void RequireImpulseFits(long long bits, const std::string& what) const;
+    // Reads the comma data table that the setting entry names, at path (as gReadDataTable reads
+    // it: the first row's width, no column names). A file of more than MAX_TABLE_BYTES bytes,
+    // MAX_TABLE_ROWS lines or MAX_TABLE_CELLS cells is refused first, as a thrown text naming
+    // the setting, the file and the bound; a missing or unreadable file logs FATAL 8005 or 8001
+    // (which throws) as gReadDataTable does.
+    static constexpr int64_t MAX_TABLE_BYTES = int64_t(1) << 26;
+    static constexpr std::size_t MAX_TABLE_ROWS = std::size_t(1) << 20;
+    static constexpr std::size_t MAX_TABLE_CELLS = std::size_t(1) << 22;
+    bool ReadTable(int entry, const std::string& path, TTable& table) const;
 
     const std::string& StageName() const { return mStageName; }
     TAMIModel* Owner() const { return mOwner; }
@@ -106,6 +130,12 @@ private:
     std::vector<std::string> mParsedSettings;
     bool mHaveParsed = false;
 };
+
+// Reads a setting's number: trim-set blanks around it, then an optional sign, digits with an
+// optional decimal point (at least one digit) and an optional exponent, and nothing else.
+// False for any other text (hexadecimal, "inf", "nan", units, a second number). A number beyond
+// the double range reads as an infinity and is handed back (true) for the caller to refuse.
+bool gReadSettingNumber(const std::string& text, double& value);
 
 // The ratio rule of SamplesPerUI: nearest integer within 1e-5 relative, else truncation.
 int gRatioToCount(double ratio);

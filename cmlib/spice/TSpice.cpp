@@ -130,6 +130,13 @@ int findColumn(const std::vector<std::string>& names, const std::vector<const ch
 
 } // namespace
 
+bool TSpice::Setup()
+{
+    if (!Value(SPC_HIST_WIN).empty())
+        NumberSetting(SPC_HIST_WIN);
+    return true;
+}
+
 bool TSpice::Reset()
 {
     {
@@ -439,7 +446,10 @@ int TSpice::HistoryLength(double dt) const
     double window = 0.0;
     const std::string& text = Value(SPC_HIST_WIN);
     try {
-        window = text.empty() ? kDefaultHistoryBits * BitTime() : strToDouble(text);
+        if (text.empty())
+            window = kDefaultHistoryBits * BitTime();
+        else if (!gReadSettingNumber(text, window))
+            window = 0.0;
     } catch (...) {
         window = 0.0;
     }

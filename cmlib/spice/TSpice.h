@@ -35,7 +35,8 @@ public:
     }
     ~TSpice() override;
 
-    bool Setup() override { return true; }
+    // A history window given as text that is not wholly a number is refused, naming it.
+    bool Setup() override;
     // Ends the run: the next block starts from rest.
     bool Reset() override;
     bool Process(double* samples, int count, double* clockTimes) override;

@@ -1,11 +1,8 @@
 #include "stages/afe/TAFE.h"
 
 #include "ami/model/TStageRegistry.h"
-#include "ami/msg/MessageText.h"
 #include "ami/param/TAMIParam.h"
 #include "foundation/StrUtil.h"
-#include "foundation/TLogger.h"
-#include "variants/OlderBuild.h"
 
 namespace ORV {
 
@@ -47,18 +44,9 @@ bool TAFE::Setup()
     for (int i = KEY_VOLTH; i <= KEY_TX_RJ; ++i) {
         double& setting = *settings[i - KEY_VOLTH];
         setting = 0.0;
-        if (Value(i).empty())
-            continue;
-        // The older build lets a value that is no number end the call.
-        if constexpr (OLDER_BUILD) {
+        // An empty value is 0; one that is no number ends the call.
+        if (!Value(i).empty())
             setting = NumberSetting(i);
-            continue;
-        }
-        try {
-            setting = NumberSetting(i);
-        } catch (const std::string&) {
-            TLogger::Instance().Log(LOG_WARNING, MessageText(20), kKeys[i].name, "0.0");
-        }
     }
     mType = FindName(Value(KEY_MTYPE), kTypes, 3);
     if (mType < 0)

@@ -2,7 +2,6 @@
 
 #include "ami/param/TAMIParam.h"
 #include "foundation/StrUtil.h"
-#include "foundation/TLogger.h"
 
 namespace ORV {
 
@@ -41,13 +40,14 @@ bool TCDR::DefineKeys(TAMIParam& tree)
 bool TCDR::Setup()
 {
     mHaveRead = false;
-    const int lock = IntegerSetting(ENTRY_LOCK);
-    const int loclen = IntegerSetting(ENTRY_LOCLEN);
+    // The history lengths are checked against their bounds before the histories are made.
+    const int lock = IntegerSetting(ENTRY_LOCK, 1, MAX_HISTORY);
+    const int loclen = IntegerSetting(ENTRY_LOCLEN, 0, MAX_HISTORY);
+    // A setting given as no number is refused here; an absent one fails at the first update.
+    for (int entry : {int(ENTRY_DELTA), int(ENTRY_ALPHA), int(ENTRY_LOCTOL)})
+        if (!Value(entry).empty())
+            NumberSetting(entry);
     const bool ok = mLoop.Setup(lock, loclen, BitTime());
-    if (!ok)
-        TLogger::Instance().Log(LOG_ERROR,
-                                "CDR_PARM_LOCK %d must be 1 or more and CDR_PARM_LOCLEN %d 0 or more.",
-                                lock, loclen);
     ReadUpdateSettings();
     return ok;
 }
@@ -65,7 +65,7 @@ void TCDR::ReadUpdateSettings()
         mRead.delta = NumberSetting(ENTRY_DELTA);
         mRead.alpha = NumberSetting(ENTRY_ALPHA);
         mRead.loctol = NumberSetting(ENTRY_LOCTOL);
-        mRead.loclen = IntegerSetting(ENTRY_LOCLEN);
+        mRead.loclen = IntegerSetting(ENTRY_LOCLEN, 0, MAX_HISTORY);
     } catch (const std::string& text) {
         mReadFailed = true;
         mFailedText = text;

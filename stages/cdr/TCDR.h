@@ -25,8 +25,13 @@ public:
     TCDR(TAMIParam& tree, TAMIModel* owner);
     ~TCDR() override;
 
-    // Reads LOCK and LOCLEN and sizes the histories; false when LOCK < 1 or LOCLEN < 0.
-    // A setting that is no number is thrown as its text. Also reads the update settings.
+    // Most entries of each history (far above any real LOCK or LOCLEN).
+    static constexpr int MAX_HISTORY = 65536;
+
+    // Reads LOCK (an integer from 1 to MAX_HISTORY) and LOCLEN (0 to MAX_HISTORY) and sizes the
+    // histories; a value outside, or any setting given as text that is not wholly a number, is
+    // thrown as a refusal naming the setting before a history is made. Also reads the update
+    // settings (an absent one is thrown at the first update).
     bool Setup() override;
     bool Reset() override;
     bool Process(double* samples, int count, double* clockTimes) override { return true; }

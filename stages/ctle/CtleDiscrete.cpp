@@ -1,30 +1,15 @@
-// Rational forms of the analytic curves and their bilinear transform into a causal filter.
+// Rational forms of the analytic curves and the causal filter of their bilinear transform.
 #include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "stages/ctle/CtleResponse.h"
+#include "stages/dsp/kit/Bilinear.h"
 
 namespace ORV {
 
 namespace {
-const double kTwoPi = 6.28318530717958;
-
-// One first-order section of the transformed filter: y[n] = a y[n-1] + b0 x[n] + b1 x[n-1].
-struct TSection {
-    double a, b0, b1;
-};
-
-// The factor 1/(s - p) (s in units of 1/dt) pairs with the numerator factor (s - z), or with
-// nothing: s = 2 (1 - 1/q) / (1 + 1/q) turns it into ((2 - z) - (2 + z)/q) / ((2 - p) - (2 + p)/q),
-// or into (1 + 1/q) / ((2 - p) - (2 + p)/q).
-TSection Section(double p, const double* z)
-{
-    const double d = 2.0 - p;
-    if (z)
-        return {(2.0 + p) / d, (2.0 - *z) / d, -(2.0 + *z) / d};
-    return {(2.0 + p) / d, 1.0 / d, 1.0 / d};
-}
+const double kTwoPi = 2.0 * M_PI;
 }  // namespace
 
 TCtleRational gCtlePoleZeroRational(double gain, const std::vector<double>& polesHz,
@@ -54,52 +39,69 @@ EImpulseStatus gCtleBilinearImpulse(const TCtleRational& r, double dt, double th
     if (!(dt > 0.0) || !std::isfinite(dt) || r.poles.size() < r.zeros.size() ||
         !std::isfinite(r.gain))
         return IMPULSE_BAD_INPUT;
-    // Normalised to the sample interval; stable poles only (else no causal filter has this
-    // response).
-    double k = r.gain * std::pow(dt, double(r.poles.size()) - double(r.zeros.size()));
+    // The curve in s of units 2 / dt, for the kit's transform z = (1 + s) / (1 - s); stable
+    // poles only (else no causal filter has this response).
+    const double half = dt / 2.0;
+    Dsp::ZpkLayout analog;
+    analog.gain = r.gain * std::pow(half, double(r.poles.size()) - double(r.zeros.size()));
     double h0 = r.gain;
-    std::vector<TSection> sections;
-    double slowest = 0.0;
-    for (std::size_t i = 0; i < r.poles.size(); ++i) {
-        const double p = r.poles[i] * dt;
-        if (!(p < 0.0) || !std::isfinite(p))
+    for (double p : r.poles) {
+        if (!(p < 0.0) || !std::isfinite(p * half))
             return IMPULSE_BAD_INPUT;
-        const double z = i < r.zeros.size() ? r.zeros[i] * dt : 0.0;
-        if (i < r.zeros.size() && !std::isfinite(z))
-            return IMPULSE_BAD_INPUT;
-        sections.push_back(Section(p, i < r.zeros.size() ? &z : nullptr));
-        slowest = std::max(slowest, std::fabs(sections.back().a));
-        h0 /= -r.poles[i];
-        if (i < r.zeros.size())
-            h0 *= -r.zeros[i];
+        analog.poles.push_back(p * half);
+        h0 /= -p;
     }
-    if (r.poles.empty())
-        h0 = r.gain;
-    if (!std::isfinite(k) || !std::isfinite(h0))
+    for (double z : r.zeros) {
+        if (!std::isfinite(z * half))
+            return IMPULSE_BAD_INPUT;
+        analog.zeros.push_back(z * half);
+        h0 *= -z;
+    }
+    if (!std::isfinite(analog.gain) || !std::isfinite(h0))
+        return IMPULSE_NOT_FINITE;
+    // K prod(1 - zd / q) / prod(1 - pd / q): one first-order section per pole, each with a zero
+    // (those of the curve, then -1 for each pole beyond them).
+    const Dsp::ZpkLayout digital = Dsp::BilinearTransform(analog);
+    const double k = digital.gain;
+    double slowest = 0.0;
+    for (const Dsp::complex_t& p : digital.poles)
+        slowest = std::max(slowest, std::fabs(p.real()));
+    if (!std::isfinite(k))
         return IMPULSE_NOT_FINITE;
 
     // Long enough for the slowest section to decay to 1e-17 of its start, at most one tap above
     // the cap.
     const double cap = double(MAX_IMPULSE_TAPS) + 1.0;
     double length = slowest > 0.0 ? std::ceil(std::log(1e-17) / std::log(slowest)) + 8.0 : 8.0;
-    const bool capped = !(length < cap);
+    // A pole that rounds onto the unit circle (far above the sample rate) does not decay at all.
+    const bool capped = !(length < cap) || !(length > 0.0);
     const std::size_t n = capped ? std::size_t(cap) : std::size_t(length);
     std::vector<double> x;
+    std::vector<long double> work;
     try {
         x.assign(n, 0.0);
+        work.assign(n, 0.0L);
     } catch (const std::bad_alloc&) {
         return IMPULSE_NO_MEMORY;
     }
-    x[0] = k;
-    for (const TSection& s : sections) {
-        double xPrev = 0.0, yPrev = 0.0;
+    // Each section as y[i] = y[i-1] - d y[i-1] + x[i] - x[i-1] + e x[i-1], with d = 1 - pd and
+    // e = 1 - zd, in extended precision: a slow pole's long tail keeps the digits a double
+    // recursion loses.
+    work[0] = k;
+    for (std::size_t s = 0; s < digital.poles.size(); ++s) {
+        const long double d = Dsp::BilinearDistanceFromOne(analog.poles[s].real());
+        const long double e =
+            s < analog.zeros.size() ? Dsp::BilinearDistanceFromOne(analog.zeros[s].real()) : 2.0L;
+        long double xPrev = 0.0L, yPrev = 0.0L;
         for (std::size_t i = 0; i < n; ++i) {
-            const double y = s.a * yPrev + s.b0 * x[i] + s.b1 * xPrev;
-            xPrev = x[i];
-            x[i] = y;
+            const long double y = (yPrev - d * yPrev) + (work[i] - xPrev + e * xPrev);
+            xPrev = work[i];
+            work[i] = y;
             yPrev = y;
         }
     }
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = double(work[i]);
     if (!gAllFinite(x))
         return IMPULSE_NOT_FINITE;
     const std::size_t kept = gKeptLengthOfWhole(x.data(), n, threshold, h0);

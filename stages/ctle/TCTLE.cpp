@@ -34,20 +34,6 @@ int MatchUpper(std::string text, const char* const* names, int count)
     return FindName(text, names, count);
 }
 
-// Up to maxCount magnitudes in Hz of a GHz list separated by commas or blanks; none when the list
-// holds more items. An item that is no number throws its text.
-std::vector<double> ReadGHzList(const std::string& text, size_t maxCount)
-{
-    std::vector<std::string> items;
-    gSplitString(gReplaceAll(text, ",", " "), items, " ", true);
-    std::vector<double> values;
-    if (items.size() > maxCount)
-        return values;
-    for (const std::string& item : items)
-        values.push_back(std::fabs(strToDouble(item)) * 1e9);
-    return values;
-}
-
 uint64_t Digest(const std::vector<double>& values)
 {
     uint64_t h = 1469598103934665603ull;
@@ -146,16 +132,92 @@ TCTLE::TPeaking TCTLE::Peaking() const
     p.bw = NumberSetting(KEY_BW);
     p.boost = NumberSetting(KEY_BOOST);
     p.offset = (p.mode == CTLE_MODE_MANUAL) ? NumberSetting(KEY_OFST) : 0.0;
+    // Both are poles of the curve: at 0 Hz or below it has no causal stable filter.
+    for (int key : {int(KEY_PEAK), int(KEY_BW)})
+        if (!((key == KEY_PEAK ? p.peak : p.bw) > 0.0))
+            throw SettingText(key) + " is not above 0 GHz: the peaking curve has no causal "
+                                     "stable filter with a pole there";
     return p;
+}
+
+std::vector<std::string> TCTLE::ListItems(int key) const
+{
+    // Commas or blanks between the values (blanks in front of the first one aside); in the older
+    // build commas only.
+    std::vector<std::string> items;
+    if constexpr (OLDER_BUILD) {
+        gSplitString(Value(key), items, ",", true);
+    } else {
+        gSplitString(gReplaceAll(Value(key), ",", " "), items, " ", true);
+        if (!items.empty() && items.front().empty())
+            items.erase(items.begin());
+    }
+    return items;
+}
+
+std::vector<double> TCTLE::FrequencyList(int key, std::size_t maxCount, const char* what) const
+{
+    const std::vector<std::string> items = ListItems(key);
+    if (items.size() > maxCount || (OLDER_BUILD && items.size() != maxCount))
+        throw SettingText(key) + " holds " + std::to_string(items.size()) +
+            " values; the CTLE takes " + (OLDER_BUILD ? "exactly " : "at most ") +
+            std::to_string(maxCount) + " " + what + "s";
+    std::vector<double> values;
+    for (const std::string& item : items) {
+        double v = 0.0;
+        if (!gReadSettingNumber(item, v))
+            throw SettingText(key) + " is not a list of numbers";
+        // The older build reads Hz as written, the full build GHz by magnitude (matlab's lists
+        // write left-half-plane roots negative).
+        if constexpr (!OLDER_BUILD)
+            v = std::fabs(v) * 1e9;
+        if (!(v > 0.0)) {
+            const std::string unit = OLDER_BUILD ? "0 Hz" : "0 GHz";
+            throw SettingText(key) + " holds " + item + ": " +
+                (std::string(what) == "pole"
+                     ? "a pole at " + unit + (OLDER_BUILD ? " or below" : "") +
+                           " has no causal stable filter"
+                     : "a zero frequency must lie above " + unit);
+        }
+        if (!std::isfinite(v))
+            throw SettingText(key) + " holds " + item + ", beyond the range of a number";
+        values.push_back(v);
+    }
+    return values;
 }
 
 TCTLE::TPoleZero TCTLE::PoleZero() const
 {
     TPoleZero pz;
     pz.gain = std::pow(10.0, NumberSetting(KEY_OFST) / 20.0);
-    pz.poles = ReadGHzList(Value(KEY_POLE), 3);
-    pz.zeros = ReadGHzList(Value(KEY_ZERO), 2);
+    pz.poles = FrequencyList(KEY_POLE, 3, "pole");
+    pz.zeros = FrequencyList(KEY_ZERO, 2, "zero");
+    if (pz.zeros.size() > pz.poles.size()) {
+        auto count = [](std::size_t n, const char* one) {
+            return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+        };
+        throw SettingText(KEY_ZERO) + " gives " + count(pz.zeros.size(), "zero") + " and " +
+            Name(KEY_POLE) + " \"" + Value(KEY_POLE) + "\" " + count(pz.poles.size(), "pole") +
+            ": a curve with more zeros than poles grows without bound and has no causal stable "
+            "filter";
+    }
     return pz;
+}
+
+void TCTLE::CheckNumbers() const
+{
+    // Every number setting given is wholly a number of its kind, whichever curve reads it.
+    if (!Value(KEY_INDX).empty())
+        IntegerSetting(KEY_INDX, 0);
+    for (int key : {int(KEY_PEAK), int(KEY_BW), int(KEY_BOOST), int(KEY_OFST)})
+        if (!Value(key).empty())
+            NumberSetting(key);
+    for (int key : {int(KEY_POLE), int(KEY_ZERO)}) {
+        double v = 0.0;
+        for (const std::string& item : ListItems(key))
+            if (!gReadSettingNumber(item, v))
+                throw SettingText(key) + " is not a list of numbers";
+    }
 }
 
 TCtleRational TCTLE::PoleZeroRational() const
@@ -175,9 +237,9 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
                                     Value(KEY_FILE).c_str());
             return false;
         }
-        const int column = IntegerSetting(KEY_INDX);
+        const int column = IntegerSetting(KEY_INDX, 0);
         TTable table;
-        if (!gReadDataTable(path, 0, nullptr, table, LOG_ERROR))
+        if (!ReadTable(KEY_FILE, path, table))
             return false;
         std::string reason;
         bool read = false;
@@ -194,6 +256,9 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
     }
     case DATA_PZDT: {
         if constexpr (OLDER_BUILD) {
+            // The lists are checked (three poles, two zeros, each above 0 Hz) before they are used.
+            FrequencyList(KEY_POLE, 3, "pole");
+            FrequencyList(KEY_ZERO, 2, "zero");
             std::string reason;
             if (gOlderCtleListResponse(Value(KEY_POLE), Value(KEY_ZERO), response, reason))
                 return true;
@@ -206,8 +271,15 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
     }
     case DATA_PARM: {
         const TPeaking p = Peaking();
-        return gCtlePeakingResponse(p.peak, p.bw, p.boost, p.offset, p.mode, SampleInterval(),
-                                    response);
+        const double dt = SampleInterval();
+        if (std::size_t(std::max(0L, gCtlePeakingPoints(dt))) > MAX_DUMP_POINTS) {
+            TLogger::Instance().Log(LOG_WARNING,
+                                    "CTLE: the peaking curve at a sample interval of %g s has more "
+                                    "than %zu points: no array of it is made",
+                                    dt, MAX_DUMP_POINTS);
+            return false;
+        }
+        return gCtlePeakingResponse(p.peak, p.bw, p.boost, p.offset, p.mode, dt, response);
     }
     default:
         return false;
@@ -276,6 +348,13 @@ bool TCTLE::Converted(EImpulseStatus status, double dt)
     case IMPULSE_NO_MEMORY:
         TLogger::Instance().Log(LOG_ERROR, "CTLE impulse response: out of memory");
         return false;
+    case IMPULSE_BAD_INPUT:
+        TLogger::Instance().Log(LOG_ERROR,
+                                "CTLE frequency response has no impulse response at %g s (fewer "
+                                "than two points, frequencies not increasing, or no causal stable "
+                                "filter)",
+                                dt);
+        return false;
     default:
         return false;
     }
@@ -300,28 +379,30 @@ bool TCTLE::BuildPeakingImpulse(double dt, const std::string& dumpPath)
         return false;
     }
     if (!dumpPath.empty()) {
-        std::vector<double> response;
-        gCtlePeakingResponse(p.peak, p.bw, p.boost, p.offset, p.mode, dt, response);
-        DumpIfChanged(response, dumpPath);
-    }
-    // The full build takes the causal filter of the curve (its bilinear transform); a curve
-    // without one (a pole not in the left half plane) keeps its sampled form.
-    bool converted = false;
-    EImpulseStatus status = IMPULSE_BAD_INPUT;
-    if constexpr (!OLDER_BUILD) {
-        status = gCtleBilinearImpulse(grid.Rational(), dt, kThreshold, mImpulse);
-        if (status != IMPULSE_BAD_INPUT) {
-            if (!Converted(status, dt))
-                return false;
-            converted = true;
-            // The passive mode's scale is the curve's peak on its grid.
-            if (p.mode == CTLE_MODE_PASSIVE)
-                for (std::size_t i = 0; i < grid.Count(); ++i)
-                    grid.Value(i);
+        // The dump holds the curve's whole grid: refused, with the stage going on, beyond its bound.
+        if (grid.Count() > MAX_DUMP_POINTS) {
+            TLogger::Instance().Log(LOG_WARNING,
+                                    "CTLE: CTLE_OUPT_FILE %s not written: the peaking curve at a "
+                                    "sample interval of %g s has %zu points, the dump at most %zu",
+                                    dumpPath.c_str(), dt, grid.Count(), MAX_DUMP_POINTS);
+        } else {
+            std::vector<double> response;
+            gCtlePeakingResponse(p.peak, p.bw, p.boost, p.offset, p.mode, dt, response);
+            DumpIfChanged(response, dumpPath);
         }
     }
-    if (!converted && !ConvertResponse(grid, dt, false))
+    // The full build takes the causal filter of the curve (its bilinear transform); the older
+    // build the causal half of its sampled form.
+    if constexpr (!OLDER_BUILD) {
+        if (!Converted(gCtleBilinearImpulse(grid.Rational(), dt, kThreshold, mImpulse), dt))
+            return false;
+        // The passive mode's scale is the curve's peak on its grid.
+        if (p.mode == CTLE_MODE_PASSIVE)
+            for (std::size_t i = 0; i < grid.Count(); ++i)
+                grid.Value(i);
+    } else if (!ConvertResponse(grid, dt, false)) {
         return false;
+    }
     const double scale = grid.Scale();
     if (scale != 1.0)
         for (double& tap : mImpulse)
@@ -346,16 +427,14 @@ bool TCTLE::BuildArrayImpulse(double dt, const std::string& dumpPath)
         LogNotFinite();
         return false;
     }
-    // The full build: the pole-zero curve as its causal filter (bilinear transform) where it
-    // has one, a table in its causal form.
+    // The full build: the pole-zero curve as its causal filter (bilinear transform), a table in
+    // its causal form.
     if constexpr (!OLDER_BUILD) {
         const int type = MatchUpper(Value(KEY_TYPE), kDataTypes, 3);
-        if (type == DATA_PZDT) {
-            const EImpulseStatus status =
-                gCtleBilinearImpulse(PoleZeroRational(), dt, kThreshold, mImpulse);
-            if (status != IMPULSE_BAD_INPUT)
-                return Converted(status, dt) && gAllFinite(mImpulse);
-        }
+        if (type == DATA_PZDT)
+            return Converted(gCtleBilinearImpulse(PoleZeroRational(), dt, kThreshold, mImpulse),
+                             dt) &&
+                   gAllFinite(mImpulse);
         TResponseArray grid(response);
         return ConvertResponse(grid, dt, type == DATA_FILE) && gAllFinite(mImpulse);
     }
@@ -367,17 +446,12 @@ bool TCTLE::Setup()
 {
     const int type = MatchUpper(Value(KEY_TYPE), kDataTypes, 3);
     if (type < 0) {
-        if (Value(KEY_TYPE).empty())
-            TLogger::Instance().Log(LOG_ERROR, "CTLE: CTLE_PARM_TYPE is absent");
-        else
-            TLogger::Instance().Log(LOG_ERROR,
-                                    "CTLE: CTLE_PARM_TYPE \"%s\" is not CTLE_DATA_FILE, "
-                                    "CTLE_DATA_PZDT or CTLE_DATA_PARM",
-                                    Value(KEY_TYPE).c_str());
         mCacheKey.clear();
         mImpulse.clear();
         ForgetSettings();
-        return false;
+        if (Value(KEY_TYPE).empty())
+            throw std::string("CTLE: CTLE_PARM_TYPE is absent");
+        throw SettingText(KEY_TYPE) + " is not CTLE_DATA_FILE, CTLE_DATA_PZDT or CTLE_DATA_PARM";
     }
     // The settings parsed last time and, for a table, the same file: the impulse response stands.
     if (!mCacheKey.empty() && SameSettings() &&
@@ -387,6 +461,7 @@ bool TCTLE::Setup()
         return true;
     }
 
+    CheckNumbers();
     const double dt = SampleInterval();
     const std::string dumpPath = OLDER_BUILD ? std::string() : Value(KEY_OUPT);
     const std::string key = CacheKey(type, dt);

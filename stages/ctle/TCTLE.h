@@ -40,6 +40,8 @@ public:
     static const TStageKeyRule kKeyRule;
     static const int kEntryCount;
     enum EDataType { DATA_FILE = 0, DATA_PZDT = 1, DATA_PARM = 2 };
+    // Most points of a response dump.
+    static constexpr std::size_t MAX_DUMP_POINTS = std::size_t(1) << 22;
 
     TCTLE() = default;
     // A configured stage, as Clone makes it.
@@ -66,7 +68,8 @@ public:
     long DumpCount() const { return mDumpCount; }
 
 private:
-    // The peaking settings (a setting that is no number throws its text).
+    // The peaking settings (a setting that is no number, or a peak or bandwidth at 0 GHz or
+    // below, is refused naming it).
     struct TPeaking {
         int mode;
         double bw, peak, boost, offset;
@@ -77,7 +80,14 @@ private:
         double gain;
         std::vector<double> poles, zeros;
     };
+    // The lists read and checked (a refusal names the setting): at most three poles and two
+    // zeros (the older build: exactly), in GHz taken by magnitude (the older build: in Hz as
+    // written, above 0), none at 0, no more zeros than poles.
     TPoleZero PoleZero() const;
+    std::vector<std::string> ListItems(int key) const;
+    std::vector<double> FrequencyList(int key, std::size_t maxCount, const char* what) const;
+    // Refuses, naming it, a number setting given as text that is not wholly a number.
+    void CheckNumbers() const;
     TCtleRational PoleZeroRational() const;
     // The table file to read: the given path, else AMI_LIB_PATH and its file name; empty when
     // neither exists.

@@ -4,7 +4,6 @@
 #include "ami/param/TAMIParam.h"
 #include "ami/stage/FreqRespToImpulse.h"
 #include "foundation/StrUtil.h"
-#include "foundation/TLogger.h"
 #include "stages/cdr/TCDR.h"
 
 namespace ORV {
@@ -55,22 +54,29 @@ bool TDFE::Setup()
     if (!mEngine)
         return false;
     mHaveRead = false;
-    const int ntap = IntegerSetting(KEY_NTAP);
-    const double level = NumberSetting(KEY_LEVEL);
-    bool tapsOk = mEngine->Setup(ntap, level, ModulationType(), BitTime());
-    if (!tapsOk)
-        TLogger::Instance().Log(LOG_ERROR, "DFE_PARM_NTAP %d is below 0.", ntap);
+    // The tap count is checked against its bound before the histories are made.
     const int samplesPerUI = SamplesPerUI();
-    if (tapsOk && !TDFEEngine::ImpulseFits(ntap, samplesPerUI)) {
-        TLogger::Instance().Log(LOG_ERROR,
-                                "DFE impulse response of %d taps at %d samples per bit would be "
-                                "longer than %zu samples",
-                                ntap, samplesPerUI, MAX_IMPULSE_TAPS);
-        tapsOk = false;
-    }
+    RequireImpulseFits(1, "its impulse response");
+    const int maxTaps = TDFEEngine::MaxTaps(samplesPerUI);
+    const std::string bound =
+        maxTaps < TDFEEngine::MAX_TAPS
+            ? gFormat("its impulse response of NTAP + 1 bits at %d samples per bit holds at most "
+                      "%zu samples",
+                      samplesPerUI, MAX_IMPULSE_TAPS)
+            : std::string();
+    const int ntap = IntegerSetting(KEY_NTAP, 0, maxTaps, bound);
+    const double level = NumberSetting(KEY_LEVEL);
+    // A setting given as no number is refused here; an absent one fails where a block reads it.
+    if (!Value(KEY_GAIN).empty())
+        NumberSetting(KEY_GAIN);
+    if (!Value(KEY_NAVE).empty())
+        IntegerSetting(KEY_NAVE, 0);
+    if (!Value(KEY_BAND).empty())
+        NumberSetting(KEY_BAND);
+    mEngine->Setup(ntap, level, ModulationType(), BitTime());
     const bool cdrOk = mCdr->Setup();
     ReadBlockSettings();
-    return tapsOk && cdrOk;
+    return cdrOk;
 }
 
 void TDFE::ReadBlockSettings()
@@ -80,7 +86,7 @@ void TDFE::ReadBlockSettings()
     mBlockFailed = mGainFailed = false;
     try {
         mBlock.level = NumberSetting(KEY_LEVEL);
-        mBlock.nave = IntegerSetting(KEY_NAVE);
+        mBlock.nave = IntegerSetting(KEY_NAVE, 0);
         mBlock.sampleInterval = SampleInterval();
         mBlock.samplesPerUI = SamplesPerUI();
         mBlock.bitPatternOut = isYes(Value(KEY_BOPT));

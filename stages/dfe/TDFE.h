@@ -21,11 +21,12 @@ public:
     TDFE() = default;
     ~TDFE() override;
 
-    // Zeroes the taps, sets the slicer and the clock, and sets up the clock recovery. False when
-    // NTAP < 0 (the stage then runs without taps) or the clock recovery's Setup fails. Reads
-    // the settings of the blocks that follow; a text that is no number among them is thrown
-    // where a block reads it (LEVEL and NAVE at its start, GAIN and the clock recovery's at its
-    // first decision).
+    // Zeroes the taps, sets the slicer and the clock, and sets up the clock recovery; false when
+    // the clock recovery's Setup fails. NTAP (an integer from 0 to MaxTaps at the samples per
+    // bit), LEVEL and every other setting given as text that is not wholly a number of its kind
+    // are thrown as a refusal naming the setting, before any history is made. Reads the settings
+    // of the blocks that follow; one that is absent is thrown where a block reads it (NAVE at
+    // its start, GAIN and the clock recovery's at its first decision).
     bool Setup() override;
     // Resets the clock recovery, restarts the decision timing, empties the impulse response.
     bool Reset() override;

@@ -290,6 +290,14 @@ bool TDFEEngine::ImpulseFits(int ntap, int samplesPerUI)
     return (std::size_t(ntap) + 1) * std::size_t(samplesPerUI) <= MAX_IMPULSE_TAPS;
 }
 
+int TDFEEngine::MaxTaps(int samplesPerUI)
+{
+    if (samplesPerUI < 1)
+        return MAX_TAPS;
+    const std::size_t fit = MAX_IMPULSE_TAPS / std::size_t(samplesPerUI);
+    return fit < 1 ? 0 : int(std::min<std::size_t>(fit - 1, std::size_t(MAX_TAPS)));
+}
+
 void TDFEEngine::ImpulseResponse(int samplesPerUI, std::vector<double>& ir) const
 {
     // A response too long to hold (Setup refused it) is left as the single 1.

@@ -69,6 +69,10 @@ public:
     void ImpulseResponse(int samplesPerUI, std::vector<double>& ir) const;
     // Whether the impulse response of ntap taps at samplesPerUI fits in MAX_IMPULSE_TAPS samples.
     static bool ImpulseFits(int ntap, int samplesPerUI);
+    // Most taps a DFE takes (far above any real one), and the most at samplesPerUI: no more than
+    // MAX_TAPS, and an impulse response that fits.
+    static constexpr int MAX_TAPS = 65536;
+    static int MaxTaps(int samplesPerUI);
 
     const boost::circular_buffer<double>& Weights() const { return mWeights; }
     const boost::circular_buffer<double>& Decisions() const { return mDecisions; }

@@ -96,6 +96,12 @@ bool TDSP::Setup()
     for (int i = KEY_ORDER; i < KEY_COUNT; ++i)
         if (!Value(i).empty())
             settings[i] = NumberSetting(i);
+    // The order is a count of poles: an integer, from 1 to the kit's 50 where the design uses it.
+    if (!Value(KEY_ORDER).empty()) {
+        const int family = int(settings[KEY_FTNAME]);
+        const bool prototype = family != FAM_BIQUAD && family != FAM_CUSTOM;
+        IntegerSetting(KEY_ORDER, prototype ? 1 : INT_MIN, prototype ? MAX_ORDER : INT_MAX);
+    }
     settings[KEY_SRATE] = 1.0 / SampleInterval();
     mSettings = settings;
 

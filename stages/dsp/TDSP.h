@@ -32,6 +32,8 @@ public:
     enum EType { TYP_LP, TYP_HP, TYP_BP, TYP_BG, TYP_LS, TYP_HS, TYP_BS, TYP_COUNT };
     enum ECust { CUST_2POLE, CUST_1POLE, CUST_COUNT };
     enum { FORM_COUNT = 4 };
+    // Most poles of a prototype design.
+    static constexpr int MAX_ORDER = 50;
 
     // Slot that a design creator fills.
     typedef std::unique_ptr<Dsp::Filter> TDesignSlot;

@@ -13,9 +13,6 @@ namespace ORV {
 
 ORV_REGISTER_STAGE(TFFE, "FFE");
 
-namespace {
-}  // namespace
-
 const TStageKey TFFE::kKeys[TFFE::KEY_COUNT] = {
     {"FFE_PARM_PRE1", "Tap weight for the pre-cursor"},
     {"FFE_PARM_MAIN", "Tap weight for the signal cursor"},
@@ -55,22 +52,22 @@ bool TFFE::Setup()
             if (i == MAIN_TAP)
                 continue;
             double w = 0.0;
-            if constexpr (OLDER_BUILD) {
-                // A tap that is empty or no number ends the call.
+            // A tap given as no number ends the call; one given empty is 0 with a warning (the
+            // older build ends the call there too).
+            if (!OLDER_BUILD && Value(i).find_first_not_of(TRIM_SET) == std::string::npos)
+                TLogger::Instance().Log(LOG_WARNING, MessageText(20), kKeys[i].name, "0.0");
+            else
                 w = NumberSetting(i);
-            } else {
-                try {
-                    w = NumberSetting(i);
-                } catch (const std::string&) {
-                    TLogger::Instance().Log(LOG_WARNING, MessageText(20), kKeys[i].name, "0.0");
-                }
-            }
             mTaps[i] = w;
             sum += std::fabs(w);
         }
+        // The main cursor is never read from its setting, which still has to be a number.
+        if (mTapCount > MAIN_TAP && Value(MAIN_TAP).find_first_not_of(TRIM_SET) != std::string::npos)
+            NumberSetting(MAIN_TAP);
         if (mTapCount > MAIN_TAP)
             mTaps[MAIN_TAP] = 1.0 - sum;
         mSamplesPerUI = SamplesPerUI();
+        RequireImpulseFits(mTapCount, "its impulse response");
         mImpulse.clear();
         KeepSettings();
     }

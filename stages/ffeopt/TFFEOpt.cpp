@@ -20,8 +20,6 @@ ORV_REGISTER_STAGE(TFFEOpt, "FFEOPT");
 
 namespace {
 
-const int64_t kMaxTaps = 100000;
-
 void LogFailure(const std::string& path, const std::string& reason)
 {
     TLogger::Instance().Log(LOG_ERROR, "FFE tap optimiser, %s: %s", path.c_str(), reason.c_str());
@@ -41,12 +39,13 @@ TFFEOpt::~TFFEOpt() = default;
 
 bool TFFEOpt::Optimise()
 {
-    const int npre = IntegerSetting(KEY_NPRE);
-    const int npos = IntegerSetting(KEY_NPOS);
-    if (npre < 0 || npos < 0 || int64_t(npre) + npos + 1 > kMaxTaps) {
-        LogFailure(Value(KEY_CHAN), "tap counts out of range");
-        return false;
-    }
+    // The tap counts are checked against their bounds before anything is read or made.
+    const int npre = IntegerSetting(KEY_NPRE, 0, MAX_FFEOPT_TAPS - 1);
+    const int npos = IntegerSetting(KEY_NPOS, 0, MAX_FFEOPT_TAPS - 1);
+    if (npre + npos + 1 > MAX_FFEOPT_TAPS)
+        throw gFormat("FFEOPT: AMI_FFEO_NPRE %d and AMI_FFEO_NPOS %d give %d taps; at most %d",
+                      npre, npos, npre + npos + 1, MAX_FFEOPT_TAPS);
+    RequireImpulseFits(npre + npos + 1, "its impulse response");
     mTapCount = npre + npos + 1;
     mTaps.assign(size_t(mTapCount), 0.0);
 
@@ -54,7 +53,7 @@ bool TFFEOpt::Optimise()
     if (!os::IsNonDirectory(path) || !gFileExists(path))
         return false;
     TTable table;
-    if (!gReadDataTable(path, 0, nullptr, table, LOG_ERROR))
+    if (!ReadTable(KEY_CHAN, path, table))
         return false;
     std::string reason;
     TPulseTable pulse;

@@ -23,8 +23,6 @@ const double kTolerance = 0.001;
 const double kSingular = 1e-13;
 // Upper bound of bit times walked back from the peak to the sampling origin.
 const double kMaxOriginSteps = 1e7;
-// Largest number of elements of the least-squares matrix.
-const double kMaxElements = 1.5e8;
 
 bool IsBlankRow(const TRow& row)
 {
@@ -137,8 +135,13 @@ bool gSamplePulse(const TPulseTable& pulse, double bitTime, std::vector<double>&
         x -= bitTime;
 
     const double span = std::floor((t[e] - x) / bitTime);
-    if (!(span >= 1.0) || span > 1e8) {
+    if (!(span >= 1.0)) {
         reason = "the pulse gives no cursor sample";
+        return false;
+    }
+    if (span > MAX_FFEOPT_CURSORS) {
+        reason = gFormat("the pulse spans %.0f bit times; at most %d cursor samples", span,
+                         MAX_FFEOPT_CURSORS);
         return false;
     }
     const int m = static_cast<int>(span);
@@ -187,8 +190,10 @@ bool gSolveTaps(const std::vector<double>& cursors, int peakIndex, int npre, int
     const size_t n = size_t(n64);
     const size_t rows = m + n - 1;
     // Refuse systems beyond a sane size up front.
-    if (n64 > 100000 || double(rows) * double(n) > kMaxElements) {
-        reason = "too many taps or cursor samples";
+    if (n64 > MAX_FFEOPT_TAPS || double(rows) * double(n) > MAX_FFEOPT_ELEMENTS) {
+        reason = gFormat("%zu cursor samples and %lld taps; the least-squares matrix holds at "
+                         "most %.0f elements",
+                         m, static_cast<long long>(n64), MAX_FFEOPT_ELEMENTS);
         return false;
     }
 

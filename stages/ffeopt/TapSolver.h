@@ -9,6 +9,12 @@
 
 namespace ORV {
 
+// Most taps of the optimiser (far above any real FFE), most cursor samples of a pulse, and most
+// elements of its least-squares matrix (cursor samples + taps - 1 rows by taps columns).
+constexpr int MAX_FFEOPT_TAPS = 256;
+constexpr int MAX_FFEOPT_CURSORS = 1 << 20;
+constexpr double MAX_FFEOPT_ELEMENTS = 4194304.0;
+
 // A pulse response: times in seconds (strictly increasing) and values.
 struct TPulseTable {
     std::vector<double> time;

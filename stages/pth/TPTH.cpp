@@ -19,8 +19,10 @@ TPTH::~TPTH() = default;
 bool TPTH::Process(double* samples, int count, double* clockTimes)
 {
     if (!SameSettings()) {
+        // An offset given as no number is refused even where no gain makes it count.
         mHasGain = !Value(KEY_GAIN).empty();
-        mOffset = (!mHasGain || Value(KEY_OFST).empty()) ? 0.0 : NumberSetting(KEY_OFST);
+        const double offset = Value(KEY_OFST).empty() ? 0.0 : NumberSetting(KEY_OFST);
+        mOffset = mHasGain ? offset : 0.0;
         mGain = mHasGain ? NumberSetting(KEY_GAIN) : 1.0;
         KeepSettings();
     }

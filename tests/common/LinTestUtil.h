@@ -1,5 +1,5 @@
-// Small fixtures of the linear-stage tests: a temporary folder and a model built from a
-// parameter string.
+// Small fixtures of the linear-stage tests: a temporary folder, a model built from a parameter
+// string and the refusal of a stage's Setup.
 #pragma once
 
 #include <memory>
@@ -35,6 +35,20 @@ struct TModelFixture {
         return dynamic_cast<T*>(Stage(i));
     }
 };
+
+// The text a stage's Setup throws as its refusal of a setting, or "" when Setup returns (its
+// result then in *ok, when given).
+inline std::string SetupRefusal(TSubStage& stage, bool* ok = nullptr)
+{
+    try {
+        const bool done = stage.Setup();
+        if (ok)
+            *ok = done;
+    } catch (const std::string& text) {
+        return text;
+    }
+    return std::string();
+}
 
 }  // namespace lintest
 }  // namespace ORV

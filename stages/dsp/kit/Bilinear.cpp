@@ -82,5 +82,7 @@ ZpkLayout BilinearTransform(const ZpkLayout& analog) {
     return out;
 }
 
+double BilinearDistanceFromOne(double s) { return -2.0 * s / (1.0 - s); }
+
 }  // namespace Dsp
 }  // namespace ORV

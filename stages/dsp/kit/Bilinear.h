@@ -27,6 +27,9 @@ ZpkLayout LowPassToBandStop(const ZpkLayout& proto, double w0, double bw);
 
 // Bilinear transform z = (1 + s) / (1 - s); zeros at infinity go to z = -1.
 ZpkLayout BilinearTransform(const ZpkLayout& analog);
+// 1 - z for the z the transform makes of a real s: -2 s / (1 - s), which keeps its digits where z
+// lies close to 1 (a pole far below the sample rate).
+double BilinearDistanceFromOne(double s);
 
 }  // namespace Dsp
 }  // namespace ORV

@@ -25,9 +25,10 @@ TEST(InitMessage, FailedInitNamesItsFault)
          "AMI_Init failed: CDR: CDR_PARM_LOCLEN is absent"},
         {"(rx (MDL_SUB_MODS \"DFE\") (DFE_PARM_NTAP abc))",
          "AMI_Init failed: DFE: DFE_PARM_NTAP \"abc\" is not a number"},
-        {"(rx (MDL_SUB_MODS \"CTLE\"))", "\nECTLE: CTLE_PARM_TYPE is absent\n"},
+        {"(rx (MDL_SUB_MODS \"CTLE\"))", "AMI_Init failed: CTLE: CTLE_PARM_TYPE is absent\n"},
         {"(rx (MDL_SUB_MODS \"CTLE\") (CTLE_PARM_TYPE CTLE_DATA_PEAK))",
-         "\nECTLE: CTLE_PARM_TYPE \"CTLE_DATA_PEAK\" is not CTLE_DATA_FILE, CTLE_DATA_PZDT or CTLE_DATA_PARM\n"},
+         "AMI_Init failed: CTLE: CTLE_PARM_TYPE \"CTLE_DATA_PEAK\" is not CTLE_DATA_FILE, CTLE_DATA_PZDT or "
+         "CTLE_DATA_PARM\n"},
         {"(rx (MDL_SUB_MODS \"CTLE\") (CTLE_PARM_TYPE CTLE_DATA_PARM))",
          "AMI_Init failed: CTLE: CTLE_PARM_PEAK is absent"},
         {"(rx (MDL_SUB_MODS \"CTLE\") (CTLE_PARM_TYPE CTLE_DATA_PARM) (CTLE_PARM_PEAK 5) (CTLE_PARM_BW x1))",

@@ -145,19 +145,43 @@ TEST(Afe, ShapingGoesOnAcrossBlocksUntilReset)
     }
 }
 
-TEST(Afe, UnreadableNumberWarnsAndChangesNothingElse)
+// A number setting is the whole of its value: one that is anything else is refused, naming the
+// setting and the value as stored (upper-cased); an empty one is 0 without a word.
+TEST(Afe, NumberSettingIsRefusedUnlessWhollyANumber)
 {
-    TModelFixture f("(MDL_SUB_MODS AFE)(AMI_AFE_MTYPE AFE_TYPE_RX)(AMI_AFE_TX_RJ lots)", 1e-12, 1e-10);
-    ASSERT_NE(f.As<TAFE>(), nullptr);
-    std::ostringstream log;
-    TLogger::Instance().SetSecondStream(&log);
-    EXPECT_TRUE(f.As<TAFE>()->Setup());
-    TLogger::Instance().SetSecondStream(nullptr);
-    EXPECT_NE(log.str().find("Config setting AMI_AFE_TX_RJ not found, set to 0.0"), std::string::npos)
-        << log.str();
-    std::vector<double> x = {0, 1, 2};
-    EXPECT_TRUE(f.As<TAFE>()->Process(x.data(), 3, nullptr));
-    EXPECT_EQ(x, (std::vector<double>{0, 1, 2}));
+    struct Case {
+        const char* value;
+        const char* refusal;  // null: taken
+    };
+    const Case cases[] = {
+        {"lots", "AFE: AMI_AFE_TX_RJ \"LOTS\" is not a number"},
+        {"1e-12ps", "AFE: AMI_AFE_TX_RJ \"1E-12PS\" is not a number"},
+        {"5 6", "AFE: AMI_AFE_TX_RJ \"5 6\" is not a number"},
+        {"1e999", "AFE: AMI_AFE_TX_RJ \"1E999\" is not a finite number"},
+        {" 1e-12 ", nullptr},
+        {"\"\"", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        TModelFixture f(std::string("(MDL_SUB_MODS AFE)(AMI_AFE_MTYPE AFE_TYPE_RX)(AMI_AFE_TX_RJ ") +
+                            c.value + ")",
+                        1e-12, 1e-10);
+        ASSERT_NE(f.As<TAFE>(), nullptr);
+        std::ostringstream log;
+        TLogger::Instance().SetSecondStream(&log);
+        bool ok = false;
+        const std::string thrown = lintest::SetupRefusal(*f.As<TAFE>(), &ok);
+        TLogger::Instance().SetSecondStream(nullptr);
+        EXPECT_EQ(log.str().find("not found"), std::string::npos) << log.str();
+        if (c.refusal) {
+            EXPECT_EQ(thrown, c.refusal);
+            continue;
+        }
+        EXPECT_TRUE(ok) << thrown;
+        std::vector<double> x = {0, 1, 2};
+        EXPECT_TRUE(f.As<TAFE>()->Process(x.data(), 3, nullptr));
+        EXPECT_EQ(x, (std::vector<double>{0, 1, 2}));
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 namespace ORV {
 namespace {
 
+using lintest::SetupRefusal;
 using lintest::TModelFixture;
 using lintest::TTempDir;
 
@@ -47,46 +48,84 @@ TEST(CtleStage, DataTypeSelection)
 {
     struct Case {
         const char* type;
-        bool ok;
+        const char* refusal;  // null: set up
     };
     const std::vector<Case> cases = {
-        {"ctle_data_parm", true}, {"CTLE_DATA_PARM", true}, {"CTLE_DATA_XXX", false}, {"", false}};
+        {"ctle_data_parm", nullptr},
+        {"CTLE_DATA_PARM", nullptr},
+        {"CTLE_DATA_XXX", "CTLE: CTLE_PARM_TYPE \"CTLE_DATA_XXX\" is not CTLE_DATA_FILE, "
+                          "CTLE_DATA_PZDT or CTLE_DATA_PARM"},
+        {"", "CTLE: CTLE_PARM_TYPE is absent"},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
         TModelFixture f(std::string("(MDL_SUB_MODS CTLE)(CTLE_PARM_MODE CTLE_MODE_AGC)"
                                     "(CTLE_PARM_PEAK 5)(CTLE_PARM_BW 20)(CTLE_PARM_BOOST 10)"
                                     "(CTLE_PARM_TYPE \"") + c.type + "\")",
                         1e-11, 1e-10);
         ASSERT_NE(f.As<TCTLE>(), nullptr);
-        EXPECT_EQ(f.As<TCTLE>()->Setup(), c.ok) << c.type;
-        EXPECT_EQ(f.As<TCTLE>()->ImpulseResponse().empty(), !c.ok) << c.type;
+        bool ok = false;
+        const std::string refusal = SetupRefusal(*f.As<TCTLE>(), &ok);
+        EXPECT_EQ(refusal, c.refusal ? c.refusal : "");
+        EXPECT_EQ(ok, !c.refusal);
+        EXPECT_EQ(f.As<TCTLE>()->ImpulseResponse().empty(), c.refusal != nullptr);
     }
 }
 
+// Settings that cannot give a curve are refused naming the setting: a number setting that is not
+// wholly a number, a peak or pole or zero at 0 or below, more zeros than poles, longer lists.
 TEST(CtleStage, BadSettings)
 {
-    struct Case {
-        const char* items;
-        bool throws;
+    const char* peaking = "(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_AGC)";
+    const char* poleZero = "(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST 0)";
+    const std::vector<std::pair<std::string, const char*>> cases = {
+        {std::string(peaking) + "(CTLE_PARM_PEAK 5)(CTLE_PARM_BW abc)(CTLE_PARM_BOOST 1)",
+         "CTLE: CTLE_PARM_BW \"abc\" is not a number"},
+        {std::string(peaking) + "(CTLE_PARM_PEAK 5)(CTLE_PARM_BW 20)",
+         "CTLE: CTLE_PARM_BOOST is absent"},
+        {std::string(peaking) + "(CTLE_PARM_PEAK 5GHz)(CTLE_PARM_BW 20)(CTLE_PARM_BOOST 1)",
+         "CTLE: CTLE_PARM_PEAK \"5GHz\" is not a number"},
+        {std::string(peaking) + "(CTLE_PARM_PEAK 0)(CTLE_PARM_BW 20)(CTLE_PARM_BOOST 10)",
+         "CTLE: CTLE_PARM_PEAK \"0\" is not above 0 GHz: the peaking curve has no causal stable "
+         "filter with a pole there"},
+        {std::string(peaking) + "(CTLE_PARM_PEAK -5)(CTLE_PARM_BW 10)(CTLE_PARM_BOOST 6)",
+         "CTLE: CTLE_PARM_PEAK \"-5\" is not above 0 GHz: the peaking curve has no causal stable "
+         "filter with a pole there"},
+        {std::string(peaking) + "(CTLE_PARM_PEAK 5)(CTLE_PARM_BW -20)(CTLE_PARM_BOOST 10)",
+         "CTLE: CTLE_PARM_BW \"-20\" is not above 0 GHz: the peaking curve has no causal stable "
+         "filter with a pole there"},
+        // A number setting the chosen curve does not read is still checked.
+        {std::string(peaking) + "(CTLE_PARM_PEAK 5)(CTLE_PARM_BW 20)(CTLE_PARM_BOOST 10)"
+                                "(CTLE_PARM_POLE \"1 x\")",
+         "CTLE: CTLE_PARM_POLE \"1 x\" is not a list of numbers"},
+        {"(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_POLE 1)", "CTLE: CTLE_PARM_OFST is absent"},
+        {std::string(poleZero) + "(CTLE_PARM_POLE \"1 x\")",
+         "CTLE: CTLE_PARM_POLE \"1 x\" is not a list of numbers"},
+        {std::string(poleZero) + "(CTLE_PARM_POLE \"1 2 3 4\")",
+         "CTLE: CTLE_PARM_POLE \"1 2 3 4\" holds 4 values; the CTLE takes at most 3 poles"},
+        {std::string(poleZero) + "(CTLE_PARM_POLE \"1 2 3\")(CTLE_PARM_ZERO \"1,2,3\")",
+         "CTLE: CTLE_PARM_ZERO \"1,2,3\" holds 3 values; the CTLE takes at most 2 zeros"},
+        {std::string(poleZero) + "(CTLE_PARM_POLE \"0 10\")",
+         "CTLE: CTLE_PARM_POLE \"0 10\" holds 0: a pole at 0 GHz has no causal stable filter"},
+        {std::string(poleZero) + "(CTLE_PARM_POLE 10)(CTLE_PARM_ZERO -0)",
+         "CTLE: CTLE_PARM_ZERO \"-0\" holds -0: a zero frequency must lie above 0 GHz"},
+        {std::string(poleZero) + "(CTLE_PARM_POLE 10)(CTLE_PARM_ZERO \"1 3\")",
+         "CTLE: CTLE_PARM_ZERO \"1 3\" gives 2 zeros and CTLE_PARM_POLE \"10\" 1 pole: a curve "
+         "with more zeros than poles grows without bound and has no causal stable filter"},
+        {std::string(poleZero) + "(CTLE_PARM_ZERO 2)",
+         "CTLE: CTLE_PARM_ZERO \"2\" gives 1 zero and CTLE_PARM_POLE \"\" 0 poles: a curve with "
+         "more zeros than poles grows without bound and has no causal stable filter"},
+        {"(CTLE_PARM_TYPE CTLE_DATA_FILE)(CTLE_PARM_FILE x.csv)(CTLE_PARM_INDX 1.5)",
+         "CTLE: CTLE_PARM_INDX \"1.5\" is not an integer from 0 to 2147483647"},
     };
-    const std::vector<Case> cases = {
-        {"(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_PEAK 5)(CTLE_PARM_BW abc)(CTLE_PARM_BOOST 1)", true},
-        {"(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_PEAK 5)(CTLE_PARM_BW 20)", true},
-        {"(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_POLE 1)", true},  // empty offset
-        {"(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST 0)(CTLE_PARM_POLE \"1 x\")", true},
-        // A zero peak makes H(0) undefined: Setup fails instead of sending NaN on.
-        {"(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_AGC)(CTLE_PARM_PEAK 0)"
-         "(CTLE_PARM_BW 20)(CTLE_PARM_BOOST 10)", false},
-    };
-    for (const Case& c : cases) {
-        TModelFixture f(std::string("(MDL_SUB_MODS CTLE)") + c.items, 1e-11, 1e-10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        TModelFixture f("(MDL_SUB_MODS CTLE)" + c.first, 1e-11, 1e-10);
         TCTLE* ctle = f.As<TCTLE>();
         ASSERT_NE(ctle, nullptr);
-        if (c.throws) {
-            EXPECT_THROW(ctle->Setup(), std::string) << c.items;
-        } else {
-            EXPECT_FALSE(ctle->Setup()) << c.items;
-            EXPECT_TRUE(ctle->ImpulseResponse().empty());
-        }
+        bool ok = false;
+        EXPECT_EQ(SetupRefusal(*ctle, &ok), c.second);
+        EXPECT_TRUE(ctle->ImpulseResponse().empty());
     }
 }
 
@@ -131,6 +170,28 @@ TEST(CtleStage, PoleZeroImpulseIsCausalWithDcGain)
     const double g = std::pow(10.0, -6.0 / 20.0), a = 2 * 3.14159265358979 * 1e9 * 1e-11;
     for (size_t k : {5, 10, 20, 40})
         EXPECT_NEAR(h[k] / (g * a * std::exp(-a * k)), 1.0, 0.1) << k;
+}
+
+// Commas or blanks between the values, blanks around them and negative (left-half-plane)
+// values give the same curve ("5 10 20" and "1 2").
+TEST(CtleStage, PoleZeroListsWrittenAnyWayGiveTheSameTaps)
+{
+    auto taps = [](const std::string& poles, const std::string& zeros) {
+        TModelFixture f("(MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST 0)"
+                        "(CTLE_PARM_POLE \"" + poles + "\")(CTLE_PARM_ZERO \"" + zeros + "\")",
+                        1e-12, 1e-10);
+        TCTLE* ctle = f.As<TCTLE>();
+        EXPECT_NE(ctle, nullptr);
+        EXPECT_TRUE(ctle && ctle->Setup()) << poles << " / " << zeros;
+        return ctle ? ctle->ImpulseResponse() : std::vector<double>();
+    };
+    const std::vector<double> plain = taps("5 10 20", "1 2");
+    ASSERT_FALSE(plain.empty());
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"5,10,20", "1,2"}, {" 5 10 20", " 1 2"}, {"5, 10 , 20 ", "1 ,2"},
+        {"-5 -10 -20", "-1 -2"}, {"  5,10,  20", "  1,  2"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(taps(c.first, c.second), plain) << c.first << " / " << c.second;
 }
 
 TEST(CtleStage, CacheRebuildsOnlyWhenSettingsChange)
@@ -245,8 +306,8 @@ TEST(CtleStage, DumpWrittenWhenContentOrNameChanges)
 namespace ORV {
 namespace {
 
-// Curves without a causal stable filter keep the sampled form; a constant is one tap; a pole so
-// slow that the filter outlasts 2^20 samples is refused with the cap's message.
+// A constant is one tap; a pole so slow that the filter outlasts 2^20 samples is refused with the
+// cap's message (curves without a causal stable filter are refused by BadSettings).
 TEST(CtleStage, CurvesWithoutACausalFilterAndTheCap)
 {
     struct Case {
@@ -255,19 +316,17 @@ TEST(CtleStage, CurvesWithoutACausalFilterAndTheCap)
         bool ok;
         std::size_t taps;  // 0: any
         double sum;        // expected sum (NaN: not checked)
+        double tolerance;
     };
     const double any = std::nan("");
     const std::vector<Case> cases = {
         {"no poles, no zeros: the gain", "(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST -6)", true, 1,
-         std::pow(10.0, -6.0 / 20)},
-        {"more zeros than poles: sampled", "(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST 0)(CTLE_PARM_ZERO 10)",
-         true, 0, any},
-        {"pole outside the left half plane: sampled",
-         "(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_AGC)(CTLE_PARM_PEAK 5)(CTLE_PARM_BW -20)"
-         "(CTLE_PARM_BOOST 10)",
-         true, 0, any},
+         std::pow(10.0, -6.0 / 20), 1e-12},
+        // Its tail is cut where a dropped tail would exceed 0.001 of H(0).
+        {"as many zeros as poles", "(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST 0)(CTLE_PARM_POLE 10)"
+         "(CTLE_PARM_ZERO 2)", true, 0, 1.0, 1e-3},
         {"pole at 10 kHz: beyond the cap", "(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST 0)(CTLE_PARM_POLE 1e-5)",
-         false, 0, any},
+         false, 0, any, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,7 +352,7 @@ TEST(CtleStage, CurvesWithoutACausalFilterAndTheCap)
         if (c.taps)
             EXPECT_EQ(h.size(), c.taps);
         if (!std::isnan(c.sum))
-            EXPECT_NEAR(Sum(h), c.sum, 1e-12);
+            EXPECT_NEAR(Sum(h), c.sum, c.tolerance);
     }
 }
 

@@ -78,37 +78,63 @@ TEST(DfeStage, KeysReachTheStageAndItsClockRecovery)
     EXPECT_TRUE(cdrOnly.model->Chain().empty());
 }
 
+// Init raises the refusal given, or (null) returns 1.
+void ExpectInit(Model& m, const char* refusal)
+{
+    int result = -1;
+    std::string thrown;
+    try {
+        result = m.Init();
+    } catch (const std::string& text) {
+        thrown = text;
+    }
+    if (refusal)
+        EXPECT_EQ(thrown, refusal);
+    else
+        EXPECT_EQ(result, 1) << thrown;
+}
+
 TEST(DfeStage, SetupResultBySettings)
 {
     struct Case {
         const char* front;
-        int initResult;
-        const char* logged;  // in the log when Init fails
+        const char* refusal;  // null: Init succeeds
     };
+    // Counts are integers in their range, checked before any history is made; every number is
+    // the whole of its text (written as the shipped files write them, or as 4.0 and 1e1).
     const std::vector<Case> cases = {
-        {"", 1, ""},
-        {"(DFE_PARM_NTAP 0)", 1, ""},
-        {"(DFE_PARM_NTAP -1)", 0, "DFE_PARM_NTAP -1"},
-        {"(CDR_PARM_LOCK 0)", 0, "CDR_PARM_LOCK 0"},
-        {"(CDR_PARM_LOCK -4)", 0, "CDR_PARM_LOCK -4"},
-        {"(CDR_PARM_LOCLEN -1)", 0, "CDR_PARM_LOCLEN -1"},
-        {"(DFE_PARM_NTAP 2x)", 1, ""},  // one number read, the rest ignored
+        {"", nullptr},
+        {"(DFE_PARM_NTAP 0)", nullptr},
+        {"(DFE_PARM_NTAP 4.0) (CDR_PARM_LOCK 1e1) (DFE_PARM_GAIN \" +1e-2 \")", nullptr},
+        {"(DFE_PARM_NTAP -1)", "DFE: DFE_PARM_NTAP \"-1\" is not an integer from 0 to 65536"},
+        {"(DFE_PARM_NTAP 2x)", "DFE: DFE_PARM_NTAP \"2x\" is not a number"},
+        {"(DFE_PARM_NTAP 2.5)", "DFE: DFE_PARM_NTAP \"2.5\" is not an integer from 0 to 65536"},
+        {"(DFE_PARM_NTAP 100000000)",
+         "DFE: DFE_PARM_NTAP \"100000000\" is not an integer from 0 to 65536"},
+        {"(DFE_PARM_NAVE -2)", "DFE: DFE_PARM_NAVE \"-2\" is not an integer from 0 to 2147483647"},
+        {"(DFE_PARM_GAIN abc)", "DFE: DFE_PARM_GAIN \"abc\" is not a number"},
+        {"(DFE_PARM_BAND 12GHz)", "DFE: DFE_PARM_BAND \"12GHz\" is not a number"},
+        {"(CDR_PARM_LOCK 0)", "CDR: CDR_PARM_LOCK \"0\" is not an integer from 1 to 65536"},
+        {"(CDR_PARM_LOCK -4)", "CDR: CDR_PARM_LOCK \"-4\" is not an integer from 1 to 65536"},
+        {"(CDR_PARM_LOCK 1e300)", "CDR: CDR_PARM_LOCK \"1e300\" is not an integer from 1 to 65536"},
+        {"(CDR_PARM_LOCK 0e300)", "CDR: CDR_PARM_LOCK \"0e300\" is not an integer from 1 to 65536"},
+        {"(CDR_PARM_LOCLEN -1)", "CDR: CDR_PARM_LOCLEN \"-1\" is not an integer from 0 to 65536"},
+        {"(CDR_PARM_LOCLEN 100000000)",
+         "CDR: CDR_PARM_LOCLEN \"100000000\" is not an integer from 0 to 65536"},
+        {"(CDR_PARM_DELTA 0.5ps)", "CDR: CDR_PARM_DELTA \"0.5ps\" is not a number"},
     };
-    TLogger& logger = TLogger::Instance();
-    std::ostream* const before = logger.SecondStream();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.front);
         Model m(paramsWith(c.front));
-        ASSERT_NE(m.dfe, nullptr) << c.front;
-        std::ostringstream log;
-        logger.SetSecondStream(&log);
-        EXPECT_EQ(m.Init(), c.initResult) << c.front;
-        logger.SetSecondStream(before);
-        // A failed Init says why.
-        EXPECT_NE(log.str().find(c.logged), std::string::npos) << c.front << ": " << log.str();
-        // Whatever Setup said, a block runs safely and ends its clock list.
+        ASSERT_NE(m.dfe, nullptr);
+        ExpectInit(m, c.refusal);
+        // A block after a refusal runs no stage and reports no clock; otherwise it ends its
+        // clock list after its 20 decisions.
         std::vector<double> wave(100, 1.0), clock(100, 5.0);
-        EXPECT_EQ(m.model->GetWave(wave.data(), 100, clock.data(), nullptr), 1) << c.front;
-        EXPECT_EQ(clock[20], -1.0) << c.front;
+        EXPECT_EQ(m.model->GetWave(wave.data(), 100, clock.data(), nullptr), c.refusal ? 0 : 1);
+        EXPECT_EQ(clock[c.refusal ? 0 : 20], -1.0);
+        if (c.refusal)
+            EXPECT_EQ(wave, std::vector<double>(100, 1.0));
     }
 }
 
@@ -117,29 +143,26 @@ TEST(DfeStage, ImpulseResponseTooLongToHoldFailsSetup)
     // Two taps: the response spans three bits of samples.
     struct Case {
         double dt;
-        int initResult;
+        const char* refusal;  // null: Init succeeds
     };
     const Case cases[] = {
-        {kDt, 1},
-        {1e-15, 1},  // 1e5 samples per bit
-        {1e-16, 0},  // 1e6 samples per bit: 3e6 samples
+        {kDt, nullptr},
+        {1e-15, nullptr},  // 1e5 samples per bit
+        // 1e6 samples per bit: 3e6 samples, refused before the histories are made.
+        {1e-16, "DFE: DFE_PARM_NTAP \"2\" is not an integer from 0 to 0 (its impulse response of "
+                "NTAP + 1 bits at 1000000 samples per bit holds at most 1048576 samples)"},
+        // 1e7 samples per bit: not even the tap of the bit itself fits.
+        {1e-17, "DFE: its impulse response of 1 bits at 10000000 samples per bit (MDL_BIT_TIME "
+                "1e-10 over MDL_SAMP_INT 1e-17) would be longer than 1048576 samples"},
     };
-    TLogger& logger = TLogger::Instance();
-    std::ostream* const before = logger.SecondStream();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.dt);
         Model m(params(), c.dt);
         ASSERT_NE(m.dfe, nullptr);
-        std::ostringstream log;
-        logger.SetSecondStream(&log);
-        EXPECT_EQ(m.Init(), c.initResult) << c.dt;
-        logger.SetSecondStream(before);
-        if (c.initResult == 0)
-            EXPECT_NE(log.str().find("DFE impulse response of 2 taps at 1000000 samples per bit"),
-                      std::string::npos)
-                << log.str();
+        ExpectInit(m, c.refusal);
         std::vector<double> wave(100, 1.0), clock(101, 5.0);
-        EXPECT_EQ(m.model->GetWave(wave.data(), 100, clock.data(), nullptr), 1) << c.dt;
-        EXPECT_LE(m.dfe->ImpulseResponse().size(), MAX_IMPULSE_TAPS) << c.dt;
+        EXPECT_EQ(m.model->GetWave(wave.data(), 100, clock.data(), nullptr), c.refusal ? 0 : 1);
+        EXPECT_LE(m.dfe->ImpulseResponse().size(), MAX_IMPULSE_TAPS);
     }
 }
 

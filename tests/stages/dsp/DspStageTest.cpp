@@ -12,6 +12,7 @@
 
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
+#include "common/LinTestUtil.h"
 #include "stages/dsp/TDSP.h"
 #include "stages/dsp/kit/Catalogue.h"
 #include "stages/dsp/DspTestUtil.h"
@@ -84,8 +85,6 @@ TEST(DspStage, SelectionByKeys)
         {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_SMOOTH T)", true, "Butterworth Low Pass", 1024},
         {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_SMOOTH 1)", true, "Butterworth Low Pass", 0},
         {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_SMOOTH YES)", true, "Butterworth Low Pass", 0},
-        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_ORDER 0)", false, nullptr, 0},
-        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_ORDER 51)", false, nullptr, 0},
         {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_ORDER 50)", true, "Butterworth Low Pass", 0},
         {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_FC 6e11)", false, nullptr, 0},
     };
@@ -131,7 +130,7 @@ TEST(DspStage, NumbersOfTheSettings)
         double setting;
         size_t sections;
     };
-    for (const Case& c : std::vector<Case>{{"4th", 4.0, 2}, {"4.7", 4.7, 2}, {"5", 5.0, 3}}) {
+    for (const Case& c : std::vector<Case>{{"4", 4.0, 2}, {"4.0", 4.0, 2}, {"5", 5.0, 3}, {"50", 50.0, 25}}) {
         Stage s(std::string("(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_FC 5e10) (AMI_DSP_ORDER ") +
                 c.order + ")");
         ASSERT_TRUE(s.dsp->Setup()) << c.order;
@@ -139,6 +138,31 @@ TEST(DspStage, NumbersOfTheSettings)
         EXPECT_EQ(s.dsp->Design()->GetParams()[1], c.setting);
         EXPECT_EQ(s.dsp->Design()->PoleZeros().size(), c.sections) << c.order;
         EXPECT_DOUBLE_EQ(s.dsp->Settings()[TDSP::KEY_SRATE], 1e12);
+    }
+    // The order is a count of poles: the whole text an integer, 1 to 50 where a prototype design
+    // takes it (an RBJ biquad does not), else refused naming it.
+    struct TRefused {
+        const char* family;
+        const char* order;
+        const char* refusal;  // null: taken
+    };
+    for (const TRefused& c : std::vector<TRefused>{
+             {"FLT_NAME_BUTTER", "4th", "DSP: AMI_DSP_ORDER \"4TH\" is not a number"},
+             {"FLT_NAME_BUTTER", "4.7", "DSP: AMI_DSP_ORDER \"4.7\" is not an integer from 1 to 50"},
+             {"FLT_NAME_CHEBY1", "0", "DSP: AMI_DSP_ORDER \"0\" is not an integer from 1 to 50"},
+             {"FLT_NAME_BESSEL", "51", "DSP: AMI_DSP_ORDER \"51\" is not an integer from 1 to 50"},
+             {"FLT_NAME_BUTTER", "1000000000",
+              "DSP: AMI_DSP_ORDER \"1000000000\" is not an integer from 1 to 50"},
+             {"FLT_NAME_BIQUAD", "0", nullptr},
+             {"FLT_NAME_BIQUAD", "2.5",
+              "DSP: AMI_DSP_ORDER \"2.5\" is not a 32-bit integer"},
+         }) {
+        SCOPED_TRACE(std::string(c.family) + " " + c.order);
+        Stage s(std::string("(AMI_DSP_FTNAME ") + c.family + ") (AMI_DSP_FC 5e10) (AMI_DSP_Q 0.7) "
+                "(AMI_DSP_RIPPLE 1) (AMI_DSP_ORDER " + c.order + ")");
+        bool ok = false;
+        EXPECT_EQ(lintest::SetupRefusal(*s.dsp, &ok), c.refusal ? c.refusal : "");
+        EXPECT_EQ(ok, c.refusal == nullptr);
     }
     // A value that is not a number is thrown (upper-cased, with the stage and the setting), and the
     // previous design stays.
@@ -341,10 +365,10 @@ TEST(DspStage, ReportWrittenWhenTheSettingsChange)
 
     // A setting without design writes nothing, and the next design is reported again.
     unlink(report.c_str());
-    s.dsp->SetValue("AMI_DSP_ORDER", "0");
+    s.dsp->SetValue("AMI_DSP_FC", "6e11");
     EXPECT_FALSE(s.dsp->Setup());
     EXPECT_FALSE(Exists(report));
-    s.dsp->SetValue("AMI_DSP_ORDER", "2");
+    s.dsp->SetValue("AMI_DSP_FC", "4e10");
     ASSERT_TRUE(s.dsp->Setup());
     EXPECT_TRUE(Exists(report));
 }

@@ -24,16 +24,24 @@ TEST(Ffe, TapsAndImpulse)
         const char* items;
         std::vector<double> taps;
         const char* warning;  // key named in a warning, or null
+        const char* refusal;  // the Setup's refusal, or null
     };
     const std::vector<Case> cases = {
-        {"", {0, 1, 0, 0, 0}, nullptr},
-        {"(FFE_PARM_PRE1 -0.1)(FFE_PARM_POS1 -0.2)", {-0.1, 0.7, -0.2, 0, 0}, nullptr},
-        {"(FFE_PARM_MAIN 0.5)", {0, 1, 0, 0, 0}, nullptr},
-        {"(FFE_PARM_POS1 \"0.1,0.2,-0.05\")", {0, 0.95, -0.05, 0, 0}, nullptr},
-        {"(FFE_PARM_POS2 abc)(FFE_PARM_POS3 -0.1)", {0, 0.9, 0, 0, -0.1}, "FFE_PARM_POS2"},
-        {"(FFE_PARM_POS2 0.25xyz)", {0, 0.75, 0, 0.25, 0}, nullptr},
+        {"", {0, 1, 0, 0, 0}, nullptr, nullptr},
+        {"(FFE_PARM_PRE1 -0.1)(FFE_PARM_POS1 -0.2)", {-0.1, 0.7, -0.2, 0, 0}, nullptr, nullptr},
+        {"(FFE_PARM_MAIN 0.5)", {0, 1, 0, 0, 0}, nullptr, nullptr},
+        {"(FFE_PARM_POS1 \"0.1,0.2,-0.05\")", {0, 0.95, -0.05, 0, 0}, nullptr, nullptr},
+        // Given, but without a value: 0 with the warning.
+        {"(FFE_PARM_POS2 \"\")(FFE_PARM_POS3 -0.1)", {0, 0.9, 0, 0, -0.1}, "FFE_PARM_POS2", nullptr},
         {"(FFE_PARM_PRE1 0.5)(FFE_PARM_POS1 -0.4)(FFE_PARM_POS2 0.3)", {0.5, -0.2, -0.4, 0.3, 0},
-         nullptr},
+         nullptr, nullptr},
+        // A value that is not wholly a number is refused, naming it (the main cursor's too,
+        // though it is never used).
+        {"(FFE_PARM_POS2 abc)(FFE_PARM_POS3 -0.1)", {}, nullptr,
+         "FFE: FFE_PARM_POS2 \"abc\" is not a number"},
+        {"(FFE_PARM_POS2 0.25xyz)", {}, nullptr, "FFE: FFE_PARM_POS2 \"0.25xyz\" is not a number"},
+        {"(FFE_PARM_PRE1 x)", {}, nullptr, "FFE: FFE_PARM_PRE1 \"x\" is not a number"},
+        {"(FFE_PARM_MAIN one)", {}, nullptr, "FFE: FFE_PARM_MAIN \"one\" is not a number"},
     };
     const int n = 10;
     for (const Case& c : cases) {
@@ -42,6 +50,11 @@ TEST(Ffe, TapsAndImpulse)
         TFFE* ffe = f.As<TFFE>();
         ASSERT_NE(ffe, nullptr);
         TLogCapture log;
+        if (c.refusal) {
+            EXPECT_EQ(lintest::SetupRefusal(*ffe), c.refusal);
+            EXPECT_EQ(log.text.str().find("Config setting"), std::string::npos) << log.text.str();
+            continue;
+        }
         ASSERT_TRUE(ffe->Setup());
         for (size_t k = 0; k < 5; ++k)
             EXPECT_NEAR(ffe->Taps()[k], c.taps[k], 1e-15) << k;

@@ -1,6 +1,8 @@
 // The FFE tap optimiser against an independent least-squares solve.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <sstream>
 
@@ -124,8 +126,6 @@ TEST(FfeOpt, FailsWithoutAProblemToSolve)
         {"short row", "time,pulse\n0,0.1\n1e-10\n2e-10,0.15\n3e-10,0.35\n4e-10,1.0\n"
                       "5e-10,0.5\n6e-10,0.25\n7e-10,0.12\n8e-10,0.1\n9e-10,0.1\n1e-9,0.1\n1.1e-9,0.1\n",
          1, 2},
-        {"negative pre-cursor count", kPulse, -1, 2},
-        {"negative post-cursor count", kPulse, 1, -3},
     };
     for (const Case& c : cases) {
         const std::string chan = dir.File("chan.csv");
@@ -137,6 +137,43 @@ TEST(FfeOpt, FailsWithoutAProblemToSolve)
         ASSERT_NE(opt, nullptr);
         EXPECT_FALSE(opt->Setup()) << c.name;
         EXPECT_TRUE(opt->ImpulseResponse().empty()) << c.name;
+    }
+}
+
+// Tap counts out of their range, and pulse tables beyond the table bounds, are refused naming
+// the setting and the bound before anything is read or made.
+TEST(FfeOpt, CountsAndTablesBeyondTheirBoundsAreRefused)
+{
+    TTempDir dir;
+    const std::string pulse = dir.Write("pulse.csv", kPulse);
+    // Beyond the line bound: 2^20 + 1 lines (a blank last one included); beyond the byte bound:
+    // a sparse file of 64 MiB and one byte (nothing of it is read).
+    const std::string lines = dir.Write("lines.csv", "time,pulse\n" + std::string(1 << 20, '\n'));
+    const std::string bytes = dir.File("bytes.csv");
+    orvtest::WriteFile(bytes, kPulse);
+    ASSERT_EQ(truncate(bytes.c_str(), (off_t(1) << 26) + 1), 0);
+    struct Case {
+        std::string chan;
+        int npre, npos;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {pulse, -1, 2, "FFEOPT: AMI_FFEO_NPRE \"-1\" is not an integer from 0 to 255"},
+        {pulse, 1, -3, "FFEOPT: AMI_FFEO_NPOS \"-3\" is not an integer from 0 to 255"},
+        {pulse, 50000, 1, "FFEOPT: AMI_FFEO_NPRE \"50000\" is not an integer from 0 to 255"},
+        {pulse, 200, 100, "FFEOPT: AMI_FFEO_NPRE 200 and AMI_FFEO_NPOS 100 give 301 taps; at most 256"},
+        {lines, 1, 2,
+         "FFEOPT: AMI_FFEO_CHAN " + lines + " holds 1048578 lines; a table holds at most 1048576"},
+        {bytes, 1, 2,
+         "FFEOPT: AMI_FFEO_CHAN " + bytes + " is 67108865 bytes; a table holds at most 67108864"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        TModelFixture f(Items(c.chan, c.npre, c.npos, ""), 2.5e-11, 1e-10);
+        TFFEOpt* opt = f.As<TFFEOpt>();
+        ASSERT_NE(opt, nullptr);
+        EXPECT_EQ(lintest::SetupRefusal(*opt), c.refusal);
+        EXPECT_TRUE(opt->ImpulseResponse().empty());
     }
 }
 

@@ -1,5 +1,7 @@
 // The built-in model's differences in the older AMI-only build, through the deliverable library:
 // each case gives the older behaviour there and the newer one in the full build.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -201,12 +203,19 @@ TEST(OlderModel, CallRecordPrefixKeptAsWritten)
     }
 }
 
-// A record that cannot be written: the older GetWave reports the Setup result of a chain without
-// a stage that keeps state, and the record result otherwise; the full build always fails.
+// A GetWave record that cannot be written (its name is taken by a folder): the older GetWave
+// reports the Setup result of a chain without a stage that keeps state, and the record result
+// otherwise; the full build always fails. An Init whose record cannot be written fails, and so
+// does every GetWave after it, in both builds.
 TEST(OlderModel, GetWaveResultWhenItsRecordFails)
 {
     TempDir dir;
-    const std::string save = "(MDL_INP_SAVE \"" + dir.File("missing/m") + "\")";
+    const std::string save = "(MDL_INP_SAVE \"" + dir.File("records/m") + "\")";
+    const std::string missing = "(MDL_INP_SAVE \"" + dir.File("missing/m") + "\")";
+    // The older build's prefix records/m, the full build's folder records/m/.
+    for (const char* folder : {"records", "records/m", "records/m_GetWave.txt",
+                               "records/m/rx_GetWave_Inp0.txt", "records/m/rx_GetWave_Out0.txt"})
+        ASSERT_EQ(mkdir(dir.File(folder).c_str(), 0700), 0) << folder;
     struct TCase {
         const char* chain;
         long olderResult;
@@ -222,9 +231,14 @@ TEST(OlderModel, GetWaveResultWhenItsRecordFails)
         SCOPED_TRACE(c.chain);
         std::vector<double> ir = UnitImpulse(8);
         TModel model(std::string("(rx ") + c.chain + save + ")", ir, 1e-11, 1e-10);
-        EXPECT_EQ(model.InitResult(), 0);
+        EXPECT_EQ(model.InitResult(), 1) << model.Message();
         std::vector<double> wave(40, 0.5);
         EXPECT_EQ(model.GetWave(wave), Expected(c.olderResult, 0L));
+
+        std::vector<double> again = UnitImpulse(8);
+        TModel failed(std::string("(rx ") + c.chain + missing + ")", again, 1e-11, 1e-10);
+        EXPECT_EQ(failed.InitResult(), 0);
+        EXPECT_EQ(failed.GetWave(wave), 0);
     }
 }
 

@@ -16,31 +16,32 @@ using namespace varianttest;
 using orvtest::FileExists;
 using orvtest::TempDir;
 
-// Settings that are empty or no numbers: the older build ends the call, the full build warns and
-// takes 0. A case with every tap shows the older FFE at work.
+// Settings that are no numbers end the call in both builds; an FFE tap that is absent ends it in
+// the older build only (the full build reads it as 0.0). A case with every tap shows the FFE at
+// work.
 struct TSettingCase {
     const char* name;
     const char* params;
-    long olderResult;
-    const char* newerWarning;  // in the full build's Init message; null: none
+    long olderResult, newerResult;
+    const char* newerRefusal;  // in the full build's Init message; null: none
 };
 
 const TSettingCase kSettingCases[] = {
     {"AFE rail that is no number",
      "(rx (MDL_SUB_MODS AFE)(AMI_AFE_MTYPE AFE_TYPE_PX)(AMI_AFE_VOLTH abc)(AMI_AFE_VOLTL -0.5)"
      "(AMI_AFE_EDGET 1e-11))",
-     0, "W[020]: Config setting AMI_AFE_VOLTH not found, set to 0.0"},
+     0, 0, "AMI_Init failed: AFE: AMI_AFE_VOLTH \"ABC\" is not a number"},
     {"FFE without its third post-cursor",
-     "(rx (MDL_SUB_MODS FFE)(FFE_PARM_PRE1 -0.1)(FFE_PARM_POS1 -0.2)(FFE_PARM_POS2 0))", 0,
+     "(rx (MDL_SUB_MODS FFE)(FFE_PARM_PRE1 -0.1)(FFE_PARM_POS1 -0.2)(FFE_PARM_POS2 0))", 0, 1,
      nullptr},
     {"FFE tap that is no number",
      "(rx (MDL_SUB_MODS FFE)(FFE_PARM_PRE1 -0.1)(FFE_PARM_POS1 -0.2)(FFE_PARM_POS2 abc)"
      "(FFE_PARM_POS3 0))",
-     0, "W[020]: Config setting FFE_PARM_POS2 not found, set to 0.0"},
+     0, 0, "AMI_Init failed: FFE: FFE_PARM_POS2 \"abc\" is not a number"},
     {"FFE with every tap",
      "(rx (MDL_SUB_MODS FFE)(FFE_PARM_PRE1 -0.1)(FFE_PARM_POS1 -0.2)(FFE_PARM_POS2 0)"
      "(FFE_PARM_POS3 0))",
-     1, nullptr},
+     1, 1, nullptr},
 };
 
 TEST(OlderStages, SettingThatIsNoNumberEndsTheCall)
@@ -49,12 +50,12 @@ TEST(OlderStages, SettingThatIsNoNumberEndsTheCall)
         SCOPED_TRACE(c.name);
         std::vector<double> ir = UnitImpulse(64);
         TModel model(c.params, ir, 1e-11, 1e-10);
-        const long expected = Expected(c.olderResult, 1L);
+        const long expected = Expected(c.olderResult, c.newerResult);
         EXPECT_EQ(model.InitResult(), expected) << model.Message();
         std::vector<double> wave(32, 0.5);
         EXPECT_EQ(model.GetWave(wave), expected);
-        if (!ORV::OLDER_BUILD && c.newerWarning)
-            EXPECT_TRUE(Contains(model.Message(), c.newerWarning)) << model.Message();
+        if (!ORV::OLDER_BUILD && c.newerRefusal)
+            EXPECT_TRUE(Contains(model.Message(), c.newerRefusal)) << model.Message();
         if (expected == 1 && Contains(c.params, "FFE")) {
             // -0.1 at 0, the main cursor 1 - 0.3 one unit interval later, -0.2 after another.
             EXPECT_NEAR(ir[0], -0.1, 1e-12);
@@ -163,16 +164,17 @@ TEST(OlderStages, CtleListsOfAnotherLengthOrAZeroAtDcFail)
     struct TListCase {
         const char* poles;
         const char* zeros;
+        long newerResult;
     };
-    // The full build takes up to three poles and two zeros, separated by commas or blanks, and
-    // divides robustly.
+    // The full build takes up to three poles and two zeros, separated by commas or blanks, no more
+    // zeros than poles and none at 0 GHz.
     const TListCase cases[] = {
-        {"1e9,2e9", "5e8,6e8"},
-        {"1e9,2e9,3e9,4e9", "5e8,6e8"},
-        {"1e9,2e9,3e9", "5e8"},
-        {"1e9 2e9 3e9", "5e8 6e8"},
-        // A zero at 0 Hz: the older gain divides by 0 and its response is not finite.
-        {"1e9,2e9,3e9", "0,6e8"},
+        {"1e9,2e9", "5e8,6e8", 1},
+        {"1e9,2e9,3e9,4e9", "5e8,6e8", 0},
+        {"1e9,2e9,3e9", "5e8", 1},
+        {"1e9 2e9 3e9", "5e8 6e8", 1},
+        // A zero at 0 Hz: the older gain would divide by 0; both builds refuse it by name.
+        {"1e9,2e9,3e9", "0,6e8", 0},
     };
     for (const TListCase& c : cases) {
         SCOPED_TRACE(std::string(c.poles) + " / " + c.zeros);
@@ -180,7 +182,7 @@ TEST(OlderStages, CtleListsOfAnotherLengthOrAZeroAtDcFail)
         CtleImpulse(std::string("(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_POLE \"") + c.poles +
                         "\")(CTLE_PARM_ZERO \"" + c.zeros + "\")(CTLE_PARM_OFST 0)",
                     2.5e-11, 256, &result);
-        EXPECT_EQ(result, Expected(0L, 1L));
+        EXPECT_EQ(result, Expected(0L, c.newerResult));
     }
 }
 

@@ -1,0 +1,303 @@
+// The stages' number settings through the exports, checked against the number rule: the first
+// byte picks a stage (or, with its high bit, a chain of that many PTH stages), the lines behind
+// it give the stage's number settings in order (an empty line keeps a usable value). A setting
+// given as text that is not wholly a decimal number, an integer setting off its range, and a
+// curve setting the CTLE cannot realise must make AMI_Init return 0 and name the setting once;
+// after a failed AMI_Init every AMI_GetWave returns 0 and leaves the block alone.
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ami/exports/AMIExports.h"
+#include "fuzz/FuzzSupport.h"
+
+namespace {
+
+enum EKind { NUMBER, INTEGER, POSITIVE, POLES, ZEROS };
+
+struct TKey {
+    const char* name;
+    EKind kind;
+    double lo, hi;     // an integer's range
+    const char* good;  // the value of an empty line
+};
+
+struct TStage {
+    const char* fixed;  // the chain and the settings that are not fuzzed
+    std::vector<TKey> keys;
+};
+
+const double kIntMax = 2147483647.0;
+
+const std::vector<TStage>& Stages()
+{
+    static const std::vector<TStage> stages = {
+        {"(MDL_SUB_MODS DFE)(MDL_MOD_TYPE MOD_TYPE_NRZ)(DFE_PARM_BOPT F)",
+         {{"DFE_PARM_GAIN", NUMBER, 0, 0, "1e-4"},
+          {"DFE_PARM_NTAP", INTEGER, 0, 65536, "5"},
+          {"DFE_PARM_LEVEL", NUMBER, 0, 0, "0.5"},
+          {"DFE_PARM_NAVE", INTEGER, 0, kIntMax, "16"},
+          {"DFE_PARM_BAND", NUMBER, 0, 0, "0"},
+          {"CDR_PARM_DELTA", NUMBER, 0, 0, "0.5"},
+          {"CDR_PARM_ALPHA", NUMBER, 0, 0, "1"},
+          {"CDR_PARM_LOCK", INTEGER, 1, 65536, "64"},
+          {"CDR_PARM_LOCTOL", NUMBER, 0, 0, "2"},
+          {"CDR_PARM_LOCLEN", INTEGER, 0, 65536, "8"}}},
+        {"(MDL_SUB_MODS FFE)",
+         {{"FFE_PARM_PRE1", NUMBER, 0, 0, "-0.1"},
+          {"FFE_PARM_MAIN", NUMBER, 0, 0, "0.7"},
+          {"FFE_PARM_POS1", NUMBER, 0, 0, "-0.2"},
+          {"FFE_PARM_POS2", NUMBER, 0, 0, "0"},
+          {"FFE_PARM_POS3", NUMBER, 0, 0, "0"}}},
+        {"(MDL_SUB_MODS AFE)(AMI_AFE_MTYPE AFE_TYPE_TX)",
+         {{"AMI_AFE_VOLTH", NUMBER, 0, 0, "0.5"},
+          {"AMI_AFE_VOLTL", NUMBER, 0, 0, "-0.5"},
+          {"AMI_AFE_IMPED", NUMBER, 0, 0, "50"},
+          {"AMI_AFE_EDGET", NUMBER, 0, 0, "2e-11"},
+          {"AMI_AFE_CCOMP", NUMBER, 0, 0, "1e-13"},
+          {"AMI_AFE_TXDCD", NUMBER, 0, 0, "0"},
+          {"AMI_AFE_TX_RJ", NUMBER, 0, 0, "0"}}},
+        {"(MDL_SUB_MODS PTH)",
+         {{"PTH_PARM_OFST", NUMBER, 0, 0, "0.1"}, {"PTH_PARM_GAIN", NUMBER, 0, 0, "2"}}},
+        {"(MDL_SUB_MODS AGC)",
+         {{"AGC_PARM_ATKR", NUMBER, 0, 0, "1e-5"},
+          {"AGC_PARM_DECR", NUMBER, 0, 0, "1e-4"},
+          {"AGC_PARM_REFV", NUMBER, 0, 0, "1"},
+          {"AGC_PARM_GAIN", NUMBER, 0, 0, "1"},
+          {"AGC_PARM_MAXG", NUMBER, 0, 0, "1.2"}}},
+        {"(MDL_SUB_MODS VCO)(VCO_PARM_WAVE VCO_WAVE_SIN)",
+         {{"VCO_PARM_KVAL", NUMBER, 0, 0, "1e9"},
+          {"VCO_PARM_FREQ", NUMBER, 0, 0, "2.5e9"},
+          {"VCO_PARM_INIP", NUMBER, 0, 0, "0"}}},
+        {"(MDL_SUB_MODS DSP)(AMI_DSP_FTNAME FLT_NAME_BUTTER)(AMI_DSP_FTTYPE FLT_TYPE_LP)",
+         {{"AMI_DSP_ORDER", INTEGER, 1, 50, "4"},
+          {"AMI_DSP_FC", NUMBER, 0, 0, "1e10"},
+          {"AMI_DSP_Q", NUMBER, 0, 0, "0.7"},
+          {"AMI_DSP_BW", NUMBER, 0, 0, "1e9"},
+          {"AMI_DSP_GAIN", NUMBER, 0, 0, "0"},
+          {"AMI_DSP_RIPPLE", NUMBER, 0, 0, "1"},
+          {"AMI_DSP_A1", NUMBER, 0, 0, "0.5"}}},
+        {"(MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_MANUAL)",
+         {{"CTLE_PARM_PEAK", POSITIVE, 0, 0, "5"},
+          {"CTLE_PARM_BW", POSITIVE, 0, 0, "10"},
+          {"CTLE_PARM_BOOST", NUMBER, 0, 0, "6"},
+          {"CTLE_PARM_OFST", NUMBER, 0, 0, "0"},
+          {"CTLE_PARM_INDX", INTEGER, 0, kIntMax, "1"}}},
+        {"(MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_PZDT)",
+         {{"CTLE_PARM_OFST", NUMBER, 0, 0, "-3"},
+          {"CTLE_PARM_POLE", POLES, 0, 0, "5 10 20"},
+          {"CTLE_PARM_ZERO", ZEROS, 0, 0, "1 2"}}},
+        {"(MDL_SUB_MODS FFEOPT)(AMI_FFEO_CHAN no_pulse.csv)",
+         {{"AMI_FFEO_NPRE", INTEGER, 0, 255, "1"}, {"AMI_FFEO_NPOS", INTEGER, 0, 255, "2"}}},
+    };
+    return stages;
+}
+
+// Whether text (blanks around it aside) is one decimal number, read here on its own.
+bool DecimalNumber(const std::string& text, double& value)
+{
+    std::size_t b = text.find_first_not_of(" \t\r\n");
+    std::size_t e = text.find_last_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return false;
+    const std::string t = text.substr(b, e - b + 1);
+    std::size_t i = 0, digits = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        ++i;
+    for (; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i)
+        ++digits;
+    if (i < t.size() && t[i] == '.')
+        for (++i; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i)
+            ++digits;
+    if (digits == 0)
+        return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            ++i;
+        std::size_t exponent = 0;
+        for (; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i)
+            ++exponent;
+        if (exponent == 0)
+            return false;
+    }
+    if (i != t.size())
+        return false;
+    value = std::strtod(t.c_str(), nullptr);
+    return true;
+}
+
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(' ', at)) != std::string::npos) {
+        const std::size_t end = text.find(' ', at);
+        words.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end;
+    }
+    return words;
+}
+
+// Whether a list of GHz values is one the CTLE refuses: an item that is no number, more items
+// than max, a value that is 0 or beyond the range of a number in Hz.
+bool BadList(const std::string& text, std::size_t max, std::size_t& count)
+{
+    const std::vector<std::string> items = Words(text);
+    count = items.size();
+    if (items.size() > max)
+        return true;
+    for (const std::string& item : items) {
+        double v = 0.0;
+        if (!DecimalNumber(item, v) || v == 0.0 || !std::isfinite(std::fabs(v) * 1e9))
+            return true;
+    }
+    return false;
+}
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+const long kRows = 128;
+const double kDt = 1e-11;
+const double kBitTime = 1e-10;
+
+// AMI_Init of params; after a failure two GetWave blocks must return 0 and change nothing.
+// Returns AMI_Init's result and its message.
+long Drive(const std::string& params, std::string& message)
+{
+    std::vector<char> text(params.begin(), params.end());
+    text.push_back('\0');
+    std::vector<double> impulse(kRows, 0.0);
+    impulse[2] = 1.0;
+    char* out = nullptr;
+    char* msg = nullptr;
+    void* handle = nullptr;
+    const long result =
+        AMI_Init(impulse.data(), kRows, 0, kDt, kBitTime, text.data(), &out, &handle, &msg);
+    message = msg ? msg : "";
+    if (!handle)
+        return result;
+    std::vector<double> wave(300), clocks(301, 5.0);
+    for (std::size_t i = 0; i < wave.size(); ++i)
+        wave[i] = (i / 10) % 3 ? 0.5 : -0.5;
+    const std::vector<double> before = wave;
+    for (int block = 0; block < 2; ++block) {
+        const long r = AMI_GetWave(wave.data(), long(wave.size()), clocks.data(), &out, handle);
+        if (result == 0 && (r != 0 || wave != before || clocks[0] != -1.0))
+            std::abort();
+    }
+    AMI_Close(handle);
+    return result;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    orvfuzz::EnterScratchDir();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return -1;
+    orvfuzz::EnterScratchDir();
+    std::string message;
+
+    // A chain of n stages: refused, by name, beyond 64.
+    if (data[0] & 0x80) {
+        const std::size_t n = data[0] & 0x7f;
+        std::string names;
+        for (std::size_t i = 0; i < n; ++i)
+            names += i % 2 ? ",PTH" : " PTH";
+        const long result = Drive("(rx (MDL_SUB_MODS \"" + names + "\")(PTH_PARM_GAIN 2))", message);
+        const bool refused = Count(message, "AMI_Init failed: MDL_SUB_MODS names ") == 1;
+        if ((n > 64) != refused || (n > 64 && result != 0))
+            std::abort();
+        return 0;
+    }
+
+    const TStage& stage = Stages()[data[0] % Stages().size()];
+    // The lines behind the first byte, kept to characters a parameter value may hold.
+    std::vector<std::string> values(1);
+    for (std::size_t i = 1; i < size; ++i) {
+        const char c = char(data[i]);
+        if (c == '\n')
+            values.emplace_back();
+        else if (std::isalnum(static_cast<unsigned char>(c)) ||
+                 (c != '\0' && std::strchr(" +-._:#%*", c)))
+            values.back() += c;
+    }
+    values.resize(stage.keys.size());
+
+    std::string params = std::string("(rx ") + stage.fixed;
+    std::vector<const char*> bad;
+    std::size_t poles = 0, zeros = 0;
+    for (std::size_t k = 0; k < stage.keys.size(); ++k) {
+        const TKey& key = stage.keys[k];
+        std::string& value = values[k];
+        if (value.find_first_not_of(' ') == std::string::npos)
+            value = key.good;
+        params += std::string("(") + key.name + " \"" + value + "\")";
+        double v = 0.0;
+        std::size_t count = 0;
+        bool refused = false;
+        switch (key.kind) {
+        case NUMBER:
+            refused = !DecimalNumber(value, v) || !std::isfinite(v);
+            break;
+        case POSITIVE:
+            refused = !DecimalNumber(value, v) || !std::isfinite(v) || !(v > 0.0);
+            break;
+        case INTEGER:
+            refused = !DecimalNumber(value, v) || v != std::trunc(v) || v < key.lo || v > key.hi;
+            break;
+        case POLES:
+            refused = BadList(value, 3, count);
+            poles = count;
+            break;
+        case ZEROS:
+            refused = BadList(value, 2, count);
+            zeros = count;
+            break;
+        }
+        if (refused)
+            bad.push_back(key.name);
+    }
+    params += ")";
+    // More zeros than poles: refused naming the zeros.
+    if (stage.keys.back().kind == ZEROS && zeros > poles && bad.empty())
+        bad.push_back("CTLE_PARM_ZERO");
+    // Tap counts beyond 256 taps together: refused naming both.
+    if (std::string(stage.keys[0].name) == "AMI_FFEO_NPRE" && bad.empty()) {
+        double pre = 0.0, post = 0.0;
+        DecimalNumber(values[0], pre);
+        DecimalNumber(values[1], post);
+        if (pre + post + 1 > 256)
+            bad.push_back("AMI_FFEO_NPRE");
+    }
+
+    const long result = Drive(params, message);
+    if (bad.empty())
+        return 0;
+    // Refused once, naming one of the settings that cannot be used.
+    bool named = false;
+    for (const char* key : bad)
+        named = named || (message.find("AMI_Init failed: ") != std::string::npos &&
+                           message.find(key) != std::string::npos);
+    // Counted at line starts: the refusal quotes the value, which may hold the same words.
+    if (result != 0 || !named || Count("\n" + message, "\nEAMI_Init failed: ") != 1)
+        std::abort();
+    return 0;
+}
