@@ -13,7 +13,8 @@
 # <build>/corpus/<Name>/; an input that crashes or hangs is written to
 # build/fuzz/artifacts/<Name>/: copy it into tests/fuzz/<area>/crashes/<Name>/ (an ordinary test
 # then replays it) and fix the fault. Each saved input replays in a process of its own limited to
-# the target's -timeout in seconds of processor time (default 10). The last line counts the
+# twice the target's -timeout in seconds of processor time (default 10; one run and the leak
+# check's second run). The last line counts the
 # targets: "fuzz: N passed, N failed".
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -79,9 +80,10 @@ run_target() {
   fi
   export TMPDIR=$scratch/tmp-$name
   mkdir "$TMPDIR"
-  # Saved inputs replay one per process under a limit of processor time, the target's -timeout
-  # (default 10 s): a slow input fails on a busy machine as on an idle one. The clock's limit is
-  # ten times that, so that an input that hangs without computing fails too.
+  # Saved inputs replay one per process under a limit of processor time, twice the target's
+  # -timeout (default 10 s) since libFuzzer runs an input a second time when it looks for leaks:
+  # a slow input fails on a busy machine as on an idle one. The clock's limit is ten times the
+  # -timeout, so that an input that hangs without computing fails too.
   local crashes input cpu=10 opt
   for opt in "${options[@]}"; do
     [[ $opt == -timeout=* ]] && cpu=${opt#-timeout=}
@@ -89,9 +91,9 @@ run_target() {
   mapfile -t crashes < <(find "$area/crashes/$name" -type f 2>/dev/null | sort)
   : >"$build/$name.replay.log"
   for input in "${crashes[@]}"; do
-    if ! (ulimit -t "$cpu"; exec "$binary" "${options[@]}" -timeout=$((10 * cpu)) "$input") \
+    if ! (ulimit -t $((2 * cpu)); exec "$binary" "${options[@]}" -timeout=$((10 * cpu)) "$input") \
            >>"$build/$name.replay.log" 2>&1; then
-      { echo "== $name: the saved input $input fails (limit ${cpu}s of processor time)"
+      { echo "== $name: the saved input $input fails (limit $((2 * cpu)) s of processor time for two runs)"
         tail -40 "$build/$name.replay.log"; } > "$status_dir/$name"
       return
     fi
