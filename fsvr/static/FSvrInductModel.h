@@ -121,6 +121,7 @@ struct InductModel {
     // leaves a step splits (within the regrid fraction of all leaves).
     std::vector<uint8_t> refinable;
     double leastShare = 0.0;
+    bool refineAll = false;
     InductStats stats;
 
     InductModel() = default;
@@ -138,6 +139,8 @@ struct FSvrStaticTuning {
                                     // it had (same geometry)
     int32_t maxFilaments = 20000;   // refinement adds no trial splits beyond this count
     int32_t workers = 0;            // excitations refined at once: 0 as many as threads and memory allow
+    bool refineAll = false;         // reference solves (results change): every conductor refines in
+                                    // every excitation, each step splitting the share of all filaments
 };
 FSvrStaticTuning& fsvrStaticTuning();
 // Counters of the last sweep.

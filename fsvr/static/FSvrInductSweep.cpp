@@ -312,7 +312,7 @@ int32_t excite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
     std::vector<cxNumber> x;
     const int32_t maxSteps = std::max(1, m->maxRegrid);
     const int32_t leastSteps = std::min(maxSteps, kLeastSteps);
-    m->refinable.assign(static_cast<std::size_t>(records), 0);
+    m->refinable.assign(static_cast<std::size_t>(records), m->refineAll ? 1 : 0);
     m->refinable[i] = 1;
     if (loop) m->refinable[records - 1] = 1;
     splitCells(m, i);
@@ -398,6 +398,7 @@ int32_t sweep(InductJob* job, InductModel* m)
     m->threads = tuning.threads;
     m->memo = tuning.memo;
     m->maxFilaments = tuning.maxFilaments;
+    m->refineAll = tuning.refineAll;
     if (fsvrBuildModel(*job, m) != 0) return -1;
     const int32_t records = static_cast<int32_t>(m->conductors.size());
     const int32_t k = records - m->layerMode;
@@ -441,6 +442,7 @@ int32_t sweep(InductJob* job, InductModel* m)
                 w.threads = 1;
                 w.memo = m->memo;
                 w.maxFilaments = m->maxFilaments;
+                w.refineAll = m->refineAll;
                 built = fsvrBuildModel(*job, &w) == 0 ? 0 : -1;
             });
 #pragma omp for schedule(dynamic, 1)

@@ -3,13 +3,14 @@
 // printing the R (ohm/m) and L (nH/m) matrices, the largest system and the time.
 //
 //   fsvr_static_study --kind bars|stack --traces N [--ghz F] [--regrid K] [--frac F]
-//                     [--thresh T] [--cap FILAMENTS] [--threads T] [--workers W]
+//                     [--thresh T] [--cap FILAMENTS] [--threads T] [--workers W] [--all 1]
 //
 // bars: 100 x 35 um copper bars, 250 um pitch, 200 um above an 18 um copper back plane; stack:
 // 100 x 17 um traces, 250 um pitch, 200 um above a 17 um back plane and 200 um below a 17 um top
 // plane (the stack-ups of fsvr_static_scaling as the static solver sees them). --workers 1
 // refines the excitations one after the other, each factorisation with --threads threads (large
-// reference solves).
+// reference solves); --all 1 refines every conductor in every excitation, each step splitting the
+// --frac share of all filaments (the reference's rule).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
         else if (opt == "--cap") cap = std::atoi(val);
         else if (opt == "--threads") threads = std::atoi(val);
         else if (opt == "--workers") fsvrStaticTuning().workers = std::atoi(val);
+        else if (opt == "--all") fsvrStaticTuning().refineAll = std::atoi(val) != 0;
         else {
             std::fprintf(stderr, "fsvr_static_study: unknown option %s\n", opt.c_str());
             return 2;
