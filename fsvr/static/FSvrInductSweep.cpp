@@ -289,9 +289,11 @@ void releaseChildren(InductModel* m)
 // (loop mode) and, from the first solve on, every conductor whose net current is at least
 // kJoinShare of the excited one's. Each step trial-splits their strongest filaments: the regrid
 // fraction of all filaments, or where that is fewer that fraction of theirs (at least kLeastShare
-// of theirs in the first kLeastSteps steps), so an excitation's refined part does not grow with
+// of theirs in the first kShareSteps steps), so an excitation's refined part does not grow with
 // the number of conductors; the others keep the cells of the first system. After at least kLeastSteps
-// steps (within the maximum regrid count) the refinement stops once every refining conductor's
+// steps (within the maximum regrid count; the real parts, hence R and above all its off-diagonal
+// entries, converge slowly and not monotonically, so a step-to-step test after four steps stops
+// up to 8% short of them) the refinement stops once every refining conductor's
 // current moved by at most the regrid threshold of the excited conductor's current (real and
 // imaginary parts apart). The refined systems are solved by the iteration over the first system's
 // factor (fsvrTwoLevelSolve) while the refining conductors hold at most kInnerShare of the
@@ -300,7 +302,8 @@ int32_t excite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
 {
     constexpr double kJoinShare = 0.1;
     constexpr double kLeastShare = 0.2;
-    constexpr int32_t kLeastSteps = 4;
+    constexpr int32_t kShareSteps = 4;
+    constexpr int32_t kLeastSteps = 6;
     constexpr double kInnerShare = 0.7;
     constexpr double kIterationTolerance = 1e-10;
     constexpr int32_t kMostIterations = 200;
@@ -327,7 +330,7 @@ int32_t excite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
             for (int32_t c = 0; c < k; ++c)
                 if (std::abs((*cur)[c]) >= kJoinShare * std::abs((*cur)[i])) m->refinable[c] = 1;
         if (step > 0) {
-            m->leastShare = step <= leastSteps ? kLeastShare : 0.0;
+            m->leastShare = step <= kShareSteps ? kLeastShare : 0.0;
             fsvrRefine(m, x.data());
         }
         fsvrNumberFilaments(m);

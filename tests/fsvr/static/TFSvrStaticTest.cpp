@@ -165,31 +165,77 @@ TEST(TFSvrStatic, DefaultRefinementOfABarOverAPlane)
     EXPECT_LT(Rel(l[0] * 100.0, 371.82), 0.003) << l[0] * 100.0;
 }
 
-// Three bars 200 um over a back plane at 5 GHz with the default settings, against the same solve
-// refined ten steps of a share of 0.2 of all filaments (3284 filaments; eight such steps agree
-// with it within 0.065% on the diagonal and 0.8% off it). The rule of splitting a share of all
-// filaments at each step was 0.88% low on R11 and 11.7% on R13.
+// A 17 um trace layer midway between two 17 um planes 417 um apart (the stack-up of the study).
+struct StripStack {
+    FSvrPlane top{17e-6, kCopper}, back{17e-6, kCopper};
+    FSvrLayer layers[3] = {{200e-6, 4.0, 0.0, 0.0, 0.015}, {17e-6, 4.0, 0.0, kCopper, 0.015},
+                           {200e-6, 4.0, 0.0, 0.0, 0.015}};
+    FSvrStack stack{};
+    int32_t SetOn(StaticRoot& s)
+    {
+        stack.layerCount = 3;
+        stack.layers = layers;
+        stack.back = &back;
+        stack.top = &top;
+        return s.solver().SetStack(&stack);
+    }
+};
+
+// Three conductors at 250 um pitch with the default settings, against the same solve refined by
+// every conductor in every excitation, ten steps of a share of 0.2 of all filaments:
+// - bars 100 x 35 um, 200 um over a back plane, at 5 GHz (3284 filaments; eight such steps agree
+//   with it within 0.065% on the diagonal and 0.8% off it). Splitting a share of all filaments at
+//   each step was 0.88% low on R11 and 11.7% on R13.
+// - traces 100 x 17 um between two planes, at 20 GHz (4021 filaments; eight steps agree within
+//   0.073% and 0.77%). Stopping on the step-to-step change after four steps left R12 6.6% low
+//   (0.28% of sqrt(R11 R22)).
+// Diagonal entries within 0.75%, off-diagonal ones of at least 1% of sqrt(Rii Rjj) within 6%.
 TEST(TFSvrStatic, DefaultRefinementAgainstARefinedReference)
 {
-    const double refR[3][3] = {{108.6292838, 11.22133653, 4.249043162},
-                               {11.22133653, 111.7557454, 11.22189566},
-                               {4.249043162, 11.22189566, 108.6296156}};  // ohm/m
-    const double refL[3][3] = {{483.8383501, 144.0659034, 62.93700945},
-                               {144.0659034, 479.7020376, 144.0659472},
-                               {62.93700945, 144.0659472, 483.8383764}};  // nH/m
-    StaticRoot s('L');
-    BackPlaneStack stack;
-    ASSERT_EQ(stack.SetOn(s), 0);
-    for (int k = 0; k < 3; ++k) s.Rect(250.0 * k, 200, 100, 35, static_cast<int16_t>(k + 1));
-    s.Frequency(5e9);
-    std::vector<double> r, l;
-    ASSERT_EQ(s.Solve(3, &r, &l), 0) << s.session()->message;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            const double limit = i == j ? 0.0075 : 0.06;
-            EXPECT_LT(Rel(r[3 * i + j] * 100.0, refR[i][j]), limit) << "R" << i + 1 << j + 1 << " " << r[3 * i + j] * 100.0;
-            EXPECT_LT(Rel(l[3 * i + j] * 100.0, refL[i][j]), limit) << "L" << i + 1 << j + 1 << " " << l[3 * i + j] * 100.0;
+    struct Case {
+        const char* name;
+        bool stack;
+        double hz;
+        double refR[3][3];  // ohm/m
+        double refL[3][3];  // nH/m
+    };
+    const Case cases[] = {
+        {"bars at 5 GHz", false, 5e9,
+         {{108.6292838, 11.22133653, 4.249043162},
+          {11.22133653, 111.7557454, 11.22189566},
+          {4.249043162, 11.22189566, 108.6296156}},
+         {{483.8383501, 144.0659034, 62.93700945},
+          {144.0659034, 479.7020376, 144.0659472},
+          {62.93700945, 144.0659472, 483.8383764}}},
+        {"stack-up traces at 20 GHz", true, 20e9,
+         {{253.3986435, 10.73253099, 0.4255208410},
+          {10.73253099, 257.2054344, 10.73208184},
+          {0.4255208410, 10.73208184, 253.3985103}},
+         {{422.3588956, 66.51274315, 12.27399425},
+          {66.51274315, 420.1567294, 66.51268023},
+          {12.27399425, 66.51268023, 422.3588757}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StaticRoot s('L');
+        BackPlaneStack bars;
+        StripStack strips;
+        ASSERT_EQ(c.stack ? strips.SetOn(s) : bars.SetOn(s), 0);
+        for (int k = 0; k < 3; ++k) s.Rect(250.0 * k, 200, 100, c.stack ? 17 : 35, static_cast<int16_t>(k + 1));
+        s.Frequency(c.hz);
+        std::vector<double> r, l;
+        ASSERT_EQ(s.Solve(3, &r, &l), 0) << s.session()->message;
+        for (const char* what : {"R", "L"}) {
+            const std::vector<double>& got = what[0] == 'R' ? r : l;
+            const double(*ref)[3] = what[0] == 'R' ? c.refR : c.refL;
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) {
+                    if (i != j && std::fabs(ref[i][j]) < 0.01 * std::sqrt(ref[i][i] * ref[j][j])) continue;
+                    EXPECT_LT(Rel(got[3 * i + j] * 100.0, ref[i][j]), i == j ? 0.0075 : 0.06)
+                        << what << i + 1 << j + 1 << " " << got[3 * i + j] * 100.0;
+                }
         }
+    }
 }
 
 TEST(TFSvrStatic, SymmetricSignalsHaveEqualDiagonals)
