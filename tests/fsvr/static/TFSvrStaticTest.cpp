@@ -238,6 +238,30 @@ TEST(TFSvrStatic, DefaultRefinementAgainstARefinedReference)
     }
 }
 
+// A row of six stack-up traces: the entries of the inner traces nearly agree, each neighbour pair's
+// too (with the plane started as one part under the whole row, R23 came out 8% below R34 and L22
+// 0.25% above L33).
+TEST(TFSvrStatic, InnerTracesOfARowAreAlike)
+{
+    constexpr int n = 6;
+    StaticRoot s('L');
+    StripStack strips;
+    ASSERT_EQ(strips.SetOn(s), 0);
+    for (int k = 0; k < n; ++k) s.Rect(250.0 * k, 200, 100, 17, static_cast<int16_t>(k + 1));
+    s.Frequency(1e9);
+    std::vector<double> r, l;
+    ASSERT_EQ(s.Solve(n, &r, &l), 0) << s.session()->message;
+    auto at = [&](const std::vector<double>& m, int i, int j) { return m[static_cast<std::size_t>(n * i + j)]; };
+    for (int i = 0; i < n; ++i) {
+        EXPECT_LT(Rel(at(r, i, i), at(r, n - 1 - i, n - 1 - i)), 1e-3) << i + 1;
+        EXPECT_LT(Rel(at(l, i, i), at(l, n - 1 - i, n - 1 - i)), 1e-4) << i + 1;
+    }
+    EXPECT_LT(Rel(at(r, 1, 1), at(r, 2, 2)), 3e-3) << at(r, 1, 1) << " " << at(r, 2, 2);
+    EXPECT_LT(Rel(at(l, 1, 1), at(l, 2, 2)), 5e-4) << at(l, 1, 1) << " " << at(l, 2, 2);
+    EXPECT_LT(Rel(at(r, 1, 2), at(r, 2, 3)), 0.02) << at(r, 1, 2) << " " << at(r, 2, 3);
+    EXPECT_LT(Rel(at(l, 1, 2), at(l, 2, 3)), 1e-3) << at(l, 1, 2) << " " << at(l, 2, 3);
+}
+
 TEST(TFSvrStatic, SymmetricSignalsHaveEqualDiagonals)
 {
     StaticRoot s('L');
