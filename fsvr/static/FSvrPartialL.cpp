@@ -418,28 +418,35 @@ Means evaluate(double a, double b, double hk, double wk, double wl, double hl, d
         diagonals = std::hypot(wk, hk) + std::hypot(wl, hl);
     }
     const double rho = 0.5 * diagonals / dist;
-    // <r> needs only the accuracy that its small share of the result asks for.
-    const double share = dist / (lengthRatio * std::max(1.0, std::log(2.0 * lengthRatio / dist) - 1.0));
-    const double tolerance = 1e-13 / std::min(1.0, share);
+    // <r> needs only the accuracy that its small share of the result asks for (at least 1e-13).
+    auto rTolerance = [&] {
+        const double share = dist / (lengthRatio * std::max(1.0, std::log(2.0 * lengthRatio / dist) - 1.0));
+        return 1e-13 / std::min(1.0, share);
+    };
     // A slab across the direction of the larger offset relative to the sizes across it.
     const bool acrossY = y * (wk + wl) >= x * (hk + hl);
-    auto slab = [&](bool wantLn, Means* m) {
+    auto slab = [&](bool wantLn, double tolerance, Means* m) {
         return acrossY ? slabMeans(a, wk, wl, y, hk, hl, wantLn, tolerance, m)
                        : slabMeans(b, hk, hl, x, wk, wl, wantLn, tolerance, m);
     };
     Means m;
-    if (rho >= kFarLn) return slab(true, &m) ? m : closedForm(a, b, hk, wk, wl, hl, true);
+    if (rho >= kFarLn) return slab(true, rTolerance(), &m) ? m : closedForm(a, b, hk, wk, wl, hl, true);
     m.lnr = lnFar(x, y, dist, rho, hk, wk, wl, hl);
     // The series where its truncation (about rho^10) is small enough or below the corner sum's
     // rounding; else a slab's sums, else the corner sums.
     const double rho2 = rho * rho;
     const double truncation = rho2 * rho2 * rho2 * rho2 * rho2;
+    if (truncation < 1e-13) {
+        m.r = rFar(x, y, dist, hk, wk, wl, hl);
+        return m;
+    }
+    const double tolerance = rTolerance();
     if (truncation < tolerance || truncation < cornerError(a, b, hk, wk, wl, hl, tolerance)) {
         m.r = rFar(x, y, dist, hk, wk, wl, hl);
         return m;
     }
     Means slabbed;
-    m.r = slab(false, &slabbed) ? slabbed.r : closedForm(a, b, hk, wk, wl, hl, false, tolerance).r;
+    m.r = slab(false, tolerance, &slabbed) ? slabbed.r : closedForm(a, b, hk, wk, wl, hl, false, tolerance).r;
     return m;
 }
 
