@@ -1,15 +1,17 @@
 // Partial inductance of two rectangular filaments.
 //
 // L = 2e-13 (l (ln(2 l) - 1 - <ln r>) + <r>), with <.> the mean over both cross-sections. The
-// two means come from one of three evaluations, chosen by rho = (sum of the half diagonals) /
+// two means come from one of these evaluations, chosen by rho = (sum of the half diagonals) /
 // (centre distance), which bounds |delta| / |D| for every pair of points:
-// - near pairs (rho >= kFarLn): the fourfold antiderivatives of ln r and r summed over the 4 x 4
-//   corner distances (second differences in x and in y), normalised to at most 1; long double
-//   takes over where the corner sum cancels strongly (elongated cells).
+// - near pairs (rho >= kFarLn): pairs thin across the direction that separates them (slabs: plane
+//   strips beside skin cells) take twofold antiderivatives along it and Taylor series in their
+//   thin sizes across it; the others the fourfold antiderivatives of ln r and r summed over the
+//   4 x 4 corner distances (second differences in x and in y), normalised to at most 1; long
+//   double takes over where the corner sum cancels strongly (elongated cells).
 // - far pairs: <ln r> from the multipole series Re ln(D + delta) = ln|D| - sum over even n of
 //   <delta^n> cos(n theta) / (n |D|^n), with the rectangle moments in closed form; <r> from the
-//   Taylor series of |D + delta| to eighth order or from the corner sum, whichever is the more
-//   accurate.
+//   Taylor series of |D + delta| to eighth order, from a slab's sums or from the corner sum,
+//   whichever is accurate enough.
 // Corner sums cancel like rho^-4 (and more for elongated cells); the series converge like rho^n.
 // Each is used where it keeps the result to about 1e-12 (1e-14 for pairs of similar cells).
 #include "fsvr/static/FSvrPartialL.h"

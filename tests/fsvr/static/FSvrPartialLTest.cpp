@@ -95,6 +95,23 @@ TEST(FSvrPartialL, AgreesWithHighPrecisionEvaluations)
     }
 }
 
+// Pairs of a wide thin plane strip and a small cell at mid range, whose sums cancel by some 1e4 to
+// 1e5 in double: within the kernel's stated 1e-12 of the 60-digit values (the corner sums were
+// 2.7e-10 and 1.1e-11 off).
+TEST(FSvrPartialL, PlaneStripsBesideSmallCellsKeepTheStatedAccuracy)
+{
+    const Reference refs[] = {
+        {"plane strip and a skin cell, mid range", 321.967, 200.8815, 0.087, 514.0, 0.066, 0.15, 1000000.0,
+         1.4228738214455817952e-6},
+        {"plane strip and a skin cell, overlapping", -29.013000000000034, 212.4, 2.2, 1322.0, 0.026, 1.0, 1000000.0,
+         1.4242284999515632798e-6},
+    };
+    for (const Reference& r : refs) {
+        const double got = fsvrPartialL(r.a, r.b, r.hk, r.wk, r.wl, r.hl, r.l);
+        EXPECT_LT(Rel(got, r.henry), 1e-12) << r.name << ": " << got;
+    }
+}
+
 // Two lengths separate the kernel's parts, 2e-13 (l (ln(2 l) - 1 - <ln r>) + <r>): the mean
 // logarithmic distance of a rectangle to itself is the classical geometric mean distance, and the
 // mean distance of two points of a unit square is (2 + sqrt 2 + 5 ln(1 + sqrt 2)) / 15.

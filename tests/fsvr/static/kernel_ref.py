@@ -78,6 +78,8 @@ CASES = [
     ("slab, overlapping", (10, 120), 40, 3, (0, 0), 300, 4, 1e6),
     ("slab, edges aligned", (170, 120), 40, 3, (0, 0), 300, 4, 1e6),
     ("slab across x, stacked cells", (70, 30), 1.5, 60, (0, 0), 2, 80, 1e6),
+    ("plane strip and a skin cell, mid range", (0, 0), 514, 0.087, (579, 201), 0.066, 0.15, 1e6),
+    ("plane strip and a skin cell, overlapping", (0, 0), 1322, 2.2, (-632, 214), 0.026, 1.0, 1e6),
     ("far, near the series' bound", (0, 0), 30, 20, (80, 50), 25, 18, 1e6),
     ("far, wide apart", (0, 0), 0.5, 0.5, (3000, 900), 0.4, 0.2, 1e6),
 ]
