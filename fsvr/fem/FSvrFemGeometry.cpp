@@ -364,8 +364,10 @@ int32_t TFSvrFinite::CloseGeometry()
     const double minX = mConductorGeomCount > 0 ? mMinX : 0.0;
     const double maxX = mConductorGeomCount > 0 ? mMaxX : 0.0;
     const FSvrSettings* st = sFSvrDat ? sFSvrDat->settings : nullptr;
-    const double rightX = snap(std::max(maxX + mMarginFactor * H, st ? st->rightLimit : 0.0));
-    const double leftX = snap(std::min(minX - mMarginFactor * H, st ? st->leftLimit : 0.0));
+    const double margin =
+        mCompactOpen && mHasTop && mHasBack ? mCompactMarginFactor : mMarginFactor;
+    const double rightX = snap(std::max(maxX + margin * H, st ? st->rightLimit : 0.0));
+    const double leftX = snap(std::min(minX - margin * H, st ? st->leftLimit : 0.0));
     for (int i = 1; i <= n + 1; ++i) mPoints[i].x = rightX;
     for (int i = n + 2; i <= 2 * n + 1; ++i) mPoints[i].x = leftX;
     mPoints[0].x = leftX;
@@ -530,6 +532,7 @@ int32_t TFSvrFinite::MeshCrossSection(const char* switches)
     code = fsvrTriangulate(sw, &in, &mOut, nullptr, "");
     mRefineCalls = fsvrTriUnsuitableCalls();
     if (code == 0) ++mMeshCount;
+    if (code == FSvrCode::INVALID_MESH) ReportMeshOwner(mLastEstimate, true);
     // The output shares the input's hole and region lists, which go with the input.
     mOut.io.holelist = nullptr;
     mOut.io.regionlist = nullptr;

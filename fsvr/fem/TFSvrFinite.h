@@ -64,19 +64,40 @@ public:
     // The points the mesher would place for the closed geometry and the refinement record,
     // counted up to limit, and the share each conductor and each domain layer takes (conductors
     // first, by their order, then the layers).
+    // A gap the mesher must fill with triangles no longer than its width d (normalised): a
+    // layer (kind 0), or the space below (1), above (2) or beside (3) a conductor up to what it
+    // faces (facing: -1 the domain's edge or a plane, -2 an interface, else that conductor's
+    // place in the cross-section), over length (its width, or for kind 3 its height).
+    struct MeshGap {
+        int kind = -1;
+        int facing = -1;
+        double d = 0.0, length = 0.0;
+        double points = 0.0;
+    };
     struct MeshEstimate {
         double points = 0.0;
         bool over = false;  // the count passed limit and stopped there
         std::vector<double> owners;
+        std::vector<double> gapPoints;  // per owner: the points in its gaps
+        std::vector<MeshGap> gaps;      // per owner: the gap that takes most of them
     };
     MeshEstimate EstimateMesh(const FSvrTriangulateIo& rec, double limit) const;
     // Before meshing: a cross-section whose estimate at the plain grading fits meshes so. One
-    // that does not (a long row of thin traces) gets, in turn, an open domain sized by each
-    // conductor rather than the row (when fresh: the geometry and rec are made again), coarser
-    // corners on thin conductors, and a coarser grading shared out over the conductors, until
-    // the estimate meets a share of the bound; one whose estimate still exceeds the bound is
-    // refused (INVALID_MESH, naming the conductor or layer that takes most points and why).
+    // that does not (a long row of thin traces, a thin layer across the domain) gets, in turn, a
+    // compact domain (when fresh: the geometry and rec are made again): open, sized by each
+    // conductor rather than the row; between two planes, sides two domain heights from the
+    // conductors; then coarser corners on thin conductors, and a coarser grading shared out over
+    // the conductors, until the estimate meets a share of the bound; one whose estimate still
+    // exceeds the bound by 10% is refused (INVALID_MESH, naming the conductor or layer that takes
+    // most points and why), unless the refusal is switched off.
     int32_t SizeMesh(FSvrTriangulateIo* rec, bool fresh);
+    // Off: SizeMesh sizes the grading but refuses nothing, so the mesher is called on any
+    // estimate (for the benchmarks that compare the estimate with the mesh). On by default.
+    void SetRefusalBeforeMeshing(bool on) { mRefuseBeforeMeshing = on; }
+    // One error line naming what takes most of the estimate's points (the layer, or the
+    // conductor and why) after the cross-section's total: refused before meshing, or (meshed)
+    // after the mesher stopped at its bound.
+    void ReportMeshOwner(const MeshEstimate& est, bool meshed) const;
     // The record's refinement band: none when planes close the domain above and below.
     void SetRefinementBand(FSvrTriangulateIo* in) const;
     // Meshes the closed geometry (switches null: "-pqjLuenzA"), or refines the mesh that the
@@ -197,6 +218,7 @@ private:
     double mConductorMeshFactor = 0.4;
     double mPointMeshSize = 0.0;
     double mMarginFactor = 5.0;
+    double mCompactMarginFactor = 2.0;  // between planes in a compact domain (SizeMesh)
     double mAirFactor = 20.0;  // open domain height over the larger of stack height and span
     double mLargestPointMeshSize = 0.25;
     double mS = 1.0;  // normalising length, m
@@ -231,7 +253,11 @@ private:
     PassCache mCache[2];
     int64_t mRefineCalls = 0;
     double mEstimatedPoints = 0.0;  // the last mesh's estimate (SizeMesh)
-    bool mCompactOpen = false;      // SizeMesh chose the compact open domain
+    // SizeMesh chose the compact domain: open, sized by the largest conductor; between two
+    // planes, sides nearer the conductors.
+    bool mCompactOpen = false;
+    bool mRefuseBeforeMeshing = true;
+    MeshEstimate mLastEstimate;  // the estimate SizeMesh last sized the mesh by
     int32_t mMeshCount = 0;  // meshes made by the mesher
     int32_t mSolvedPasses = 0;
     double mElementWork[81] = {};

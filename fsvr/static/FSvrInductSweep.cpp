@@ -139,10 +139,14 @@ int32_t fsvrAssembleZ(InductModel* m)
     }
 
     // A = D^T Z D gathered element by element: column i of D is +1 at filament i and -1 at
-    // filament i + 1 when that filament continues the block of i.
+    // filament i + 1 when that filament continues the block of i. Below the diagonal every
+    // kernel value lies in the packed rows i and i + 1; the links enter as factors 0 and 1
+    // (subtracting a zero changes nothing, so the sums are those of the plain case split).
     auto linked = [&](int32_t k) { return k < n && !m->blockStart[k]; };
     auto lk = [&](int32_t p, int32_t q) { return p >= q ? kernel[fsvrPacked(p, q)] : kernel[fsvrPacked(q, p)]; };
     auto rk = [&](int32_t p, int32_t q) { return p == q ? res[p] : 0.0; };
+    std::vector<double> link(static_cast<std::size_t>(order) + 1);
+    for (int32_t j = 0; j <= order; ++j) link[j] = linked(j + 1) ? 1.0 : 0.0;
     const int tA = threadsFor(*m, fsvrPackedSize(order) / 4);
     TFSvrWorkerFailure assemblyFailure;
 #pragma omp parallel for schedule(dynamic, 16) num_threads(tA) if (tA > 1)
@@ -150,8 +154,17 @@ int32_t fsvrAssembleZ(InductModel* m)
         if (assemblyFailure.Failed()) continue;
         assemblyFailure.Run("assembly", i, [&] {
             const bool di = linked(i + 1);
+            const double fi = di ? 1.0 : 0.0;
             cxNumber* row = m->mesh.elem + fsvrPacked(i, 0);
-            for (int32_t j = 0; j <= i; ++j) {
+            const double* ki = kernel + fsvrPacked(i, 0);
+            const double* kn = di ? kernel + fsvrPacked(i + 1, 0) : ki;  // row i + 1 (unused when unlinked)
+            const double* lj = link.data();
+            for (int32_t j = 0; j + 1 < i; ++j) {
+                const double lsum = ((ki[j] - fi * kn[j]) - lj[j] * ki[j + 1]) + (fi * lj[j]) * kn[j + 1];
+                row[j] = cxNumber(0.0, omega * lsum);
+            }
+            // The last two columns hold the resistances and the kernel value above row i.
+            for (int32_t j = std::max(0, i - 1); j <= i; ++j) {
                 const bool dj = linked(j + 1);
                 double lsum = lk(i, j);
                 double rsum = rk(i, j);

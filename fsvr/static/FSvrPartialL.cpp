@@ -1,21 +1,24 @@
 // Partial inductance of two rectangular filaments.
 //
 // L = 2e-13 (l (ln(2 l) - 1 - <ln r>) + <r>), with <.> the mean over both cross-sections. The
-// two means come from one of three evaluations, chosen by rho = (sum of the half diagonals) /
+// two means come from one of these evaluations, chosen by rho = (sum of the half diagonals) /
 // (centre distance), which bounds |delta| / |D| for every pair of points:
-// - near pairs (rho >= kFarLn): the fourfold antiderivatives of ln r and r summed over the 4 x 4
-//   corner distances (second differences in x and in y), normalised to at most 1; long double
-//   takes over where the corner sum cancels strongly (elongated cells).
+// - near pairs (rho >= kFarLn): pairs thin across the direction that separates them (slabs: plane
+//   strips beside skin cells) take twofold antiderivatives along it and Taylor series in their
+//   thin sizes across it; the others the fourfold antiderivatives of ln r and r summed over the
+//   4 x 4 corner distances (second differences in x and in y), normalised to at most 1; long
+//   double takes over where the corner sum cancels strongly (elongated cells).
 // - far pairs: <ln r> from the multipole series Re ln(D + delta) = ln|D| - sum over even n of
 //   <delta^n> cos(n theta) / (n |D|^n), with the rectangle moments in closed form; <r> from the
-//   Taylor series of |D + delta| to eighth order or from the corner sum, whichever is the more
-//   accurate.
+//   Taylor series of |D + delta| to eighth order, from a slab's sums or from the corner sum,
+//   whichever is accurate enough.
 // Corner sums cancel like rho^-4 (and more for elongated cells); the series converge like rho^n.
 // Each is used where it keeps the result to about 1e-12 (1e-14 for pairs of similar cells).
 #include "fsvr/static/FSvrPartialL.h"
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace ORV {
 
@@ -29,6 +32,7 @@ constexpr double kUlpDouble = 5e-17;
 constexpr double kUlpLong = 2.5e-20;
 constexpr double kLnTolerance = 5e-12;
 constexpr int kMaxOrder = 40;    // highest even order of the multipole series
+constexpr double kSeriesTolerance = 1e-15;  // its truncation in <ln r>
 
 // Corner distances of a second difference g, g + p, g + q, g + p + q with the weights
 // +1, -1, -1, +1, as magnitudes (the antiderivatives are even in each argument), equal ones merged
@@ -220,8 +224,11 @@ void rectMoments(double hx, double hy, int order, double* out)
 double lnFar(double x, double y, double dist, double rho, double hk, double wk, double wl,
              double hl)
 {
-    const double half = std::ceil(std::log(1e-17) / (2.0 * std::log(rho)));
-    const int order = half >= 1.0 && half < kMaxOrder / 2.0 ? 2 * static_cast<int>(half) : kMaxOrder;
+    // The terms past order n are below rho^(n + 2) / ((n + 2) (1 - rho^2)) together.
+    const double rho2 = rho * rho;
+    int order = 2;
+    for (double tail = rho2 * rho2 / (4.0 * (1.0 - rho2)); order < kMaxOrder && tail > kSeriesTolerance; order += 2)
+        tail *= rho2 * (order + 2.0) / (order + 4.0);
     double mk[kMaxOrder + 1];
     double ml[kMaxOrder + 1];
     rectMoments(wk / (2.0 * dist), hk / (2.0 * dist), order, mk);
@@ -291,6 +298,109 @@ double rFar(double x, double y, double dist, double hk, double wk, double wl, do
     return dist * (1.0 + series);
 }
 
+// Slab pairs: the sizes across one direction (the heights here) small beside the centres' offset y
+// in it. The means over x are second differences of the twofold antiderivatives over the 4 corner
+// distances u (exact, and well conditioned when the widths are not small beside the pair's
+// extent); the means over the heights are the Taylor series in the height offset xi about y,
+// <f(y + xi)> = sum over k of f^(2k)(y) c_k, c_k = <xi^2k> / (2k)!. The v-derivatives of the
+// antiderivatives follow from ln r being harmonic (d2/dv2 = -d2/du2) and, for r, from
+// d2/dv2 r = 1 / r - d2/du2 r; both up to terms linear in u, which the second differences drop.
+// With sigma = (hk + hl) / 2 / y the ln r terms are bounded by sigma^2k / 2k.
+constexpr double kSlab = 0.1;      // largest sigma taken (the <r> series needs less)
+constexpr int kSlabTerms = 14;     // most terms of the ln r series
+
+// G(u, v), the twofold u-antiderivative of ln r (v > 0, u >= 0).
+double slabLn0(double u, double v)
+{
+    const double u2 = u * u, v2 = v * v;
+    return 0.5 * (u2 - v2) * 0.5 * std::log(u2 + v2) + u * v * std::atan(u / v) - 0.75 * u2;
+}
+
+// R(u, v), the twofold u-antiderivative of r, and its second to sixth v-derivatives.
+void slabR(double u, double v, double* d)
+{
+    const double u2 = u * u, v2 = v * v;
+    const double r = std::sqrt(u2 + v2);
+    const double as = u * std::asinh(u / v);
+    const double u4 = u2 * u2, r2 = r * r, r3 = r2 * r;
+    d[0] = r3 / 6.0 + 0.5 * v2 * (as - r);
+    d[1] = as - 2.0 * r;
+    d[2] = u4 / (v2 * r3);
+    d[3] = u4 * (6.0 / (v2 * v2 * r3) + 9.0 / (v2 * r3 * r2) + 15.0 / (r3 * r2 * r2));
+}
+
+// Both means (wantLn) or only <r> of a slab pair: a the gap and wk, wl the widths along the
+// closed-form direction, y the centre offset and hk, hl the sizes across it; rTolerance the
+// relative error <r> may have. False where the pair is no slab or the sums would not be
+// accurate enough (the caller then takes the corner sums).
+bool slabMeans(double a, double wk, double wl, double y, double hk, double hl, bool wantLn, double rTolerance,
+               Means* out)
+{
+    if (!(y > 0.0)) return false;
+    const double sigma = 0.5 * (hk + hl) / y;
+    if (!(sigma <= kSlab)) return false;
+    const Corners<double> cu = corners<double>(a, wk, wl);
+    double widest = 0.0;
+    for (int i = 0; i < cu.n; ++i) widest = std::max(widest, cu.x[i]);
+    const double span = std::max(widest, y);
+    // Rounding of the second differences: the terms are about span^2 (ln r) or span^3 (r) over
+    // the width product.
+    const double cond = span * span / (wk * wl);
+    if (wantLn && kUlpDouble * cond * (1.0 + std::fabs(std::log(span))) > kLnTolerance) return false;
+    const double dist = std::hypot(std::fabs(a + 0.5 * (wk + wl)), y);
+    if (kUlpDouble * cond * span / dist > rTolerance) return false;
+    // The series of <r> stops at its third term: its remainder is below about 3 (span / dist) (2
+    // sigma)^8 of <r> (Cauchy's bound on a disc of radius y / 2).
+    const double s2 = 4.0 * sigma * sigma;
+    if (!(3.0 * (span / dist) * s2 * s2 * s2 * s2 / (1.0 - s2) <= rTolerance)) return false;
+    // c_k = sum over i + j = k of (hk / 2)^2i / (2i + 1)! (hl / 2)^2j / (2j + 1)!.
+    double alpha[kSlabTerms + 1], beta[kSlabTerms + 1], c[kSlabTerms + 1];
+    const double qk = 0.25 * hk * hk, ql = 0.25 * hl * hl;
+    alpha[0] = beta[0] = 1.0;
+    for (int i = 1; i <= kSlabTerms; ++i) {
+        alpha[i] = alpha[i - 1] * qk / ((2.0 * i) * (2.0 * i + 1.0));
+        beta[i] = beta[i - 1] * ql / ((2.0 * i) * (2.0 * i + 1.0));
+    }
+    for (int k = 0; k <= kSlabTerms; ++k) {
+        c[k] = 0.0;
+        for (int i = 0; i <= k; ++i) c[k] += alpha[i] * beta[k - i];
+    }
+    // Terms of ln r past K: below sigma^(2K + 2) / ((2K + 2) (1 - sigma^2)).
+    int terms = 0;
+    if (wantLn) {
+        const double q = sigma * sigma;
+        double tail = q / (2.0 * (1.0 - q));
+        for (terms = 0; terms < kSlabTerms && tail > 0.1 * kLnTolerance; ++terms)
+            tail *= q * (2.0 * terms + 2.0) / (2.0 * terms + 4.0);
+        if (tail > 0.1 * kLnTolerance) return false;
+    }
+    const double area = wk * wl;
+    double sumLn = 0.0, sumR = 0.0;
+    for (int i = 0; i < cu.n; ++i) {
+        const double u = cu.x[i], w = cu.w[i];
+        double d[4];
+        slabR(u, y, d);
+        sumR += w * (d[0] + c[1] * d[1] + c[2] * d[2] + c[3] * d[3]);
+        if (!wantLn) continue;
+        double t = slabLn0(u, y);
+        if (terms >= 1) t -= c[1] * 0.5 * std::log(u * u + y * y);
+        // k >= 2: (-1)^(k+1) (2k - 3)! Re z^-(2k-2), z = u + i y.
+        const std::complex<double> z2inv = 1.0 / std::complex<double>(u * u - y * y, 2.0 * u * y);
+        std::complex<double> zp = z2inv;
+        double fact = 1.0;  // (2k - 3)!
+        for (int k = 2; k <= terms; ++k) {
+            const double term = c[k] * fact * zp.real();
+            t += (k % 2 == 1) ? term : -term;
+            zp *= z2inv;
+            fact *= (2.0 * k - 2.0) * (2.0 * k - 1.0);
+        }
+        sumLn += w * t;
+    }
+    out->r = sumR / area;
+    if (wantLn) out->lnr = sumLn / area;
+    return true;
+}
+
 }  // namespace
 
 namespace {
@@ -301,20 +411,44 @@ Means evaluate(double a, double b, double hk, double wk, double wl, double hl, d
 {
     const double x = std::fabs(a + 0.5 * (wk + wl));
     const double y = std::fabs(b + 0.5 * (hk + hl));
-    const double dist = std::hypot(x, y);
-    const double rho = 0.5 * (std::hypot(wk, hk) + std::hypot(wl, hl)) / dist;
-    if (rho >= kFarLn) return closedForm(a, b, hk, wk, wl, hl, true);
+    // Lengths are at most 1 here: the plain square roots cannot overflow, and where they could
+    // underflow (sizes far below 1e-150) hypot takes over.
+    double dist = std::sqrt(x * x + y * y);
+    double diagonals = std::sqrt(wk * wk + hk * hk) + std::sqrt(wl * wl + hl * hl);
+    if (!(dist > 1e-150 && diagonals > 1e-150)) {
+        dist = std::hypot(x, y);
+        diagonals = std::hypot(wk, hk) + std::hypot(wl, hl);
+    }
+    const double rho = 0.5 * diagonals / dist;
+    // <r> needs only the accuracy that its small share of the result asks for (at least 1e-13).
+    auto rTolerance = [&] {
+        const double share = dist / (lengthRatio * std::max(1.0, std::log(2.0 * lengthRatio / dist) - 1.0));
+        return 1e-13 / std::min(1.0, share);
+    };
+    // A slab across the direction of the larger offset relative to the sizes across it.
+    const bool acrossY = y * (wk + wl) >= x * (hk + hl);
+    auto slab = [&](bool wantLn, double tolerance, Means* m) {
+        return acrossY ? slabMeans(a, wk, wl, y, hk, hl, wantLn, tolerance, m)
+                       : slabMeans(b, hk, hl, x, wk, wl, wantLn, tolerance, m);
+    };
     Means m;
+    if (rho >= kFarLn) return slab(true, rTolerance(), &m) ? m : closedForm(a, b, hk, wk, wl, hl, true);
     m.lnr = lnFar(x, y, dist, rho, hk, wk, wl, hl);
-    // <r> needs only the accuracy that its small share of the result asks for. The series where
-    // its truncation (about rho^10) is small enough or below the corner sum's rounding.
-    const double share = dist / (lengthRatio * std::max(1.0, std::log(2.0 * lengthRatio / dist) - 1.0));
-    const double tolerance = 1e-13 / std::min(1.0, share);
+    // The series where its truncation (about rho^10) is small enough or below the corner sum's
+    // rounding; else a slab's sums, else the corner sums.
     const double rho2 = rho * rho;
     const double truncation = rho2 * rho2 * rho2 * rho2 * rho2;
-    m.r = (truncation < tolerance || truncation < cornerError(a, b, hk, wk, wl, hl, tolerance))
-              ? rFar(x, y, dist, hk, wk, wl, hl)
-              : closedForm(a, b, hk, wk, wl, hl, false, tolerance).r;
+    if (truncation < 1e-13) {
+        m.r = rFar(x, y, dist, hk, wk, wl, hl);
+        return m;
+    }
+    const double tolerance = rTolerance();
+    if (truncation < tolerance || truncation < cornerError(a, b, hk, wk, wl, hl, tolerance)) {
+        m.r = rFar(x, y, dist, hk, wk, wl, hl);
+        return m;
+    }
+    Means slabbed;
+    m.r = slab(false, tolerance, &slabbed) ? slabbed.r : closedForm(a, b, hk, wk, wl, hl, false, tolerance).r;
     return m;
 }
 
@@ -330,6 +464,7 @@ constexpr double kThinStep = 1e-4;
 
 Means thinSafe(double a, double b, double hk, double wk, double wl, double hl, double lengthRatio, double step)
 {
+    if (!(std::min(std::min(wk, wl), std::min(hk, hl)) < kThin)) return evaluate(a, b, hk, wk, wl, hl, lengthRatio);
     const double x = std::fabs(a + 0.5 * (wk + wl));
     const double y = std::fabs(b + 0.5 * (hk + hl));
     const double rho = 0.5 * (std::hypot(wk, hk) + std::hypot(wl, hl)) / std::hypot(x, y);

@@ -57,17 +57,25 @@ bool fsvrTwoLevelMap(const InductModel& m, const TwoLevelCoarse& coarse, std::ve
 
 void fsvrPackedMatVec(const CSymMatrix& a, const cxNumber* v, cxNumber* y)
 {
+    // The complex products spelled out (the same operations as std::complex's, without its
+    // checks for infinite parts, which keep the loop from being vectorised).
     const int32_t n = a.order;
+    double* yd = reinterpret_cast<double*>(y);
+    const double* vd = reinterpret_cast<const double*>(v);
     for (int32_t i = 0; i < n; ++i) y[i] = cxNumber(0.0, 0.0);
     for (int32_t i = 0; i < n; ++i) {
-        const cxNumber* row = a.elem + fsvrPacked(i, 0);
-        const cxNumber vi = v[i];
-        cxNumber sum(0.0, 0.0);
+        const double* row = reinterpret_cast<const double*>(a.elem + fsvrPacked(i, 0));
+        const double vr = vd[2 * i], vm = vd[2 * i + 1];
+        double sr = 0.0, sm = 0.0;
         for (int32_t j = 0; j < i; ++j) {
-            sum += row[j] * v[j];
-            y[j] += row[j] * vi;
+            const double ar = row[2 * j], am = row[2 * j + 1];
+            const double xr = vd[2 * j], xm = vd[2 * j + 1];
+            sr += ar * xr - am * xm;
+            sm += ar * xm + am * xr;
+            yd[2 * j] += ar * vr - am * vm;
+            yd[2 * j + 1] += ar * vm + am * vr;
         }
-        y[i] += sum + row[i] * vi;
+        y[i] += cxNumber(sr, sm) + a.elem[fsvrPacked(i, i)] * v[i];
     }
 }
 

@@ -4,6 +4,8 @@
 // default mesh and at a finer one (near the mesh-converged Z0); and a repeated solve with
 // unchanged materials, which reuses mesh and solution; the cold solves of a table of microstrips
 // as a stack-up writes them (metal layer of er 1), with Z0 against Hammerstad-Jensen.
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 
 #include "tests/fsvr/fem/FemMicrostrip.h"
@@ -131,6 +133,81 @@ void MicrostripRows(benchmark::internal::Benchmark* b)
                 for (int u : {1, 3, 10, 20, 30, 100, 200}) b->Args({h, t, u, er});
 }
 BENCHMARK(BM_MicrostripTable)->Apply(MicrostripRows)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Cross-sections around the mesher's point bound, each solved twice: as a user runs it (code,
+// refusedBeforeMeshing, C11 in pF/cm) and with the refusal before meshing switched off (meshNodes,
+// 0 where the mesher stopped at its bound); estimate: the points the solver sized the mesh by.
+void BoundCase(benchmark::State& state, const Section& s)
+{
+    for (auto _ : state) {
+        double estimate = 0.0, nodes = 0.0, c11 = 0.0;
+        int32_t code = 0, unrefused = 0;
+        int64_t refineCalls = 0;
+        {
+            FemRun run(s);
+            code = run.Hand();
+            if (code == 0) code = run.Solve();
+            estimate = run.fem.EstimatedPoints();
+            if (code == 0) c11 = run.result->C[0][0];
+            refineCalls = run.fem.RefineCalls();
+        }
+        {
+            FemRun run(s);
+            run.fem.SetRefusalBeforeMeshing(false);
+            unrefused = run.Hand();
+            if (unrefused == 0) unrefused = run.Solve();
+            nodes = unrefused == 0 ? static_cast<double>(run.fem.Mesh().nodes.size()) : 0.0;
+        }
+        state.counters["estimate"] = estimate;
+        state.counters["meshNodes"] = nodes;
+        state.counters["C11"] = c11;
+        state.counters["code"] = code;
+        state.counters["refusedBeforeMeshing"] = code != 0 && refineCalls == 0 ? 1 : 0;
+        state.counters["unrefusedCode"] = unrefused;
+    }
+}
+
+// A stripline range(0) um high (planes above and below, er 4), its trace range(1) um wide and
+// min(10, h / 10) um thick in the middle, with a layer of er 1 range(2) / 100 um thick across the
+// domain: where range(3) is 0 the trace sits on it, otherwise it lies a quarter of the way up.
+void BM_BoundStripline(benchmark::State& state)
+{
+    const double h = static_cast<double>(state.range(0)), w = static_cast<double>(state.range(1));
+    const double d = state.range(2) / 100.0, t = std::min(10.0, h / 10.0);
+    const double zt = (h - t) / 2, zl = state.range(3) == 0 ? zt : h / 4;
+    Section s;
+    s.unit = 1e-6;
+    s.top = s.back = true;
+    s.layers = {{zl, 4.0, 0.0}, {d, 1.0, 0.0}, {h - zl - d, 4.0, 0.0}};
+    s.traces = {{-w / 2, zt, w, t, 1}};
+    BoundCase(state, s);
+}
+void BoundStriplineRows(benchmark::internal::Benchmark* b)
+{
+    const int sizes[][2] = {{10, 20}, {100, 100}, {200, 400}, {395, 1000}, {400, 1000}};
+    for (const auto& hw : sizes)
+        for (int d : {5, 6, 7, 8, 9, 10, 12, 15, 20, 30})
+            for (int at : {0, 1}) b->Args({hw[0], hw[1], d, at});
+}
+BENCHMARK(BM_BoundStripline)
+    ->Apply(BoundStriplineRows)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// range(0) traces 100 um wide and range(1) / 10 um thick, 200 um apart, in the metal-layer stack
+// over 100 um of er 4 and a back plane.
+void BM_BoundRow(benchmark::State& state)
+{
+    const double t = state.range(1) / 10.0;
+    Section s = MetalLayerMicrostrip(100.0, 4.0, t, 100.0);
+    s.traces.clear();
+    for (int i = 0; i < state.range(0); ++i) s.traces.push_back({200.0 * i, 100.0, 100.0, t, 1});
+    BoundCase(state, s);
+}
+BENCHMARK(BM_BoundRow)
+    ->ArgsProduct({{10, 20, 40, 60, 80}, {1, 10}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The engine's second solve with the same materials.
 void BM_RepeatSolve(benchmark::State& state)

@@ -48,11 +48,11 @@ TEST(FemFailure, RefusedCrossSections)
          FSvrCode::GEOMETRY_ERR, "strictly between"},
         {"conductor below the domain's geometry tolerance",
          [](Section& s) { s.traces[0].t = 5e-9; }, 1e-3, FSvrCode::GEOMETRY_ERR, "too small"},
-        // 50 nm of another material across a domain 10.5 mm wide: the mesher would stop at its
-        // point bound after some seconds.
+        // 50 nm of another material across the domain, 4.5 mm wide even with its sides brought in
+        // to two heights from the trace: the mesher would stop at its point bound after seconds.
         {"layer too thin for the domain's width",
          [](Section& s) { s.layers = {{0.45, 4.0, 0.0}, {5e-5, 1.0, 0.0}, {0.54995, 4.0, 0.0}}; }, 1e-3,
-         FSvrCode::INVALID_MESH, "is 5e-08 m thick across the domain's width of 0.0105 m"},
+         FSvrCode::INVALID_MESH, "is 5e-08 m thick across the domain's width of 0.0045 m"},
         {"no stack layer", [](Section& s) { s.layers.clear(); }, 1e-3, FSvrCode::EMPTY_STACK,
          "no dielectric layer"},
         {"only a return conductor", [](Section& s) { s.traces[0].signal = 0; }, 1e-3,

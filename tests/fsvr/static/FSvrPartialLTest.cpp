@@ -55,7 +55,9 @@ struct Reference {
 };
 
 // 60-digit values of kernel_ref.py over the near, mid-range and far evaluations, touching and
-// overlapping pairs and elongated skin and plane cells.
+// overlapping pairs, elongated skin and plane cells, pairs thin across the direction that
+// separates them (plane strips beside skin cells and traces, in x and in y, overlapping and with
+// aligned edges, with lines short enough for <r> to count) and far pairs near the series' bound.
 TEST(FSvrPartialL, AgreesWithHighPrecisionEvaluations)
 {
     const Reference refs[] = {
@@ -73,10 +75,40 @@ TEST(FSvrPartialL, AgreesWithHighPrecisionEvaluations)
         {"mid range, elongated", 557.3, 499.35, 0.3, 0.4, 85.0, 1.0, 10000.0, 4.6421746357566117015e-9},
         {"far", 898.5, 398.0, 1.0, 2.0, 1.0, 3.0, 1000000.0, 1.3234233611060616386e-6},
         {"far, short line", 2495.0, -8.0, 7.0, 7.0, 3.0, 9.0, 10000.0, 2.6588825566930581717e-9},
+        {"plane strip under a skin cell", -460.175, 214.68, 0.33, 0.35, 1000.0, 0.31, 1000000.0,
+         1.5412090603393699224e-6},
+        {"plane strip beside a trace", 644.0, 208.35, 0.8, 12.0, 500.0, 2.5, 1000000.0, 1.3383576438876339208e-6},
+        {"skin cells side by side", 5.75, -22.0, 30.0, 0.2, 0.3, 20.0, 1000000.0, 2.2335372473877684001e-6},
+        {"thick slab", -45.0, 115.0, 4.0, 50.0, 80.0, 6.0, 1000000.0, 1.7370139558548749666e-6},
+        {"plane strip, short line", -300.25, 199.55, 0.4, 0.5, 1200.0, 0.5, 1000.0, 2.1350068252692310808e-10},
+        {"plane strip beside a trace, short line", 644.0, 208.35, 0.8, 12.0, 500.0, 2.5, 1000.0,
+         1.4157823734366761306e-10},
+        {"slab, overlapping", -160.0, 116.5, 3.0, 40.0, 300.0, 4.0, 1000000.0, 1.7061695273995862025e-6},
+        {"slab, edges aligned", 0.0, 116.5, 3.0, 40.0, 300.0, 4.0, 1000000.0, 1.6373691910451093569e-6},
+        {"slab across x, stacked cells", 68.25, -40.0, 60.0, 1.5, 2.0, 80.0, 1000000.0, 1.8255078122658426438e-6},
+        {"far, near the series' bound", 52.5, 31.0, 20.0, 30.0, 25.0, 18.0, 1000000.0, 1.7926982475880097097e-6},
+        {"far, wide apart", 2999.55, 899.65, 0.5, 0.5, 0.4, 0.2, 1000000.0, 1.0924666830271250774e-6},
     };
     for (const Reference& r : refs) {
         const double got = fsvrPartialL(r.a, r.b, r.hk, r.wk, r.wl, r.hl, r.l);
         EXPECT_LT(Rel(got, r.henry), 2e-13) << r.name << ": " << got;
+    }
+}
+
+// Pairs of a wide thin plane strip and a small cell at mid range, whose sums cancel by some 1e4 to
+// 1e5 in double: within the kernel's stated 1e-12 of the 60-digit values (the corner sums were
+// 2.7e-10 and 1.1e-11 off).
+TEST(FSvrPartialL, PlaneStripsBesideSmallCellsKeepTheStatedAccuracy)
+{
+    const Reference refs[] = {
+        {"plane strip and a skin cell, mid range", 321.967, 200.8815, 0.087, 514.0, 0.066, 0.15, 1000000.0,
+         1.4228738214455817952e-6},
+        {"plane strip and a skin cell, overlapping", -29.013000000000034, 212.4, 2.2, 1322.0, 0.026, 1.0, 1000000.0,
+         1.4242284999515632798e-6},
+    };
+    for (const Reference& r : refs) {
+        const double got = fsvrPartialL(r.a, r.b, r.hk, r.wk, r.wl, r.hl, r.l);
+        EXPECT_LT(Rel(got, r.henry), 1e-12) << r.name << ": " << got;
     }
 }
 

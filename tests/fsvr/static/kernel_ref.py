@@ -68,6 +68,20 @@ CASES = [
     ("mid range, elongated", (0, 0), 0.4, 0.3, (600, 500), 85, 1, 1e4),
     ("far", (0, 0), 2, 1, (900, -400), 1, 3, 1e6),
     ("far, short line", (0, 0), 7, 7, (2500, 0), 3, 9, 1e4),
+    # Thin across the direction that separates them (plane strips, skin cells).
+    ("plane strip under a skin cell", (40, 215), 0.35, 0.33, (0, 0), 1000, 0.31, 1e6),
+    ("plane strip beside a trace", (900, 210), 12, 0.8, (0, 0), 500, 2.5, 1e6),
+    ("skin cells side by side", (0, 0), 0.2, 30, (6, 3), 0.3, 20, 1e6),
+    ("thick slab", (0, 0), 50, 4, (20, 120), 80, 6, 1e6),
+    ("plane strip, short line", (300, 200), 0.5, 0.4, (0, 0), 1200, 0.5, 1e3),
+    ("plane strip beside a trace, short line", (900, 210), 12, 0.8, (0, 0), 500, 2.5, 1e3),
+    ("slab, overlapping", (10, 120), 40, 3, (0, 0), 300, 4, 1e6),
+    ("slab, edges aligned", (170, 120), 40, 3, (0, 0), 300, 4, 1e6),
+    ("slab across x, stacked cells", (70, 30), 1.5, 60, (0, 0), 2, 80, 1e6),
+    ("plane strip and a skin cell, mid range", (0, 0), 514, 0.087, (579, 201), 0.066, 0.15, 1e6),
+    ("plane strip and a skin cell, overlapping", (0, 0), 1322, 2.2, (-632, 214), 0.026, 1.0, 1e6),
+    ("far, near the series' bound", (0, 0), 30, 20, (80, 50), 25, 18, 1e6),
+    ("far, wide apart", (0, 0), 0.5, 0.5, (3000, 900), 0.4, 0.2, 1e6),
 ]
 
 
