@@ -2,6 +2,7 @@
 // matrix D^T Z D.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -318,12 +319,36 @@ TEST(FSvrFilament, PlaneCellsSpreadBeyondTheConductorByTheMargin)
     EXPECT_GT(margin, 0.0);
     const FilamentCell* plane = m.conductors[1].cells[0];
     ASSERT_NE(plane, nullptr);
-    ASSERT_EQ(plane->childCount, 3);
     EXPECT_NEAR(plane->x - plane->w / 2, -margin, 1e-9);
     EXPECT_NEAR(plane->x + plane->w / 2, 100.0 + margin, 1e-9);
     EXPECT_NEAR(plane->y, 9.0, 1e-12);
-    // Each part split at the face towards the conductor (pattern 11: two upper halves, one lower).
-    for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(plane->children[k]->childCount, 3);
+    // Each part split at the face towards the conductor (pattern 11: two upper halves, one lower):
+    // the lower leaves are the parts. They tile the plane, one under the bar, wider outwards (the
+    // outermost takes the rest).
+    std::vector<const FilamentCell*> lower;
+    int32_t upper = 0;
+    std::function<void(const FilamentCell*)> walk = [&](const FilamentCell* c) {
+        if (c->childCount == 0) {
+            if (c->y < plane->y) lower.push_back(c);
+            else ++upper;
+        }
+        for (int32_t k = 0; k < c->childCount; ++k) walk(c->children[k]);
+    };
+    walk(plane);
+    std::sort(lower.begin(), lower.end(), [](const FilamentCell* a, const FilamentCell* b) { return a->x < b->x; });
+    ASSERT_GE(lower.size(), 3u);
+    EXPECT_EQ(upper, 2 * static_cast<int32_t>(lower.size()));
+    double at = -margin;
+    std::size_t under = lower.size();
+    for (std::size_t k = 0; k < lower.size(); ++k) {
+        EXPECT_NEAR(lower[k]->x - lower[k]->w / 2, at, 1e-9) << k;
+        at = lower[k]->x + lower[k]->w / 2;
+        if (std::fabs(lower[k]->x - 50.0) < 1e-9 && std::fabs(lower[k]->w - 100.0) < 1e-9) under = k;
+    }
+    EXPECT_NEAR(at, 100.0 + margin, 1e-9);
+    ASSERT_LT(under, lower.size());
+    for (std::size_t k = 1; k + 1 < under; ++k) EXPECT_GT(lower[k]->w, lower[k + 1]->w) << k;
+    for (std::size_t k = under + 1; k + 2 < lower.size(); ++k) EXPECT_LT(lower[k]->w, lower[k + 1]->w) << k;
 }
 
 TEST(FSvrFilament, PlanePartsOfZeroWidthAreLeftOut)
