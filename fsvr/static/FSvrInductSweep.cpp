@@ -304,6 +304,7 @@ void releaseChildren(InductModel* m)
 // fraction of all filaments, or where that is fewer that fraction of theirs (at least kLeastShare
 // of theirs in the first kShareSteps steps), so an excitation's refined part does not grow with
 // the number of conductors; the others keep the cells of the first system. After at least kLeastSteps
+// (kShareSteps for a single line, which has no mutual entries)
 // steps (within the maximum regrid count; the real parts, hence R and above all its off-diagonal
 // entries, converge slowly and not monotonically, so a step-to-step test after four steps stops
 // up to 8% short of them) the refinement stops once every refining conductor's
@@ -327,7 +328,8 @@ int32_t excite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
     cur->assign(static_cast<std::size_t>(k), cxNumber(0.0, 0.0));
     std::vector<cxNumber> x;
     const int32_t maxSteps = std::max(1, m->maxRegrid);
-    const int32_t leastSteps = std::min(maxSteps, kLeastSteps);
+    // A single line has no mutual entries: the steps beyond the fourth are for those.
+    const int32_t leastSteps = std::min(maxSteps, k > 1 ? kLeastSteps : kShareSteps);
     m->refinable.assign(static_cast<std::size_t>(records), m->refineAll ? 1 : 0);
     m->refinable[i] = 1;
     if (loop) m->refinable[records - 1] = 1;
