@@ -164,6 +164,15 @@ int TSubStage::IntegerSetting(int entry, int lo, int hi, const std::string& reas
     return int(value);
 }
 
+double TSubStage::NumberSetting(int entry, double lo, double hi, const std::string& reason) const
+{
+    const double value = NumberSetting(entry);
+    if (!(value >= lo && value <= hi))
+        throw SettingText(entry) + " is not a number from " + gFormat("%g", lo) + " to " +
+            gFormat("%g", hi) + (reason.empty() ? std::string() : " (" + reason + ")");
+    return value;
+}
+
 bool TSubStage::ReadTable(int entry, const std::string& path, TTable& table) const
 {
     table.clear();

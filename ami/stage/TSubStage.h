@@ -74,6 +74,10 @@ public:
     // A bound's reason, when given, follows in parentheses.
     int IntegerSetting(int entry, int lo = INT_MIN, int hi = INT_MAX,
                        const std::string& reason = std::string()) const;
+    // The same for a number setting with a range: a finite number from lo to hi, else
+    // "<stage>: <key> \"<text>\" is not a number from <lo> to <hi>" and the reason in parentheses.
+    double NumberSetting(int entry, double lo, double hi,
+                         const std::string& reason = std::string()) const;
     // The refusal texts above, for a stage that checks a bound of its own.
     std::string SettingText(int entry) const;
     // Throws "<stage>: <what> of <bits> bits at <n> samples per bit (MDL_BIT_TIME <t> over
