@@ -306,14 +306,7 @@ int ibisLoadModelTree(cmContext* ctx, ibisBuffer* main)
             return 1;
         }
         *record = *main->model;
-        record->rampRiseDv = s->rampRiseDv;
-        record->rampRiseDt = s->rampRiseDt;
-        record->rampFallDv = s->rampFallDv;
-        record->rampFallDt = s->rampFallDt;
-        record->iv = s->iv;
-        record->rising = s->rising;
-        record->falling = s->falling;
-        record->typGaps = s->typGaps;
+        static_cast<ibisBufferParts&>(*record) = *s;
         record->schedule = nullptr;
         b->model = record;
         b->submodel = s;

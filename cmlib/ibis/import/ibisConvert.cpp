@@ -240,8 +240,7 @@ namespace {
 
 // [Ramp], the four I-V tables, the waveforms and the rows without typ, which models and
 // submodels share.
-template <class Parsed, class Record>
-int convertBufferParts(const Parsed& p, Record* r, cmPool** pool)
+int convertBufferParts(const TIbsBuffer& p, ibisBufferParts* r, cmPool** pool)
 {
     return ibisConvertTypGaps(p.typGaps, &r->typGaps, pool) ||
            ibisConvertRamp(p.ramp.dvRise, p.ramp.dtRise, &r->rampRiseDv, &r->rampRiseDt, pool) ||

@@ -421,26 +421,19 @@ private:
     // Keywords inside a [Model] or [Submodel]; false when the key is not one of them.
     bool BufferKeyword(const std::string& key, const std::vector<std::string>& args)
     {
-        TIbsRamp* ramp = mModel ? &mModel->ramp : &mSub->ramp;
-        TIbsTable* pullup = mModel ? &mModel->pullup : &mSub->pullup;
-        TIbsTable* pulldown = mModel ? &mModel->pulldown : &mSub->pulldown;
-        TIbsTable* powerClamp = mModel ? &mModel->powerClamp : &mSub->powerClamp;
-        TIbsTable* gndClamp = mModel ? &mModel->gndClamp : &mSub->gndClamp;
-        std::vector<TIbsWaveform>* rising = mModel ? &mModel->rising : &mSub->rising;
-        std::vector<TIbsWaveform>* falling = mModel ? &mModel->falling : &mSub->falling;
-
+        TIbsBuffer& buffer = mModel ? static_cast<TIbsBuffer&>(*mModel) : *mSub;
         if (key == "ramp") {
             if (!FirstKeyword(key))
                 return true;
-            ramp->present = true;
-            mRamp = ramp;
+            buffer.ramp.present = true;
+            mRamp = &buffer.ramp;
             mBlock = TBlock::RAMP;
             return true;
         }
-        TIbsTable* table = key == "pullup"        ? pullup
-                           : key == "pulldown"    ? pulldown
-                           : key == "power clamp" ? powerClamp
-                           : key == "gnd clamp"   ? gndClamp
+        TIbsTable* table = key == "pullup"        ? &buffer.pullup
+                           : key == "pulldown"    ? &buffer.pulldown
+                           : key == "power clamp" ? &buffer.powerClamp
+                           : key == "gnd clamp"   ? &buffer.gndClamp
                                                   : nullptr;
         if (!table && mSub && key == "power pulse table")
             table = &mSub->powerPulse;
@@ -462,7 +455,7 @@ private:
             return true;
         }
         if (key == "rising waveform" || key == "falling waveform") {
-            std::vector<TIbsWaveform>* list = key[0] == 'r' ? rising : falling;
+            std::vector<TIbsWaveform>* list = key[0] == 'r' ? &buffer.rising : &buffer.falling;
             list->emplace_back();
             mWave = &list->back();
             mWave->line = mLine;
@@ -656,7 +649,8 @@ private:
             const std::string text =
                 Labelled(owner, "[" + displayKeyword(mTableKey) + "] row of " + t[0] + " has NA in its typ column");
             Msg(TIbsChecker::ERROR, text, 0, owner);
-            std::vector<TIbsTypGap>* gaps = mModel ? &mModel->typGaps : mSub ? &mSub->typGaps : nullptr;
+            TIbsBuffer* buffer = mModel ? static_cast<TIbsBuffer*>(mModel) : mSub;
+            std::vector<TIbsTypGap>* gaps = buffer ? &buffer->typGaps : nullptr;
             if (gaps)
                 gaps->push_back({mTableKey, mLine, text});
         }
@@ -1036,7 +1030,7 @@ private:
                 if ((drivesHigh(type) || drivesLow(type)) && !m.ramp.present)
                     Msg(TIbsChecker::ERROR, of + "[Ramp]", m.line);
             }
-            EmptyTables(m.pullup, m.pulldown, m.powerClamp, m.gndClamp, m.rising, m.falling);
+            EmptyTables(m);
             EmptyTable("Series Current", m.series.seriesCurrent);
             EmptyTable("Series Current", m.on.seriesCurrent);
             EmptyTable("Series Current", m.off.seriesCurrent);
@@ -1044,7 +1038,7 @@ private:
         mModel = nullptr;
         for (TIbsSubmodel& s : mFile.submodels) {
             mSub = &s;
-            EmptyTables(s.pullup, s.pulldown, s.powerClamp, s.gndClamp, s.rising, s.falling);
+            EmptyTables(s);
             EmptyTable("POWER Pulse Table", s.powerPulse);
             EmptyTable("GND Pulse Table", s.gndPulse);
         }
@@ -1124,18 +1118,17 @@ private:
             Msg(TIbsChecker::ERROR, std::string("[") + key + "] has no rows", t.line);
     }
 
-    void EmptyTables(const TIbsTable& pu, const TIbsTable& pd, const TIbsTable& pc, const TIbsTable& gc,
-                     const std::vector<TIbsWaveform>& rising, const std::vector<TIbsWaveform>& falling)
+    void EmptyTables(const TIbsBuffer& b)
     {
-        EmptyTable("Pullup", pu);
-        EmptyTable("Pulldown", pd);
-        EmptyTable("POWER Clamp", pc);
-        EmptyTable("GND Clamp", gc);
-        for (const auto* list : {&rising, &falling})
+        EmptyTable("Pullup", b.pullup);
+        EmptyTable("Pulldown", b.pulldown);
+        EmptyTable("POWER Clamp", b.powerClamp);
+        EmptyTable("GND Clamp", b.gndClamp);
+        for (const auto* list : {&b.rising, &b.falling})
             for (const TIbsWaveform& w : *list)
                 if (w.rows.empty())
                     Msg(TIbsChecker::ERROR,
-                        std::string("[") + (list == &rising ? "Rising" : "Falling") + " Waveform] has no rows",
+                        std::string("[") + (list == &b.rising ? "Rising" : "Falling") + " Waveform] has no rows",
                         w.line);
     }
 
