@@ -171,8 +171,8 @@ TColumns columnsOf(const std::string& tableKey)
 
 class TParser {
 public:
-    TParser(TIbsChecker& checker, const std::string& name, TIbsFile& file)
-        : mChk(checker), mName(name), mFile(file)
+    TParser(TIbsMessages& messages, const std::string& name, TIbsFile& file)
+        : mMessages(messages), mName(name), mFile(file)
     {
     }
 
@@ -184,7 +184,7 @@ public:
             if (mEnded)
                 break;
             if (line.size() > kLongLine)
-                Msg(TIbsChecker::CAUTION, "line longer than 120 characters");
+                Msg(TIbsMessages::CAUTION, "line longer than 120 characters");
             Line(line);
         }
         Finish();
@@ -211,9 +211,9 @@ private:
         return o;
     }
     // A message of a section names it first ("[Model] BUF: ..."), unless its text begins so.
-    void Msg(TIbsChecker::TSeverity s, const std::string& text, unsigned long line, const TIbsOwner& owner)
+    void Msg(TIbsMessages::TSeverity s, const std::string& text, unsigned long line, const TIbsOwner& owner)
     {
-        mChk.Message(s, mName, line ? line : mLine, Labelled(owner, text), owner);
+        mMessages.Message(s, mName, line ? line : mLine, Labelled(owner, text), owner);
     }
     static std::string Labelled(const TIbsOwner& owner, const std::string& text)
     {
@@ -230,14 +230,14 @@ private:
         default: return std::string();
         }
     }
-    void Msg(TIbsChecker::TSeverity s, const std::string& text, unsigned long line = 0)
+    void Msg(TIbsMessages::TSeverity s, const std::string& text, unsigned long line = 0)
     {
         Msg(s, text, line, Owner());
     }
-    void Error(const std::string& text) { Msg(TIbsChecker::ERROR, text); }
+    void Error(const std::string& text) { Msg(TIbsMessages::ERROR, text); }
     void FrameError(const std::string& text, unsigned long line = 0)
     {
-        Msg(TIbsChecker::ERROR, text, line, TIbsOwner());
+        Msg(TIbsMessages::ERROR, text, line, TIbsOwner());
     }
 
     std::string StripComment(const std::string& text) const
@@ -361,7 +361,7 @@ private:
         }
         if (skippedKeywords().count(key))
             return;
-        Msg(TIbsChecker::WARNING, "unknown keyword [" + key + "] ignored");
+        Msg(TIbsMessages::WARNING, "unknown keyword [" + key + "] ignored");
     }
 
     // A new named section of the list, read in block; a section without a name is a fault of the
@@ -648,7 +648,7 @@ private:
             owner.typGap = true;
             const std::string text =
                 Labelled(owner, "[" + displayKeyword(mTableKey) + "] row of " + t[0] + " has NA in its typ column");
-            Msg(TIbsChecker::ERROR, text, 0, owner);
+            Msg(TIbsMessages::ERROR, text, 0, owner);
             TIbsBuffer* buffer = mModel ? static_cast<TIbsBuffer*>(mModel) : mSub;
             std::vector<TIbsTypGap>* gaps = buffer ? &buffer->typGaps : nullptr;
             if (gaps)
@@ -675,7 +675,7 @@ private:
         switch (mBlock) {
         case TBlock::NONE:
             if (!mSeenKeyword)
-                Msg(TIbsChecker::WARNING, "text before the first keyword ignored");
+                Msg(TIbsMessages::WARNING, "text before the first keyword ignored");
             return;
         case TBlock::SKIP:
             return;
@@ -688,7 +688,7 @@ private:
                     ParseWord(t, mSub->submodelType);
             }
             else
-                Msg(TIbsChecker::WARNING, "unknown subparameter " + t[0] + " ignored");
+                Msg(TIbsMessages::WARNING, "unknown subparameter " + t[0] + " ignored");
             return;
         case TBlock::TRIPLE:
             KeywordTriple(t, *mTriple);
@@ -878,7 +878,7 @@ private:
         } else if (name == "c_comp_gnd_clamp") {
             ModelTriple(t, m.cCompGndClamp);
         } else {
-            Msg(TIbsChecker::WARNING, "unknown subparameter " + t[0] + " ignored");
+            Msg(TIbsMessages::WARNING, "unknown subparameter " + t[0] + " ignored");
         }
     }
 
@@ -894,7 +894,7 @@ private:
         }
         const bool rise = name == "dv/dt_r";
         if (!rise && name != "dv/dt_f") {
-            Msg(TIbsChecker::WARNING, "unknown [Ramp] subparameter " + t[0] + " ignored");
+            Msg(TIbsMessages::WARNING, "unknown [Ramp] subparameter " + t[0] + " ignored");
             return;
         }
         TIbsTriple& dv = rise ? mRamp->dvRise : mRamp->dvFall;
@@ -954,7 +954,7 @@ private:
             if (t.size() == 4)  // a row whose time does not parse
                 Error("number \"" + t[0] + "\" does not parse");
             else
-                Msg(TIbsChecker::WARNING, "unknown waveform subparameter " + t[0] + " ignored");
+                Msg(TIbsMessages::WARNING, "unknown waveform subparameter " + t[0] + " ignored");
             return;
         }
         if (!FirstTime(mWaveGiven, name, "[" + displayKeyword(mTableKey) + "] " + t[0]))
@@ -993,7 +993,7 @@ private:
         for (const TIbsModelRef& p : mFile.pinModels) {
             const std::string name = lower(p.model);
             if (!reservedPinModel(p.model) && !models.count(name) && !selectors.count(name))
-                mChk.Message(TIbsChecker::ERROR, mName, p.line,
+                mMessages.Message(TIbsMessages::ERROR, mName, p.line,
                              "[Pin] names model " + p.model + ", which the file does not define",
                              Of(TIbsOwner::MODEL, p.model));
         }
@@ -1004,14 +1004,14 @@ private:
         for (TIbsModel& m : mFile.models) {
             mModel = &m;
             if (m.modelType.empty()) {
-                Msg(TIbsChecker::ERROR, "[Model] " + m.name + " has no Model_type", m.line);
+                Msg(TIbsMessages::ERROR, "[Model] " + m.name + " has no Model_type", m.line);
                 continue;
             }
             const std::string type = lower(m.modelType);
             const bool anyCComp = m.cComp.present || m.cCompPullup.present || m.cCompPulldown.present ||
                                   m.cCompPowerClamp.present || m.cCompGndClamp.present;
             if (!anyCComp && type != "series" && type != "series_switch")
-                Msg(TIbsChecker::ERROR, "[Model] " + m.name + " has no C_comp", m.line);
+                Msg(TIbsMessages::ERROR, "[Model] " + m.name + " has no C_comp", m.line);
             // [Voltage Range] is the supply unless [Pullup Reference] gives it (ECL logic runs
             // from 0 V).
             const bool ecl = type.size() > 4 && type.compare(type.size() - 4, 4, "_ecl") == 0;
@@ -1019,16 +1019,16 @@ private:
             if (!ecl && !m.pullupReference.present &&
                 ((range.typ.given && range.typ.value == 0.0) || (range.min.given && range.min.value == 0.0) ||
                  (range.max.given && range.max.value == 0.0)))
-                Msg(TIbsChecker::ERROR, "[Voltage Range] of 0 V", m.voltageRangeLine);
+                Msg(TIbsMessages::ERROR, "[Voltage Range] of 0 V", m.voltageRangeLine);
             // A model of a [Driver Schedule] drives through the models it schedules.
             if (m.driverSchedule.empty()) {
                 const std::string of = "[Model] " + m.name + " of Model_type " + m.modelType + " has no ";
                 if (drivesHigh(type) && !m.pullup.present)
-                    Msg(TIbsChecker::ERROR, of + "[Pullup]", m.line);
+                    Msg(TIbsMessages::ERROR, of + "[Pullup]", m.line);
                 if (drivesLow(type) && !m.pulldown.present)
-                    Msg(TIbsChecker::ERROR, of + "[Pulldown]", m.line);
+                    Msg(TIbsMessages::ERROR, of + "[Pulldown]", m.line);
                 if ((drivesHigh(type) || drivesLow(type)) && !m.ramp.present)
-                    Msg(TIbsChecker::ERROR, of + "[Ramp]", m.line);
+                    Msg(TIbsMessages::ERROR, of + "[Ramp]", m.line);
             }
             EmptyTables(m);
             EmptyTable("Series Current", m.series.seriesCurrent);
@@ -1050,7 +1050,7 @@ private:
         for (const TIbsModel& m : mFile.models)
             for (const TIbsAddSubmodelRow& r : m.addSubmodels)
                 if (!submodels.count(lower(r.submodel)))
-                    Msg(TIbsChecker::ERROR,
+                    Msg(TIbsMessages::ERROR,
                         "[Add Submodel] names " + r.submodel + ", which no [Submodel] defines",
                         r.line, Of(TIbsOwner::MODEL, m.name));
         if (!mEnded) {
@@ -1071,7 +1071,7 @@ private:
             const TIbsOwner owner = Of(TIbsOwner::SELECTOR, s.name);
             const std::string of = "[Model Selector] " + s.name;
             if (s.entries.empty())
-                Msg(TIbsChecker::ERROR, of + " offers no model", s.line, owner);
+                Msg(TIbsMessages::ERROR, of + " offers no model", s.line, owner);
             const std::string self = lower(s.name);
             for (const TIbsModelRef& e : s.entries) {
                 const std::string name = lower(e.model);
@@ -1080,7 +1080,7 @@ private:
                 const std::string why = name == self         ? " names itself, not a [Model]"
                                         : selectors.count(name) ? " names [Model Selector] " + e.model + ", not a [Model]"
                                                                 : " names model " + e.model + ", which no [Model] defines";
-                Msg(TIbsChecker::ERROR, of + why, e.line, owner);
+                Msg(TIbsMessages::ERROR, of + why, e.line, owner);
             }
         }
     }
@@ -1099,7 +1099,7 @@ private:
                 return;
             const std::string before = at.first->second.second;
             const std::string what = before == keyword ? " is defined twice" : " has the name of a " + before;
-            Msg(TIbsChecker::ERROR,
+            Msg(TIbsMessages::ERROR,
                 std::string(keyword) + " " + name + what + " (line " + std::to_string(at.first->second.first) + ")",
                 line, Of(kind, name));
         };
@@ -1115,7 +1115,7 @@ private:
     void EmptyTable(const char* key, const TIbsTable& t)
     {
         if (t.present && t.rows.empty())
-            Msg(TIbsChecker::ERROR, std::string("[") + key + "] has no rows", t.line);
+            Msg(TIbsMessages::ERROR, std::string("[") + key + "] has no rows", t.line);
     }
 
     void EmptyTables(const TIbsBuffer& b)
@@ -1127,12 +1127,12 @@ private:
         for (const auto* list : {&b.rising, &b.falling})
             for (const TIbsWaveform& w : *list)
                 if (w.rows.empty())
-                    Msg(TIbsChecker::ERROR,
+                    Msg(TIbsMessages::ERROR,
                         std::string("[") + (list == &b.rising ? "Rising" : "Falling") + " Waveform] has no rows",
                         w.line);
     }
 
-    TIbsChecker& mChk;
+    TIbsMessages& mMessages;
     std::string mName;
     TIbsFile& mFile;
     char mComment = '|';
@@ -1190,10 +1190,10 @@ std::vector<std::string> ibsSplitLines(const std::string& text)
     return lines;
 }
 
-void ibsParseText(TIbsChecker& checker, const std::string& name, const std::string& text,
+void ibsParseText(TIbsMessages& messages, const std::string& name, const std::string& text,
                   TIbsFile& out)
 {
-    TParser(checker, name, out).Run(text);
+    TParser(messages, name, out).Run(text);
 }
 
 } // namespace ORV

@@ -1,15 +1,16 @@
 // The IBIS file syntax: keywords, subparameters, typ/min/max columns and tables, read into a
-// TIbsFile. Faults are counted and written through the checker.
+// TIbsFile. Faults are written to the message sink (the checker's).
 #pragma once
 
-#include "cmlib/ibis/kit/TIbsChecker.h"
+#include "cmlib/ibis/kit/ibsFile.h"
+#include "cmlib/ibis/kit/ibsMessages.h"
 
 #include <string>
 #include <vector>
 
 namespace ORV {
 
-void ibsParseText(TIbsChecker& checker, const std::string& name, const std::string& text,
+void ibsParseText(TIbsMessages& messages, const std::string& name, const std::string& text,
                   TIbsFile& out);
 
 // Keyword text between the brackets, compared without case with blank and "_" alike.
