@@ -1,5 +1,7 @@
 #include "cmlib/ibis/kit/ibsParser.h"
 
+#include "cmlib/ibis/kit/parse/ibsLexer.h"
+
 #include "cmlib/ibis/kit/ibsNumber.h"
 #include "foundation/StrUtil.h"
 
@@ -16,32 +18,6 @@ namespace ORV {
 namespace {
 
 constexpr size_t kLongLine = 120;
-
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool same(const std::string& a, const char* b) { return lower(a) == b; }
-
-std::vector<std::string> tokens(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '=' || c == '\v' || c == '\f') {
-            if (!cur.empty())
-                out.push_back(cur), cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty())
-        out.push_back(cur);
-    return out;
-}
 
 const std::set<std::string>& skippedKeywords()
 {
@@ -96,31 +72,10 @@ bool drivesLow(const std::string& type)
     return s.count(type) != 0;
 }
 
-// A keyword as IBIS writes it, from its normal form ("power clamp" -> "POWER Clamp").
-std::string displayKeyword(const std::string& key)
-{
-    std::string out;
-    size_t start = 0;
-    while (start <= key.size()) {
-        size_t end = key.find(' ', start);
-        if (end == std::string::npos)
-            end = key.size();
-        std::string word = key.substr(start, end - start);
-        if (word == "power" || word == "gnd" || word == "mosfet")
-            for (char& c : word)
-                c = char(std::toupper(static_cast<unsigned char>(c)));
-        else if (!word.empty())
-            word[0] = char(std::toupper(static_cast<unsigned char>(word[0])));
-        out += (out.empty() ? "" : " ") + word;
-        start = end + 1;
-    }
-    return out;
-}
-
 // [Pin] model names that stand for no model.
 bool reservedPinModel(const std::string& name)
 {
-    const std::string n = lower(name);
+    const std::string n = ibsLower(name);
     return n == "power" || n == "gnd" || n == "nc" || n == "na";
 }
 
@@ -263,13 +218,13 @@ private:
             const std::string key = ibsNormalKeyword(raw.substr(first + 1, close - first - 1));
             const std::string rest = raw.substr(close + 1);
             if (key == "comment char") {
-                CommentChar(tokens(rest));
+                CommentChar(ibsTokens(rest));
                 return;
             }
-            Keyword(key, tokens(StripComment(rest)));
+            Keyword(key, ibsTokens(StripComment(rest)));
             return;
         }
-        std::vector<std::string> t = tokens(StripComment(raw));
+        std::vector<std::string> t = ibsTokens(StripComment(raw));
         if (!t.empty())
             Data(t);
     }
@@ -279,7 +234,7 @@ private:
         mSeenKeyword = true;
         mBlock = TBlock::SKIP;
         static const char* kValid = "!\"#$%&'()*,:;<>?@\\^`{|}~";
-        if (t.empty() || t[0].size() != 6 || lower(t[0].substr(1)) != "_char" ||
+        if (t.empty() || t[0].size() != 6 || ibsLower(t[0].substr(1)) != "_char" ||
             !std::strchr(kValid, t[0][0])) {
             Error("[Comment Char] needs a comment character followed by _char");
             return;
@@ -403,7 +358,7 @@ private:
     }
     bool FirstKeyword(const std::string& key)
     {
-        if (FirstTime(mGiven, StatePrefix(key), "[" + displayKeyword(key) + "]"))
+        if (FirstTime(mGiven, StatePrefix(key), "[" + ibsDisplayKeyword(key) + "]"))
             return true;
         mBlock = TBlock::SKIP;
         return false;
@@ -607,11 +562,11 @@ private:
         const bool volts = mTripleKey == "voltage range" || mTripleKey == "pullup reference" ||
                            mTripleKey == "pulldown reference" || mTripleKey == "power clamp reference" ||
                            mTripleKey == "gnd clamp reference";
-        ParseTriple(t, 0, out, volts ? &kVoltage : nullptr, "[" + displayKeyword(mTripleKey) + "]");
+        ParseTriple(t, 0, out, volts ? &kVoltage : nullptr, "[" + ibsDisplayKeyword(mTripleKey) + "]");
         if (t.size() != 3)
             return;
         if (mTripleKey != "temperature range" && ibsIsNA(t[0]))
-            Error("[" + displayKeyword(mTripleKey) + "] typ column is NA");
+            Error("[" + ibsDisplayKeyword(mTripleKey) + "] typ column is NA");
         if (mTripleKey == "voltage range" && mModel)
             mModel->voltageRangeLine = mLine;
     }
@@ -639,7 +594,7 @@ private:
         if (!ExpectCount(t, 4, "table row"))
             return false;
         const TColumns c = columnsOf(mTableKey);
-        const std::string table = "[" + displayKeyword(mTableKey) + "] ";
+        const std::string table = "[" + ibsDisplayKeyword(mTableKey) + "] ";
         TIbsValue x;
         bool ok = ParseValue(t[0], x, false, c.x, table + c.xName);
         if (ibsIsNA(t[1])) {
@@ -647,7 +602,7 @@ private:
             TIbsOwner owner = Owner();
             owner.typGap = true;
             const std::string text =
-                Labelled(owner, "[" + displayKeyword(mTableKey) + "] row of " + t[0] + " has NA in its typ column");
+                Labelled(owner, "[" + ibsDisplayKeyword(mTableKey) + "] row of " + t[0] + " has NA in its typ column");
             Msg(TIbsMessages::ERROR, text, 0, owner);
             TIbsBuffer* buffer = mModel ? static_cast<TIbsBuffer*>(mModel) : mSub;
             std::vector<TIbsTypGap>* gaps = buffer ? &buffer->typGaps : nullptr;
@@ -683,7 +638,7 @@ private:
             ModelParam(t);
             return;
         case TBlock::SUBMODEL_PARAMS:
-            if (same(t[0], "submodel_type")) {
+            if (ibsSame(t[0], "submodel_type")) {
                 if (FirstTime(mGiven, "submodel_type", t[0]))
                     ParseWord(t, mSub->submodelType);
             }
@@ -712,12 +667,12 @@ private:
             return;
         }
         case TBlock::SUBMODEL_SPEC: {
-            TIbsTriple* dst = same(t[0], "v_trigger_r")   ? &mSub->vTriggerRise
-                              : same(t[0], "v_trigger_f") ? &mSub->vTriggerFall
-                              : same(t[0], "off_delay")   ? &mSub->offDelay
+            TIbsTriple* dst = ibsSame(t[0], "v_trigger_r")   ? &mSub->vTriggerRise
+                              : ibsSame(t[0], "v_trigger_f") ? &mSub->vTriggerFall
+                              : ibsSame(t[0], "off_delay")   ? &mSub->offDelay
                                                           : nullptr;
             TIbsTriple ignored;
-            if (dst && !FirstTime(mGiven, "submodel spec " + lower(t[0]), "[Submodel Spec] " + t[0]))
+            if (dst && !FirstTime(mGiven, "submodel spec " + ibsLower(t[0]), "[Submodel Spec] " + t[0]))
                 return;
             const bool delay = dst == &mSub->offDelay;
             ParseTriple(t, 1, dst ? *dst : ignored, !dst ? nullptr : delay ? &kDelay : &kVoltage,
@@ -741,7 +696,7 @@ private:
         case TBlock::ADD_SUBMODEL: {
             if (!ExpectCount(t, 2, "[Add Submodel] row"))
                 return;
-            if (!same(t[1], "driving") && !same(t[1], "non-driving") && !same(t[1], "all")) {
+            if (!ibsSame(t[1], "driving") && !ibsSame(t[1], "non-driving") && !ibsSame(t[1], "all")) {
                 Error("[Add Submodel] mode " + t[1] + " is not Driving, Non-Driving or All");
                 return;
             }
@@ -765,7 +720,7 @@ private:
             WaveformLine(t);
             return;
         case TBlock::SERIES_MOSFET: {
-            if (same(t[0], "vds")) {
+            if (ibsSame(t[0], "vds")) {
                 ParseSingle(t, mMosfet->vds);
                 return;
             }
@@ -796,7 +751,7 @@ private:
         char text[160];
         const TClassicLocale numbers;
         std::snprintf(text, sizeof text, "%s %g does not follow %g in [%s]: %s", time ? "time" : "voltage",
-                      r.x, last, displayKeyword(mTableKey).c_str(),
+                      r.x, last, ibsDisplayKeyword(mTableKey).c_str(),
                       time ? "times must increase" : "voltages must increase (or all decrease)");
         Error(text);
         return false;
@@ -822,7 +777,7 @@ private:
                 const TClassicLocale numbers;
                 std::snprintf(text, sizeof text,
                               "[%s] %s current changes by %g A over %g V from the row of %g V: %g S, at most %g S",
-                              displayKeyword(mTableKey).c_str(), kColumns[k], now[k]->value - last.typ.value,
+                              ibsDisplayKeyword(mTableKey).c_str(), kColumns[k], now[k]->value - last.typ.value,
                               r.x - last.x, last.x, g, kSteepest);
                 Error(text);
                 ok = false;
@@ -836,7 +791,7 @@ private:
     void ModelParam(const std::vector<std::string>& t)
     {
         TIbsModel& m = *mModel;
-        const std::string name = lower(t[0]);
+        const std::string name = ibsLower(t[0]);
         static const std::set<std::string> known = {
             "model_type", "polarity", "enable", "vinl", "vinh", "vmeas", "vref", "rref", "cref", "c_comp",
             "c_comp_pullup", "c_comp_pulldown", "c_comp_power_clamp", "c_comp_gnd_clamp"};
@@ -844,16 +799,16 @@ private:
             return;
         if (name == "model_type") {
             ParseWord(t, m.modelType);
-            if (!m.modelType.empty() && !modelTypes().count(lower(m.modelType)))
+            if (!m.modelType.empty() && !modelTypes().count(ibsLower(m.modelType)))
                 Error("unknown Model_type " + m.modelType);
         } else if (name == "polarity") {
             ParseWord(t, m.polarity);
-            if (!m.polarity.empty() && !same(m.polarity, "non-inverting") &&
-                !same(m.polarity, "inverting"))
+            if (!m.polarity.empty() && !ibsSame(m.polarity, "non-inverting") &&
+                !ibsSame(m.polarity, "inverting"))
                 Error("Polarity " + m.polarity + " is not Non-Inverting or Inverting");
         } else if (name == "enable") {
             ParseWord(t, m.enable);
-            if (!m.enable.empty() && !same(m.enable, "active-high") && !same(m.enable, "active-low"))
+            if (!m.enable.empty() && !ibsSame(m.enable, "active-high") && !ibsSame(m.enable, "active-low"))
                 Error("Enable " + m.enable + " is not Active-High or Active-Low");
         } else if (name == "vinl") {
             ParseSingle(t, m.vinl, &kVoltage);
@@ -884,7 +839,7 @@ private:
 
     void RampLine(const std::vector<std::string>& t)
     {
-        const std::string name = lower(t[0]);
+        const std::string name = ibsLower(t[0]);
         if ((name == "r_load" || name == "dv/dt_r" || name == "dv/dt_f") &&
             !FirstTime(mGiven, "ramp " + name, "[Ramp] " + t[0]))
             return;
@@ -938,7 +893,7 @@ private:
                 mWave->rows.push_back(r);
             return;
         }
-        const std::string name = lower(t[0]);
+        const std::string name = ibsLower(t[0]);
         TIbsWaveform& w = *mWave;
         TIbsValue* dst = name == "v_fixture"       ? &w.vFixture
                          : name == "v_fixture_min" ? &w.vFixtureMin
@@ -957,7 +912,7 @@ private:
                 Msg(TIbsMessages::WARNING, "unknown waveform subparameter " + t[0] + " ignored");
             return;
         }
-        if (!FirstTime(mWaveGiven, name, "[" + displayKeyword(mTableKey) + "] " + t[0]))
+        if (!FirstTime(mWaveGiven, name, "[" + ibsDisplayKeyword(mTableKey) + "] " + t[0]))
             return;
         const TRange* range = dst == &w.rFixture                     ? &kLoad
                               : dst == &w.rDut                       ? &kSeries
@@ -986,12 +941,12 @@ private:
         }
         std::unordered_set<std::string> models;
         for (const TIbsModel& m : mFile.models)
-            models.insert(lower(m.name));
+            models.insert(ibsLower(m.name));
         std::unordered_set<std::string> selectors;
         for (const TIbsSelector& s : mFile.modelSelectors)
-            selectors.insert(lower(s.name));
+            selectors.insert(ibsLower(s.name));
         for (const TIbsModelRef& p : mFile.pinModels) {
-            const std::string name = lower(p.model);
+            const std::string name = ibsLower(p.model);
             if (!reservedPinModel(p.model) && !models.count(name) && !selectors.count(name))
                 mMessages.Message(TIbsMessages::ERROR, mName, p.line,
                              "[Pin] names model " + p.model + ", which the file does not define",
@@ -1007,7 +962,7 @@ private:
                 Msg(TIbsMessages::ERROR, "[Model] " + m.name + " has no Model_type", m.line);
                 continue;
             }
-            const std::string type = lower(m.modelType);
+            const std::string type = ibsLower(m.modelType);
             const bool anyCComp = m.cComp.present || m.cCompPullup.present || m.cCompPulldown.present ||
                                   m.cCompPowerClamp.present || m.cCompGndClamp.present;
             if (!anyCComp && type != "series" && type != "series_switch")
@@ -1046,17 +1001,17 @@ private:
         // Submodel names, as model names, match in any case.
         std::unordered_set<std::string> submodels;
         for (const TIbsSubmodel& s : mFile.submodels)
-            submodels.insert(lower(s.name));
+            submodels.insert(ibsLower(s.name));
         for (const TIbsModel& m : mFile.models)
             for (const TIbsAddSubmodelRow& r : m.addSubmodels)
-                if (!submodels.count(lower(r.submodel)))
+                if (!submodels.count(ibsLower(r.submodel)))
                     Msg(TIbsMessages::ERROR,
                         "[Add Submodel] names " + r.submodel + ", which no [Submodel] defines",
                         r.line, Of(TIbsOwner::MODEL, m.name));
         if (!mEnded) {
             const bool inTable = mBlock == TBlock::TABLE || mBlock == TBlock::WAVEFORM ||
                                  mBlock == TBlock::SERIES_MOSFET;
-            FrameError(inTable ? "file ends inside [" + displayKeyword(mTableKey) + "], without [End]"
+            FrameError(inTable ? "file ends inside [" + ibsDisplayKeyword(mTableKey) + "], without [End]"
                                : "file ends without [End]",
                        last);
         }
@@ -1072,9 +1027,9 @@ private:
             const std::string of = "[Model Selector] " + s.name;
             if (s.entries.empty())
                 Msg(TIbsMessages::ERROR, of + " offers no model", s.line, owner);
-            const std::string self = lower(s.name);
+            const std::string self = ibsLower(s.name);
             for (const TIbsModelRef& e : s.entries) {
-                const std::string name = lower(e.model);
+                const std::string name = ibsLower(e.model);
                 if (models.count(name))
                     continue;
                 const std::string why = name == self         ? " names itself, not a [Model]"
@@ -1094,7 +1049,7 @@ private:
                            const char* keyword, const std::string& name, unsigned long line, TIbsOwner::TKind kind) {
             if (name.empty())
                 return;
-            const auto at = seen.emplace(lower(name), std::make_pair(line, keyword));
+            const auto at = seen.emplace(ibsLower(name), std::make_pair(line, keyword));
             if (at.second)
                 return;
             const std::string before = at.first->second.second;
@@ -1158,37 +1113,6 @@ private:
 };
 
 } // namespace
-
-std::string ibsNormalKeyword(const std::string& keyword)
-{
-    std::string out;
-    for (char c : keyword) {
-        char k = (c == '_' || c == '\t') ? ' ' : char(std::tolower(static_cast<unsigned char>(c)));
-        if (k == ' ' && (out.empty() || out.back() == ' '))
-            continue;
-        out += k;
-    }
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    return out;
-}
-
-std::vector<std::string> ibsSplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a byte-order mark
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        size_t stop = end;
-        if (stop > start && text[stop - 1] == '\r')
-            --stop;
-        lines.push_back(text.substr(start, stop - start));
-        start = end + 1;
-    }
-    return lines;
-}
 
 void ibsParseText(TIbsMessages& messages, const std::string& name, const std::string& text,
                   TIbsFile& out)
