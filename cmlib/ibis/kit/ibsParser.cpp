@@ -1,6 +1,7 @@
 #include "cmlib/ibis/kit/ibsParser.h"
 
 #include "cmlib/ibis/kit/parse/ibsLexer.h"
+#include "cmlib/ibis/kit/parse/ibsVocabulary.h"
 
 #include "cmlib/ibis/kit/ibsNumber.h"
 #include "foundation/StrUtil.h"
@@ -19,65 +20,10 @@ namespace {
 
 constexpr size_t kLongLine = 120;
 
-const std::set<std::string>& skippedKeywords()
-{
-    static const std::set<std::string> s = {
-        "file name", "file rev", "date", "source", "notes", "disclaimer", "copyright",
-        "manufacturer", "package", "pin", "package model", "pin mapping", "diff pin",
-        "series pin mapping", "series switch groups", "model selector", "define package model",
-        "end package model", "oem", "description", "number of sections", "number of pins",
-        "pin numbers", "model data", "end model data", "resistance matrix", "inductance matrix",
-        "capacitance matrix", "bandwidth", "row", "alternate package models",
-        "end alternate package models", "node declarations", "end node declarations",
-        "circuit call", "end circuit call", "external model", "end external model",
-        "external circuit", "end external circuit", "algorithmic model", "end algorithmic model",
-        "receiver thresholds", "composite current", "isso pu", "isso pd", "test data",
-        "end test data", "test load", "rising waveform near", "falling waveform near",
-        "rising waveform far", "falling waveform far", "diff rising waveform near",
-        "diff falling waveform near", "diff rising waveform far", "diff falling waveform far",
-        "begin board description", "end board description", "begin emission model",
-        "end emission model", "ibis ver", "comment char", "model"};
-    return s;
-}
-
-const std::set<std::string>& modelTypes()
-{
-    static const std::set<std::string> s = {
-        "input", "output", "i/o", "3-state", "open_drain", "i/o_open_drain", "open_sink",
-        "i/o_open_sink", "open_source", "i/o_open_source", "input_ecl", "output_ecl", "i/o_ecl",
-        "3-state_ecl", "series", "series_switch", "terminator", "i/o_diff", "output_diff",
-        "3-state_diff", "input_diff"};
-    return s;
-}
-
 enum class TBlock {
     NONE, SKIP, MODEL_PARAMS, SUBMODEL_PARAMS, TRIPLE, MODEL_SPEC, DRIVER_SCHEDULE, ADD_SUBMODEL,
     RAMP, TABLE, WAVEFORM, SERIES_MOSFET, SUBMODEL_SPEC, PIN, MODEL_SELECTOR
 };
-
-// Model types that drive the pin high through [Pullup], and low through [Pulldown].
-bool drivesHigh(const std::string& type)
-{
-    static const std::set<std::string> s = {
-        "output", "i/o", "3-state", "open_source", "i/o_open_source", "output_diff", "i/o_diff",
-        "3-state_diff"};
-    return s.count(type) != 0;
-}
-
-bool drivesLow(const std::string& type)
-{
-    static const std::set<std::string> s = {
-        "output", "i/o", "3-state", "open_drain", "i/o_open_drain", "open_sink", "i/o_open_sink",
-        "output_ecl", "i/o_ecl", "3-state_ecl", "output_diff", "i/o_diff", "3-state_diff"};
-    return s.count(type) != 0;
-}
-
-// [Pin] model names that stand for no model.
-bool reservedPinModel(const std::string& name)
-{
-    const std::string n = ibsLower(name);
-    return n == "power" || n == "gnd" || n == "nc" || n == "na";
-}
 
 // The values a buffer is simulated with lie within these: beyond them a value is a fault of the
 // file (a unit left out, "C_comp 2" for 2 pF, or a table written by a broken tool), not a buffer.
@@ -314,7 +260,7 @@ private:
             if (BufferKeyword(key, args))
                 return;
         }
-        if (skippedKeywords().count(key))
+        if (ibsSkippedKeyword(key))
             return;
         Msg(TIbsMessages::WARNING, "unknown keyword [" + key + "] ignored");
     }
@@ -799,7 +745,7 @@ private:
             return;
         if (name == "model_type") {
             ParseWord(t, m.modelType);
-            if (!m.modelType.empty() && !modelTypes().count(ibsLower(m.modelType)))
+            if (!m.modelType.empty() && !ibsKnownModelType(m.modelType))
                 Error("unknown Model_type " + m.modelType);
         } else if (name == "polarity") {
             ParseWord(t, m.polarity);
@@ -947,7 +893,7 @@ private:
             selectors.insert(ibsLower(s.name));
         for (const TIbsModelRef& p : mFile.pinModels) {
             const std::string name = ibsLower(p.model);
-            if (!reservedPinModel(p.model) && !models.count(name) && !selectors.count(name))
+            if (!ibsReservedPinModel(p.model) && !models.count(name) && !selectors.count(name))
                 mMessages.Message(TIbsMessages::ERROR, mName, p.line,
                              "[Pin] names model " + p.model + ", which the file does not define",
                              Of(TIbsOwner::MODEL, p.model));
@@ -978,11 +924,11 @@ private:
             // A model of a [Driver Schedule] drives through the models it schedules.
             if (m.driverSchedule.empty()) {
                 const std::string of = "[Model] " + m.name + " of Model_type " + m.modelType + " has no ";
-                if (drivesHigh(type) && !m.pullup.present)
+                if (ibsDrivesHigh(type) && !m.pullup.present)
                     Msg(TIbsMessages::ERROR, of + "[Pullup]", m.line);
-                if (drivesLow(type) && !m.pulldown.present)
+                if (ibsDrivesLow(type) && !m.pulldown.present)
                     Msg(TIbsMessages::ERROR, of + "[Pulldown]", m.line);
-                if ((drivesHigh(type) || drivesLow(type)) && !m.ramp.present)
+                if ((ibsDrivesHigh(type) || ibsDrivesLow(type)) && !m.ramp.present)
                     Msg(TIbsMessages::ERROR, of + "[Ramp]", m.line);
             }
             EmptyTables(m);
