@@ -1,6 +1,7 @@
 #include "cmlib/ibis/kit/ibsParser.h"
 
 #include "cmlib/ibis/kit/parse/ibsLexer.h"
+#include "cmlib/ibis/kit/parse/ibsRanges.h"
 #include "cmlib/ibis/kit/parse/ibsVocabulary.h"
 
 #include "cmlib/ibis/kit/ibsNumber.h"
@@ -24,51 +25,6 @@ enum class TBlock {
     NONE, SKIP, MODEL_PARAMS, SUBMODEL_PARAMS, TRIPLE, MODEL_SPEC, DRIVER_SCHEDULE, ADD_SUBMODEL,
     RAMP, TABLE, WAVEFORM, SERIES_MOSFET, SUBMODEL_SPEC, PIN, MODEL_SELECTOR
 };
-
-// The values a buffer is simulated with lie within these: beyond them a value is a fault of the
-// file (a unit left out, "C_comp 2" for 2 pF, or a table written by a broken tool), not a buffer.
-struct TRange {
-    double lo, hi;
-    bool loOpen;       // lo itself is outside
-    const char* text;  // "from 0 F to 1e-6 F"
-    bool Holds(double v) const { return (loOpen ? v > lo : v >= lo) && v <= hi; }
-};
-// Supplies of tens of volts, tables to twice the supply.
-const TRange kVoltage{-1e3, 1e3, false, "from -1000 V to 1000 V"};
-// Strong drivers give a tenth of an ampere, clamp tables a few amperes at their ends.
-const TRange kCurrent{-1e6, 1e6, false, "from -1e6 A to 1e6 A"};
-// Waveform and pulse-table times, delays: nanoseconds.
-const TRange kTime{-1.0, 1.0, false, "from -1 s to 1 s"};
-const TRange kDelay{0.0, 1.0, false, "from 0 s to 1 s"};
-// Die, fixture and package capacitances: picofarads.
-const TRange kCapacitance{0.0, 1e-6, false, "from 0 F to 1e-6 F"};
-const TRange kInductance{0.0, 1e-3, false, "from 0 H to 1e-3 H"};
-// A load the buffer drives (R_fixture, R_load), and a series resistance (R_dut).
-const TRange kLoad{1e-3, 1e9, false, "from 0.001 ohm to 1e9 ohm"};
-const TRange kSeries{0.0, 1e9, false, "from 0 ohm to 1e9 ohm"};
-// [Ramp]: the 20-80 % swing and its time, both positive.
-const TRange kSwing{0.0, 1e3, true, "above 0 V and at most 1000 V"};
-const TRange kSlewTime{0.0, 1.0, true, "above 0 s and at most 1 s"};
-// The steepest I-V table: real ones reach a few hundred siemens in a clamp's knee.
-constexpr double kSteepest = 1e9;
-
-// The ranges of a table's first column and of its typ, min and max columns, and what they are.
-struct TColumns {
-    const TRange* x;
-    const char* xName;
-    const TRange* y;
-    const char* yName;
-};
-
-TColumns columnsOf(const std::string& tableKey)
-{
-    if (tableKey == "pullup" || tableKey == "pulldown" || tableKey == "power clamp" || tableKey == "gnd clamp")
-        return {&kVoltage, "voltage", &kCurrent, "current"};
-    if (tableKey == "power pulse table" || tableKey == "gnd pulse table" || tableKey == "rising waveform" ||
-        tableKey == "falling waveform")
-        return {&kTime, "time", &kVoltage, "voltage"};
-    return {nullptr, "", nullptr, ""};  // tables the buffer does not read
-}
 
 class TParser {
 public:
@@ -451,7 +407,7 @@ private:
 
     // One value: a number, or "NA" when allowed. False (reported) when it does not parse, or
     // when a range is given and the number lies outside it (what names it in the report).
-    bool ParseValue(const std::string& text, TIbsValue& v, bool naAllowed = true, const TRange* range = nullptr,
+    bool ParseValue(const std::string& text, TIbsValue& v, bool naAllowed = true, const TIbsRange* range = nullptr,
                     const std::string& what = std::string())
     {
         v = TIbsValue();
@@ -467,7 +423,7 @@ private:
         return InRange(range, what, text, x);
     }
 
-    bool InRange(const TRange* range, const std::string& what, const std::string& text, double x)
+    bool InRange(const TIbsRange* range, const std::string& what, const std::string& text, double x)
     {
         if (!range || range->Holds(x))
             return true;
@@ -486,7 +442,7 @@ private:
 
     // typ, min and max from t[from..from+2].
     // what names the quantity in a range report ("C_comp" gives "C_comp typ").
-    void ParseTriple(const std::vector<std::string>& t, size_t from, TIbsTriple& out, const TRange* range = nullptr,
+    void ParseTriple(const std::vector<std::string>& t, size_t from, TIbsTriple& out, const TIbsRange* range = nullptr,
                      const std::string& what = std::string())
     {
         out.present = true;
@@ -508,7 +464,7 @@ private:
         const bool volts = mTripleKey == "voltage range" || mTripleKey == "pullup reference" ||
                            mTripleKey == "pulldown reference" || mTripleKey == "power clamp reference" ||
                            mTripleKey == "gnd clamp reference";
-        ParseTriple(t, 0, out, volts ? &kVoltage : nullptr, "[" + ibsDisplayKeyword(mTripleKey) + "]");
+        ParseTriple(t, 0, out, volts ? &kIbsVoltage : nullptr, "[" + ibsDisplayKeyword(mTripleKey) + "]");
         if (t.size() != 3)
             return;
         if (mTripleKey != "temperature range" && ibsIsNA(t[0]))
@@ -520,13 +476,13 @@ private:
     // C_comp and its parts: typ must be given.
     void ModelTriple(const std::vector<std::string>& t, TIbsTriple& out)
     {
-        ParseTriple(t, 1, out, &kCapacitance, t[0]);
+        ParseTriple(t, 1, out, &kIbsCapacitance, t[0]);
         if (t.size() == 4 && ibsIsNA(t[1]))
             Error(t[0] + " typ column is NA");
     }
 
     // A single value after a subparameter name.
-    void ParseSingle(const std::vector<std::string>& t, TIbsValue& out, const TRange* range = nullptr)
+    void ParseSingle(const std::vector<std::string>& t, TIbsValue& out, const TIbsRange* range = nullptr)
     {
         if (t.size() != 2) {
             Error(t[0] + " needs one value, found " + std::to_string(t.size() - 1));
@@ -539,7 +495,7 @@ private:
     {
         if (!ExpectCount(t, 4, "table row"))
             return false;
-        const TColumns c = columnsOf(mTableKey);
+        const TIbsColumns c = ibsColumnsOf(mTableKey);
         const std::string table = "[" + ibsDisplayKeyword(mTableKey) + "] ";
         TIbsValue x;
         bool ok = ParseValue(t[0], x, false, c.x, table + c.xName);
@@ -621,7 +577,7 @@ private:
             if (dst && !FirstTime(mGiven, "submodel spec " + ibsLower(t[0]), "[Submodel Spec] " + t[0]))
                 return;
             const bool delay = dst == &mSub->offDelay;
-            ParseTriple(t, 1, dst ? *dst : ignored, !dst ? nullptr : delay ? &kDelay : &kVoltage,
+            ParseTriple(t, 1, dst ? *dst : ignored, !dst ? nullptr : delay ? &kIbsDelay : &kIbsVoltage,
                         "[Submodel Spec] " + t[0]);
             return;
         }
@@ -631,10 +587,10 @@ private:
             TIbsScheduleRow r;
             r.model = t[0];
             const std::string of = "[Driver Schedule] " + t[0] + " ";
-            bool ok = ParseValue(t[1], r.riseOnDelay, true, &kDelay, of + "Rise_on_dly");
-            ok = ParseValue(t[2], r.riseOffDelay, true, &kDelay, of + "Rise_off_dly") && ok;
-            ok = ParseValue(t[3], r.fallOnDelay, true, &kDelay, of + "Fall_on_dly") && ok;
-            ok = ParseValue(t[4], r.fallOffDelay, true, &kDelay, of + "Fall_off_dly") && ok;
+            bool ok = ParseValue(t[1], r.riseOnDelay, true, &kIbsDelay, of + "Rise_on_dly");
+            ok = ParseValue(t[2], r.riseOffDelay, true, &kIbsDelay, of + "Rise_off_dly") && ok;
+            ok = ParseValue(t[3], r.fallOnDelay, true, &kIbsDelay, of + "Fall_on_dly") && ok;
+            ok = ParseValue(t[4], r.fallOffDelay, true, &kIbsDelay, of + "Fall_off_dly") && ok;
             if (ok)
                 mModel->driverSchedule.push_back(r);
             return;
@@ -704,11 +660,11 @@ private:
     }
 
     // Between the rows of an I-V table that give a column, its current changes by at most
-    // kSteepest per volt (a conductance of 1 nohm): a steeper step stalls the simulator's time
+    // kIbsSteepest per volt (a conductance of 1 nohm): a steeper step stalls the simulator's time
     // steps ("Timestep too small"). False (reported) for a row that makes one.
     bool Gentle(const TIbsRow& r)
     {
-        if (columnsOf(mTableKey).y != &kCurrent)
+        if (ibsColumnsOf(mTableKey).y != &kIbsCurrent)
             return true;
         static const char* const kColumns[] = {"typ", "min", "max"};
         const TIbsValue* now[3] = {&r.typ, &r.min, &r.max};
@@ -718,13 +674,13 @@ private:
                 continue;
             TIbsRow& last = mLastGiven[k];
             const double g = last.typ.given ? std::fabs(now[k]->value - last.typ.value) / std::fabs(r.x - last.x) : 0.0;
-            if (g > kSteepest && ok) {
+            if (g > kIbsSteepest && ok) {
                 char text[240];
                 const TClassicLocale numbers;
                 std::snprintf(text, sizeof text,
                               "[%s] %s current changes by %g A over %g V from the row of %g V: %g S, at most %g S",
                               ibsDisplayKeyword(mTableKey).c_str(), kColumns[k], now[k]->value - last.typ.value,
-                              r.x - last.x, last.x, g, kSteepest);
+                              r.x - last.x, last.x, g, kIbsSteepest);
                 Error(text);
                 ok = false;
             }
@@ -757,9 +713,9 @@ private:
             if (!m.enable.empty() && !ibsSame(m.enable, "active-high") && !ibsSame(m.enable, "active-low"))
                 Error("Enable " + m.enable + " is not Active-High or Active-Low");
         } else if (name == "vinl") {
-            ParseSingle(t, m.vinl, &kVoltage);
+            ParseSingle(t, m.vinl, &kIbsVoltage);
         } else if (name == "vinh") {
-            ParseSingle(t, m.vinh, &kVoltage);
+            ParseSingle(t, m.vinh, &kIbsVoltage);
         } else if (name == "vmeas") {
             ParseSingle(t, m.vmeas);
         } else if (name == "vref") {
@@ -790,7 +746,7 @@ private:
             !FirstTime(mGiven, "ramp " + name, "[Ramp] " + t[0]))
             return;
         if (name == "r_load") {
-            ParseSingle(t, mRamp->rLoad, &kLoad);
+            ParseSingle(t, mRamp->rLoad, &kIbsLoad);
             return;
         }
         const bool rise = name == "dv/dt_r";
@@ -823,8 +779,8 @@ private:
             }
             static const char* const kColumns[] = {" typ", " min", " max"};
             const size_t slash = s.find('/');
-            InRange(&kSwing, "[Ramp] " + t[0] + kColumns[i] + " dV", s.substr(0, slash), a);
-            InRange(&kSlewTime, "[Ramp] " + t[0] + kColumns[i] + " dt", s.substr(slash + 1), b);
+            InRange(&kIbsSwing, "[Ramp] " + t[0] + kColumns[i] + " dV", s.substr(0, slash), a);
+            InRange(&kIbsSlewTime, "[Ramp] " + t[0] + kColumns[i] + " dt", s.substr(slash + 1), b);
             *dvs[i] = {true, a};
             *dts[i] = {true, b};
         }
@@ -860,11 +816,11 @@ private:
         }
         if (!FirstTime(mWaveGiven, name, "[" + ibsDisplayKeyword(mTableKey) + "] " + t[0]))
             return;
-        const TRange* range = dst == &w.rFixture                     ? &kLoad
-                              : dst == &w.rDut                       ? &kSeries
-                              : dst == &w.lFixture || dst == &w.lDut ? &kInductance
-                              : dst == &w.cFixture || dst == &w.cDut ? &kCapacitance
-                                                                     : &kVoltage;
+        const TIbsRange* range = dst == &w.rFixture                     ? &kIbsLoad
+                              : dst == &w.rDut                       ? &kIbsSeries
+                              : dst == &w.lFixture || dst == &w.lDut ? &kIbsInductance
+                              : dst == &w.cFixture || dst == &w.cDut ? &kIbsCapacitance
+                                                                     : &kIbsVoltage;
         ParseSingle(t, *dst, range);
     }
 
