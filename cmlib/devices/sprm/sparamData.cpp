@@ -1,6 +1,7 @@
 #include "cmlib/devices/sprm/sparamData.h"
 
 #include "cmlib/interp/interpTable.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "wfm/citi/TCTReader.h"
 #include "wfm/core/WfmText.h"

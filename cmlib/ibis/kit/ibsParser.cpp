@@ -1,6 +1,7 @@
 #include "cmlib/ibis/kit/ibsParser.h"
 
 #include "cmlib/ibis/kit/ibsNumber.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 #include <cctype>
