@@ -7,7 +7,7 @@
 #include "cmlib/devices/sprm/sparamData.h"
 
 #include "cmlib/math/cmComplexMatrix.h"
-#include "foundation/StrUtil.h"
+#include "foundation/Number.h"
 #include "foundation/fft/FftwPlans.h"
 
 #include <algorithm>
