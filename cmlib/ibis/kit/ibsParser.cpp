@@ -5,6 +5,7 @@
 #include "cmlib/ibis/kit/parse/ibsVocabulary.h"
 
 #include "cmlib/ibis/kit/ibsNumber.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 #include <cctype>
