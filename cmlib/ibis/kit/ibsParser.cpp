@@ -406,7 +406,7 @@ private:
         return mState;
     }
 
-    // One value: a number, or "NA" when allowed. False (reported) when it does not parse, or
+    // One value: a number, or "NA" when allowed. False (reported) when it does not read, or
     // when a range is given and the number lies outside it (what names it in the report).
     bool ParseValue(const std::string& text, TIbsValue& v, bool naAllowed = true, const TIbsRange* range = nullptr,
                     const std::string& what = std::string())
@@ -415,8 +415,9 @@ private:
         if (naAllowed && ibsIsNA(text))
             return true;
         double x = 0.0;
-        if (!ibsParseNumber(text, x)) {
-            Error("number \"" + text + "\" does not parse");
+        const TNumberRead read = gReadReal(text, x, ibsNumberPolicy());
+        if (!read) {
+            Error(read.cause);
             return false;
         }
         v.given = true;
@@ -790,7 +791,8 @@ private:
     void WaveformLine(const std::vector<std::string>& t)
     {
         double x = 0.0;
-        if (ibsParseNumber(t[0], x)) {
+        const TNumberRead time = gReadReal(t[0], x, ibsNumberPolicy());
+        if (time) {
             TIbsRow r;
             if (ParseRow(t, r) && InOrder(mWave->rows, r, true))
                 mWave->rows.push_back(r);
@@ -809,8 +811,8 @@ private:
                          : name == "c_dut"         ? &w.cDut
                                                    : nullptr;
         if (!dst) {
-            if (t.size() == 4)  // a row whose time does not parse
-                Error("number \"" + t[0] + "\" does not parse");
+            if (t.size() == 4)  // a row whose time does not read
+                Error(time.cause);
             else
                 Msg(TIbsMessages::WARNING, "unknown waveform subparameter " + t[0] + " ignored");
             return;
