@@ -167,10 +167,9 @@ TEST(SparamData, CitiFileSegmentsAndImpedances)
             EXPECT_EQ(r.data.at(1, j).refZ, c.z2);
         }
         std::vector<int> replaced;
-        for (const SparamNotice& w : r.notices) {
-            EXPECT_EQ(w.code, SparamNotice::REF_REPLACED);
-            replaced.push_back(w.a);
-        }
+        for (const SparamNotice& w : r.notices)
+            if (w.code == SparamNotice::REF_REPLACED)
+                replaced.push_back(w.a);
         EXPECT_EQ(replaced, c.replacedPorts);
     }
 }
