@@ -8,6 +8,7 @@
 #include "cmlib/devices/sprm/sparamCache.h"
 #include "cmlib/devices/sprm/sparamNetwork.h"
 #include "cmlib/devices/sprm/sparamTransient.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 #include <cstdlib>

@@ -5,6 +5,7 @@
 #include "cmlib/devices/sprm/sparamData.h"
 
 #include "cmlib/math/cmMatrix.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 // window long enough for the responses.
 #include "cmlib/devices/sprm/sparamData.h"
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/fft/FftwPlans.h"
 

@@ -7,6 +7,7 @@
 #include "cmlib/devices/sprm/sparamData.h"
 
 #include "cmlib/math/cmComplexMatrix.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/fft/FftwPlans.h"
 
