@@ -9,7 +9,6 @@
 #include "cmlib/devices/sprm/sparamNetwork.h"
 #include "cmlib/devices/sprm/sparamTransient.h"
 #include "foundation/Number.h"
-#include "foundation/StrUtil.h"
 
 #include <cstdlib>
 #include <mutex>

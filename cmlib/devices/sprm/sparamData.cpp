@@ -2,9 +2,7 @@
 
 #include "cmlib/interp/interpTable.h"
 #include "foundation/Number.h"
-#include "foundation/StrUtil.h"
 #include "wfm/citi/TCTReader.h"
-#include "wfm/core/WfmText.h"
 #include "wfm/ts/TTSReader.h"
 
 #include <sys/stat.h>
@@ -15,6 +13,7 @@
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <memory>
 
 namespace ORV {
@@ -308,9 +307,9 @@ int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNoti
 namespace {
 
 // A setting's warning: "NAME "text" is not ...: what is done."
-std::string settingWarning(const char* name, const char* text, const char* expected, const char* done)
+std::string settingWarning(const char* name, const std::string& cause, const char* done)
 {
-    return gFormat("%s \"%.40s\" is not %s: %s.", name, text, expected, done);
+    return gFormat("%s %s: %s.", name, cause.c_str(), done);
 }
 
 } // namespace
@@ -321,11 +320,12 @@ int sparamInterpMode(const char* text, std::string* warning)
         warning->clear();
     if (!text)
         return SPARAM_INTERP_NONE;
-    long long v = -1;
-    if (wfmReadInt(text, v) && v >= 0 && v <= 2)
+    long long v = 0;
+    const TNumberRead read = gReadInteger(text, v, 0, 2);
+    if (read)
         return int(v);
     if (warning)
-        *warning = settingWarning("NG_SPARAM_INTERP", text, "0, 1 or 2", "the data are not resampled");
+        *warning = settingWarning("NG_SPARAM_INTERP", read.cause, "the data are not resampled");
     return SPARAM_INTERP_NONE;
 }
 
@@ -336,10 +336,11 @@ int sparamDebugElement(const char* text, std::string* warning)
     if (!text)
         return -1;
     long long v = 0;
-    if (wfmReadInt(text, v))
-        return v < 0 ? 0 : int(std::min<long long>(v, 1 << 30));
+    const TNumberRead read = gReadInteger(text, v, LLONG_MIN, 1 << 30);
+    if (read)
+        return v < 0 ? 0 : int(v);
     if (warning)
-        *warning = settingWarning("NG_SPARAM_INTERP_DEBUG", text, "an element number", "element 0 is written");
+        *warning = settingWarning("NG_SPARAM_INTERP_DEBUG", read.cause, "element 0 is written");
     return 0;
 }
 
@@ -397,12 +398,12 @@ double sparamFilter(double instanceValue, const char* envText, bool* given, std:
     bool set = false;
     if (envText) {
         double v = 0.0;
-        if (gParseDouble(envText, v) && v >= 0.01 && v <= 0.99) {
+        const TNumberRead read = gReadReal(envText, v, 0.01, 0.99);
+        if (read) {
             rho = v;
             set = true;
         } else if (warning) {
-            *warning = settingWarning("NG_SPARAM_FILTER", envText, "a number from 0.01 to 0.99",
-                                      "the roll-off is the block's own");
+            *warning = settingWarning("NG_SPARAM_FILTER", read.cause, "the roll-off is the block's own");
         }
     }
     if (given)

@@ -6,7 +6,6 @@
 
 #include "cmlib/math/cmMatrix.h"
 #include "foundation/Number.h"
-#include "foundation/StrUtil.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,6 @@
 #include "cmlib/devices/sprm/sparamData.h"
 
 #include "foundation/Number.h"
-#include "foundation/StrUtil.h"
 #include "foundation/fft/FftwPlans.h"
 
 #include <algorithm>

@@ -8,7 +8,6 @@
 
 #include "cmlib/math/cmComplexMatrix.h"
 #include "foundation/Number.h"
-#include "foundation/StrUtil.h"
 #include "foundation/fft/FftwPlans.h"
 
 #include <algorithm>
