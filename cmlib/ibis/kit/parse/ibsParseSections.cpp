@@ -1,0 +1,963 @@
+#include "cmlib/ibis/kit/parse/TIbsParser.h"
+
+#include "cmlib/ibis/kit/ibsNumber.h"
+#include "cmlib/ibis/kit/parse/ibsLexer.h"
+#include "cmlib/ibis/kit/parse/ibsParser.h"
+#include "cmlib/ibis/kit/parse/ibsVocabulary.h"
+#include "foundation/Number.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+namespace ORV {
+
+namespace {
+
+constexpr size_t kLongLine = 120;
+
+} // namespace
+
+void TIbsParser::Run(const std::string& text)
+{
+    const std::vector<std::string> lines = ibsSplitLines(text);
+    for (const std::string& line : lines) {
+        ++mLine;
+        if (mEnded)
+            break;
+        if (line.size() > kLongLine)
+            Msg(TIbsMessages::CAUTION, "line longer than 120 characters");
+        Line(line);
+    }
+    Finish();
+}
+
+TIbsOwner TIbsParser::Owner() const
+{
+    TIbsOwner o;
+    if (mModel)
+        o.kind = TIbsOwner::MODEL, o.name = mModel->name;
+    else if (mSub)
+        o.kind = TIbsOwner::SUBMODEL, o.name = mSub->name;
+    else if (mSelector)
+        o.kind = TIbsOwner::SELECTOR, o.name = mSelector->name;
+    return o;
+}
+
+TIbsOwner TIbsParser::Of(TIbsOwner::TKind kind, const std::string& name)
+{
+    TIbsOwner o;
+    o.kind = kind;
+    o.name = name;
+    return o;
+}
+
+void TIbsParser::Msg(TIbsMessages::TSeverity s, const std::string& text, unsigned long line, const TIbsOwner& owner)
+{
+    mMessages.Message(s, mName, line ? line : mLine, Labelled(owner, text), owner);
+}
+
+std::string TIbsParser::Labelled(const TIbsOwner& owner, const std::string& text)
+{
+    const std::string label = Label(owner);
+    const bool named = label.empty() || text.compare(0, label.size(), label) == 0;
+    return named ? text : label + ": " + text;
+}
+
+std::string TIbsParser::Label(const TIbsOwner& o)
+{
+    switch (o.kind) {
+    case TIbsOwner::MODEL: return "[Model] " + o.name;
+    case TIbsOwner::SUBMODEL: return "[Submodel] " + o.name;
+    case TIbsOwner::SELECTOR: return "[Model Selector] " + o.name;
+    default: return std::string();
+    }
+}
+
+void TIbsParser::Msg(TIbsMessages::TSeverity s, const std::string& text, unsigned long line)
+{
+    Msg(s, text, line, Owner());
+}
+
+void TIbsParser::FrameError(const std::string& text, unsigned long line)
+{
+    Msg(TIbsMessages::ERROR, text, line, TIbsOwner());
+}
+
+std::string TIbsParser::StripComment(const std::string& text) const
+{
+    const size_t at = text.find(mComment);
+    return at == std::string::npos ? text : text.substr(0, at);
+}
+
+void TIbsParser::Line(const std::string& raw)
+{
+    size_t first = raw.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return;
+    if (raw[first] == mComment)
+        return;
+    if (raw[first] == '[') {
+        const size_t close = raw.find(']', first);
+        if (close == std::string::npos) {
+            FrameError("keyword without closing ']'");
+            mBlock = TBlock::SKIP;
+            return;
+        }
+        const std::string key = ibsNormalKeyword(raw.substr(first + 1, close - first - 1));
+        const std::string rest = raw.substr(close + 1);
+        if (key == "comment char") {
+            CommentChar(ibsTokens(rest));
+            return;
+        }
+        Keyword(key, ibsTokens(StripComment(rest)));
+        return;
+    }
+    std::vector<std::string> t = ibsTokens(StripComment(raw));
+    if (!t.empty())
+        Data(t);
+}
+
+void TIbsParser::CommentChar(const std::vector<std::string>& t)
+{
+    mSeenKeyword = true;
+    mBlock = TBlock::SKIP;
+    static const char* kValid = "!\"#$%&'()*,:;<>?@\\^`{|}~";
+    if (t.empty() || t[0].size() != 6 || ibsLower(t[0].substr(1)) != "_char" ||
+        !std::strchr(kValid, t[0][0])) {
+        Error("[Comment Char] needs a comment character followed by _char");
+        return;
+    }
+    mComment = t[0][0];
+}
+
+void TIbsParser::Keyword(const std::string& key, const std::vector<std::string>& args)
+{
+    const bool firstKeyword = !mSeenKeyword;
+    mSeenKeyword = true;
+    mTriple = nullptr;
+    mTable = nullptr;
+    mWave = nullptr;
+    mMosfet = nullptr;
+    mBlock = TBlock::SKIP;
+
+    if (key == "ibis ver") {
+        if (mSeenVer)
+            FrameError("[IBIS Ver] given twice");
+        else if (!firstKeyword)
+            FrameError("[IBIS Ver] must be the first keyword");
+        mSeenVer = true;
+        if (args.empty())
+            FrameError("[IBIS Ver] without a version");
+        else
+            mFile.version = args[0];
+        EndSection();
+        return;
+    }
+    if (key == "end") {
+        mEnded = true;
+        EndSection();
+        return;
+    }
+    if (key == "component") {
+        EndSection();
+        if (args.empty())
+            FrameError("[Component] without a name");
+        mFile.components.push_back(args.empty() ? std::string() : args[0]);
+        TIbsComponent c;
+        c.name = mFile.components.back();
+        c.line = mLine;
+        mFile.componentRecords.push_back(c);
+        return;
+    }
+    if (key == "model") {
+        mModel = Section(mFile.models, "[Model]", args, TBlock::MODEL_PARAMS);
+        return;
+    }
+    if (key == "submodel") {
+        mSub = Section(mFile.submodels, "[Submodel]", args, TBlock::SUBMODEL_PARAMS);
+        return;
+    }
+    if (key == "model selector" || key == "define package model" || key == "package model" ||
+        key == "pin" || key == "package" || key == "manufacturer" || key == "diff pin" ||
+        key == "series pin mapping" || key == "pin mapping") {
+        EndSection();
+        if (key == "model selector") {
+            mSelector = Section(mFile.modelSelectors, "[Model Selector]", args, TBlock::MODEL_SELECTOR);
+            return;
+        }
+        // The last [Component] owns its [Manufacturer], [Package] and [Pin].
+        TIbsComponent* c = mFile.componentRecords.empty() ? nullptr : &mFile.componentRecords.back();
+        if (c && key == "manufacturer")
+            c->hasManufacturer = true;
+        if (c && key == "package")
+            c->hasPackage = true;
+        if (key == "pin") {
+            if (c)
+                c->hasPin = true;
+            mBlock = TBlock::PIN;
+        }
+        return;
+    }
+    if (mModel || mSub) {
+        if (BufferKeyword(key, args))
+            return;
+    }
+    if (ibsSkippedKeyword(key))
+        return;
+    Msg(TIbsMessages::WARNING, "unknown keyword [" + key + "] ignored");
+}
+
+template <class T>
+T* TIbsParser::Section(std::vector<T>& list, const char* keyword, const std::vector<std::string>& args, TBlock block)
+{
+    EndSection();
+    list.emplace_back();
+    T* section = &list.back();
+    section->line = mLine;
+    if (args.empty())
+        FrameError(std::string(keyword) + " without a name");
+    else
+        section->name = args[0];
+    mBlock = block;
+    return section;
+}
+
+void TIbsParser::EndSection()
+{
+    mModel = nullptr;
+    mSub = nullptr;
+    mSelector = nullptr;
+    mState = nullptr;
+    mGiven.clear();
+}
+
+bool TIbsParser::FirstTime(std::unordered_map<std::string, unsigned long>& given, const std::string& key,
+               const std::string& shown)
+{
+    const auto at = given.emplace(key, mLine);
+    if (at.second)
+        return true;
+    Error(shown + " given twice (first at line " + std::to_string(at.first->second) + ")");
+    return false;
+}
+
+bool TIbsParser::FirstKeyword(const std::string& key)
+{
+    if (FirstTime(mGiven, StatePrefix(key), "[" + ibsDisplayKeyword(key) + "]"))
+        return true;
+    mBlock = TBlock::SKIP;
+    return false;
+}
+
+std::string TIbsParser::StatePrefix(const std::string& key) const
+{
+    if (mModel && mState == &mModel->on)
+        return "on " + key;
+    if (mModel && mState == &mModel->off)
+        return "off " + key;
+    return key;
+}
+
+bool TIbsParser::BufferKeyword(const std::string& key, const std::vector<std::string>& args)
+{
+    TIbsBuffer& buffer = mModel ? static_cast<TIbsBuffer&>(*mModel) : *mSub;
+    if (key == "ramp") {
+        if (!FirstKeyword(key))
+            return true;
+        buffer.ramp.present = true;
+        mRamp = &buffer.ramp;
+        mBlock = TBlock::RAMP;
+        return true;
+    }
+    TIbsTable* table = key == "pullup"        ? &buffer.pullup
+                       : key == "pulldown"    ? &buffer.pulldown
+                       : key == "power clamp" ? &buffer.powerClamp
+                       : key == "gnd clamp"   ? &buffer.gndClamp
+                                              : nullptr;
+    if (!table && mSub && key == "power pulse table")
+        table = &mSub->powerPulse;
+    if (!table && mSub && key == "gnd pulse table")
+        table = &mSub->gndPulse;
+    if (!table && mModel && key == "series current") {
+        table = &State()->seriesCurrent;
+    }
+    if (table) {
+        if (!FirstKeyword(key))
+            return true;
+        table->present = true;
+        table->line = mLine;
+        mTable = table;
+        mTableKey = key;
+        mBlock = TBlock::TABLE;
+        for (TIbsRow& last : mLastGiven)
+            last = TIbsRow();
+        return true;
+    }
+    if (key == "rising waveform" || key == "falling waveform") {
+        std::vector<TIbsWaveform>* list = key[0] == 'r' ? &buffer.rising : &buffer.falling;
+        list->emplace_back();
+        mWave = &list->back();
+        mWave->line = mLine;
+        mWaveGiven.clear();
+        mTableKey = key;
+        mBlock = TBlock::WAVEFORM;
+        return true;
+    }
+    if (mSub) {
+        if (key == "submodel spec") {
+            if (!FirstKeyword(key))
+                return true;
+            mSub->hasSubmodelSpec = true;
+            mBlock = TBlock::SUBMODEL_SPEC;
+            return true;
+        }
+        return false;
+    }
+    TIbsModel& m = *mModel;
+    TIbsTriple* triple = nullptr;
+    if (key == "temperature range") triple = &m.temperatureRange;
+    else if (key == "voltage range") triple = &m.voltageRange;
+    else if (key == "pullup reference") triple = &m.pullupReference;
+    else if (key == "pulldown reference") triple = &m.pulldownReference;
+    else if (key == "power clamp reference") triple = &m.powerClampReference;
+    else if (key == "gnd clamp reference") triple = &m.gndClampReference;
+    else if (key == "rgnd") triple = &m.rgnd;
+    else if (key == "rpower") triple = &m.rpower;
+    else if (key == "rac") triple = &m.rac;
+    else if (key == "cac") triple = &m.cac;
+    else if (key == "ttgnd") triple = &m.ttgnd;
+    else if (key == "ttpower") triple = &m.ttpower;
+    else if (key == "r series") triple = &State()->rSeries;
+    else if (key == "l series") triple = &State()->lSeries;
+    else if (key == "c series") triple = &State()->cSeries;
+    else if (key == "rl series") triple = &State()->rlSeries;
+    else if (key == "lc series") triple = &State()->lcSeries;
+    else if (key == "rc series") triple = &State()->rcSeries;
+    if (triple) {
+        if (!FirstKeyword(key))
+            return true;
+        triple->present = true;
+        mTripleKey = key;
+        if (args.empty()) {
+            mTriple = triple;
+            mBlock = TBlock::TRIPLE;
+        } else {
+            KeywordTriple(args, *triple);
+        }
+        return true;
+    }
+    if (key == "on" || key == "off") {
+        mState = key == "on" ? &m.on : &m.off;
+        mState->present = true;
+        return true;
+    }
+    if (key == "series mosfet") {
+        TIbsSeriesState* s = State();
+        s->mosfets.emplace_back();
+        mMosfet = &s->mosfets.back();
+        mTableKey = key;
+        mBlock = TBlock::SERIES_MOSFET;
+        return true;
+    }
+    if ((key == "model spec" || key == "driver schedule" || key == "add submodel") && !FirstKeyword(key))
+        return true;
+    if (key == "model spec") {
+        m.hasModelSpec = true;
+        mBlock = TBlock::MODEL_SPEC;
+        return true;
+    }
+    if (key == "driver schedule") {
+        mBlock = TBlock::DRIVER_SCHEDULE;
+        return true;
+    }
+    if (key == "add submodel") {
+        mBlock = TBlock::ADD_SUBMODEL;
+        return true;
+    }
+    return false;
+}
+
+TIbsSeriesState* TIbsParser::State()
+{
+    if (!mState) {
+        mState = &mModel->series;
+        mState->present = true;
+    }
+    return mState;
+}
+
+bool TIbsParser::ParseValue(const std::string& text, TIbsValue& v, bool naAllowed, const TIbsRange* range,
+                const std::string& what)
+{
+    v = TIbsValue();
+    if (naAllowed && ibsIsNA(text))
+        return true;
+    double x = 0.0;
+    const TNumberRead read = gReadReal(text, x, ibsNumberPolicy());
+    if (!read) {
+        Error(read.cause);
+        return false;
+    }
+    v.given = true;
+    v.value = x;
+    return InRange(range, what, text, x);
+}
+
+bool TIbsParser::InRange(const TIbsRange* range, const std::string& what, const std::string& text, double x)
+{
+    if (!range || range->Holds(x))
+        return true;
+    Error(what + " \"" + text + "\" must be " + range->text);
+    return false;
+}
+
+bool TIbsParser::ExpectCount(const std::vector<std::string>& t, size_t n, const char* what)
+{
+    if (t.size() == n)
+        return true;
+    Error(std::string(what) + " needs " + std::to_string(n) + " columns, found " +
+          std::to_string(t.size()));
+    return false;
+}
+
+void TIbsParser::ParseTriple(const std::vector<std::string>& t, size_t from, TIbsTriple& out, const TIbsRange* range,
+                 const std::string& what)
+{
+    out.present = true;
+    if (t.size() != from + 3) {
+        Error("typ, min and max expected, found " + std::to_string(t.size() - from) +
+              " values");
+        return;
+    }
+    ParseValue(t[from], out.typ, true, range, what + " typ");
+    ParseValue(t[from + 1], out.min, true, range, what + " min");
+    ParseValue(t[from + 2], out.max, true, range, what + " max");
+}
+
+void TIbsParser::KeywordTriple(const std::vector<std::string>& t, TIbsTriple& out)
+{
+    // The supply and the rails the buffer's tables refer to.
+    const bool volts = mTripleKey == "voltage range" || mTripleKey == "pullup reference" ||
+                       mTripleKey == "pulldown reference" || mTripleKey == "power clamp reference" ||
+                       mTripleKey == "gnd clamp reference";
+    ParseTriple(t, 0, out, volts ? &kIbsVoltage : nullptr, "[" + ibsDisplayKeyword(mTripleKey) + "]");
+    if (t.size() != 3)
+        return;
+    if (mTripleKey != "temperature range" && ibsIsNA(t[0]))
+        Error("[" + ibsDisplayKeyword(mTripleKey) + "] typ column is NA");
+    if (mTripleKey == "voltage range" && mModel)
+        mModel->voltageRangeLine = mLine;
+}
+
+void TIbsParser::ModelTriple(const std::vector<std::string>& t, TIbsTriple& out)
+{
+    ParseTriple(t, 1, out, &kIbsCapacitance, t[0]);
+    if (t.size() == 4 && ibsIsNA(t[1]))
+        Error(t[0] + " typ column is NA");
+}
+
+void TIbsParser::ParseSingle(const std::vector<std::string>& t, TIbsValue& out, const TIbsRange* range)
+{
+    if (t.size() != 2) {
+        Error(t[0] + " needs one value, found " + std::to_string(t.size() - 1));
+        return;
+    }
+    ParseValue(t[1], out, true, range, t[0]);
+}
+
+bool TIbsParser::ParseRow(const std::vector<std::string>& t, TIbsRow& row)
+{
+    if (!ExpectCount(t, 4, "table row"))
+        return false;
+    const TIbsColumns c = ibsColumnsOf(mTableKey);
+    const std::string table = "[" + ibsDisplayKeyword(mTableKey) + "] ";
+    TIbsValue x;
+    bool ok = ParseValue(t[0], x, false, c.x, table + c.xName);
+    if (ibsIsNA(t[1])) {
+        // The row stays for the corners of its other columns.
+        TIbsOwner owner = Owner();
+        owner.typGap = true;
+        const std::string text =
+            Labelled(owner, "[" + ibsDisplayKeyword(mTableKey) + "] row of " + t[0] + " has NA in its typ column");
+        Msg(TIbsMessages::ERROR, text, 0, owner);
+        TIbsBuffer* buffer = mModel ? static_cast<TIbsBuffer*>(mModel) : mSub;
+        std::vector<TIbsTypGap>* gaps = buffer ? &buffer->typGaps : nullptr;
+        if (gaps)
+            gaps->push_back({mTableKey, mLine, text});
+    }
+    ok = ParseValue(t[1], row.typ, true, c.y, table + "typ " + c.yName) && ok;
+    ok = ParseValue(t[2], row.min, true, c.y, table + "min " + c.yName) && ok;
+    ok = ParseValue(t[3], row.max, true, c.y, table + "max " + c.yName) && ok;
+    row.x = x.value;
+    return ok;
+}
+
+void TIbsParser::ParseWord(const std::vector<std::string>& t, std::string& out)
+{
+    if (t.size() != 2) {
+        Error(t[0] + " needs one word, found " + std::to_string(t.size() - 1));
+        return;
+    }
+    out = t[1];
+}
+
+void TIbsParser::Data(const std::vector<std::string>& t)
+{
+    switch (mBlock) {
+    case TBlock::NONE:
+        if (!mSeenKeyword)
+            Msg(TIbsMessages::WARNING, "text before the first keyword ignored");
+        return;
+    case TBlock::SKIP:
+        return;
+    case TBlock::MODEL_PARAMS:
+        ModelParam(t);
+        return;
+    case TBlock::SUBMODEL_PARAMS:
+        if (ibsSame(t[0], "submodel_type")) {
+            if (FirstTime(mGiven, "submodel_type", t[0]))
+                ParseWord(t, mSub->submodelType);
+        }
+        else
+            Msg(TIbsMessages::WARNING, "unknown subparameter " + t[0] + " ignored");
+        return;
+    case TBlock::TRIPLE:
+        KeywordTriple(t, *mTriple);
+        mBlock = TBlock::SKIP;
+        return;
+    case TBlock::PIN:
+        if (t.size() < 3) {
+            FrameError("[Pin] row needs a pin, a signal and a model name");
+            return;
+        }
+        mFile.pinModels.push_back({mLine, t[2]});
+        return;
+    case TBlock::MODEL_SELECTOR:
+        mSelector->entries.push_back({mLine, t[0]});
+        return;
+    case TBlock::MODEL_SPEC: {
+        TIbsNamedTriple n;
+        n.name = t[0];
+        ParseTriple(t, 1, n.value);
+        mModel->modelSpec.push_back(n);
+        return;
+    }
+    case TBlock::SUBMODEL_SPEC: {
+        TIbsTriple* dst = ibsSame(t[0], "v_trigger_r")   ? &mSub->vTriggerRise
+                          : ibsSame(t[0], "v_trigger_f") ? &mSub->vTriggerFall
+                          : ibsSame(t[0], "off_delay")   ? &mSub->offDelay
+                                                      : nullptr;
+        TIbsTriple ignored;
+        if (dst && !FirstTime(mGiven, "submodel spec " + ibsLower(t[0]), "[Submodel Spec] " + t[0]))
+            return;
+        const bool delay = dst == &mSub->offDelay;
+        ParseTriple(t, 1, dst ? *dst : ignored, !dst ? nullptr : delay ? &kIbsDelay : &kIbsVoltage,
+                    "[Submodel Spec] " + t[0]);
+        return;
+    }
+    case TBlock::DRIVER_SCHEDULE: {
+        if (!ExpectCount(t, 5, "[Driver Schedule] row"))
+            return;
+        TIbsScheduleRow r;
+        r.model = t[0];
+        const std::string of = "[Driver Schedule] " + t[0] + " ";
+        bool ok = ParseValue(t[1], r.riseOnDelay, true, &kIbsDelay, of + "Rise_on_dly");
+        ok = ParseValue(t[2], r.riseOffDelay, true, &kIbsDelay, of + "Rise_off_dly") && ok;
+        ok = ParseValue(t[3], r.fallOnDelay, true, &kIbsDelay, of + "Fall_on_dly") && ok;
+        ok = ParseValue(t[4], r.fallOffDelay, true, &kIbsDelay, of + "Fall_off_dly") && ok;
+        if (ok)
+            mModel->driverSchedule.push_back(r);
+        return;
+    }
+    case TBlock::ADD_SUBMODEL: {
+        if (!ExpectCount(t, 2, "[Add Submodel] row"))
+            return;
+        if (!ibsSame(t[1], "driving") && !ibsSame(t[1], "non-driving") && !ibsSame(t[1], "all")) {
+            Error("[Add Submodel] mode " + t[1] + " is not Driving, Non-Driving or All");
+            return;
+        }
+        TIbsAddSubmodelRow r;
+        r.line = mLine;
+        r.submodel = t[0];
+        r.mode = t[1];
+        mModel->addSubmodels.push_back(r);
+        return;
+    }
+    case TBlock::RAMP:
+        RampLine(t);
+        return;
+    case TBlock::TABLE: {
+        TIbsRow r;
+        if (ParseRow(t, r) && InOrder(mTable->rows, r, IsTimeTable()) && Gentle(r))
+            mTable->rows.push_back(r);
+        return;
+    }
+    case TBlock::WAVEFORM:
+        WaveformLine(t);
+        return;
+    case TBlock::SERIES_MOSFET: {
+        if (ibsSame(t[0], "vds")) {
+            ParseSingle(t, mMosfet->vds);
+            return;
+        }
+        TIbsRow r;
+        if (ParseRow(t, r) && InOrder(mMosfet->rows, r, false))
+            mMosfet->rows.push_back(r);
+        return;
+    }
+    }
+}
+
+bool TIbsParser::InOrder(const std::vector<TIbsRow>& rows, const TIbsRow& r, bool time)
+{
+    if (rows.empty())
+        return true;
+    const double last = rows.back().x;
+    bool ok = r.x > last;
+    if (!time && rows.size() >= 2)
+        ok = rows[1].x > rows[0].x ? r.x > last : r.x < last;
+    else if (!time)
+        ok = r.x != last;
+    if (ok)
+        return true;
+    char text[160];
+    const TClassicLocale numbers;
+    std::snprintf(text, sizeof text, "%s %g does not follow %g in [%s]: %s", time ? "time" : "voltage",
+                  r.x, last, ibsDisplayKeyword(mTableKey).c_str(),
+                  time ? "times must increase" : "voltages must increase (or all decrease)");
+    Error(text);
+    return false;
+}
+
+bool TIbsParser::Gentle(const TIbsRow& r)
+{
+    if (ibsColumnsOf(mTableKey).y != &kIbsCurrent)
+        return true;
+    static const char* const kColumns[] = {"typ", "min", "max"};
+    const TIbsValue* now[3] = {&r.typ, &r.min, &r.max};
+    bool ok = true;
+    for (int k = 0; k < 3; ++k) {
+        if (!now[k]->given)
+            continue;
+        TIbsRow& last = mLastGiven[k];
+        const double g = last.typ.given ? std::fabs(now[k]->value - last.typ.value) / std::fabs(r.x - last.x) : 0.0;
+        if (g > kIbsSteepest && ok) {
+            char text[240];
+            const TClassicLocale numbers;
+            std::snprintf(text, sizeof text,
+                          "[%s] %s current changes by %g A over %g V from the row of %g V: %g S, at most %g S",
+                          ibsDisplayKeyword(mTableKey).c_str(), kColumns[k], now[k]->value - last.typ.value,
+                          r.x - last.x, last.x, g, kIbsSteepest);
+            Error(text);
+            ok = false;
+        }
+        last.x = r.x;
+        last.typ = *now[k];
+    }
+    return ok;
+}
+
+void TIbsParser::ModelParam(const std::vector<std::string>& t)
+{
+    TIbsModel& m = *mModel;
+    const std::string name = ibsLower(t[0]);
+    static const std::set<std::string> known = {
+        "model_type", "polarity", "enable", "vinl", "vinh", "vmeas", "vref", "rref", "cref", "c_comp",
+        "c_comp_pullup", "c_comp_pulldown", "c_comp_power_clamp", "c_comp_gnd_clamp"};
+    if (known.count(name) && !FirstTime(mGiven, name, t[0]))
+        return;
+    if (name == "model_type") {
+        ParseWord(t, m.modelType);
+        if (!m.modelType.empty() && !ibsKnownModelType(m.modelType))
+            Error("unknown Model_type " + m.modelType);
+    } else if (name == "polarity") {
+        ParseWord(t, m.polarity);
+        if (!m.polarity.empty() && !ibsSame(m.polarity, "non-inverting") &&
+            !ibsSame(m.polarity, "inverting"))
+            Error("Polarity " + m.polarity + " is not Non-Inverting or Inverting");
+    } else if (name == "enable") {
+        ParseWord(t, m.enable);
+        if (!m.enable.empty() && !ibsSame(m.enable, "active-high") && !ibsSame(m.enable, "active-low"))
+            Error("Enable " + m.enable + " is not Active-High or Active-Low");
+    } else if (name == "vinl") {
+        ParseSingle(t, m.vinl, &kIbsVoltage);
+    } else if (name == "vinh") {
+        ParseSingle(t, m.vinh, &kIbsVoltage);
+    } else if (name == "vmeas") {
+        ParseSingle(t, m.vmeas);
+    } else if (name == "vref") {
+        ParseSingle(t, m.vref);
+    } else if (name == "rref") {
+        ParseSingle(t, m.rref);
+    } else if (name == "cref") {
+        ParseSingle(t, m.cref);
+    } else if (name == "c_comp") {
+        ModelTriple(t, m.cComp);
+    } else if (name == "c_comp_pullup") {
+        ModelTriple(t, m.cCompPullup);
+    } else if (name == "c_comp_pulldown") {
+        ModelTriple(t, m.cCompPulldown);
+    } else if (name == "c_comp_power_clamp") {
+        ModelTriple(t, m.cCompPowerClamp);
+    } else if (name == "c_comp_gnd_clamp") {
+        ModelTriple(t, m.cCompGndClamp);
+    } else {
+        Msg(TIbsMessages::WARNING, "unknown subparameter " + t[0] + " ignored");
+    }
+}
+
+void TIbsParser::RampLine(const std::vector<std::string>& t)
+{
+    const std::string name = ibsLower(t[0]);
+    if ((name == "r_load" || name == "dv/dt_r" || name == "dv/dt_f") &&
+        !FirstTime(mGiven, "ramp " + name, "[Ramp] " + t[0]))
+        return;
+    if (name == "r_load") {
+        ParseSingle(t, mRamp->rLoad, &kIbsLoad);
+        return;
+    }
+    const bool rise = name == "dv/dt_r";
+    if (!rise && name != "dv/dt_f") {
+        Msg(TIbsMessages::WARNING, "unknown [Ramp] subparameter " + t[0] + " ignored");
+        return;
+    }
+    TIbsTriple& dv = rise ? mRamp->dvRise : mRamp->dvFall;
+    TIbsTriple& dt = rise ? mRamp->dtRise : mRamp->dtFall;
+    dv = TIbsTriple();
+    dt = TIbsTriple();
+    dv.present = dt.present = true;
+    if (t.size() != 4) {
+        Error(t[0] + " needs typ, min and max, found " + std::to_string(t.size() - 1) +
+              " values");
+        return;
+    }
+    TIbsValue* dvs[3] = {&dv.typ, &dv.min, &dv.max};
+    TIbsValue* dts[3] = {&dt.typ, &dt.min, &dt.max};
+    if (ibsIsNA(t[1]))
+        Error(t[0] + " typ column is NA");
+    for (int i = 0; i < 3; ++i) {
+        const std::string& s = t[size_t(i) + 1];
+        if (ibsIsNA(s))
+            continue;
+        double a = 0.0, b = 0.0;
+        if (!ibsParseRatio(s, a, b)) {
+            Error("ratio \"" + s + "\" does not parse");
+            continue;
+        }
+        static const char* const kColumns[] = {" typ", " min", " max"};
+        const size_t slash = s.find('/');
+        InRange(&kIbsSwing, "[Ramp] " + t[0] + kColumns[i] + " dV", s.substr(0, slash), a);
+        InRange(&kIbsSlewTime, "[Ramp] " + t[0] + kColumns[i] + " dt", s.substr(slash + 1), b);
+        *dvs[i] = {true, a};
+        *dts[i] = {true, b};
+    }
+}
+
+void TIbsParser::WaveformLine(const std::vector<std::string>& t)
+{
+    double x = 0.0;
+    const TNumberRead time = gReadReal(t[0], x, ibsNumberPolicy());
+    if (time) {
+        TIbsRow r;
+        if (ParseRow(t, r) && InOrder(mWave->rows, r, true))
+            mWave->rows.push_back(r);
+        return;
+    }
+    const std::string name = ibsLower(t[0]);
+    TIbsWaveform& w = *mWave;
+    TIbsValue* dst = name == "v_fixture"       ? &w.vFixture
+                     : name == "v_fixture_min" ? &w.vFixtureMin
+                     : name == "v_fixture_max" ? &w.vFixtureMax
+                     : name == "r_fixture"     ? &w.rFixture
+                     : name == "l_fixture"     ? &w.lFixture
+                     : name == "c_fixture"     ? &w.cFixture
+                     : name == "r_dut"         ? &w.rDut
+                     : name == "l_dut"         ? &w.lDut
+                     : name == "c_dut"         ? &w.cDut
+                                               : nullptr;
+    if (!dst) {
+        if (t.size() == 4)  // a row whose time does not read
+            Error(time.cause);
+        else
+            Msg(TIbsMessages::WARNING, "unknown waveform subparameter " + t[0] + " ignored");
+        return;
+    }
+    if (!FirstTime(mWaveGiven, name, "[" + ibsDisplayKeyword(mTableKey) + "] " + t[0]))
+        return;
+    const TIbsRange* range = dst == &w.rFixture                     ? &kIbsLoad
+                          : dst == &w.rDut                       ? &kIbsSeries
+                          : dst == &w.lFixture || dst == &w.lDut ? &kIbsInductance
+                          : dst == &w.cFixture || dst == &w.cDut ? &kIbsCapacitance
+                                                                 : &kIbsVoltage;
+    ParseSingle(t, *dst, range);
+}
+
+void TIbsParser::Finish()
+{
+    mModel = nullptr;
+    mSub = nullptr;
+    mSelector = nullptr;
+    const unsigned long last = mLine ? mLine : 1;
+    if (!mSeenVer)
+        FrameError("missing [IBIS Ver]", last);
+    if (mFile.components.empty())
+        FrameError("missing [Component]", last);
+    for (const TIbsComponent& c : mFile.componentRecords) {
+        for (const auto& need : {std::make_pair(c.hasManufacturer, "[Manufacturer]"),
+                                 std::make_pair(c.hasPackage, "[Package]"),
+                                 std::make_pair(c.hasPin, "[Pin]")})
+            if (!need.first)
+                FrameError("[Component] " + c.name + " has no " + need.second, c.line);
+    }
+    std::unordered_set<std::string> models;
+    for (const TIbsModel& m : mFile.models)
+        models.insert(ibsLower(m.name));
+    std::unordered_set<std::string> selectors;
+    for (const TIbsSelector& s : mFile.modelSelectors)
+        selectors.insert(ibsLower(s.name));
+    for (const TIbsModelRef& p : mFile.pinModels) {
+        const std::string name = ibsLower(p.model);
+        if (!ibsReservedPinModel(p.model) && !models.count(name) && !selectors.count(name))
+            mMessages.Message(TIbsMessages::ERROR, mName, p.line,
+                         "[Pin] names model " + p.model + ", which the file does not define",
+                         Of(TIbsOwner::MODEL, p.model));
+    }
+    CheckSelectors(models, selectors);
+    CheckNamesOnce();
+    if (mFile.models.empty())
+        FrameError("missing [Model]", last);
+    for (TIbsModel& m : mFile.models) {
+        mModel = &m;
+        if (m.modelType.empty()) {
+            Msg(TIbsMessages::ERROR, "[Model] " + m.name + " has no Model_type", m.line);
+            continue;
+        }
+        const std::string type = ibsLower(m.modelType);
+        const bool anyCComp = m.cComp.present || m.cCompPullup.present || m.cCompPulldown.present ||
+                              m.cCompPowerClamp.present || m.cCompGndClamp.present;
+        if (!anyCComp && type != "series" && type != "series_switch")
+            Msg(TIbsMessages::ERROR, "[Model] " + m.name + " has no C_comp", m.line);
+        // [Voltage Range] is the supply unless [Pullup Reference] gives it (ECL logic runs
+        // from 0 V).
+        const bool ecl = type.size() > 4 && type.compare(type.size() - 4, 4, "_ecl") == 0;
+        const TIbsTriple& range = m.voltageRange;
+        if (!ecl && !m.pullupReference.present &&
+            ((range.typ.given && range.typ.value == 0.0) || (range.min.given && range.min.value == 0.0) ||
+             (range.max.given && range.max.value == 0.0)))
+            Msg(TIbsMessages::ERROR, "[Voltage Range] of 0 V", m.voltageRangeLine);
+        // A model of a [Driver Schedule] drives through the models it schedules.
+        if (m.driverSchedule.empty()) {
+            const std::string of = "[Model] " + m.name + " of Model_type " + m.modelType + " has no ";
+            if (ibsDrivesHigh(type) && !m.pullup.present)
+                Msg(TIbsMessages::ERROR, of + "[Pullup]", m.line);
+            if (ibsDrivesLow(type) && !m.pulldown.present)
+                Msg(TIbsMessages::ERROR, of + "[Pulldown]", m.line);
+            if ((ibsDrivesHigh(type) || ibsDrivesLow(type)) && !m.ramp.present)
+                Msg(TIbsMessages::ERROR, of + "[Ramp]", m.line);
+        }
+        EmptyTables(m);
+        EmptyTable("Series Current", m.series.seriesCurrent);
+        EmptyTable("Series Current", m.on.seriesCurrent);
+        EmptyTable("Series Current", m.off.seriesCurrent);
+    }
+    mModel = nullptr;
+    for (TIbsSubmodel& s : mFile.submodels) {
+        mSub = &s;
+        EmptyTables(s);
+        EmptyTable("POWER Pulse Table", s.powerPulse);
+        EmptyTable("GND Pulse Table", s.gndPulse);
+    }
+    mSub = nullptr;
+    // Submodel names, as model names, match in any case.
+    std::unordered_set<std::string> submodels;
+    for (const TIbsSubmodel& s : mFile.submodels)
+        submodels.insert(ibsLower(s.name));
+    for (const TIbsModel& m : mFile.models)
+        for (const TIbsAddSubmodelRow& r : m.addSubmodels)
+            if (!submodels.count(ibsLower(r.submodel)))
+                Msg(TIbsMessages::ERROR,
+                    "[Add Submodel] names " + r.submodel + ", which no [Submodel] defines",
+                    r.line, Of(TIbsOwner::MODEL, m.name));
+    if (!mEnded) {
+        const bool inTable = mBlock == TBlock::TABLE || mBlock == TBlock::WAVEFORM ||
+                             mBlock == TBlock::SERIES_MOSFET;
+        FrameError(inTable ? "file ends inside [" + ibsDisplayKeyword(mTableKey) + "], without [End]"
+                           : "file ends without [End]",
+                   last);
+    }
+}
+
+void TIbsParser::CheckSelectors(const std::unordered_set<std::string>& models,
+                    const std::unordered_set<std::string>& selectors)
+{
+    for (const TIbsSelector& s : mFile.modelSelectors) {
+        const TIbsOwner owner = Of(TIbsOwner::SELECTOR, s.name);
+        const std::string of = "[Model Selector] " + s.name;
+        if (s.entries.empty())
+            Msg(TIbsMessages::ERROR, of + " offers no model", s.line, owner);
+        const std::string self = ibsLower(s.name);
+        for (const TIbsModelRef& e : s.entries) {
+            const std::string name = ibsLower(e.model);
+            if (models.count(name))
+                continue;
+            const std::string why = name == self         ? " names itself, not a [Model]"
+                                    : selectors.count(name) ? " names [Model Selector] " + e.model + ", not a [Model]"
+                                                            : " names model " + e.model + ", which no [Model] defines";
+            Msg(TIbsMessages::ERROR, of + why, e.line, owner);
+        }
+    }
+}
+
+void TIbsParser::CheckNamesOnce()
+{
+    std::unordered_map<std::string, std::pair<unsigned long, const char*>> first, firstSub;
+    auto once = [this](std::unordered_map<std::string, std::pair<unsigned long, const char*>>& seen,
+                       const char* keyword, const std::string& name, unsigned long line, TIbsOwner::TKind kind) {
+        if (name.empty())
+            return;
+        const auto at = seen.emplace(ibsLower(name), std::make_pair(line, keyword));
+        if (at.second)
+            return;
+        const std::string before = at.first->second.second;
+        const std::string what = before == keyword ? " is defined twice" : " has the name of a " + before;
+        Msg(TIbsMessages::ERROR,
+            std::string(keyword) + " " + name + what + " (line " + std::to_string(at.first->second.first) + ")",
+            line, Of(kind, name));
+    };
+    for (const TIbsModel& m : mFile.models)
+        once(first, "[Model]", m.name, m.line, TIbsOwner::MODEL);
+    for (const TIbsSelector& s : mFile.modelSelectors)
+        once(first, "[Model Selector]", s.name, s.line, TIbsOwner::SELECTOR);
+    for (const TIbsSubmodel& s : mFile.submodels)
+        once(firstSub, "[Submodel]", s.name, s.line, TIbsOwner::SUBMODEL);
+}
+
+void TIbsParser::EmptyTable(const char* key, const TIbsTable& t)
+{
+    if (t.present && t.rows.empty())
+        Msg(TIbsMessages::ERROR, std::string("[") + key + "] has no rows", t.line);
+}
+
+void TIbsParser::EmptyTables(const TIbsBuffer& b)
+{
+    EmptyTable("Pullup", b.pullup);
+    EmptyTable("Pulldown", b.pulldown);
+    EmptyTable("POWER Clamp", b.powerClamp);
+    EmptyTable("GND Clamp", b.gndClamp);
+    for (const auto* list : {&b.rising, &b.falling})
+        for (const TIbsWaveform& w : *list)
+            if (w.rows.empty())
+                Msg(TIbsMessages::ERROR,
+                    std::string("[") + (list == &b.rising ? "Rising" : "Falling") + " Waveform] has no rows",
+                    w.line);
+}
+
+void ibsParseText(TIbsMessages& messages, const std::string& name, const std::string& text,
+                  TIbsFile& out)
+{
+    TIbsParser(messages, name, out).Run(text);
+}
+
+} // namespace ORV
