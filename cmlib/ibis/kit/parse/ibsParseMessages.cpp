@@ -1,6 +1,5 @@
 #include "cmlib/ibis/kit/parse/TIbsParser.h"
 
-
 namespace ORV {
 
 TIbsOwner TIbsParser::Of(TIbsOwner::TKind kind, const std::string& name)
