@@ -192,12 +192,13 @@ double sparamOwnDelay(const SparamData& data, int i, int j, double* energy = nul
 // within a thousandth of a step; at least two points), else -1.
 int sparamGridStart(const SparamData& data);
 
-// Of data on a uniform grid from 0 Hz (K >= 16): the 0 Hz value of element (i, j) that leaves its
-// response (as the grid form makes it) without an offset in the late part of its window, where
-// its envelope is least; dead tells whether that part is (at most a thousandth of the
-// response's largest sample besides the offset, over at least 18 samples). False when the
-// response cannot be made.
-bool sparamLateZeroHz(const SparamData& data, int i, int j, double& estimate, bool& dead);
+// Of data on a uniform grid from 0 Hz (K >= 16) whose first `missing` points were carried down:
+// the values of element (i, j) at those points (0 Hz real) that leave its response (as the grid
+// form makes it) without a response in the late part of its window (from 0.55 of it to its times
+// before 0), least squares; dead tells whether that part then is (at most a thousandth of the
+// response's largest sample). False when the response cannot be made or that part is too short.
+bool sparamLateFit(const SparamData& data, int i, int j, int missing, std::vector<std::complex<double>>& values,
+                   bool& dead);
 
 // S_ij of data in the grid form at the grid position p (frequency p fmax / K, 0 <= p <= K): the
 // transform of its response with its times before 0, the imaginary part at 0 Hz given back over
