@@ -40,6 +40,7 @@ struct SparamData {
     int gridExtra = 0;        // Q, the points that continue the grid form's response beyond fmax
     double gain = 0.0;        // largest singular value of S over the points read (sparamRead)
     double gainFreq = 0.0;    // where it is, GHz
+    double weightScale = 1.0; // the factor sparamLimitGain put on every weight when out of rounds
 
     SparamElement& at(int i, int j) { return elements[size_t(i) * size_t(portCount) + size_t(j)]; }
     const SparamElement& at(int i, int j) const
@@ -131,9 +132,9 @@ double sparamWeightGain(const SparamData& data);
 double sparamMatrixGain(const std::complex<double>* S, int n);
 // Brings the weights' gain within bound (1 + SPARAM_GAIN_SLACK): bins of their response above it
 // scaled down to it, the weights that moved before time 0 folded back (their sums kept), at most
-// maxRounds times.
-// The rounds taken (0: already within), or -1 when the bound was not reached (the weights as
-// the last round left them) or without memory. Upper triangle only (j >= i).
+// maxRounds times; then, when still above, every weight scaled by bound / their gain (the factor
+// into weightScale). The rounds taken (0: already within), or -1 when the rounds did not reach
+// the bound, or without memory. Upper triangle only (j >= i).
 constexpr double SPARAM_GAIN_SLACK = 1e-6;
 int sparamLimitGain(SparamData& data, double bound, int maxRounds);
 
