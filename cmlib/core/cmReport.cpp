@@ -15,7 +15,7 @@ namespace ORV {
 
 namespace {
 
-constexpr int kMaxText = 239;
+constexpr int kMaxText = CM_REPORT_TEXT_MAX;
 constexpr int kMaxLine = 255;
 
 // The report state is the process's (see cmProcessRecord.h): the simulator holds the devices of

@@ -9,6 +9,9 @@ struct cmContext;
 
 enum cmSeverity { CM_FATAL = 0, CM_ERROR = 1, CM_WARNING = 2, CM_INFO = 3, CM_DEBUG = 4 };
 
+// The longest text of a report; a longer one is cut.
+constexpr int CM_REPORT_TEXT_MAX = 239;
+
 // A device family's message lookup: copies the text of its code into the context's message text
 // and returns it; unknown codes go to cmMessage.
 typedef const char* (*cmMessageLookup)(cmContext* ctx, int code);

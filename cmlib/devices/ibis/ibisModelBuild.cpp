@@ -60,12 +60,33 @@ const char* statusText(cmContext* ctx, int code)
     return code == 1 ? cmMessageText(ctx, "Device status error. %s") : cmMessage(ctx, code);
 }
 
-// "Device status error." naming the model and the reason, unless a fatal report already told
-// what failed.
-int fatalStatus(cmContext* ctx, const char* model, const std::string& reason)
+// The text with the file it names shortened to ".../" and its last part when the whole would be
+// longer than room: a report keeps its line, model and cause rather than a long folder path.
+std::string fitted(const std::string& text, const char* file, size_t room)
 {
+    const std::string path = file ? file : "";
+    const size_t slash = path.find_last_of('/');
+    const size_t at = text.find(path);
+    if (text.size() <= room || slash == std::string::npos || at == std::string::npos)
+        return text;
+    return std::string(text).replace(at, path.size(), ".../" + path.substr(slash + 1));
+}
+
+// Fatal 3001: the key of file and model (or submodel) is not in the file.
+void notFound(cmContext* ctx, const char* file, const char* name)
+{
+    static const size_t kRoom = CM_REPORT_TEXT_MAX - std::strlen("model name  is not found in the ibis file.");
+    cmReport(ctx, CM_FATAL, 3001, ibisMessage, fitted(ibisKey(file, name), file, kRoom).c_str());
+}
+
+// "Device status error." naming the model and the reason, unless a fatal report already told
+// what failed; a long path of file in the reason is shortened to fit the report.
+int fatalStatus(cmContext* ctx, const char* model, const std::string& reason, const char* file = nullptr)
+{
+    static const size_t kRoom = CM_REPORT_TEXT_MAX - std::strlen("Device status error. ");
     if (!cmFatalPending())
-        cmReport(ctx, CM_FATAL, 1, statusText, (std::string("model ") + (model ? model : "") + ": " + reason).c_str());
+        cmReport(ctx, CM_FATAL, 1, statusText,
+                 fitted(std::string("model ") + (model ? model : "") + ": " + reason, file, kRoom).c_str());
     return 1;
 }
 
@@ -75,7 +96,7 @@ ibisModelRecord* findModel(cmContext* ctx, cmHashTable* table, const char* file,
     const std::string key = ibisKey(file, model);
     auto* r = static_cast<ibisModelRecord*>(cmHashFind(table, key.c_str()));
     if (!r || !r->converted) {
-        cmReport(ctx, CM_FATAL, 3001, ibisMessage, key.c_str());
+        notFound(ctx, file, model);
         return nullptr;
     }
     if (!r->C_comp || cmNotGiven(r->C_comp->typ)) {
@@ -200,8 +221,9 @@ void warnTypGaps(cmContext* ctx, const ibisBuffer* b)
         if (!read || c == 'M' || c == 'X')
             continue;
         cmReport(ctx, CM_WARNING, 0, nullptr,
-                 (std::string("model ") + b->modelName + ": WARNING (" + b->fileName + ", line " +
-                  std::to_string(g->line) + ") - " + g->text + "; the typ corner skips the row")
+                 fitted(std::string("model ") + b->modelName + ": WARNING (" + b->fileName + ", line " +
+                            std::to_string(g->line) + ") - " + g->text + "; the typ corner skips the row",
+                        b->fileName, CM_REPORT_TEXT_MAX)
                      .c_str());
     }
 }
@@ -290,14 +312,15 @@ int ibisLoadModelTree(cmContext* ctx, ibisBuffer* main)
     const char* f = main->fileName;
     std::string reason;
     if (ibisLoadFiles(1, &m, &f, &imported.models, &imported.submodels, ctx, &reason) != 0)
-        return fatalStatus(ctx, m, reason.empty() ? "the IBIS file " + std::string(f) + " cannot be used" : reason);
+        return fatalStatus(ctx, m, reason.empty() ? "the IBIS file " + std::string(f) + " cannot be used" : reason, f);
     main->model = findModel(ctx, imported.models, f, m);
     if (!main->model)
         return 1;
     if (main->model->selector)
         cmReport(ctx, CM_WARNING, 0, nullptr,
-                 (std::string("model ") + m + " is a [Model Selector] of " + f + ": its first model, " +
-                  main->model->modelName + ", the default, is driven")
+                 fitted(std::string("model ") + m + " is a [Model Selector] of " + f + ": its first model, " +
+                            main->model->modelName + ", the default, is driven",
+                        f, CM_REPORT_TEXT_MAX)
                      .c_str());
     main->modelType = main->model->modelType;
     for (ibisScheduleEntry* e = main->model->schedule; e; e = e->next) {
@@ -313,7 +336,7 @@ int ibisLoadModelTree(cmContext* ctx, ibisBuffer* main)
     for (ibisAddSubmodelEntry* e = main->model->submodels; e; e = e->next) {
         ibisSubmodelRecord* s = e->submodel;
         if (!s || (s->submodelType != IBIS_DYNAMIC_CLAMP && s->submodelType != IBIS_BUS_HOLD)) {
-            cmReport(ctx, CM_FATAL, 3001, ibisMessage, ibisKey(f, e->name).c_str());
+            notFound(ctx, f, e->name);
             return 1;
         }
         // The main model with the submodel's ramp, tables and waveforms, and no schedule.

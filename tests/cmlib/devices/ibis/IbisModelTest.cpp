@@ -10,6 +10,7 @@
 #include "cmlib/ibis/kit/TIbsChecker.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -705,5 +706,45 @@ TEST_F(TBuild, SubmodelNamesMatchInAnyCase)
         ASSERT_NE(b->submodels, nullptr);
         EXPECT_EQ(b->submodels->type, IBIS_BUS_HOLD);
         EXPECT_NE(b->submodels->buffer->pullup, nullptr);
+    }
+}
+
+// A file deep in folders is named by its last part where its whole path would push the line, the
+// model and the value out of a report (the simulator's reports hold 239 characters); a short
+// path stays whole.
+TEST_F(TBuild, ALongPathLeavesTheCauseInTheReport)
+{
+    std::string folder;
+    for (int i = 0; i < 6; ++i) {
+        folder += (folder.empty() ? "" : "/") + std::string("vendor_models_of_the_memory_part_") + std::to_string(i);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << folder;
+    }
+    struct Case {
+        std::string file;
+        std::string named;  // as the report names it
+    };
+    const Case cases[] = {{folder + "/ddr.ibs", ".../ddr.ibs"}, {"vendor/ddr.ibs", "vendor/ddr.ibs"}};
+    ASSERT_EQ(::mkdir("vendor", 0755), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        dir.Write(c.file, ibisfix::Linear().replace(ibisfix::Linear().find("C_comp 1p"), 9, "C_comp -1p"));
+        cmClearFatal();
+        ibisBuffer* b = ibisCreateBuffer(c.file.c_str(), "lin50", "typ", "on", 2, 2);
+        ASSERT_NE(b, nullptr) << cmFatalText();
+        built.push_back(b);
+        EXPECT_NE(ibisBuildModel(cmGetContext(), b), 0);
+        EXPECT_NE(std::string(cmFatalText()).find("[F0001] Device status error. model LIN50: ERROR (" + c.named +
+                                                  ", line 14) - [Model] LIN50: C_comp typ \"-1p\" must be from 0 F "
+                                                  "to 1e-6 F"),
+                  std::string::npos)
+            << cmFatalText();
+        cmClearFatal();
+        ibisBuffer* absent = ibisCreateBuffer(c.file.c_str(), "nope", "typ", "on", 2, 2);
+        ASSERT_NE(absent, nullptr) << cmFatalText();
+        built.push_back(absent);
+        EXPECT_NE(ibisBuildModel(cmGetContext(), absent), 0);
+        EXPECT_NE(std::string(cmFatalText()).find("[F3001] model name " + c.named + " : NOPE is not found in the ibis file."),
+                  std::string::npos)
+            << cmFatalText();
     }
 }
