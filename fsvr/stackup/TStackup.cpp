@@ -28,8 +28,10 @@ double streamNumber(const std::string& text)
 constexpr std::size_t kLayerFields = 10;
 constexpr std::size_t kTraceFields = 9;
 
-// A count setting: a whole decimal integer from 0 to bound. False with the cause otherwise.
-bool readCount(const std::string& key, const std::string& value, int bound, int& count, std::string& cause)
+}  // namespace
+
+bool TStackup::ReadCount(const std::string& key, const std::string& value, int least, int bound,
+                         int& count, std::string& cause)
 {
     std::size_t i = 0;
     if (i < value.size() && value[i] == '+') ++i;
@@ -39,15 +41,13 @@ bool readCount(const std::string& key, const std::string& value, int bound, int&
         if (value[i] < '0' || value[i] > '9') digits = false;
         else if (v <= bound) v = v * 10 + (value[i] - '0');
     }
-    if (!digits || v > bound) {
-        cause = key + " = " + value + " is not a count from 0 to " + toText(bound);
+    if (!digits || v > bound || v < least) {
+        cause = key + " = " + value + " is not a count from " + toText(least) + " to " + toText(bound);
         return false;
     }
     count = static_cast<int>(v);
     return true;
 }
-
-}  // namespace
 
 // --- TTrace ------------------------------------------------------------------------------------
 
@@ -157,7 +157,8 @@ bool TStackup::Load(const std::string& path)
             const auto v = values.find(key);
             int count = 0;
             std::string cause;
-            if (v != values.end() && !readCount(key, v->second, MAX_COUNT, count, cause)) {
+            const int bound = key[4] == 'L' ? FSVR_MAX_LAYERS : FSVR_MAX_CONDUCTORS;
+            if (v != values.end() && !ReadCount(key, v->second, 0, bound, count, cause)) {
                 mError = cause;
                 mErrorLine = lines[key];
                 return false;
@@ -168,6 +169,7 @@ bool TStackup::Load(const std::string& path)
         lines.clear();
         ParseText(text, values, positions, &lines);
     }
+    mSettingLines = lines;
     const auto lineOf = [&lines](const std::string& key) {
         const auto at = lines.find(key);
         return at == lines.end() ? 0L : long(at->second);
@@ -204,6 +206,7 @@ bool TStackup::Load(const std::string& path)
         layer->SetValueAt(TLayer::PERMITTIVITY, fields[5]);
         layer->SetValueAt(TLayer::LOSSTANGENT, fields[6]);
         layer->SetValueAt(TLayer::OFFSET, fields[7]);
+        layer->SetEntry(key, lineOf(key));
         byName.emplace(fields[1], layer.get());
         AddLayer(std::move(layer));
     }
@@ -218,16 +221,21 @@ bool TStackup::Load(const std::string& path)
         if (owner == byName.end())
             return refuse(key + " names no layer of the stack-up (\"" + fields[8] + "\")", lineOf(key));
         conductors += fields[1] == "SE" ? 1 : 2;
-        if (conductors > MAX_COUNT)
+        if (conductors > FSVR_MAX_CONDUCTORS)
             return refuse("the traces up to " + key + " make " + toText(conductors) + " conductors, more than " +
-                              toText(MAX_COUNT),
+                              toText(FSVR_MAX_CONDUCTORS),
                           lineOf(key));
         auto trace = std::make_unique<TTrace>(fields[1] == "SE" ? TTrace::SINGLE_ENDED : TTrace::PAIR);
         trace->SetValueAt(TTrace::WIDTH, fields[2]);
         trace->SetValueAt(TTrace::EDW, fields[3]);
         trace->SetValueAt(TTrace::SPACING, fields[4]);
         trace->SetValueAt(TTrace::SD, fields[5]);
+        trace->SetEntry(key, lineOf(key));
         owner->second->AddTrace(std::move(trace));
+    }
+    if (!CheckOffsets()) {
+        mLayers.clear();
+        return false;
     }
     PlaceTraces();
     return true;

@@ -56,7 +56,13 @@ void replaceFirst(std::string& text, const std::string& key, const std::string& 
     if (at != std::string::npos) text.replace(at, key.size(), value);
 }
 
-std::string num(double v) { return toText(v); }
+// The shortest of 15 and 17 significant digits that reads back as v: the solver input holds the
+// cross-section as placed (six digits would move a trace 10 cm from the origin by 0.5 um).
+std::string num(double v)
+{
+    const std::string text = gFormat("%.15g", v);
+    return strToDouble(text) == v ? text : gFormat("%.17g", v);
+}
 
 }  // namespace
 
@@ -70,6 +76,7 @@ bool TStackup::CrossSectionText(std::string& text)
         if (mError.empty()) mError = "the stack-up has no layers";
         return false;
     }
+    if (!CheckValues()) return false;
     std::vector<double> h(static_cast<std::size_t>(count));
     int planes = 0;
     int conductors = 0;
@@ -146,7 +153,7 @@ bool TStackup::CrossSectionText(std::string& text)
 bool TStackup::WriteSolverInput(std::vector<std::string>& lines)
 {
     std::string stackup;
-    if (!CrossSectionText(stackup)) return false;
+    if (!CrossSectionText(stackup) || !CheckFrequencies()) return false;
     std::string text = kTemplate;
     replaceFirst(text, "$FSTART", Value(FRFREQ));
     replaceFirst(text, "$FSTOP", Value(TOFREQ));
