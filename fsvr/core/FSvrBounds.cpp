@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 namespace ORV {

@@ -112,34 +112,34 @@ void applyFields(const std::vector<Piece>& fields, std::initializer_list<int> pr
 std::string lineLabel(const Line& line)
 {
     const bool conductor = lineKey(line.text, {FSVR_KEY_SIGNAL, FSVR_KEY_RETURN, FSVR_KEY_FLOAT}) >= 0;
-    std::size_t end = line.text.find(' ');
+    std::size_t end = line.text.find_first_of(" =");
     if (conductor && end != std::string::npos) end = line.text.find(' ', end + 1);
     return line.raw.substr(0, end);
 }
 
-// The value of a field or setting as read (strToDouble, strToInt), or FSvrInputError naming the
-// line, the key and the text as written.
-template <class Read>
-auto readValue(Read read, const Piece& value, const Line& line, const std::string& key)
-    -> decltype(read(value.text))
+// The refusal of a value that does not read: the key and the number module's cause, which quotes
+// the value as written.
+[[noreturn]] void refuseValue(const TNumberRead& read, const Line& line, const std::string& key)
 {
-    try {
-        return read(value.text);
-    } catch (const std::string&) {
-        const std::string where = lineLabel(line);
-        throw FSvrInputError(line.number, key + " = " + value.raw + " does not read as a number",
-                             where == key ? std::string() : where);
-    }
+    const std::string where = lineLabel(line);
+    throw FSvrInputError(line.number, key + " " + read.cause, where == key ? std::string() : where);
 }
 
 double number(const Piece& value, const Line& line, const std::string& key)
 {
-    return readValue(strToDouble, value, line, key);
+    double v = 0.0;
+    const TNumberRead read = gReadReal(value.raw, v);
+    if (!read) refuseValue(read, line, key);
+    return v;
 }
 
-int32_t integer(const Piece& value, const Line& line, const std::string& key)
+int32_t integer(const Piece& value, const Line& line, const std::string& key, int lo = INT_MIN,
+                int hi = INT_MAX)
 {
-    return readValue(strToInt, value, line, key);
+    int v = 0;
+    const TNumberRead read = gReadInt(value.raw, v, lo, hi);
+    if (!read) refuseValue(read, line, key);
+    return v;
 }
 
 FSvrInputOrigin originOf(const Line& line)
@@ -148,23 +148,6 @@ FSvrInputOrigin originOf(const Line& line)
     o.line = line.number;
     o.label = lineLabel(line);
     return o;
-}
-
-// Optional sign and leading decimal digits; 0 when there are none (clamped to 32 bits).
-int32_t leadingInteger(const std::string& text)
-{
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    if (value < INT_MIN) value = INT_MIN;
-    return static_cast<int32_t>(value);
 }
 
 template <class T>
@@ -361,7 +344,7 @@ void applyGcModel(const Body& lines, FSvrInputRecords& r)
         case FSVR_KEY_REFFREQ: {
             gc.refFreq = number(value, line, name);
             const std::string why = fsvrOutOfRange(FSvrQuantity::FREQUENCY, gc.refFreq);
-            if (!why.empty()) throw FSvrInputError(line.number, name + " = " + value.raw + " " + why);
+            if (!why.empty()) throw FSvrInputError(line.number, name + " " + gQuoteText(value.raw) + " " + why);
             break;
         }
         default: gc.version = integer(value, line, name); break;
@@ -378,7 +361,7 @@ void applyFrequency(const Line& line, FSvrInputRecords& r)
     bool wellFormed = fields.size() == 3;
     for (const Piece& f : fields) wellFormed = wellFormed && f.text.find('=') != std::string::npos;
     if (!wellFormed)
-        throw FSvrInputError(line.number, "FREQUENCY needs three fields NAME=number (\"" + valueOf(line).raw + "\")");
+        throw FSvrInputError(line.number, "FREQUENCY needs three fields NAME=number, not " + gQuoteText(valueOf(line).raw));
     std::string names[3], texts[3];
     Piece values[3];
     for (int k = 0; k < 3; ++k) {
@@ -389,17 +372,16 @@ void applyFrequency(const Line& line, FSvrInputRecords& r)
     }
     s->fStart = number(values[0], line, names[0]);
     s->fStop = number(values[1], line, names[1]);
-    s->points = integer(values[2], line, names[2]);
+    s->points = integer(values[2], line, names[2], 1, FSVR_MAX_POINTS);
     for (int k = 0; k < 2; ++k) {
         const std::string why = fsvrOutOfRange(FSvrQuantity::FREQUENCY, k == 0 ? s->fStart : s->fStop);
-        if (!why.empty()) throw FSvrInputError(line.number, names[k] + " = " + texts[k] + " " + why);
+        if (!why.empty())
+            throw FSvrInputError(line.number, names[k] + " " + gQuoteText(texts[k]) + " " + why, lineLabel(line));
     }
     if (s->fStop < s->fStart)
-        throw FSvrInputError(line.number, names[1] + " = " + texts[1] + " lies below " + names[0] +
-                                              " = " + texts[0] + ": the sweep runs up to it");
-    if (s->points < 1 || s->points > FSVR_MAX_POINTS)
-        throw FSvrInputError(line.number, names[2] + " = " + texts[2] + " is not a count of points from 1 to " +
-                                              toText(FSVR_MAX_POINTS));
+        throw FSvrInputError(line.number, names[1] + " " + gQuoteText(texts[1]) + " lies below " + names[0] + " " +
+                                              gQuoteText(texts[0]) + ": the sweep runs up to it",
+                             lineLabel(line));
     const double uf = r.root->unitFactor;
     r.root->lengthBound = uf > 0.0 ? 3e8 / s->fStop / uf : 0.0;
 }
@@ -451,6 +433,14 @@ void applySolutionSetting(const Body& lines, FSvrInputRecords& r)
     }
 }
 
+// The whole number after a section word ("MODE 1").
+int32_t sectionInteger(const Line& line)
+{
+    const std::size_t blank = line.text.find(' ');
+    const Piece value = blank == std::string::npos ? Piece{} : valueOf(line);
+    return integer(value, line, line.raw.substr(0, blank));
+}
+
 void applySection(int section, const Body& lines, FSvrInputRecords& r)
 {
     switch (section) {
@@ -461,8 +451,8 @@ void applySection(int section, const Body& lines, FSvrInputRecords& r)
     case FSVR_SEC_GCMODEL: applyGcModel(lines, r); break;
     case FSVR_SEC_ANALYSIS: applyAnalysis(lines, r); break;
     case FSVR_SEC_SOLUTIONSETTING: applySolutionSetting(lines, r); break;
-    case FSVR_SEC_MODE: r.settings->mode = leadingInteger(lineValue(lines[0].text)); break;
-    case FSVR_SEC_GCTLMODELA: r.settings->gcTlModel = leadingInteger(lineValue(lines[0].text)); break;
+    case FSVR_SEC_MODE: r.settings->mode = sectionInteger(lines[0]); break;
+    case FSVR_SEC_GCTLMODELA: r.settings->gcTlModel = sectionInteger(lines[0]); break;
     default: break;  // ZERONEGATIVERES and END
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "fsvr/input/FSvrInput.h"
 
@@ -19,19 +20,19 @@ std::string nameOf(const FSvrInputOrigin* origin, const std::string& place)
 
 int32_t lineOf(const FSvrInputOrigin* origin) { return origin ? origin->line : 0; }
 
-// "KEY = text" as written, or "no KEY=" when the line does not give it.
+// 'KEY "text"' as written, or "no KEY=" when the line does not give it.
 std::string written(const FSvrInputOrigin* origin, const std::string& key)
 {
     const std::string text = origin ? origin->Field(key) : std::string();
-    return text.empty() ? "no " + key + "=" : key + " = " + text;
+    return text.empty() ? "no " + key + "=" : key + " " + gQuoteText(text);
 }
 
-// "KEY = text is not a ..." as written, or "gives no KEY= (a ...)" when the line does not give it.
+// 'KEY "text" is not a ...' as written, or "gives no KEY= (a ...)" when the line does not give it.
 std::string fault(const FSvrInputOrigin* origin, const std::string& key, const std::string& isNot)
 {
     const std::string text = origin ? origin->Field(key) : std::string();
     const std::string what = isNot.compare(0, 7, "is not ") == 0 ? isNot.substr(7) : isNot;
-    return text.empty() ? "gives no " + key + "= (" + what + ")" : key + " = " + text + " " + isNot;
+    return text.empty() ? "gives no " + key + "= (" + what + ")" : key + " " + gQuoteText(text) + " " + isNot;
 }
 
 [[noreturn]] void refuse(const FSvrInputOrigin* origin, const std::string& place,

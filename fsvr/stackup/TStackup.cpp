@@ -1,9 +1,7 @@
 #include "fsvr/stackup/TStackup.h"
 
-#include <locale>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
@@ -16,14 +14,13 @@ namespace {
 
 const int kStackupLists[] = {TStackup::LAYER, TStackup::TRACE};
 
-// A number read the way a text stream reads one; 0 when none can be read.
-double streamNumber(const std::string& text)
+// A field's number for placing the traces; 0 when it does not read (CheckValues refuses it before
+// the placement is used).
+double placeNumber(const std::string& text)
 {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
     double value = 0.0;
-    in >> value;
-    return in.fail() ? 0.0 : value;
+    gReadReal(text, value);
+    return value;
 }
 
 constexpr std::size_t kLayerFields = 10;
@@ -34,20 +31,9 @@ constexpr std::size_t kTraceFields = 9;
 bool TStackup::ReadCount(const std::string& key, const std::string& value, int least, int bound,
                          int& count, std::string& cause)
 {
-    std::size_t i = 0;
-    if (i < value.size() && value[i] == '+') ++i;
-    long long v = 0;
-    bool digits = i < value.size();
-    for (; i < value.size() && digits; ++i) {
-        if (value[i] < '0' || value[i] > '9') digits = false;
-        else if (v <= bound) v = v * 10 + (value[i] - '0');
-    }
-    if (!digits || v > bound || v < least) {
-        cause = key + " = " + value + " is not a count from " + toText(least) + " to " + toText(bound);
-        return false;
-    }
-    count = static_cast<int>(v);
-    return true;
+    const TNumberRead read = gReadInt(value, count, least, bound);
+    if (!read) cause = key + " " + read.cause;
+    return bool(read);
 }
 
 // --- TTrace ------------------------------------------------------------------------------------
@@ -61,11 +47,11 @@ TTrace::TTrace(int kind) : TCfgObject(KEY_COUNT, 0, nullptr), mKind(kind)
 
 double TTrace::Place(double x)
 {
-    const double sd = streamNumber(Value(SD));
-    const double edw = streamNumber(Value(EDW));
-    const double width = streamNumber(Value(WIDTH));
-    const double spacing = streamNumber(Value(SPACING));
-    const double ptps = streamNumber(Value(PTPS));
+    const double sd = placeNumber(Value(SD));
+    const double edw = placeNumber(Value(EDW));
+    const double width = placeNumber(Value(WIDTH));
+    const double spacing = placeNumber(Value(SPACING));
+    const double ptps = placeNumber(Value(PTPS));
     double left = x;
     for (TraceOutline& o : mOutlines) {
         o = TraceOutline{left, left + width, left + width - edw, left + edw};

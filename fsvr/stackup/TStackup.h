@@ -33,7 +33,7 @@ public:
 
     // Places the first conductor's wide face at x; returns where the next trace starts (the last
     // conductor's right end plus PTPS when the next trace is a pair and PTPS > 0, else SPACING).
-    // Values from which no number reads count as 0.
+    // Values that do not read as numbers count as 0 (CheckValues refuses them).
     double Place(double x);
 
     int Kind() const { return mKind; }
@@ -111,8 +111,8 @@ public:
     // kept; Error() says why, ErrorLine() where), or a signal layer's OFFSET does not read as a
     // finite number.
     bool Load(const std::string& path) override;
-    // A count setting: a whole decimal number (an optional "+" and digits) from least to bound.
-    // False with the cause ("KEY = value is not a count from least to bound") otherwise.
+    // A count setting: an integer from least to bound (the number module's grammar). False with
+    // the cause ('KEY "value" is not an integer from least to bound') otherwise.
     static bool ReadCount(const std::string& key, const std::string& value, int least, int bound,
                           int& count, std::string& cause);
 

@@ -3,23 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "fsvr/stackup/TStackup.h"
 
 namespace ORV {
 
 namespace {
-
-// The value as a number: false when it does not read or is not finite.
-bool readNumber(const std::string& text, double& v)
-{
-    try {
-        v = strToDouble(text);
-    } catch (const std::string&) {
-        return false;
-    }
-    return std::isfinite(v);
-}
 
 // One field of an entry: its key in the object, its place among the entry's fields (from 1) and
 // the name a refusal gives it.
@@ -29,19 +19,19 @@ struct Field {
     const char* name;
 };
 
-// "LAYER_1's PERMITTIVITY (field 6) = 1e9"
+// 'LAYER_1's PERMITTIVITY (field 6) "1e9"'
 std::string written(const std::string& entry, const Field& f, const std::string& text)
 {
-    return entry + "'s " + f.name + " (field " + toText(f.place) + ") = " + text;
+    return entry + "'s " + f.name + " (field " + toText(f.place) + ") " + gQuoteText(text);
 }
 
-// The number of a field, or the refusal's cause.
+// The number of a field, or the refusal's cause (the number module's, which quotes the text).
 bool fieldNumber(const TCfgObject& o, const std::string& entry, const Field& f, double& v,
                  std::string& cause)
 {
-    const std::string& text = o.Value(f.key);
-    if (readNumber(text, v)) return true;
-    cause = written(entry, f, text) + " is not a finite number";
+    const TNumberRead read = gReadReal(o.Value(f.key), v);
+    if (read) return true;
+    cause = entry + "'s " + f.name + " (field " + toText(f.place) + ") " + read.cause;
     return false;
 }
 
@@ -172,12 +162,13 @@ bool TStackup::CheckFrequencies()
     const char* names[2] = {"FRFREQ", "TOFREQ"};
     for (int k = 0; k < 2; ++k) {
         const std::string& text = Value(keys[k]);
-        if (!readNumber(text, f[k])) return Refuse(std::string(names[k]) + " = " + text + " is not a finite number", lineOf(names[k]));
+        const TNumberRead read = gReadReal(text, f[k]);
+        if (!read) return Refuse(std::string(names[k]) + " " + read.cause, lineOf(names[k]));
         const std::string why = fsvrOutOfRange(FSvrQuantity::FREQUENCY, f[k]);
-        if (!why.empty()) return Refuse(std::string(names[k]) + " = " + text + " " + why, lineOf(names[k]));
+        if (!why.empty()) return Refuse(std::string(names[k]) + " " + gQuoteText(text) + " " + why, lineOf(names[k]));
     }
     if (f[1] < f[0])
-        return Refuse("TOFREQ = " + Value(TOFREQ) + " lies below FRFREQ = " + Value(FRFREQ) +
+        return Refuse("TOFREQ " + gQuoteText(Value(TOFREQ)) + " lies below FRFREQ " + gQuoteText(Value(FRFREQ)) +
                           ": the sweep runs up to it",
                       lineOf("TOFREQ"));
     int points = 0;

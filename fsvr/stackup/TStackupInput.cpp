@@ -57,13 +57,9 @@ void replaceFirst(std::string& text, const std::string& key, const std::string& 
     if (at != std::string::npos) text.replace(at, key.size(), value);
 }
 
-// The shortest of 15 and 17 significant digits that reads back as v: the solver input holds the
-// cross-section as placed (six digits would move a trace 10 cm from the origin by 0.5 um).
-std::string num(double v)
-{
-    const std::string text = gFormat("%.15g", v);
-    return strToDouble(text) == v ? text : gFormat("%.17g", v);
-}
+// The shortest text that reads back as v: the solver input holds the cross-section as placed (six
+// digits would move a trace 10 cm from the origin by 0.5 um).
+std::string num(double v) { return gRealText(v); }
 
 }  // namespace
 

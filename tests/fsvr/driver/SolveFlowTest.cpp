@@ -206,7 +206,7 @@ TEST(FsvrSolveFlow, BadInputsFailWithAMessageAndLeaveNothingBehind)
                         "RETURN b X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n"),
          "Conductors 1 and 2 overlap"},
         {"a number that does not read", StriplineInput("SIGNAL a X1=O100 Z1=200 X2=200 Z2=210\n"),
-         "/line.txt, line 10 (SIGNAL a): X1 = O100 does not read as a number\n"},
+         "/line.txt, line 10 (SIGNAL a): X1 \"O100\" is not a number\n"},
         {"a FREQUENCY line without three fields", StriplineInput("SIGNAL a X1=1 X2=2 Z2=1\n", 4.3, "FREQUENCY 1 2 3\n"),
          "/line.txt, line 12: FREQUENCY needs three fields"},
         {"no conductor", StriplineInput(""), "ORV error: EMPTY_COND"},
@@ -405,10 +405,10 @@ TEST(FsvrSolveFlow, AStackupIsSolvedLikeTheInputItStandsFor)
         const char* name;
         std::string from, to, message;
     } counts[] = {
-        {"traces", "NUM_TRACE = 1", "NUM_TRACE = 1000001", ", line 8: NUM_TRACE = 1000001 is not a count from 0 to 32"},
-        {"negative layers", "NUM_LAYER = 3", "NUM_LAYER = -3", ", line 4: NUM_LAYER = -3 is not a count from 0 to 200"},
+        {"traces", "NUM_TRACE = 1", "NUM_TRACE = 1000001", ", line 8: NUM_TRACE \"1000001\" is not an integer from 0 to 32"},
+        {"negative layers", "NUM_LAYER = 3", "NUM_LAYER = -3", ", line 4: NUM_LAYER \"-3\" is not an integer from 0 to 200"},
         {"huge layers", "NUM_LAYER = 3", "NUM_LAYER = 2000000000",
-         ", line 4: NUM_LAYER = 2000000000 is not a count from 0 to 200"},
+         ", line 4: NUM_LAYER \"2000000000\" is not an integer from 0 to 200"},
     };
     for (const auto& c : counts) {
         SCOPED_TRACE(c.name);

@@ -183,9 +183,9 @@ TEST(FsvrFullFlow, GeometriesTheSolversRefuseFailWithAMessage)
         const char* message;
     } cases[] = {
         {"a zero-size conductor", Stripline(4.3, "SIGNAL a X1=0 Z1=200 X2=0 Z2=200\n"),
-         "line 10 (SIGNAL a): X1 = 0, X2 = 0: the width is not above 0"},
+         "line 10 (SIGNAL a): X1 \"0\", X2 \"0\": the width is not above 0"},
         {"a permittivity below 1", Stripline(0.5, kTwoLines),
-         "line 7 (ILD1): E = 0.5 is not a relative permittivity from 1 to 1000"},
+         "line 7 (ILD1): E \"0.5\" is not a relative permittivity from 1 to 1000"},
         {"a conductor outside the planes", Stripline(4.3, "SIGNAL a X1=0 Z1=400 X2=100 Z2=500 SIGMA=5.8E7\n"),
          "ORV error: "},
         {"a conductor without conductivity", Stripline(4.3, "SIGNAL a X1=0 Z1=200 X2=100 Z2=220\n"),

@@ -124,7 +124,7 @@ TEST(FsvrInput, SectionsOpenOnceAndApplyWhenTheNextOpens)
              "NAME  my   line\n"
              "STACK\nILD1 H=1 E=2\n"
              "NAME again\n"  // NAME has been seen: an ordinary STACK line
-             "MODE +12abc\n"
+             "MODE +12\n"
              "GCTLMODELA 1\n"
              "CONDUCTORS\nSIGNAL a X1=1 X2=2\n");  // no END: CONDUCTORS is never applied
     EXPECT_DOUBLE_EQ(p.root.unitFactor, 1e-6);
@@ -134,11 +134,28 @@ TEST(FsvrInput, SectionsOpenOnceAndApplyWhenTheNextOpens)
     EXPECT_EQ(p.settings.gcTlModel, 1);
     EXPECT_TRUE(p.conductors.empty());
 
-    Parsed bare("NAME\nMODE x\nEND\n");
+    Parsed bare("NAME\nEND\n");
     EXPECT_STREQ(bare.settings.modelName, "NAME");
-    EXPECT_EQ(bare.settings.mode, 0);
     Parsed negative("MODE -3\nEND\n");
     EXPECT_EQ(negative.settings.mode, -3);
+    // A mode is a whole number, as the library reads numbers ("+12abc" was 12, "x" 0).
+    const struct {
+        const char* text;
+        const char* what;
+    } refused[] = {{"MODE +12abc\nEND\n",
+                    "line 1: MODE \"+12abc\" is not an integer from -2147483648 to 2147483647 (text \"abc\" after \"+12\")"},
+                   {"MODE x\nEND\n", "line 1: MODE \"x\" is not an integer from -2147483648 to 2147483647"},
+                   {"MODE\nEND\n", "line 1: MODE \"\" is empty"},
+                   {"GCTLMODELA 1.5\nEND\n", "line 1: GCTLMODELA \"1.5\" is not an integer from -2147483648 to 2147483647"}};
+    for (const auto& r : refused) {
+        std::string what;
+        try {
+            Parsed p(r.text);
+        } catch (const FSvrInputError& e) {
+            what = e.what();
+        }
+        EXPECT_EQ(what, r.what) << r.text;
+    }
 }
 
 TEST(FsvrInput, AnalysisGivesTheSweepTheOutputAndTheLengthBound)
@@ -173,14 +190,14 @@ TEST(FsvrInput, RefusesWhatTheLanguageCannotHold)
         {"ANALYSIS\nFREQUENCY BEGIN=1 END=2\nEND\n", "line 2: FREQUENCY needs three fields NAME=number"},
         {"ANALYSIS\nFREQUENCY BEGIN=1 END=2 N=3 M=4\nEND\n", "line 2: FREQUENCY needs three fields"},
         {"ANALYSIS\nFREQUENCY BEGIN=1 END 2 N=3\nEND\n", "line 2: FREQUENCY needs three fields"},
-        {"ANALYSIS\nFREQUENCY BEGIN=1 END=2 N=10001\nEND\n", "line 2: N = 10001 is not a count of points from 1 to 10000"},
-        {"ANALYSIS\nFREQUENCY BEGIN=1 END=x N=3\nEND\n", "line 2 (FREQUENCY): END = x does not read as a number"},
-        {"GCMODEL\nREFFREQ=0\nEND\n", "line 2: REFFREQ = 0 is not a frequency above 0 Hz"},
-        {"GCMODEL\nREFFREQ=-1E9\nEND\n", "line 2: REFFREQ = -1E9 is not a frequency above 0 Hz"},
+        {"ANALYSIS\nFREQUENCY BEGIN=1 END=2 N=10001\nEND\n", "line 2 (FREQUENCY): N \"10001\" is not an integer from 1 to 10000"},
+        {"ANALYSIS\nFREQUENCY BEGIN=1 END=x N=3\nEND\n", "line 2 (FREQUENCY): END \"x\" is not a number"},
+        {"GCMODEL\nREFFREQ=0\nEND\n", "line 2: REFFREQ \"0\" is not a frequency above 0 Hz"},
+        {"GCMODEL\nREFFREQ=-1E9\nEND\n", "line 2: REFFREQ \"-1E9\" is not a frequency above 0 Hz"},
         {"GCMODEL\nSIGMA\nEND\n", "line 2: SIGMA has no \"=\" and value"},
-        {"LINEARUNITS MM\n\nSTACK\nILD1 H=abc\nEND\n", "line 4 (ILD1): H = abc does not read as a number"},
-        {"LINEARUNITS MM\nCONDUCTORS\n* a comment\nSIGNAL a X1=1e999\nEND\n", "line 4 (SIGNAL a): X1 = 1e999 does not read"},
-        {"SOLUTIONSETTING\nINDUCTMAXREGRID many\nEND\n", "line 2: INDUCTMAXREGRID = many does not read as a number"},
+        {"LINEARUNITS MM\n\nSTACK\nILD1 H=abc\nEND\n", "line 4 (ILD1): H \"abc\" is not a number"},
+        {"LINEARUNITS MM\nCONDUCTORS\n* a comment\nSIGNAL a X1=1e999\nEND\n", "line 4 (SIGNAL a): X1 \"1e999\" is too large for a double"},
+        {"SOLUTIONSETTING\nINDUCTMAXREGRID many\nEND\n", "line 2: INDUCTMAXREGRID \"many\" is not an integer"},
     };
     for (const auto& c : cases) {
         std::string what;
@@ -295,15 +312,15 @@ TEST(FsvrInput, ValuesABoardDoesNotHoldAreRefusedByLine)
         {"the board", kBoard, ""},
         // The sweep.
         {"a negative start", Board("BEGIN=1E6", "BEGIN=-1E6"),
-         "line 11: BEGIN = -1E6 is not a frequency above 0 Hz and at most 1e+12 Hz"},
-        {"a start of 0", Board("BEGIN=1E6", "BEGIN=0"), "line 11: BEGIN = 0 is not a frequency above 0 Hz"},
-        {"a start that is no number", Board("BEGIN=1E6", "BEGIN=nan"), "line 11 (FREQUENCY): BEGIN = nan does not read"},
-        {"a stop past the bound", Board("END=1E10", "END=1.5e12"), "line 11: END = 1.5e12 is not a frequency"},
-        {"a stop of 1e300", Board("END=1E10", "END=1E300"), "line 11: END = 1E300 is not a frequency"},
+         "line 11 (FREQUENCY): BEGIN \"-1E6\" is not a frequency above 0 Hz and at most 1e+12 Hz"},
+        {"a start of 0", Board("BEGIN=1E6", "BEGIN=0"), "line 11 (FREQUENCY): BEGIN \"0\" is not a frequency above 0 Hz"},
+        {"a start that is no number", Board("BEGIN=1E6", "BEGIN=nan"), "line 11 (FREQUENCY): BEGIN \"nan\" is not a finite number"},
+        {"a stop past the bound", Board("END=1E10", "END=1.5e12"), "line 11 (FREQUENCY): END \"1.5e12\" is not a frequency"},
+        {"a stop of 1e300", Board("END=1E10", "END=1E300"), "line 11 (FREQUENCY): END \"1E300\" is not a frequency"},
         {"a stop at the bound", Board("END=1E10", "END=1E12"), ""},
-        {"a stop below the start", Board("END=1E10", "END=1E5"), "line 11: END = 1E5 lies below BEGIN = 1E6"},
-        {"no points", Board("POINTS=5", "POINTS=0"), "line 11: POINTS = 0 is not a count of points from 1 to 10000"},
-        {"negative points", Board("POINTS=5", "POINTS=-5"), "line 11: POINTS = -5 is not a count of points"},
+        {"a stop below the start", Board("END=1E10", "END=1E5"), "line 11 (FREQUENCY): END \"1E5\" lies below BEGIN \"1E6\""},
+        {"no points", Board("POINTS=5", "POINTS=0"), "line 11 (FREQUENCY): POINTS \"0\" is not an integer from 1 to 10000"},
+        {"negative points", Board("POINTS=5", "POINTS=-5"), "line 11 (FREQUENCY): POINTS \"-5\" is not an integer from 1 to 10000"},
         {"one point", Board("POINTS=5", "POINTS=1"), ""},
         {"the most points", Board("POINTS=5", "POINTS=10000"), ""},
         // Counts, refused at the line past the bound.
@@ -326,34 +343,34 @@ TEST(FsvrInput, ValuesABoardDoesNotHoldAreRefusedByLine)
          "line 4 (TOPPLANE): reaches 210 UM from the origin, 2.1e+14 times the cross-section's smallest feature "
          "(the 1e-12 UM thickness of ILD2, line 5"},
         // Sizes and materials.
-        {"a layer without thickness", Board("ILD1 H=200", "ILD1 H=0"), "line 6 (ILD1): H = 0 is not a thickness above 0"},
-        {"a layer thickness that is no number", Board("ILD1 H=200", "ILD1 H=nan"), "line 6 (ILD1): H = nan does not read"},
+        {"a layer without thickness", Board("ILD1 H=200", "ILD1 H=0"), "line 6 (ILD1): H \"0\" is not a thickness above 0"},
+        {"a layer thickness that is no number", Board("ILD1 H=200", "ILD1 H=nan"), "line 6 (ILD1): H \"nan\" is not a finite number"},
         {"a plane without H=", Board("BACKPLANE H=10", "BACKPLANE"), "line 7 (BACKPLANE): gives no H= (a thickness above 0)"},
         {"a permittivity below 1", Board("ILD1 H=200 E=4.3", "ILD1 H=200 E=0.5"),
-         "line 6 (ILD1): E = 0.5 is not a relative permittivity from 1 to 1000"},
-        {"a permittivity of 1e308", Board("ILD2 H=210 E=4.3", "ILD2 H=210 E=1e308"), "line 5 (ILD2): E = 1e308 is not"},
+         "line 6 (ILD1): E \"0.5\" is not a relative permittivity from 1 to 1000"},
+        {"a permittivity of 1e308", Board("ILD2 H=210 E=4.3", "ILD2 H=210 E=1e308"), "line 5 (ILD2): E \"1e308\" is not"},
         {"the largest permittivity", Board("ILD2 H=210 E=4.3", "ILD2 H=210 E=1000"), ""},
         {"a layer without E=", Board("ILD2 H=210 E=4.3", "ILD2 H=210"), "line 5 (ILD2): gives no E= (a relative permittivity"},
-        {"a negative loss tangent", Board("TAND=0.01\nILD1", "TAND=-0.1\nILD1"), "line 5 (ILD2): TAND = -0.1 is not a loss tangent from 0 to 1"},
-        {"a loss tangent of 1e308", Board("TAND=0.01\nILD1", "TAND=1e308\nILD1"), "line 5 (ILD2): TAND = 1e308 is not"},
+        {"a negative loss tangent", Board("TAND=0.01\nILD1", "TAND=-0.1\nILD1"), "line 5 (ILD2): TAND \"-0.1\" is not a loss tangent from 0 to 1"},
+        {"a loss tangent of 1e308", Board("TAND=0.01\nILD1", "TAND=1e308\nILD1"), "line 5 (ILD2): TAND \"1e308\" is not"},
         {"a conductivity of 1e30", Board("Z2=210 SIGMA=5.8E7", "Z2=210 SIGMA=1e30"),
-         "line 9 (SIGNAL a): SIGMA = 1e30 is not a conductivity from 1000 to 1e+08 S/m"},
-        {"a conductivity of 0", Board("Z2=210 SIGMA=5.8E7", "Z2=210 SIGMA=0"), "line 9 (SIGNAL a): SIGMA = 0 is not"},
+         "line 9 (SIGNAL a): SIGMA \"1e30\" is not a conductivity from 1000 to 1e+08 S/m"},
+        {"a conductivity of 0", Board("Z2=210 SIGMA=5.8E7", "Z2=210 SIGMA=0"), "line 9 (SIGNAL a): SIGMA \"0\" is not"},
         {"no conductivity", Board("Z2=210 SIGMA=5.8E7", "Z2=210"), "line 9 (SIGNAL a): gives no SIGMA= (a conductivity"},
         {"a plane of 1e-300 S/m", Board("BACKPLANE H=10 SIGMA=5.8E7", "BACKPLANE H=10 SIGMA=1e-300"),
-         "line 7 (BACKPLANE): SIGMA = 1e-300 is not a conductivity"},
-        {"a conductor of no width", Board("X2=200", "X2=100"), "line 9 (SIGNAL a): X1 = 100, X2 = 100: the width is not above 0"},
-        {"a conductor of no thickness", Board("Z2=210", "Z2=200"), "line 9 (SIGNAL a): Z1 = 200, Z2 = 200: the thickness is not above 0"},
+         "line 7 (BACKPLANE): SIGMA \"1e-300\" is not a conductivity"},
+        {"a conductor of no width", Board("X2=200", "X2=100"), "line 9 (SIGNAL a): X1 \"100\", X2 \"100\": the width is not above 0"},
+        {"a conductor of no thickness", Board("Z2=210", "Z2=200"), "line 9 (SIGNAL a): Z1 \"200\", Z2 \"200\": the thickness is not above 0"},
         {"a trapezoid of negative top width", Board("Z2=210 SIGMA", "Z2=210 X3=150 Z3=210 X4=160 SIGMA"),
-         "line 9 (SIGNAL a): X3 = 150, X4 = 160: the top width is below 0"},
-        {"a coordinate that is no number", Board("X1=100", "X1=inf"), "line 9 (SIGNAL a): X1 = inf does not read"},
+         "line 9 (SIGNAL a): X3 \"150\", X4 \"160\": the top width is below 0"},
+        {"a coordinate that is no number", Board("X1=100", "X1=inf"), "line 9 (SIGNAL a): X1 \"inf\" is not a finite number"},
         // The roughness model.
         {"a roughness of 1e308 um", Board("ANALYSIS\n", "GCMODEL\nph=1e308\nANALYSIS\n"),
-         "line 11 (GCMODEL PH): PH = 1e308 is not a roughness length from 0 to 100 um"},
-        {"a negative roughness", Board("ANALYSIS\n", "GCMODEL\nsrms=-1\nANALYSIS\n"), "line 11 (GCMODEL SRMS): SRMS = -1 is not"},
-        {"a roughness conductivity of 0", Board("ANALYSIS\n", "GCMODEL\nsigma=0\nANALYSIS\n"), "line 11 (GCMODEL SIGMA): SIGMA = 0 is not"},
+         "line 11 (GCMODEL PH): PH \"1e308\" is not a roughness length from 0 to 100 um"},
+        {"a negative roughness", Board("ANALYSIS\n", "GCMODEL\nsrms=-1\nANALYSIS\n"), "line 11 (GCMODEL SRMS): SRMS \"-1\" is not"},
+        {"a roughness conductivity of 0", Board("ANALYSIS\n", "GCMODEL\nsigma=0\nANALYSIS\n"), "line 11 (GCMODEL SIGMA): SIGMA \"0\" is not"},
         {"a reference frequency past the bound", Board("ANALYSIS\n", "GCMODEL\nreffreq=2e12\nANALYSIS\n"),
-         "line 11: REFFREQ = 2e12 is not a frequency"},
+         "line 11: REFFREQ \"2e12\" is not a frequency"},
     };
     for (const auto& c : cases) {
         const std::string refusal = Refusal(c.text);

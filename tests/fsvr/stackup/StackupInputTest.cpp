@@ -177,7 +177,7 @@ TEST(FsvrStackupInput, RefusesPlanesBetweenLayersAndHeightsThatDoNotRead)
     // A height that does not read is refused naming the entry, the field and the line.
     TStackup bad(dir.Write("h.fsv", StackupText({kSignal, "1, D, thick, 0, x, 4, 0, 0, y, MEDIUM"}, {})));
     EXPECT_FALSE(bad.WriteSolverInput(lines));
-    EXPECT_EQ(bad.Error(), "LAYER_1's HEIGHT (field 3) = thick is not a finite number");
+    EXPECT_EQ(bad.Error(), "LAYER_1's HEIGHT (field 3) \"thick\" is not a number");
     EXPECT_EQ(bad.ErrorLine(), 6);
     EXPECT_EQ(lines, std::vector<std::string>{"kept"});
 
@@ -207,34 +207,34 @@ TEST(FsvrStackupInput, ValuesABoardDoesNotHoldAreRefusedByEntry)
     } cases[] = {
         {"the board", {top, diel, gnd}, {trace}, units, "", 0},
         {"a width that is no number", {top, diel, gnd}, {"0, SE, nan, 0.5, 10, 0, a, b, TOP"}, units,
-         "TRACE_0's WIDTH (field 3) = nan is not a finite number", 9},
+         "TRACE_0's WIDTH (field 3) \"nan\" is not a finite number", 9},
         {"a width of 0", {top, diel, gnd}, {"0, SE, 0, 0, 10, 0, a, b, TOP"}, units,
-         "TRACE_0's WIDTH (field 3) = 0 is not a width above 0", 9},
+         "TRACE_0's WIDTH (field 3) \"0\" is not a width above 0", 9},
         {"a negative width", {top, diel, gnd}, {"0, SE, -5, 0, 10, 0, a, b, TOP"}, units,
-         "TRACE_0's WIDTH (field 3) = -5 is not a width above 0", 9},
+         "TRACE_0's WIDTH (field 3) \"-5\" is not a width above 0", 9},
         {"an empty width", {top, diel, gnd}, {"0, SE, , 0, 10, 0, a, b, TOP"}, units,
-         "TRACE_0's WIDTH (field 3) =  is not a finite number", 9},
+         "TRACE_0's WIDTH (field 3) \"\" is empty", 9},
         {"an etch past half the width", {top, diel, gnd}, {"0, SE, 5, 3, 10, 0, a, b, TOP"}, units,
-         "TRACE_0's EDW (field 4) = 3 is more than half the WIDTH of 5: the narrow face would have no width", 9},
+         "TRACE_0's EDW (field 4) \"3\" is more than half the WIDTH of 5: the narrow face would have no width", 9},
         {"an etch of half the width", {top, diel, gnd}, {"0, SE, 5, 2.5, 10, 0, a, b, TOP"}, units, "", 0},
         {"a spacing that is no number", {top, diel, gnd}, {"0, SE, 5, 0.5, junk, 0, a, b, TOP"}, units,
-         "TRACE_0's SPACING (field 5) = junk is not a finite number", 9},
+         "TRACE_0's SPACING (field 5) \"junk\" is not a number", 9},
         {"a pair's spacing that is no number", {top, diel, gnd}, {"0, DIFF, 5, 0.5, 10, inf, a, b, TOP"}, units,
-         "TRACE_0's SD (field 6) = inf is not a finite number", 9},
+         "TRACE_0's SD (field 6) \"inf\" is not a finite number", 9},
         {"a plane of no height", {top, diel, "2, GND, 0, 5.8e7, x, 1, 0, 0, y, PLANE"}, {trace}, units,
-         "LAYER_2's HEIGHT (field 3) = 0 is not a thickness above 0", 7},
+         "LAYER_2's HEIGHT (field 3) \"0\" is not a thickness above 0", 7},
         {"a dielectric height that is no number", {top, "1, DIEL, nan, 0, x, 4.2, 0.02, 0, y, MEDIUM", gnd}, {trace},
-         units, "LAYER_1's HEIGHT (field 3) = nan is not a finite number", 6},
+         units, "LAYER_1's HEIGHT (field 3) \"nan\" is not a finite number", 6},
         {"a signal layer of 1e30 S/m", {"0, TOP, 1.4, 1e30, x, 1, 0, 0, y, SIGNAL", diel, gnd}, {trace}, units,
-         "LAYER_0's CONDUCTIVITY (field 4) = 1e30 is not a conductivity from 1000 to 1e+08 S/m", 5},
+         "LAYER_0's CONDUCTIVITY (field 4) \"1e30\" is not a conductivity from 1000 to 1e+08 S/m", 5},
         {"a plane of 0 S/m", {top, diel, "2, GND, 1.4, 0, x, 1, 0, 0, y, PLANE"}, {trace}, units,
-         "LAYER_2's CONDUCTIVITY (field 4) = 0 is not a conductivity from 1000 to 1e+08 S/m", 7},
+         "LAYER_2's CONDUCTIVITY (field 4) \"0\" is not a conductivity from 1000 to 1e+08 S/m", 7},
         {"a dielectric permittivity below 1", {top, "1, DIEL, 4, 0, x, 0.5, 0.02, 0, y, MEDIUM", gnd}, {trace}, units,
-         "LAYER_1's PERMITTIVITY (field 6) = 0.5 is not a relative permittivity from 1 to 1000", 6},
+         "LAYER_1's PERMITTIVITY (field 6) \"0.5\" is not a relative permittivity from 1 to 1000", 6},
         {"a signal layer's permittivity of 1e9", {"0, TOP, 1.4, 5.8e7, x, 1e9, 0, 0, y, SIGNAL", diel, gnd}, {trace},
-         units, "LAYER_0's PERMITTIVITY (field 6) = 1e9 is not a relative permittivity from 1 to 1000", 5},
+         units, "LAYER_0's PERMITTIVITY (field 6) \"1e9\" is not a relative permittivity from 1 to 1000", 5},
         {"a loss tangent of 2", {top, "1, DIEL, 4, 0, x, 4.2, 2, 0, y, MEDIUM", gnd}, {trace}, units,
-         "LAYER_1's LOSSTANGENT (field 7) = 2 is not a loss tangent from 0 to 1", 6},
+         "LAYER_1's LOSSTANGENT (field 7) \"2\" is not a loss tangent from 0 to 1", 6},
         {"a plane's unused permittivity", {top, diel, "2, GND, 1.4, 5.8e7, x, none, 0, 0, y, PLANE"}, {trace}, units,
          "", 0},
         // The extent against the smallest feature (the 1.4 um metal layers).
@@ -250,17 +250,17 @@ TEST(FsvrStackupInput, ValuesABoardDoesNotHoldAreRefusedByEntry)
          "TRACE_0 reaches 1.4e+06 UM from the origin", 9},
         // The sweep.
         {"a negative start", {top, diel, gnd}, {trace}, "UNIT = UM\nMODEL = TL1\nFRFREQ = -1E6\n",
-         "FRFREQ = -1E6 is not a frequency above 0 Hz and at most 1e+12 Hz", 4},
+         "FRFREQ \"-1E6\" is not a frequency above 0 Hz and at most 1e+12 Hz", 4},
         {"a stop past the bound", {top, diel, gnd}, {trace}, "UNIT = UM\nMODEL = TL1\nTOFREQ = 1e15\n",
-         "TOFREQ = 1e15 is not a frequency above 0 Hz and at most 1e+12 Hz", 4},
+         "TOFREQ \"1e15\" is not a frequency above 0 Hz and at most 1e+12 Hz", 4},
         {"a stop below the start", {top, diel, gnd}, {trace}, "UNIT = UM\nMODEL = TL1\nTOFREQ = 1E5\n",
-         "TOFREQ = 1E5 lies below FRFREQ = 1E6: the sweep runs up to it", 4},
+         "TOFREQ \"1E5\" lies below FRFREQ \"1E6\": the sweep runs up to it", 4},
         {"a stop that is no number", {top, diel, gnd}, {trace}, "UNIT = UM\nMODEL = TL1\nTOFREQ = nan\n",
-         "TOFREQ = nan is not a finite number", 4},
+         "TOFREQ \"nan\" is not a finite number", 4},
         {"no points", {top, diel, gnd}, {trace}, "UNIT = UM\nMODEL = TL1\nNUMPTS = 0\n",
-         "NUMPTS = 0 is not a count from 1 to 10000", 4},
+         "NUMPTS \"0\" is not an integer from 1 to 10000", 4},
         {"a fraction of points", {top, diel, gnd}, {trace}, "UNIT = UM\nMODEL = TL1\nNUMPTS = 1.5\n",
-         "NUMPTS = 1.5 is not a count from 1 to 10000", 4},
+         "NUMPTS \"1.5\" is not an integer from 1 to 10000", 4},
         {"the bounds of the sweep", {top, diel, gnd}, {trace}, "UNIT = UM\nMODEL = TL1\nTOFREQ = 1e12\nNUMPTS = 10000\n",
          "", 0},
         {"a given sweep", {top, diel, gnd}, {trace}, sweep, "", 0},
@@ -288,7 +288,7 @@ TEST(FsvrStackupInput, CoordinatesKeepEveryDigit)
     const std::string text = CrossSection(StackupText({"0, TOP, 1.4, 5.8e7, x, 1, 0, 100000, y, SIGNAL",
                                                        "1, DIEL, 4.123456789, 0, x, 4.2, 0.02, 0, y, MEDIUM"},
                                                       {"0, SE, 5, 0.5, 10, 0, a, b, TOP"}));
-    EXPECT_NE(text.find("SIGNAL COND0 X1=100000 Y1=0 Z1=4.123456789 X2=100005 Y2=0 Z2=4.123456789 X3=100004.5 Y3=0 "),
+    EXPECT_NE(text.find("SIGNAL COND0 X1=1e+05 Y1=0 Z1=4.123456789 X2=100005 Y2=0 Z2=4.123456789 X3=100004.5 Y3=0 "),
               std::string::npos)
         << text;
     EXPECT_NE(text.find(" X4=100000.5 Y4=0 "), std::string::npos) << text;

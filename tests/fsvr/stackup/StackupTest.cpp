@@ -148,16 +148,16 @@ TEST(FsvrStackup, CountsAreCheckedAgainstTheirBoundBeforeTheListsAreMade)
     };
     const Case cases[] = {
         {"negative layer count", withCount("NUM_LAYER = 1", "NUM_LAYER = -3"), 4,
-         "NUM_LAYER = -3 is not a count from 0 to 200"},
+         "NUM_LAYER \"-3\" is not an integer from 0 to 200"},
         {"huge layer count", withCount("NUM_LAYER = 1", "NUM_LAYER = 2000000000"), 4,
-         "NUM_LAYER = 2000000000 is not a count from 0 to 200"},
+         "NUM_LAYER \"2000000000\" is not an integer from 0 to 200"},
         {"one layer over the bound", withCount("NUM_LAYER = 1", "NUM_LAYER = 201"), 4,
-         "NUM_LAYER = 201 is not a count from 0 to 200"},
+         "NUM_LAYER \"201\" is not an integer from 0 to 200"},
         {"a count with text after it", withCount("NUM_LAYER = 1", "NUM_LAYER = 1x"), 4,
-         "NUM_LAYER = 1x is not a count from 0 to 200"},
-        {"an empty count", withCount("NUM_TRACE = 1", "NUM_TRACE ="), 6, "NUM_TRACE =  is not a count from 0 to 32"},
+         "NUM_LAYER \"1x\" is not an integer from 0 to 200 (text \"x\" after \"1\")"},
+        {"an empty count", withCount("NUM_TRACE = 1", "NUM_TRACE ="), 6, "NUM_TRACE \"\" is empty"},
         {"huge trace count", withCount("NUM_TRACE = 1", "NUM_TRACE = 1000001"), 6,
-         "NUM_TRACE = 1000001 is not a count from 0 to 32"},
+         "NUM_TRACE \"1000001\" is not an integer from 0 to 32"},
         {"a missing trace entry", withCount("NUM_TRACE = 1", "NUM_TRACE = 2"), 6, "TRACE_1 is missing (NUM_TRACE = 2)"},
         {"pairs of more conductors than the bound", orvtest::StackupText({layer}, pairs), 23,
          "the traces up to TRACE_16 make 33 conductors, more than 32"},
@@ -187,7 +187,7 @@ TEST(FsvrStackup, AnOffsetThatDoesNotReadIsRefusedByName)
         dir.Write("o.fsv", StackupText({"0, S, 1, 5.8e7, x, 1, 0, ten, y, SIGNAL"}, {"0, SE, 5, 1, 8, 0, a, b, S"}));
     TStackup s(path);
     EXPECT_EQ(s.LayerCount(), 0);
-    EXPECT_EQ(s.Error(), "LAYER_0's OFFSET (field 8) = ten is not a finite number");
+    EXPECT_EQ(s.Error(), "LAYER_0's OFFSET (field 8) \"ten\" is not a number");
     EXPECT_EQ(s.ErrorLine(), 5);
     // A layer placing its traces by itself throws the text.
     TLayer layer(TLayer::SIGNAL);

@@ -326,15 +326,15 @@ TEST_F(FsvrDevice, ValuesABoardDoesNotHoldStopTheRunWithTheirCause)
         const char* trc;
         std::string cause;
     } cases[] = {
-        {"10000 traces in the file", bus, nullptr, "line 8: NUM_TRACE = 10000 is not a count from 0 to 32."},
-        {"33 traces from the deck", board, many.c_str(), copy + "line 41: NUM_TRACE = 33 is not a count from 0 to 32."},
+        {"10000 traces in the file", bus, nullptr, "line 8: NUM_TRACE \"10000\" is not an integer from 0 to 32."},
+        {"33 traces from the deck", board, many.c_str(), copy + "line 41: NUM_TRACE \"33\" is not an integer from 0 to 32."},
         {"a width that is no number", board, "0, SE, nan, 0.5, 10, 0, a, b, TOP",
-         copy + "line 8: TRACE_0's WIDTH (field 3) = nan is not a finite number."},
+         copy + "line 8: TRACE_0's WIDTH (field 3) \"nan\" is not a finite number."},
         {"a conductor 1e12 um wide", wide, nullptr,
          "line 10 (SIGNAL a): reaches 1e+12 UM from the origin, 1e+11 times the cross-section's smallest feature "
          "(the 10 UM thickness of TOPPLANE, line 5; at"},
-        {"a negative start", begin, nullptr, "line 12: BEGIN = -1E6 is not a frequency above 0 Hz and at most 1e+12 Hz."},
-        {"no points", points, nullptr, "line 12: POINTS = 0 is not a count of points from 1 to 10000."},
+        {"a negative start", begin, nullptr, "line 12 (FREQUENCY): BEGIN \"-1E6\" is not a frequency above 0 Hz and at most 1e+12 Hz."},
+        {"no points", points, nullptr, "line 12 (FREQUENCY): POINTS \"0\" is not an integer from 1 to 10000."},
     };
     for (const auto& c : cases) {
         cmClearFatal();
