@@ -43,19 +43,40 @@ failed_builds=" "
 
 # record NAME PASSED FAILED NOTE
 record() {
-  summary+=("$(printf '%-22s %s' "$1:" "$2 passed, $3 failed${4:+ ($4)}")")
+  summary+=("$(printf '%-22s %s' "$1:" "$2 passed, $3 failed${4:+ ($4)}${stage_time:+, $stage_time}")")
+  stage_time=
   total_passed=$((total_passed + $2))
   total_failed=$((total_failed + $3))
 }
 
 # run NAME COMMAND...: the command's output to the terminal and to the stage's log; its status.
 run() {
-  local name=$1
+  local name=$1 start=$SECONDS cpu status
   shift
   echo "== $name: $*"
+  children_cpu
+  cpu=$cpu_seconds
   "$@" 2>&1 | tee "$logs/$name.log"
-  return "${PIPESTATUS[0]}"
+  status=${PIPESTATUS[0]}
+  children_cpu
+  stage_time="$((SECONDS - start)) s, CPU $((cpu_seconds - cpu)) s"
+  return "$status"
 }
+
+# children_cpu: sets cpu_seconds to the processor time (user and system) of the script's ended
+# children, in whole seconds (in this shell: a subshell counts its own children only).
+children_cpu() {
+  local shell_line user system t
+  times > "$run_dir/times"
+  { read -r shell_line; read -r user system; } < "$run_dir/times"
+  rm -f "$run_dir/times"
+  cpu_seconds=0
+  for t in "$user" "$system"; do
+    local minutes=${t%%m*} rest=${t#*m}
+    cpu_seconds=$((cpu_seconds + 10#$minutes * 60 + 10#${rest%%.*}))
+  done
+}
+stage_time=
 
 # build NAME COMMAND...: a configure-and-build stage; a failure counts once.
 build() {
