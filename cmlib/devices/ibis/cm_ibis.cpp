@@ -5,6 +5,7 @@
 #include "cmlib/devices/ibis/ibisBuffer.h"
 
 #include "cmlib/core/cmDevice.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 #include <cctype>

@@ -7,6 +7,7 @@
 #include "cmlib/core/cmReport.h"
 #include "cmlib/interp/newtonSolve.h"
 #include "cmlib/math/cmMatrix.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 #include <algorithm>

@@ -1,6 +1,11 @@
 #include "cmlib/ibis/kit/ibsParser.h"
 
+#include "cmlib/ibis/kit/parse/ibsLexer.h"
+#include "cmlib/ibis/kit/parse/ibsRanges.h"
+#include "cmlib/ibis/kit/parse/ibsVocabulary.h"
+
 #include "cmlib/ibis/kit/ibsNumber.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 #include <cctype>
@@ -17,162 +22,15 @@ namespace {
 
 constexpr size_t kLongLine = 120;
 
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool same(const std::string& a, const char* b) { return lower(a) == b; }
-
-std::vector<std::string> tokens(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '=' || c == '\v' || c == '\f') {
-            if (!cur.empty())
-                out.push_back(cur), cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty())
-        out.push_back(cur);
-    return out;
-}
-
-const std::set<std::string>& skippedKeywords()
-{
-    static const std::set<std::string> s = {
-        "file name", "file rev", "date", "source", "notes", "disclaimer", "copyright",
-        "manufacturer", "package", "pin", "package model", "pin mapping", "diff pin",
-        "series pin mapping", "series switch groups", "model selector", "define package model",
-        "end package model", "oem", "description", "number of sections", "number of pins",
-        "pin numbers", "model data", "end model data", "resistance matrix", "inductance matrix",
-        "capacitance matrix", "bandwidth", "row", "alternate package models",
-        "end alternate package models", "node declarations", "end node declarations",
-        "circuit call", "end circuit call", "external model", "end external model",
-        "external circuit", "end external circuit", "algorithmic model", "end algorithmic model",
-        "receiver thresholds", "composite current", "isso pu", "isso pd", "test data",
-        "end test data", "test load", "rising waveform near", "falling waveform near",
-        "rising waveform far", "falling waveform far", "diff rising waveform near",
-        "diff falling waveform near", "diff rising waveform far", "diff falling waveform far",
-        "begin board description", "end board description", "begin emission model",
-        "end emission model", "ibis ver", "comment char", "model"};
-    return s;
-}
-
-const std::set<std::string>& modelTypes()
-{
-    static const std::set<std::string> s = {
-        "input", "output", "i/o", "3-state", "open_drain", "i/o_open_drain", "open_sink",
-        "i/o_open_sink", "open_source", "i/o_open_source", "input_ecl", "output_ecl", "i/o_ecl",
-        "3-state_ecl", "series", "series_switch", "terminator", "i/o_diff", "output_diff",
-        "3-state_diff", "input_diff"};
-    return s;
-}
-
 enum class TBlock {
     NONE, SKIP, MODEL_PARAMS, SUBMODEL_PARAMS, TRIPLE, MODEL_SPEC, DRIVER_SCHEDULE, ADD_SUBMODEL,
     RAMP, TABLE, WAVEFORM, SERIES_MOSFET, SUBMODEL_SPEC, PIN, MODEL_SELECTOR
 };
 
-// Model types that drive the pin high through [Pullup], and low through [Pulldown].
-bool drivesHigh(const std::string& type)
-{
-    static const std::set<std::string> s = {
-        "output", "i/o", "3-state", "open_source", "i/o_open_source", "output_diff", "i/o_diff",
-        "3-state_diff"};
-    return s.count(type) != 0;
-}
-
-bool drivesLow(const std::string& type)
-{
-    static const std::set<std::string> s = {
-        "output", "i/o", "3-state", "open_drain", "i/o_open_drain", "open_sink", "i/o_open_sink",
-        "output_ecl", "i/o_ecl", "3-state_ecl", "output_diff", "i/o_diff", "3-state_diff"};
-    return s.count(type) != 0;
-}
-
-// A keyword as IBIS writes it, from its normal form ("power clamp" -> "POWER Clamp").
-std::string displayKeyword(const std::string& key)
-{
-    std::string out;
-    size_t start = 0;
-    while (start <= key.size()) {
-        size_t end = key.find(' ', start);
-        if (end == std::string::npos)
-            end = key.size();
-        std::string word = key.substr(start, end - start);
-        if (word == "power" || word == "gnd" || word == "mosfet")
-            for (char& c : word)
-                c = char(std::toupper(static_cast<unsigned char>(c)));
-        else if (!word.empty())
-            word[0] = char(std::toupper(static_cast<unsigned char>(word[0])));
-        out += (out.empty() ? "" : " ") + word;
-        start = end + 1;
-    }
-    return out;
-}
-
-// [Pin] model names that stand for no model.
-bool reservedPinModel(const std::string& name)
-{
-    const std::string n = lower(name);
-    return n == "power" || n == "gnd" || n == "nc" || n == "na";
-}
-
-// The values a buffer is simulated with lie within these: beyond them a value is a fault of the
-// file (a unit left out, "C_comp 2" for 2 pF, or a table written by a broken tool), not a buffer.
-struct TRange {
-    double lo, hi;
-    bool loOpen;       // lo itself is outside
-    const char* text;  // "from 0 F to 1e-6 F"
-    bool Holds(double v) const { return (loOpen ? v > lo : v >= lo) && v <= hi; }
-};
-// Supplies of tens of volts, tables to twice the supply.
-const TRange kVoltage{-1e3, 1e3, false, "from -1000 V to 1000 V"};
-// Strong drivers give a tenth of an ampere, clamp tables a few amperes at their ends.
-const TRange kCurrent{-1e6, 1e6, false, "from -1e6 A to 1e6 A"};
-// Waveform and pulse-table times, delays: nanoseconds.
-const TRange kTime{-1.0, 1.0, false, "from -1 s to 1 s"};
-const TRange kDelay{0.0, 1.0, false, "from 0 s to 1 s"};
-// Die, fixture and package capacitances: picofarads.
-const TRange kCapacitance{0.0, 1e-6, false, "from 0 F to 1e-6 F"};
-const TRange kInductance{0.0, 1e-3, false, "from 0 H to 1e-3 H"};
-// A load the buffer drives (R_fixture, R_load), and a series resistance (R_dut).
-const TRange kLoad{1e-3, 1e9, false, "from 0.001 ohm to 1e9 ohm"};
-const TRange kSeries{0.0, 1e9, false, "from 0 ohm to 1e9 ohm"};
-// [Ramp]: the 20-80 % swing and its time, both positive.
-const TRange kSwing{0.0, 1e3, true, "above 0 V and at most 1000 V"};
-const TRange kSlewTime{0.0, 1.0, true, "above 0 s and at most 1 s"};
-// The steepest I-V table: real ones reach a few hundred siemens in a clamp's knee.
-constexpr double kSteepest = 1e9;
-
-// The ranges of a table's first column and of its typ, min and max columns, and what they are.
-struct TColumns {
-    const TRange* x;
-    const char* xName;
-    const TRange* y;
-    const char* yName;
-};
-
-TColumns columnsOf(const std::string& tableKey)
-{
-    if (tableKey == "pullup" || tableKey == "pulldown" || tableKey == "power clamp" || tableKey == "gnd clamp")
-        return {&kVoltage, "voltage", &kCurrent, "current"};
-    if (tableKey == "power pulse table" || tableKey == "gnd pulse table" || tableKey == "rising waveform" ||
-        tableKey == "falling waveform")
-        return {&kTime, "time", &kVoltage, "voltage"};
-    return {nullptr, "", nullptr, ""};  // tables the buffer does not read
-}
-
 class TParser {
 public:
-    TParser(TIbsChecker& checker, const std::string& name, TIbsFile& file)
-        : mChk(checker), mName(name), mFile(file)
+    TParser(TIbsMessages& messages, const std::string& name, TIbsFile& file)
+        : mMessages(messages), mName(name), mFile(file)
     {
     }
 
@@ -184,7 +42,7 @@ public:
             if (mEnded)
                 break;
             if (line.size() > kLongLine)
-                Msg(TIbsChecker::CAUTION, "line longer than 120 characters");
+                Msg(TIbsMessages::CAUTION, "line longer than 120 characters");
             Line(line);
         }
         Finish();
@@ -211,9 +69,9 @@ private:
         return o;
     }
     // A message of a section names it first ("[Model] BUF: ..."), unless its text begins so.
-    void Msg(TIbsChecker::TSeverity s, const std::string& text, unsigned long line, const TIbsOwner& owner)
+    void Msg(TIbsMessages::TSeverity s, const std::string& text, unsigned long line, const TIbsOwner& owner)
     {
-        mChk.Message(s, mName, line ? line : mLine, Labelled(owner, text), owner);
+        mMessages.Message(s, mName, line ? line : mLine, Labelled(owner, text), owner);
     }
     static std::string Labelled(const TIbsOwner& owner, const std::string& text)
     {
@@ -230,14 +88,14 @@ private:
         default: return std::string();
         }
     }
-    void Msg(TIbsChecker::TSeverity s, const std::string& text, unsigned long line = 0)
+    void Msg(TIbsMessages::TSeverity s, const std::string& text, unsigned long line = 0)
     {
         Msg(s, text, line, Owner());
     }
-    void Error(const std::string& text) { Msg(TIbsChecker::ERROR, text); }
+    void Error(const std::string& text) { Msg(TIbsMessages::ERROR, text); }
     void FrameError(const std::string& text, unsigned long line = 0)
     {
-        Msg(TIbsChecker::ERROR, text, line, TIbsOwner());
+        Msg(TIbsMessages::ERROR, text, line, TIbsOwner());
     }
 
     std::string StripComment(const std::string& text) const
@@ -263,13 +121,13 @@ private:
             const std::string key = ibsNormalKeyword(raw.substr(first + 1, close - first - 1));
             const std::string rest = raw.substr(close + 1);
             if (key == "comment char") {
-                CommentChar(tokens(rest));
+                CommentChar(ibsTokens(rest));
                 return;
             }
-            Keyword(key, tokens(StripComment(rest)));
+            Keyword(key, ibsTokens(StripComment(rest)));
             return;
         }
-        std::vector<std::string> t = tokens(StripComment(raw));
+        std::vector<std::string> t = ibsTokens(StripComment(raw));
         if (!t.empty())
             Data(t);
     }
@@ -279,7 +137,7 @@ private:
         mSeenKeyword = true;
         mBlock = TBlock::SKIP;
         static const char* kValid = "!\"#$%&'()*,:;<>?@\\^`{|}~";
-        if (t.empty() || t[0].size() != 6 || lower(t[0].substr(1)) != "_char" ||
+        if (t.empty() || t[0].size() != 6 || ibsLower(t[0].substr(1)) != "_char" ||
             !std::strchr(kValid, t[0][0])) {
             Error("[Comment Char] needs a comment character followed by _char");
             return;
@@ -359,9 +217,9 @@ private:
             if (BufferKeyword(key, args))
                 return;
         }
-        if (skippedKeywords().count(key))
+        if (ibsSkippedKeyword(key))
             return;
-        Msg(TIbsChecker::WARNING, "unknown keyword [" + key + "] ignored");
+        Msg(TIbsMessages::WARNING, "unknown keyword [" + key + "] ignored");
     }
 
     // A new named section of the list, read in block; a section without a name is a fault of the
@@ -403,7 +261,7 @@ private:
     }
     bool FirstKeyword(const std::string& key)
     {
-        if (FirstTime(mGiven, StatePrefix(key), "[" + displayKeyword(key) + "]"))
+        if (FirstTime(mGiven, StatePrefix(key), "[" + ibsDisplayKeyword(key) + "]"))
             return true;
         mBlock = TBlock::SKIP;
         return false;
@@ -421,26 +279,19 @@ private:
     // Keywords inside a [Model] or [Submodel]; false when the key is not one of them.
     bool BufferKeyword(const std::string& key, const std::vector<std::string>& args)
     {
-        TIbsRamp* ramp = mModel ? &mModel->ramp : &mSub->ramp;
-        TIbsTable* pullup = mModel ? &mModel->pullup : &mSub->pullup;
-        TIbsTable* pulldown = mModel ? &mModel->pulldown : &mSub->pulldown;
-        TIbsTable* powerClamp = mModel ? &mModel->powerClamp : &mSub->powerClamp;
-        TIbsTable* gndClamp = mModel ? &mModel->gndClamp : &mSub->gndClamp;
-        std::vector<TIbsWaveform>* rising = mModel ? &mModel->rising : &mSub->rising;
-        std::vector<TIbsWaveform>* falling = mModel ? &mModel->falling : &mSub->falling;
-
+        TIbsBuffer& buffer = mModel ? static_cast<TIbsBuffer&>(*mModel) : *mSub;
         if (key == "ramp") {
             if (!FirstKeyword(key))
                 return true;
-            ramp->present = true;
-            mRamp = ramp;
+            buffer.ramp.present = true;
+            mRamp = &buffer.ramp;
             mBlock = TBlock::RAMP;
             return true;
         }
-        TIbsTable* table = key == "pullup"        ? pullup
-                           : key == "pulldown"    ? pulldown
-                           : key == "power clamp" ? powerClamp
-                           : key == "gnd clamp"   ? gndClamp
+        TIbsTable* table = key == "pullup"        ? &buffer.pullup
+                           : key == "pulldown"    ? &buffer.pulldown
+                           : key == "power clamp" ? &buffer.powerClamp
+                           : key == "gnd clamp"   ? &buffer.gndClamp
                                                   : nullptr;
         if (!table && mSub && key == "power pulse table")
             table = &mSub->powerPulse;
@@ -462,7 +313,7 @@ private:
             return true;
         }
         if (key == "rising waveform" || key == "falling waveform") {
-            std::vector<TIbsWaveform>* list = key[0] == 'r' ? rising : falling;
+            std::vector<TIbsWaveform>* list = key[0] == 'r' ? &buffer.rising : &buffer.falling;
             list->emplace_back();
             mWave = &list->back();
             mWave->line = mLine;
@@ -555,17 +406,18 @@ private:
         return mState;
     }
 
-    // One value: a number, or "NA" when allowed. False (reported) when it does not parse, or
+    // One value: a number, or "NA" when allowed. False (reported) when it does not read, or
     // when a range is given and the number lies outside it (what names it in the report).
-    bool ParseValue(const std::string& text, TIbsValue& v, bool naAllowed = true, const TRange* range = nullptr,
+    bool ParseValue(const std::string& text, TIbsValue& v, bool naAllowed = true, const TIbsRange* range = nullptr,
                     const std::string& what = std::string())
     {
         v = TIbsValue();
         if (naAllowed && ibsIsNA(text))
             return true;
         double x = 0.0;
-        if (!ibsParseNumber(text, x)) {
-            Error("number \"" + text + "\" does not parse");
+        const TNumberRead read = gReadReal(text, x, ibsNumberPolicy());
+        if (!read) {
+            Error(read.cause);
             return false;
         }
         v.given = true;
@@ -573,7 +425,7 @@ private:
         return InRange(range, what, text, x);
     }
 
-    bool InRange(const TRange* range, const std::string& what, const std::string& text, double x)
+    bool InRange(const TIbsRange* range, const std::string& what, const std::string& text, double x)
     {
         if (!range || range->Holds(x))
             return true;
@@ -592,7 +444,7 @@ private:
 
     // typ, min and max from t[from..from+2].
     // what names the quantity in a range report ("C_comp" gives "C_comp typ").
-    void ParseTriple(const std::vector<std::string>& t, size_t from, TIbsTriple& out, const TRange* range = nullptr,
+    void ParseTriple(const std::vector<std::string>& t, size_t from, TIbsTriple& out, const TIbsRange* range = nullptr,
                      const std::string& what = std::string())
     {
         out.present = true;
@@ -614,11 +466,11 @@ private:
         const bool volts = mTripleKey == "voltage range" || mTripleKey == "pullup reference" ||
                            mTripleKey == "pulldown reference" || mTripleKey == "power clamp reference" ||
                            mTripleKey == "gnd clamp reference";
-        ParseTriple(t, 0, out, volts ? &kVoltage : nullptr, "[" + displayKeyword(mTripleKey) + "]");
+        ParseTriple(t, 0, out, volts ? &kIbsVoltage : nullptr, "[" + ibsDisplayKeyword(mTripleKey) + "]");
         if (t.size() != 3)
             return;
         if (mTripleKey != "temperature range" && ibsIsNA(t[0]))
-            Error("[" + displayKeyword(mTripleKey) + "] typ column is NA");
+            Error("[" + ibsDisplayKeyword(mTripleKey) + "] typ column is NA");
         if (mTripleKey == "voltage range" && mModel)
             mModel->voltageRangeLine = mLine;
     }
@@ -626,13 +478,13 @@ private:
     // C_comp and its parts: typ must be given.
     void ModelTriple(const std::vector<std::string>& t, TIbsTriple& out)
     {
-        ParseTriple(t, 1, out, &kCapacitance, t[0]);
+        ParseTriple(t, 1, out, &kIbsCapacitance, t[0]);
         if (t.size() == 4 && ibsIsNA(t[1]))
             Error(t[0] + " typ column is NA");
     }
 
     // A single value after a subparameter name.
-    void ParseSingle(const std::vector<std::string>& t, TIbsValue& out, const TRange* range = nullptr)
+    void ParseSingle(const std::vector<std::string>& t, TIbsValue& out, const TIbsRange* range = nullptr)
     {
         if (t.size() != 2) {
             Error(t[0] + " needs one value, found " + std::to_string(t.size() - 1));
@@ -645,8 +497,8 @@ private:
     {
         if (!ExpectCount(t, 4, "table row"))
             return false;
-        const TColumns c = columnsOf(mTableKey);
-        const std::string table = "[" + displayKeyword(mTableKey) + "] ";
+        const TIbsColumns c = ibsColumnsOf(mTableKey);
+        const std::string table = "[" + ibsDisplayKeyword(mTableKey) + "] ";
         TIbsValue x;
         bool ok = ParseValue(t[0], x, false, c.x, table + c.xName);
         if (ibsIsNA(t[1])) {
@@ -654,9 +506,10 @@ private:
             TIbsOwner owner = Owner();
             owner.typGap = true;
             const std::string text =
-                Labelled(owner, "[" + displayKeyword(mTableKey) + "] row of " + t[0] + " has NA in its typ column");
-            Msg(TIbsChecker::ERROR, text, 0, owner);
-            std::vector<TIbsTypGap>* gaps = mModel ? &mModel->typGaps : mSub ? &mSub->typGaps : nullptr;
+                Labelled(owner, "[" + ibsDisplayKeyword(mTableKey) + "] row of " + t[0] + " has NA in its typ column");
+            Msg(TIbsMessages::ERROR, text, 0, owner);
+            TIbsBuffer* buffer = mModel ? static_cast<TIbsBuffer*>(mModel) : mSub;
+            std::vector<TIbsTypGap>* gaps = buffer ? &buffer->typGaps : nullptr;
             if (gaps)
                 gaps->push_back({mTableKey, mLine, text});
         }
@@ -681,7 +534,7 @@ private:
         switch (mBlock) {
         case TBlock::NONE:
             if (!mSeenKeyword)
-                Msg(TIbsChecker::WARNING, "text before the first keyword ignored");
+                Msg(TIbsMessages::WARNING, "text before the first keyword ignored");
             return;
         case TBlock::SKIP:
             return;
@@ -689,12 +542,12 @@ private:
             ModelParam(t);
             return;
         case TBlock::SUBMODEL_PARAMS:
-            if (same(t[0], "submodel_type")) {
+            if (ibsSame(t[0], "submodel_type")) {
                 if (FirstTime(mGiven, "submodel_type", t[0]))
                     ParseWord(t, mSub->submodelType);
             }
             else
-                Msg(TIbsChecker::WARNING, "unknown subparameter " + t[0] + " ignored");
+                Msg(TIbsMessages::WARNING, "unknown subparameter " + t[0] + " ignored");
             return;
         case TBlock::TRIPLE:
             KeywordTriple(t, *mTriple);
@@ -718,15 +571,15 @@ private:
             return;
         }
         case TBlock::SUBMODEL_SPEC: {
-            TIbsTriple* dst = same(t[0], "v_trigger_r")   ? &mSub->vTriggerRise
-                              : same(t[0], "v_trigger_f") ? &mSub->vTriggerFall
-                              : same(t[0], "off_delay")   ? &mSub->offDelay
+            TIbsTriple* dst = ibsSame(t[0], "v_trigger_r")   ? &mSub->vTriggerRise
+                              : ibsSame(t[0], "v_trigger_f") ? &mSub->vTriggerFall
+                              : ibsSame(t[0], "off_delay")   ? &mSub->offDelay
                                                           : nullptr;
             TIbsTriple ignored;
-            if (dst && !FirstTime(mGiven, "submodel spec " + lower(t[0]), "[Submodel Spec] " + t[0]))
+            if (dst && !FirstTime(mGiven, "submodel spec " + ibsLower(t[0]), "[Submodel Spec] " + t[0]))
                 return;
             const bool delay = dst == &mSub->offDelay;
-            ParseTriple(t, 1, dst ? *dst : ignored, !dst ? nullptr : delay ? &kDelay : &kVoltage,
+            ParseTriple(t, 1, dst ? *dst : ignored, !dst ? nullptr : delay ? &kIbsDelay : &kIbsVoltage,
                         "[Submodel Spec] " + t[0]);
             return;
         }
@@ -736,10 +589,10 @@ private:
             TIbsScheduleRow r;
             r.model = t[0];
             const std::string of = "[Driver Schedule] " + t[0] + " ";
-            bool ok = ParseValue(t[1], r.riseOnDelay, true, &kDelay, of + "Rise_on_dly");
-            ok = ParseValue(t[2], r.riseOffDelay, true, &kDelay, of + "Rise_off_dly") && ok;
-            ok = ParseValue(t[3], r.fallOnDelay, true, &kDelay, of + "Fall_on_dly") && ok;
-            ok = ParseValue(t[4], r.fallOffDelay, true, &kDelay, of + "Fall_off_dly") && ok;
+            bool ok = ParseValue(t[1], r.riseOnDelay, true, &kIbsDelay, of + "Rise_on_dly");
+            ok = ParseValue(t[2], r.riseOffDelay, true, &kIbsDelay, of + "Rise_off_dly") && ok;
+            ok = ParseValue(t[3], r.fallOnDelay, true, &kIbsDelay, of + "Fall_on_dly") && ok;
+            ok = ParseValue(t[4], r.fallOffDelay, true, &kIbsDelay, of + "Fall_off_dly") && ok;
             if (ok)
                 mModel->driverSchedule.push_back(r);
             return;
@@ -747,7 +600,7 @@ private:
         case TBlock::ADD_SUBMODEL: {
             if (!ExpectCount(t, 2, "[Add Submodel] row"))
                 return;
-            if (!same(t[1], "driving") && !same(t[1], "non-driving") && !same(t[1], "all")) {
+            if (!ibsSame(t[1], "driving") && !ibsSame(t[1], "non-driving") && !ibsSame(t[1], "all")) {
                 Error("[Add Submodel] mode " + t[1] + " is not Driving, Non-Driving or All");
                 return;
             }
@@ -771,7 +624,7 @@ private:
             WaveformLine(t);
             return;
         case TBlock::SERIES_MOSFET: {
-            if (same(t[0], "vds")) {
+            if (ibsSame(t[0], "vds")) {
                 ParseSingle(t, mMosfet->vds);
                 return;
             }
@@ -802,18 +655,18 @@ private:
         char text[160];
         const TClassicLocale numbers;
         std::snprintf(text, sizeof text, "%s %g does not follow %g in [%s]: %s", time ? "time" : "voltage",
-                      r.x, last, displayKeyword(mTableKey).c_str(),
+                      r.x, last, ibsDisplayKeyword(mTableKey).c_str(),
                       time ? "times must increase" : "voltages must increase (or all decrease)");
         Error(text);
         return false;
     }
 
     // Between the rows of an I-V table that give a column, its current changes by at most
-    // kSteepest per volt (a conductance of 1 nohm): a steeper step stalls the simulator's time
+    // kIbsSteepest per volt (a conductance of 1 nohm): a steeper step stalls the simulator's time
     // steps ("Timestep too small"). False (reported) for a row that makes one.
     bool Gentle(const TIbsRow& r)
     {
-        if (columnsOf(mTableKey).y != &kCurrent)
+        if (ibsColumnsOf(mTableKey).y != &kIbsCurrent)
             return true;
         static const char* const kColumns[] = {"typ", "min", "max"};
         const TIbsValue* now[3] = {&r.typ, &r.min, &r.max};
@@ -823,13 +676,13 @@ private:
                 continue;
             TIbsRow& last = mLastGiven[k];
             const double g = last.typ.given ? std::fabs(now[k]->value - last.typ.value) / std::fabs(r.x - last.x) : 0.0;
-            if (g > kSteepest && ok) {
+            if (g > kIbsSteepest && ok) {
                 char text[240];
                 const TClassicLocale numbers;
                 std::snprintf(text, sizeof text,
                               "[%s] %s current changes by %g A over %g V from the row of %g V: %g S, at most %g S",
-                              displayKeyword(mTableKey).c_str(), kColumns[k], now[k]->value - last.typ.value,
-                              r.x - last.x, last.x, g, kSteepest);
+                              ibsDisplayKeyword(mTableKey).c_str(), kColumns[k], now[k]->value - last.typ.value,
+                              r.x - last.x, last.x, g, kIbsSteepest);
                 Error(text);
                 ok = false;
             }
@@ -842,7 +695,7 @@ private:
     void ModelParam(const std::vector<std::string>& t)
     {
         TIbsModel& m = *mModel;
-        const std::string name = lower(t[0]);
+        const std::string name = ibsLower(t[0]);
         static const std::set<std::string> known = {
             "model_type", "polarity", "enable", "vinl", "vinh", "vmeas", "vref", "rref", "cref", "c_comp",
             "c_comp_pullup", "c_comp_pulldown", "c_comp_power_clamp", "c_comp_gnd_clamp"};
@@ -850,21 +703,21 @@ private:
             return;
         if (name == "model_type") {
             ParseWord(t, m.modelType);
-            if (!m.modelType.empty() && !modelTypes().count(lower(m.modelType)))
+            if (!m.modelType.empty() && !ibsKnownModelType(m.modelType))
                 Error("unknown Model_type " + m.modelType);
         } else if (name == "polarity") {
             ParseWord(t, m.polarity);
-            if (!m.polarity.empty() && !same(m.polarity, "non-inverting") &&
-                !same(m.polarity, "inverting"))
+            if (!m.polarity.empty() && !ibsSame(m.polarity, "non-inverting") &&
+                !ibsSame(m.polarity, "inverting"))
                 Error("Polarity " + m.polarity + " is not Non-Inverting or Inverting");
         } else if (name == "enable") {
             ParseWord(t, m.enable);
-            if (!m.enable.empty() && !same(m.enable, "active-high") && !same(m.enable, "active-low"))
+            if (!m.enable.empty() && !ibsSame(m.enable, "active-high") && !ibsSame(m.enable, "active-low"))
                 Error("Enable " + m.enable + " is not Active-High or Active-Low");
         } else if (name == "vinl") {
-            ParseSingle(t, m.vinl, &kVoltage);
+            ParseSingle(t, m.vinl, &kIbsVoltage);
         } else if (name == "vinh") {
-            ParseSingle(t, m.vinh, &kVoltage);
+            ParseSingle(t, m.vinh, &kIbsVoltage);
         } else if (name == "vmeas") {
             ParseSingle(t, m.vmeas);
         } else if (name == "vref") {
@@ -884,23 +737,23 @@ private:
         } else if (name == "c_comp_gnd_clamp") {
             ModelTriple(t, m.cCompGndClamp);
         } else {
-            Msg(TIbsChecker::WARNING, "unknown subparameter " + t[0] + " ignored");
+            Msg(TIbsMessages::WARNING, "unknown subparameter " + t[0] + " ignored");
         }
     }
 
     void RampLine(const std::vector<std::string>& t)
     {
-        const std::string name = lower(t[0]);
+        const std::string name = ibsLower(t[0]);
         if ((name == "r_load" || name == "dv/dt_r" || name == "dv/dt_f") &&
             !FirstTime(mGiven, "ramp " + name, "[Ramp] " + t[0]))
             return;
         if (name == "r_load") {
-            ParseSingle(t, mRamp->rLoad, &kLoad);
+            ParseSingle(t, mRamp->rLoad, &kIbsLoad);
             return;
         }
         const bool rise = name == "dv/dt_r";
         if (!rise && name != "dv/dt_f") {
-            Msg(TIbsChecker::WARNING, "unknown [Ramp] subparameter " + t[0] + " ignored");
+            Msg(TIbsMessages::WARNING, "unknown [Ramp] subparameter " + t[0] + " ignored");
             return;
         }
         TIbsTriple& dv = rise ? mRamp->dvRise : mRamp->dvFall;
@@ -928,8 +781,8 @@ private:
             }
             static const char* const kColumns[] = {" typ", " min", " max"};
             const size_t slash = s.find('/');
-            InRange(&kSwing, "[Ramp] " + t[0] + kColumns[i] + " dV", s.substr(0, slash), a);
-            InRange(&kSlewTime, "[Ramp] " + t[0] + kColumns[i] + " dt", s.substr(slash + 1), b);
+            InRange(&kIbsSwing, "[Ramp] " + t[0] + kColumns[i] + " dV", s.substr(0, slash), a);
+            InRange(&kIbsSlewTime, "[Ramp] " + t[0] + kColumns[i] + " dt", s.substr(slash + 1), b);
             *dvs[i] = {true, a};
             *dts[i] = {true, b};
         }
@@ -938,13 +791,14 @@ private:
     void WaveformLine(const std::vector<std::string>& t)
     {
         double x = 0.0;
-        if (ibsParseNumber(t[0], x)) {
+        const TNumberRead time = gReadReal(t[0], x, ibsNumberPolicy());
+        if (time) {
             TIbsRow r;
             if (ParseRow(t, r) && InOrder(mWave->rows, r, true))
                 mWave->rows.push_back(r);
             return;
         }
-        const std::string name = lower(t[0]);
+        const std::string name = ibsLower(t[0]);
         TIbsWaveform& w = *mWave;
         TIbsValue* dst = name == "v_fixture"       ? &w.vFixture
                          : name == "v_fixture_min" ? &w.vFixtureMin
@@ -957,19 +811,19 @@ private:
                          : name == "c_dut"         ? &w.cDut
                                                    : nullptr;
         if (!dst) {
-            if (t.size() == 4)  // a row whose time does not parse
-                Error("number \"" + t[0] + "\" does not parse");
+            if (t.size() == 4)  // a row whose time does not read
+                Error(time.cause);
             else
-                Msg(TIbsChecker::WARNING, "unknown waveform subparameter " + t[0] + " ignored");
+                Msg(TIbsMessages::WARNING, "unknown waveform subparameter " + t[0] + " ignored");
             return;
         }
-        if (!FirstTime(mWaveGiven, name, "[" + displayKeyword(mTableKey) + "] " + t[0]))
+        if (!FirstTime(mWaveGiven, name, "[" + ibsDisplayKeyword(mTableKey) + "] " + t[0]))
             return;
-        const TRange* range = dst == &w.rFixture                     ? &kLoad
-                              : dst == &w.rDut                       ? &kSeries
-                              : dst == &w.lFixture || dst == &w.lDut ? &kInductance
-                              : dst == &w.cFixture || dst == &w.cDut ? &kCapacitance
-                                                                     : &kVoltage;
+        const TIbsRange* range = dst == &w.rFixture                     ? &kIbsLoad
+                              : dst == &w.rDut                       ? &kIbsSeries
+                              : dst == &w.lFixture || dst == &w.lDut ? &kIbsInductance
+                              : dst == &w.cFixture || dst == &w.cDut ? &kIbsCapacitance
+                                                                     : &kIbsVoltage;
         ParseSingle(t, *dst, range);
     }
 
@@ -992,14 +846,14 @@ private:
         }
         std::unordered_set<std::string> models;
         for (const TIbsModel& m : mFile.models)
-            models.insert(lower(m.name));
+            models.insert(ibsLower(m.name));
         std::unordered_set<std::string> selectors;
         for (const TIbsSelector& s : mFile.modelSelectors)
-            selectors.insert(lower(s.name));
+            selectors.insert(ibsLower(s.name));
         for (const TIbsModelRef& p : mFile.pinModels) {
-            const std::string name = lower(p.model);
-            if (!reservedPinModel(p.model) && !models.count(name) && !selectors.count(name))
-                mChk.Message(TIbsChecker::ERROR, mName, p.line,
+            const std::string name = ibsLower(p.model);
+            if (!ibsReservedPinModel(p.model) && !models.count(name) && !selectors.count(name))
+                mMessages.Message(TIbsMessages::ERROR, mName, p.line,
                              "[Pin] names model " + p.model + ", which the file does not define",
                              Of(TIbsOwner::MODEL, p.model));
         }
@@ -1010,14 +864,14 @@ private:
         for (TIbsModel& m : mFile.models) {
             mModel = &m;
             if (m.modelType.empty()) {
-                Msg(TIbsChecker::ERROR, "[Model] " + m.name + " has no Model_type", m.line);
+                Msg(TIbsMessages::ERROR, "[Model] " + m.name + " has no Model_type", m.line);
                 continue;
             }
-            const std::string type = lower(m.modelType);
+            const std::string type = ibsLower(m.modelType);
             const bool anyCComp = m.cComp.present || m.cCompPullup.present || m.cCompPulldown.present ||
                                   m.cCompPowerClamp.present || m.cCompGndClamp.present;
             if (!anyCComp && type != "series" && type != "series_switch")
-                Msg(TIbsChecker::ERROR, "[Model] " + m.name + " has no C_comp", m.line);
+                Msg(TIbsMessages::ERROR, "[Model] " + m.name + " has no C_comp", m.line);
             // [Voltage Range] is the supply unless [Pullup Reference] gives it (ECL logic runs
             // from 0 V).
             const bool ecl = type.size() > 4 && type.compare(type.size() - 4, 4, "_ecl") == 0;
@@ -1025,18 +879,18 @@ private:
             if (!ecl && !m.pullupReference.present &&
                 ((range.typ.given && range.typ.value == 0.0) || (range.min.given && range.min.value == 0.0) ||
                  (range.max.given && range.max.value == 0.0)))
-                Msg(TIbsChecker::ERROR, "[Voltage Range] of 0 V", m.voltageRangeLine);
+                Msg(TIbsMessages::ERROR, "[Voltage Range] of 0 V", m.voltageRangeLine);
             // A model of a [Driver Schedule] drives through the models it schedules.
             if (m.driverSchedule.empty()) {
                 const std::string of = "[Model] " + m.name + " of Model_type " + m.modelType + " has no ";
-                if (drivesHigh(type) && !m.pullup.present)
-                    Msg(TIbsChecker::ERROR, of + "[Pullup]", m.line);
-                if (drivesLow(type) && !m.pulldown.present)
-                    Msg(TIbsChecker::ERROR, of + "[Pulldown]", m.line);
-                if ((drivesHigh(type) || drivesLow(type)) && !m.ramp.present)
-                    Msg(TIbsChecker::ERROR, of + "[Ramp]", m.line);
+                if (ibsDrivesHigh(type) && !m.pullup.present)
+                    Msg(TIbsMessages::ERROR, of + "[Pullup]", m.line);
+                if (ibsDrivesLow(type) && !m.pulldown.present)
+                    Msg(TIbsMessages::ERROR, of + "[Pulldown]", m.line);
+                if ((ibsDrivesHigh(type) || ibsDrivesLow(type)) && !m.ramp.present)
+                    Msg(TIbsMessages::ERROR, of + "[Ramp]", m.line);
             }
-            EmptyTables(m.pullup, m.pulldown, m.powerClamp, m.gndClamp, m.rising, m.falling);
+            EmptyTables(m);
             EmptyTable("Series Current", m.series.seriesCurrent);
             EmptyTable("Series Current", m.on.seriesCurrent);
             EmptyTable("Series Current", m.off.seriesCurrent);
@@ -1044,7 +898,7 @@ private:
         mModel = nullptr;
         for (TIbsSubmodel& s : mFile.submodels) {
             mSub = &s;
-            EmptyTables(s.pullup, s.pulldown, s.powerClamp, s.gndClamp, s.rising, s.falling);
+            EmptyTables(s);
             EmptyTable("POWER Pulse Table", s.powerPulse);
             EmptyTable("GND Pulse Table", s.gndPulse);
         }
@@ -1052,17 +906,17 @@ private:
         // Submodel names, as model names, match in any case.
         std::unordered_set<std::string> submodels;
         for (const TIbsSubmodel& s : mFile.submodels)
-            submodels.insert(lower(s.name));
+            submodels.insert(ibsLower(s.name));
         for (const TIbsModel& m : mFile.models)
             for (const TIbsAddSubmodelRow& r : m.addSubmodels)
-                if (!submodels.count(lower(r.submodel)))
-                    Msg(TIbsChecker::ERROR,
+                if (!submodels.count(ibsLower(r.submodel)))
+                    Msg(TIbsMessages::ERROR,
                         "[Add Submodel] names " + r.submodel + ", which no [Submodel] defines",
                         r.line, Of(TIbsOwner::MODEL, m.name));
         if (!mEnded) {
             const bool inTable = mBlock == TBlock::TABLE || mBlock == TBlock::WAVEFORM ||
                                  mBlock == TBlock::SERIES_MOSFET;
-            FrameError(inTable ? "file ends inside [" + displayKeyword(mTableKey) + "], without [End]"
+            FrameError(inTable ? "file ends inside [" + ibsDisplayKeyword(mTableKey) + "], without [End]"
                                : "file ends without [End]",
                        last);
         }
@@ -1077,16 +931,16 @@ private:
             const TIbsOwner owner = Of(TIbsOwner::SELECTOR, s.name);
             const std::string of = "[Model Selector] " + s.name;
             if (s.entries.empty())
-                Msg(TIbsChecker::ERROR, of + " offers no model", s.line, owner);
-            const std::string self = lower(s.name);
+                Msg(TIbsMessages::ERROR, of + " offers no model", s.line, owner);
+            const std::string self = ibsLower(s.name);
             for (const TIbsModelRef& e : s.entries) {
-                const std::string name = lower(e.model);
+                const std::string name = ibsLower(e.model);
                 if (models.count(name))
                     continue;
                 const std::string why = name == self         ? " names itself, not a [Model]"
                                         : selectors.count(name) ? " names [Model Selector] " + e.model + ", not a [Model]"
                                                                 : " names model " + e.model + ", which no [Model] defines";
-                Msg(TIbsChecker::ERROR, of + why, e.line, owner);
+                Msg(TIbsMessages::ERROR, of + why, e.line, owner);
             }
         }
     }
@@ -1100,12 +954,12 @@ private:
                            const char* keyword, const std::string& name, unsigned long line, TIbsOwner::TKind kind) {
             if (name.empty())
                 return;
-            const auto at = seen.emplace(lower(name), std::make_pair(line, keyword));
+            const auto at = seen.emplace(ibsLower(name), std::make_pair(line, keyword));
             if (at.second)
                 return;
             const std::string before = at.first->second.second;
             const std::string what = before == keyword ? " is defined twice" : " has the name of a " + before;
-            Msg(TIbsChecker::ERROR,
+            Msg(TIbsMessages::ERROR,
                 std::string(keyword) + " " + name + what + " (line " + std::to_string(at.first->second.first) + ")",
                 line, Of(kind, name));
         };
@@ -1121,25 +975,24 @@ private:
     void EmptyTable(const char* key, const TIbsTable& t)
     {
         if (t.present && t.rows.empty())
-            Msg(TIbsChecker::ERROR, std::string("[") + key + "] has no rows", t.line);
+            Msg(TIbsMessages::ERROR, std::string("[") + key + "] has no rows", t.line);
     }
 
-    void EmptyTables(const TIbsTable& pu, const TIbsTable& pd, const TIbsTable& pc, const TIbsTable& gc,
-                     const std::vector<TIbsWaveform>& rising, const std::vector<TIbsWaveform>& falling)
+    void EmptyTables(const TIbsBuffer& b)
     {
-        EmptyTable("Pullup", pu);
-        EmptyTable("Pulldown", pd);
-        EmptyTable("POWER Clamp", pc);
-        EmptyTable("GND Clamp", gc);
-        for (const auto* list : {&rising, &falling})
+        EmptyTable("Pullup", b.pullup);
+        EmptyTable("Pulldown", b.pulldown);
+        EmptyTable("POWER Clamp", b.powerClamp);
+        EmptyTable("GND Clamp", b.gndClamp);
+        for (const auto* list : {&b.rising, &b.falling})
             for (const TIbsWaveform& w : *list)
                 if (w.rows.empty())
-                    Msg(TIbsChecker::ERROR,
-                        std::string("[") + (list == &rising ? "Rising" : "Falling") + " Waveform] has no rows",
+                    Msg(TIbsMessages::ERROR,
+                        std::string("[") + (list == &b.rising ? "Rising" : "Falling") + " Waveform] has no rows",
                         w.line);
     }
 
-    TIbsChecker& mChk;
+    TIbsMessages& mMessages;
     std::string mName;
     TIbsFile& mFile;
     char mComment = '|';
@@ -1166,41 +1019,10 @@ private:
 
 } // namespace
 
-std::string ibsNormalKeyword(const std::string& keyword)
-{
-    std::string out;
-    for (char c : keyword) {
-        char k = (c == '_' || c == '\t') ? ' ' : char(std::tolower(static_cast<unsigned char>(c)));
-        if (k == ' ' && (out.empty() || out.back() == ' '))
-            continue;
-        out += k;
-    }
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    return out;
-}
-
-std::vector<std::string> ibsSplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a byte-order mark
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        size_t stop = end;
-        if (stop > start && text[stop - 1] == '\r')
-            --stop;
-        lines.push_back(text.substr(start, stop - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-void ibsParseText(TIbsChecker& checker, const std::string& name, const std::string& text,
+void ibsParseText(TIbsMessages& messages, const std::string& name, const std::string& text,
                   TIbsFile& out)
 {
-    TParser(checker, name, out).Run(text);
+    TParser(messages, name, out).Run(text);
 }
 
 } // namespace ORV

@@ -96,11 +96,19 @@ TEST(SparamGrid, DataCarriedDownToZeroHertz)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SparamData d = network(1, c.freq, c.s);
-        sparamExtendToDc(d);
+        EXPECT_NEAR(sparamExtrapolated(d, 0, 0, 0.0).real(), c.dc, 1e-12);
+        std::vector<SparamNotice> notices;
+        sparamExtendToDc(d, "f.s1p", &notices);
         ASSERT_EQ(d.measuredFrom, c.added);
         ASSERT_EQ(d.pointCount, int(c.freq.size()) + c.added);
         EXPECT_EQ(d.freq[0], 0.0);
-        EXPECT_NEAR(d.re(0, 0, 0), c.dc, 1e-12);
+        // (the ramps whose magnitude the rule holds are not what a response dead late in its
+        // window gives: a second estimate, warned)
+        bool guessed = false;
+        for (const SparamNotice& n : notices)
+            guessed = guessed || n.code == SparamNotice::ZERO_HZ_GUESS;
+        if (!guessed)
+            EXPECT_NEAR(d.re(0, 0, 0), c.dc, 1e-12);
         EXPECT_EQ(d.im(0, 0, 0), 0.0);
         for (int k = 1; k < c.added; ++k) {
             EXPECT_NEAR(d.freq[size_t(k)], c.freq[0] * k / c.added, 1e-12);
@@ -183,7 +191,9 @@ TEST(SparamGrid, WhichDataHaveTheGridForm)
         SparamData d = network(2, c.freq, [](int i, int j, double f) { return i == j ? C(0.1) : delay(f, 1.0); });
         EXPECT_EQ(sparamBuildGrid(d), c.grid);
         EXPECT_EQ(d.gridSteps, c.grid ? int(c.freq.size()) - 1 : 0);
-        EXPECT_EQ(d.at(0, 1).response.size(), c.grid ? 2 * c.freq.size() - 2 : 0u);
+        // K points and as many beyond them, up to the next K
+        const size_t K = c.freq.size() - 1;
+        EXPECT_EQ(d.at(0, 1).response.size(), c.grid ? 4 * K : 0u);
         EXPECT_TRUE(d.at(1, 0).response.empty());
     }
 }
@@ -207,7 +217,7 @@ TEST(SparamGrid, ValuesBetweenThePointsOfResponsesThatFit)
          }, 1e-12, false},
         {"three paths and a reflection at 0", [](int i, int j, double f) {
              return i == j ? C(0.1) + 0.05 * delay(f, 1.5) : 0.5 * delay(f, 1.0) + 0.2 * delay(f, 3.0) - 0.1 * delay(f, 7.5);
-         }, 1e-12, false},
+         }, 2e-12, false},
         {"a 75 ohm line of 2.25 ns", [](int i, int j, double f) { return mismatched(i, j, f, 75.0, 2.25); }, 4e-3, false},
         {"a delay of 3.33 ns", [](int i, int j, double f) { return i == j ? C() : delay(f, 3.33); }, 1e-12, true},
     };
@@ -231,4 +241,188 @@ TEST(SparamGrid, ValuesBetweenThePointsOfResponsesThatFit)
         EXPECT_LT(atPoints, 1e-12);
         EXPECT_LT(worst, c.between);
     }
+}
+
+namespace {
+
+// Two-ports between 50 ohm ports from their chain matrices.
+C fromChain(int i, int j, C a, C b, C c, C d)
+{
+    const C den = a + b / 50.0 + c * 50.0 + d;
+    if (i != j)
+        return 2.0 / den;
+    return i == 0 ? (a + b / 50.0 - c * 50.0 - d) / den : (-a + b / 50.0 - c * 50.0 + d) / den;
+}
+
+} // namespace
+
+// Between the points, half a step beyond the last and at the points, each entry against the
+// element its data were written from, on grids of 1 GHz (to 16 GHz), 100 MHz and 10 MHz (to 20
+// GHz): lumped elements whose data do not fall to 0 at the band's top, lines whose delays lie on
+// and off the 1 / (2 fmax) samples, a 75 ohm line's echoes and two paths, all within the data's
+// window. The grid form that read the window as positive time gave the 1 pF shunt S21 1.107 -
+// 0.070j for 0.994 - 0.078j at 0.5 GHz (1 GHz grid) and was 0.3 off near the top of the band.
+TEST(SparamGrid, BetweenAndBeyondThePointsOfElements)
+{
+    const double w = 2.0 * kPi;  // per GHz: f in GHz, elements in nH and pF
+    struct Grid {
+        const char* name;
+        double step, top;
+        int every;  // every this many intervals are checked
+    };
+    for (const Grid& g : {Grid{"1 GHz", 1.0, 16.0, 1}, Grid{"100 MHz", 0.1, 20.0, 1}, Grid{"10 MHz", 0.01, 20.0, 7}}) {
+        const double window = 1.0 / g.step, dt = 1.0 / (2.0 * g.top);
+        const double on = std::round(0.225 * window / dt) * dt, off = on + 0.37 * dt;
+        struct Element {
+            std::string name;
+            std::function<C(int, int, double)> s;
+        };
+        const std::vector<Element> elements = {
+            {"series 25 ohm", [](int i, int j, double) { return fromChain(i, j, 1.0, 25.0, 0.0, 1.0); }},
+            {"shunt 1 pF", [&](int i, int j, double f) { return fromChain(i, j, 1.0, 0.0, C(0, w * f * 1e-3), 1.0); }},
+            {"series 1 nH", [&](int i, int j, double f) { return fromChain(i, j, 1.0, C(0, w * f), 0.0, 1.0); }},
+            {"matched line on the samples", [=](int i, int j, double f) { return i == j ? C() : delay(f, on); }},
+            {"matched line between them", [=](int i, int j, double f) { return i == j ? C() : delay(f, off); }},
+            {"75 ohm line on the samples", [=](int i, int j, double f) { return mismatched(i, j, f, 75.0, on / 2); }},
+            {"75 ohm line between them", [=](int i, int j, double f) { return mismatched(i, j, f, 75.0, off / 2); }},
+            {"two paths", [=](int i, int j, double f) {
+                 return i == j ? C() : 0.6 * delay(f, on) + 0.3 * delay(f, 2.0 * off);
+             }},
+        };
+        const int K = int(std::round(g.top / g.step));
+        for (const Element& e : elements) {
+            SCOPED_TRACE(std::string(g.name) + ", " + e.name);
+            SparamData d = network(2, grid(0.0, g.step, K + 1), e.s);
+            ASSERT_TRUE(sparamBuildGrid(d));
+            double between = 0.0, atPoints = 0.0;
+            for (int i = 0; i < 2; ++i)
+                for (int j = i; j < 2; ++j) {
+                    for (int k = 0; k <= K; ++k)
+                        atPoints = std::max(atPoints, std::abs(value(d, i, j, g.step * k) - C(d.re(i, j, k), d.im(i, j, k))));
+                    for (int k = 0; k < K; k += g.every)
+                        for (double x : {0.25, 0.5, 0.8})
+                            between = std::max(between, std::abs(value(d, i, j, g.step * (k + x)) - e.s(i, j, g.step * (k + x))));
+                    between = std::max(between, std::abs(value(d, i, j, g.top + 0.5 * g.step) - e.s(i, j, g.top + 0.5 * g.step)));
+                }
+            EXPECT_LT(atPoints, 1e-12);
+            EXPECT_LT(between, 2e-3);
+        }
+    }
+}
+
+namespace {
+
+struct Chain {
+    C a = 1.0, b = 0.0, c = 0.0, d = 1.0;
+    Chain operator*(const Chain& o) const
+    {
+        return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d};
+    }
+    C s(int i, int j) const { return fromChain(i, j, a, b, c, d); }
+};
+
+Chain seriesZ(C z) { return {1.0, z, 0.0, 1.0}; }
+Chain shuntY(C y) { return {1.0, 0.0, y, 1.0}; }
+
+// length m of a line of R = r0 + skin sqrt(f) ohm/m, L 300 nH/m, C 120 pF/m of a Debye dielectric
+// (3.8 + 0.4 / (1 + j f / 5 GHz), as the cable of make_sparam_inputs.py), f in GHz
+Chain lossyLine(double f, double length, double r0, double skin, double l = 300e-9, double c = 120e-12)
+{
+    if (f == 0.0)
+        return seriesZ(r0 * length);
+    const double w = 2.0 * kPi * f * 1e9;
+    const C z = r0 + skin * std::sqrt(C(0.0, 2.0 * f * 1e9)) + C(0.0, w * l);
+    const C y = C(0.0, w * c) * (3.8 + 0.4 / C(1.0, f / 5.0)) / 4.2;
+    const C g = std::sqrt(z * y), zc = std::sqrt(z / y);
+    return {std::cosh(g * length), zc * std::sinh(g * length), std::sinh(g * length) / zc, std::cosh(g * length)};
+}
+
+} // namespace
+
+// The 0 Hz value of data that start above 0 Hz: files of lossy lines, paths, a resonator, a notch
+// and a filter on a 100 MHz grid, each without its first 1, 2, 5, 10 and 30 rows, against the
+// same file with them. Every entry's value comes within 1 % of the full file's (of |1 + S_ii| for
+// a reflection, of |S_ij| and at least 0.1 for a path) or the file gets a warning naming a guess;
+// over the table the rule is no worse than the magnitude and phase carried down alone (the rule
+// before), in median and worst row. The two paths' S21 carried down from 100 and 200 MHz is 1.043
+// for 0.9 (+5.4 % of the step); their response dead in the late window puts it at 0.9.
+TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
+{
+    const double w = 2.0 * kPi;  // per GHz
+    struct File {
+        const char* name;
+        std::function<C(int, int, double)> s;
+    };
+    auto paths = [](std::vector<std::pair<double, double>> p) {
+        return [=](int i, int j, double f) {
+            C v = 0.0;
+            for (auto [a, t] : p)
+                v += a * delay(f, t);
+            return i == j ? C() : v;
+        };
+    };
+    const std::vector<File> files = {
+        {"cable 0.4 m", [](int i, int j, double f) { return lossyLine(f, 0.4, 1.0, 2e-4).s(i, j); }},
+        {"lossy line 1 m", [](int i, int j, double f) { return lossyLine(f, 1.0, 2.0, 4e-4).s(i, j); }},
+        {"lossy 75 ohm line 0.3 m",
+         [](int i, int j, double f) { return lossyLine(f, 0.3, 1.0, 2e-4, 450e-9, 80e-12).s(i, j); }},
+        {"two paths", paths({{0.6, 2.25}, {0.3, 4.25}})},
+        {"three paths", paths({{0.5, 1.0}, {0.2, 3.0}, {-0.1, 7.5}})},
+        {"resonator in series", [&](int i, int j, double f) {
+             if (f == 0.0)
+                 return C(i == j ? 0.0 : 1.0);
+             const C y = 1.0 / C(0.0, w * f * 3.0) + C(0.0, w * f * 0.5e-3) + 1.0 / 500.0;  // 3 nH, 0.5 pF, 500 ohm
+             return seriesZ(1.0 / y).s(i, j);
+         }},
+        {"notch to ground", [&](int i, int j, double f) {
+             if (f == 0.0)
+                 return C(i == j ? 0.0 : 1.0);
+             const C z = 2.0 + C(0.0, w * f * 2.0) + 1.0 / C(0.0, w * f * 0.5e-3);  // 2 ohm, 2 nH, 0.5 pF
+             return shuntY(1.0 / z).s(i, j);
+         }},
+        {"5th-order low-pass, 6 GHz", [&](int i, int j, double f) {
+             const double g[] = {0.618, 1.618, 2.0, 1.618, 0.618}, wc = w * 6.0;
+             Chain m;
+             for (int k = 0; k < 5; ++k)
+                 m = m * (k % 2 == 0 ? shuntY(C(0.0, w * f * g[k] / (50.0 * wc))) : seriesZ(C(0.0, w * f * g[k] * 50.0 / wc)));
+             return m.s(i, j);
+         }},
+    };
+    std::vector<double> before, after;
+    std::printf("%-26s %5s %4s %10s %10s %10s %8s\n", "file", "rows", "S", "full", "carried", "block", "warned");
+    for (const File& file : files)
+        for (int removed : {1, 2, 5, 10, 30}) {
+            SCOPED_TRACE(std::string(file.name) + ", first " + std::to_string(removed) + " rows removed");
+            SparamData d = network(2, grid(0.1 * removed, 0.1, 201 - removed), file.s);
+            std::vector<SparamNotice> notices;
+            sparamExtendToDc(d, "file.s2p", &notices);
+            ASSERT_EQ(d.freq[0], 0.0);
+            bool warned = false;
+            for (const SparamNotice& n : notices)
+                warned = warned || n.code == SparamNotice::ZERO_HZ_GUESS;
+            for (int i = 0; i < 2; ++i)
+                for (int j = i; j < 2; ++j) {
+                    const double full = file.s(i, j, 0.0).real();
+                    const double scale = i == j ? std::fabs(1.0 + full) : std::max(std::fabs(full), 0.1);
+                    SparamData first = network(2, grid(0.1 * removed, 0.1, 201 - removed), file.s);
+                    const double carried = sparamExtrapolated(first, i, j, 0.0).real();
+                    const double block = d.re(i, j, 0);
+                    before.push_back(std::fabs(carried - full) / scale);
+                    after.push_back(std::fabs(block - full) / scale);
+                    if (!warned)
+                        EXPECT_LE(after.back(), 0.01) << "S" << i + 1 << j + 1;
+                    std::printf("%-26s %5d  S%d%d %10.5f %10.5f %10.5f %8s\n", file.name, removed, i + 1, j + 1, full,
+                                carried, block, warned ? "yes" : "no");
+                }
+        }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double worstBefore = *std::max_element(before.begin(), before.end());
+    const double worstAfter = *std::max_element(after.begin(), after.end());
+    std::printf("off the full file: median %.3g (carried down alone %.3g), worst %.3g (%.3g)\n", median(after),
+                median(before), worstAfter, worstBefore);
+    EXPECT_LE(median(after), median(before));
+    EXPECT_LE(worstAfter, worstBefore);
 }

@@ -289,7 +289,7 @@ TEST_F(TSprmDeck, DelayedLineOnCoarseData)
                          &w);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file line9.s2p: S12 outlasts the 10 ns window of "
-                                        "its 100 MHz step.\n"),
+                                        "its 100 MHz step: energy up to 9.03 ns needs a step of 83.1 MHz or less.\n"),
               1)
         << r.output;
 }
@@ -388,6 +388,79 @@ TEST_F(TSprmDeck, NetworkDataAsInstrumentsWriteThem)
         std::printf("%s: a 1 V step settles at %.5f .. %.5f V (%.5f V from the 0 Hz row)\n", c.file, low, high,
                     c.final);
     }
+}
+
+// A 1 pF shunt written every 1 GHz and every 10 MHz up to 16 GHz (its |S21| still 0.37 there)
+// against the capacitor in the same deck: AC between the points and half a step beyond the last
+// within 2e-3 (S11 and S21), and a step's level from 0.5 ns after its edge within 0.5 mV over
+// the whole run, before and after one window (1 and 100 ns). The grid form that read its window
+// as positive time gave S21 1.1070 - 0.0704j at 0.5 GHz for the capacitor's 0.9939 - 0.0781j,
+// was 0.3 off near the top on the 10 MHz grid, and its step sat 4 mV low for 100 ns. A 75 ohm
+// line of 3.33 ns on a 100 MHz grid, whose echo at 9.99 ns aliases into the window's end, is
+// warned naming the time and the step that would hold it.
+TEST_F(TSprmDeck, BetweenThePointsAndAcrossTheWindow)
+{
+    const std::string capacitor = "v2 s2 0 dc 0 ac 1\nrs2 s2 q1 50\nc1 q1 0 1p\nrl2 q1 0 50\n";
+    struct Grid {
+        const char* file;
+        double step;      // Hz
+        int points;       // AC points between the data's
+        double run;       // s
+    };
+    for (const Grid& g : {Grid{"c1p_1g.s2p", 1e9, 48, 3e-9}, Grid{"c1p_10m.s2p", 1e7, 300, 120e-9}}) {
+        SCOPED_TRACE(g.file);
+        std::vector<double> freqs;
+        std::string control = ".control\nset numdgt=15\nforeach f";
+        for (int k = 0; k < g.points; ++k) {
+            // spread over the band, off the data's points
+            const double at = g.points == 48 ? (k / 3) * g.step + g.step * (k % 3 == 0 ? 0.25 : k % 3 == 1 ? 0.5 : 0.8)
+                                             : 1.234e6 + k * (16e9 - 5e6) / (g.points - 1);
+            freqs.push_back(at);
+        }
+        freqs.push_back(16e9 + 0.5 * g.step);
+        for (double f : freqs)
+            control += " " + std::to_string(f);
+        control += "\nac lin 1 $f $f\nprint v(p1) v(p2) v(q1) >> results.txt\nend\n.endc";
+        cmhost::TRun a = run(twoPortDeck(g.file, "dc 0 ac 1", capacitor, control));
+        EXPECT_TRUE(ranThrough(a)) << a.output;
+        EXPECT_EQ(a.output.find("[W"), std::string::npos) << a.output;
+        auto v = printed(results());
+        ASSERT_EQ(v["v(p2)"].size(), freqs.size()) << a.output;
+        double worst = 0.0;
+        for (size_t k = 0; k < freqs.size(); ++k) {
+            const C s21 = 2.0 * v["v(p2)"][k], s11 = 2.0 * v["v(p1)"][k] - 1.0;
+            const C r21 = 2.0 * v["v(q1)"][k], r11 = r21 - 1.0;
+            const double e = std::max(std::abs(s21 - r21), std::abs(s11 - r11));
+            EXPECT_LT(e, 2e-3) << freqs[k] << " Hz: S21 " << s21 << " for " << r21;
+            worst = std::max(worst, e);
+        }
+        TWave w;
+        std::ostringstream tran;
+        tran << ".tran " << (g.run > 10e-9 ? "100p " : "5p ") << g.run;
+        const std::string stepped = "v2 s2 0 " + std::string(kStep) + "\nrs2 s2 q1 50\nc1 q1 0 1p\nrl2 q1 0 50\n";
+        cmhost::TRun r = run(twoPortDeck(g.file, kStep, stepped, tran.str()), &w);
+        EXPECT_EQ(r.status, 0) << r.output;
+        ASSERT_FALSE(w.t.empty()) << r.output;
+        const double window = 1.0 / g.step;
+        double before = 0.0, after = 0.0;
+        for (size_t k = 0; k < w.t.size(); ++k)
+            if (w.t[k] >= 0.65e-9)
+                (w.t[k] < window ? before : after) =
+                    std::max(w.t[k] < window ? before : after, std::fabs(w.v["v(p2)"][k] - w.v["v(q1)"][k]));
+        EXPECT_LT(before, 0.5e-3);
+        EXPECT_LT(after, 0.5e-3);
+        std::printf("%s: AC at %zu points between the data's and beyond within %.3g of the capacitor; a step's "
+                    "level within %.3g mV before %g ns and %.3g mV after\n",
+                    g.file, freqs.size(), worst, before * 1e3, window * 1e9, after * 1e3);
+    }
+    TWave w;
+    cmhost::TRun r = run(twoPortDeck("line75_333.s2p", kStep, "", ".tran 5p 1n"), &w);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file line75_333.s2p: S12 outlasts the 10 ns window of its "
+                                        "100 MHz step: energy at -0.0099 ns (an echo at 9.99 ns aliased, or data that "
+                                        "are not causal) needs a step of 75.1 MHz or less.\n"),
+              1)
+        << r.output;
 }
 
 // The cable without its 0 Hz row under every "NG_SPARAM_INTERP" setting: AC below the first point
@@ -562,7 +635,12 @@ TEST_F(TSprmDeck, ScikitRfFiles)
         control += "\nac lin 1 $f $f\nprint all >> results.txt\nend\n.endc";
         cmhost::TRun r = run(measuringDeck(c.name, n, data.z0, control));
         EXPECT_TRUE(ranThrough(r)) << r.output.substr(0, 2000);
-        EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output.substr(0, 2000);
+        // Each starts far above 0 Hz (1 GHz, 500 MHz, 40 MHz in 20 kHz steps): the points added
+        // below and the guess at 0 Hz are warned once, nothing else.
+        const std::string named = std::string("S-parameter file ") + c.name + " starts at ";
+        EXPECT_EQ(cmhost::countOf(r.output, "[W4011] " + named), 1) << r.output.substr(0, 2000);
+        EXPECT_EQ(cmhost::countOf(r.output, "[W4012] " + named), 1) << r.output.substr(0, 2000);
+        EXPECT_EQ(cmhost::countOf(r.output, "[W"), 2) << r.output.substr(0, 2000);
         auto nodes = printed(results());
         double worst = 0.0;
         for (int j = 1; j <= n; ++j)
@@ -630,6 +708,7 @@ TEST_F(TSprmDeck, Reports)
     tmp.Write("mag.citi", citiMatch("MAG", ""));
     tmp.Write("onesided.s2p", "# GHz S RI R 50\n0 0 0 0.5 0 0 0 0 0\n20 0 0 0.5 0 0 0 0 0\n");
     tmp.Write("nan.s2p", "# GHz S RI R 50\n0 0 0 nan 0 0 0 0 0\n");
+    tmp.Write("huge.s2p", "# GHz S RI R 50\n0 0 0 1e300 0 1e300 0 0 0\n1 0 0 0.5 0 0.5 0 0 0\n");
     struct Case {
         const char* name;
         std::string file;
@@ -638,17 +717,35 @@ TEST_F(TSprmDeck, Reports)
         double v1;  // port 1's voltage when the run goes on
     };
     const std::vector<Case> cases = {
-        {"CITIfile at 75 ohm", "z75.citi", {}, false, 0.6},
+        {"CITIfile at 75 ohm", "z75.citi",
+         {"a1: [W4011] S-parameter file z75.citi starts at 1 MHz: the block adds 2 points below it (0 Hz and every "
+          "0.5 MHz), carried down from the first points."},
+         false, 0.6},
         {"CITIfile at 0 and 250 ohm", "z0250.citi",
          {"a1: [W4007] Reference impedance 0 ohm of port 1 cannot be used: 50 ohm is used.",
-          "a1: [W4007] Reference impedance 250 ohm of port 2 cannot be used: 50 ohm is used."},
+          "a1: [W4007] Reference impedance 250 ohm of port 2 cannot be used: 50 ohm is used.",
+          "a1: [W4011] S-parameter file z0250.citi starts at 1 MHz: the block adds 2 points below it (0 Hz and "
+          "every 0.5 MHz), carried down from the first points."},
          false, 0.5},
         {"non-reciprocal data", "onesided.s2p",
          {"a1: [W4008] S12 and S21 differ by up to 0.5: the block uses S12 for both."}, false, 0.5},
-        {"magnitude data", "mag.citi", {"a1: [F4003] S-parameter file mag.citi can't be parsed properly."}, true, 0},
-        {"not a number", "nan.s2p", {"a1: [F4003] S-parameter file nan.s2p can't be parsed properly."}, true, 0},
-        {"missing file", "none.s2p", {"a1: [F4003] S-parameter file none.s2p can't be parsed properly."}, true, 0},
-        {"three-port data in a two-port block", "diag3.s3p", {"a1: [F4002] number of port 2 is valid."}, true, 0},
+        {"magnitude data", "mag.citi",
+         {"a1: [F4003] S-parameter file mag.citi can't be parsed properly: a data block in MAG format (the block "
+          "reads RI only)."},
+         true, 0},
+        {"not a number", "nan.s2p",
+         {"a1: [F4003] S-parameter file nan.s2p can't be parsed properly: line 2: value \"nan\" is not a finite "
+          "number."},
+         true, 0},
+        {"missing file", "none.s2p", {"a1: [F4003] S-parameter file none.s2p can't be parsed properly: no such file."},
+         true, 0},
+        {"an entry of 1e300", "huge.s2p",
+         {"a1: [F4003] S-parameter file huge.s2p can't be parsed properly: |S12| = 1e+300 at 0 Hz is not the value "
+          "of a network (above 1e+06)."},
+         true, 0},
+        {"three-port data in a two-port block", "diag3.s3p",
+         {"a1: [F4002] number of port 2 is valid. S-parameter file diag3.s3p holds 3 ports for a 2-port block."},
+         true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -666,6 +763,24 @@ TEST_F(TSprmDeck, Reports)
         ASSERT_EQ(v["v(p1)"].size(), 1u) << r.output;
         EXPECT_NEAR(v["v(p1)"][0].real(), c.v1, 1e-12);
     }
+    // A three-port whose S12 is 200: an amplifier's data, kept as they are (a 1 V step through 50
+    // ohm gives 100 V at port 2) and named: the lower triangle replaced and the gain.
+    TWave w;
+    cmhost::TRun r = run("active\nv1 s 0 " + std::string(kStep) +
+                             "\nrs s p1 50\na1 p1 0 p2 0 p3 0 p1 p2 p1 p3 p2 p3 0 0 sm\n.model sm sprm3(file=\"gain200.s3p\")\n"
+                             "rl2 p2 0 50\nrl3 p3 0 50\n.tran 5p 2n\n.end\n",
+                         &w);
+    EXPECT_EQ(r.status, 0) << r.output;
+    ASSERT_FALSE(w.t.empty()) << r.output;
+    EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4008] S12 and S21 differ by up to 200: the block uses S12 for both.\n"), 1)
+        << r.output;
+    EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4010] S-parameter file gain200.s3p is not passive: its gain reaches 200 at "
+                                        "0 GHz; the block keeps that gain (AC as the data, the transient held within "
+                                        "it).\n"),
+              1)
+        << r.output;
+    EXPECT_NEAR(w.at("v(p2)", 2e-9), 100.0, 0.5);
+    EXPECT_NEAR(w.at("v(p1)", 2e-9), 0.5, 1e-3);
 }
 
 // Three and sixteen ports written as short cards and expanded by orv_expand: every port is its
