@@ -327,7 +327,7 @@ std::string TAMIModel::TimingRefusal() const
                        Value(ENTRY_BIT_TIME).c_str());
     if (!(perBit <= MAX_SAMPLES_PER_BIT * (1.0 + 1e-5)))
         return gFormat("Sample interval %s s (%s) gives %.6g samples per bit of %s s; the model "
-                       "runs 1 to %d.",
+                       "runs 1 to %d (a bit's samples within one impulse response).",
                        Value(ENTRY_SAMP_INT).c_str(), TimingName(ENTRY_SAMP_INT).c_str(), perBit,
                        Value(ENTRY_BIT_TIME).c_str(), MAX_SAMPLES_PER_BIT);
     return std::string();

@@ -31,10 +31,11 @@ public:
     // Most stages "MDL_SUB_MODS" may name (unknown names included); more are refused before
     // any stage is made.
     static constexpr std::size_t MAX_CHAIN_STAGES = 64;
-    // The bit times (s) and samples per bit the model runs; Init refuses others.
+    // The bit times (s) and samples per bit the model runs (a bit's samples within one impulse
+    // response); Init refuses others.
     static constexpr double MIN_BIT_TIME = 1e-13;
     static constexpr double MAX_BIT_TIME = 1e-6;
-    static constexpr int MAX_SAMPLES_PER_BIT = 4096;
+    static constexpr int MAX_SAMPLES_PER_BIT = 1 << 20;
 
     // Reads the model keys from the tree and clones the chain from the registered prototypes.
     TAMIModel(TAMIParam& tree, const std::string& modelName, double sampleInterval,

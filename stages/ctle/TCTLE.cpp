@@ -246,7 +246,7 @@ void TCTLE::CheckNumbers() const
     if (!IsBlank(KEY_MODE))
         ChoiceSetting(KEY_MODE, kModes, 4, -1);
     if (!IsBlank(KEY_INDX))
-        IntegerSetting(KEY_INDX, 0, INT_MAX - 2);
+        IntegerSetting(KEY_INDX, 0);
     for (int key : {int(KEY_PEAK), int(KEY_BW)})
         if (!IsBlank(key))
             FrequencySetting(key);
@@ -370,7 +370,7 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
                                     Value(KEY_FILE).c_str());
             return false;
         }
-        const int column = IntegerSetting(KEY_INDX, 0, INT_MAX - 2);
+        const int column = IntegerSetting(KEY_INDX, 0);
         TTable table;
         std::vector<std::size_t> lines;
         if (!ReadTable(KEY_FILE, path, table, &lines))

@@ -96,7 +96,7 @@ void TDSP::CheckDesignSetting(int key, double fs) const
             throw SettingText(key) + " is not above 0 and below " + nyquist + " (" + what + ")";
     };
     switch (key) {
-    case KEY_ORDER: IntegerSetting(key, 1, MAX_ORDER, "poles of the design"); break;
+    case KEY_ORDER: IntegerSetting(key, 1, MAX_ORDER); break;
     case KEY_FC: openBand("Hz: an edge or centre"); break;
     case KEY_Q: inside(1e-3, 1e3, "a quality factor"); break;
     case KEY_BW:
@@ -147,6 +147,12 @@ bool TDSP::Setup()
     for (int i = KEY_ORDER; i < KEY_COUNT; ++i)
         if (!IsBlank(i))
             settings[i] = NumberSetting(i);
+    // The order is a count of poles: an integer, from 1 to the kit's 50 where the design uses it.
+    if (!IsBlank(KEY_ORDER)) {
+        const int family = int(settings[KEY_FTNAME]);
+        const bool prototype = family != FAM_BIQUAD && family != FAM_CUSTOM;
+        IntegerSetting(KEY_ORDER, prototype ? 1 : INT_MIN, prototype ? MAX_ORDER : INT_MAX);
+    }
     settings[KEY_SRATE] = 1.0 / SampleInterval();
     mSettings = settings;
 

@@ -67,10 +67,15 @@ bool TFFE::Setup()
         }
         if (mTapCount > MAIN_TAP) {
             // The main tap is 1 minus the others' magnitudes: it must stay above 0.
-            if (!(sum < 1.0))
-                throw gFormat("FFE: the tap weights' magnitudes sum to %g; the main tap, 1 minus "
-                              "that sum, must stay above 0",
-                              sum);
+            if (!(sum < 1.0)) {
+                std::string taps;
+                for (int i = 0; i < mTapCount; ++i)
+                    if (i != MAIN_TAP)
+                        taps += (taps.empty() ? "" : ", ") + SettingText(i).substr(5);
+                throw gFormat("FFE: %s: the taps' magnitudes sum to %g; the main tap, 1 minus that "
+                              "sum, must stay above 0",
+                              taps.c_str(), sum);
+            }
             mTaps[MAIN_TAP] = 1.0 - sum;
             // The main cursor's setting is never read: a value given other than 1 minus the
             // others' magnitudes is named once (per change of the settings).

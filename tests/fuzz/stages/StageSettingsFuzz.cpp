@@ -297,7 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         named = named || (message.find("AMI_Init failed: ") != std::string::npos &&
                            message.find(key) != std::string::npos);
     // Counted at line starts: the refusal quotes the value, which may hold the same words.
-    if (result != 0 || !named || Count("\n" + message, "\nEAMI_Init failed: ") != 1)
+    if (result != 0 || !named || Count("\n" + message, "\nE AMI_Init failed: ") != 1)
         std::abort();
     return 0;
 }
