@@ -2,6 +2,28 @@
 include_guard(GLOBAL)
 
 set(ORV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# The linker: lld when installed (several times faster than the default on programs that link the
+# subsystem libraries whole), else the compiler's default.
+find_program(ORV_LLD NAMES ld.lld)
+set(linker default)
+if(ORV_LLD)
+  set(linker lld)
+endif()
+set(ORV_LINKER ${linker} CACHE STRING "Linker: lld or default")
+if(ORV_LINKER STREQUAL "lld")
+  add_link_options(-fuse-ld=lld)
+elseif(NOT ORV_LINKER STREQUAL "default")
+  message(FATAL_ERROR "ORV_LINKER is lld or default, not ${ORV_LINKER}")
+endif()
+
+# Debug information of line tables only (-g1: stack traces, sanitizer reports and profiles keep
+# function, file and line, a debugger sees no variables): compiles faster and links a fraction of
+# the bytes. scripts/test.sh builds so.
+option(ORV_DEBUG_LINES "Debug information of line tables only" OFF)
+if(ORV_DEBUG_LINES)
+  add_compile_options(-g1)
+endif()
 # Every test program links the subsystem libraries whole: compressed debug sections keep each
 # linked program about 2.5 times smaller on disk (debuggers and symbolizers read them as they are).
 add_link_options("LINKER:--compress-debug-sections=zlib")
@@ -61,12 +83,25 @@ function(orv_subsystem name)
   set_property(GLOBAL APPEND PROPERTY ORV_SUBSYSTEM_LIBS orv_${name})
 endfunction()
 
+# The test programs in two groups, targets of their own: those of the tests labelled "plain" (run
+# in an unsanitized build) and the others (scripts/test.sh runs them under the sanitizers); each
+# builds with its programs what they run.
+if(NOT TARGET orv_tests_plain)
+  add_custom_target(orv_tests_plain)
+  add_custom_target(orv_tests_other)
+endif()
+
 # orv_gtest(NAME SOURCES... [LIBS libs...] [LABELS labels...] [TIMEOUT seconds]): a GoogleTest
 # program whose cases become ctest tests (time limit 600 s per case unless given), run with HOME
 # set to a folder of its own under build/test-home.
 function(orv_gtest name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  if("plain" IN_LIST A_LABELS)
+    add_dependencies(orv_tests_plain ${name})
+  else()
+    add_dependencies(orv_tests_other ${name})
+  endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
@@ -85,4 +120,22 @@ function(orv_gtest name)
     list(APPEND props LABELS "${A_LABELS}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+endfunction()
+
+# orv_group_targets(GROUP): a target GROUP that builds every target defined in the calling folder
+# and the folders below it (the tools, the benchmarks).
+function(orv_group_targets group)
+  set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  set(targets)
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(here DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(below DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND targets ${here})
+    list(APPEND dirs ${below})
+  endwhile()
+  add_custom_target(${group})
+  if(targets)
+    add_dependencies(${group} ${targets})
+  endif()
 endfunction()

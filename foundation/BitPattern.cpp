@@ -1,3 +1,4 @@
+#include "foundation/Number.h"
 #include "foundation/BitPattern.h"
 
 #include <cstdlib>
@@ -27,11 +28,8 @@ void gExpandBitPattern(const char* pattern, char*& expanded)
     while (boost::regex_search(rest, text.cend(), m, GROUP)) {
         const std::string bits = m.str(2);
         const std::string countText = m.str(3);
-        std::istringstream is(countText);
-        is.imbue(std::locale::classic());
         int count = 0;
-        is >> count;
-        if (is.fail())
+        if (!gReadInt(countText, count))
             throw countText;
         const long long size = static_cast<long long>(count) * static_cast<long long>(bits.size());
         const long long whole = static_cast<long long>(out.size() + static_cast<std::size_t>(text.cend() - rest));

@@ -10,6 +10,7 @@
 
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 #include "foundation/os/OsFile.h"

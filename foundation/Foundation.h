@@ -7,6 +7,7 @@
 #include "foundation/Digest.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Guard.h"
+#include "foundation/Number.h"
 #include "foundation/Settings.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TCfgObject.h"

@@ -13,25 +13,6 @@ const char* const TRIM_SET = " \n\r\t";
 
 namespace {
 
-// The "C" locale object used by the formatting and parsing helpers (created once, kept).
-locale_t ClassicLocale()
-{
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return loc;
-}
-
-}  // namespace
-
-TClassicLocale::TClassicLocale() : mOld(ClassicLocale() ? uselocale(ClassicLocale()) : nullptr) {}
-
-TClassicLocale::~TClassicLocale()
-{
-    if (mOld)
-        uselocale(static_cast<locale_t>(mOld));
-}
-
-namespace {
-
 bool IsVisibleSet(const std::string& delims)
 {
     return delims.find_first_not_of(TRIM_SET) != std::string::npos;
@@ -193,90 +174,6 @@ bool gIsBase64Char(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
            c == '/';
-}
-
-int strToInt(const std::string& text)
-{
-    std::istringstream is(text);
-    is.imbue(std::locale::classic());
-    int value = 0;
-    is >> value;
-    if (is.fail())
-        throw text;
-    return value;
-}
-
-double strToDouble(const std::string& text)
-{
-    std::istringstream is(text);
-    is.imbue(std::locale::classic());
-    double value = 0.0;
-    is >> value;
-    if (is.fail())
-        throw text;
-    return value;
-}
-
-std::string gVFormat(const char* format, va_list args)
-{
-    if (!format)
-        return std::string();
-    TClassicLocale scope;
-    char small[256];
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (n < 0)
-        return std::string();
-    if (static_cast<std::size_t>(n) < sizeof small)
-        return std::string(small, static_cast<std::size_t>(n));
-    std::string out(static_cast<std::size_t>(n) + 1, '\0');
-    va_copy(copy, args);
-    std::vsnprintf(&out[0], out.size(), format, copy);
-    va_end(copy);
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
-
-std::string gFormat(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::string out;
-    try {
-        out = gVFormat(format, args);
-    } catch (...) {
-        va_end(args);
-        throw;
-    }
-    va_end(args);
-    return out;
-}
-
-double gStrtod(const char* text, char** end)
-{
-    if (locale_t loc = ClassicLocale())
-        return strtod_l(text, end, loc);
-    TClassicLocale scope;
-    return std::strtod(text, end);
-}
-
-bool gParseDouble(const std::string& text, double& value)
-{
-    std::string t = text;
-    strTrim(t);
-    if (t.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const double v = gStrtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size())
-        return false;
-    if (errno == ERANGE && std::isinf(v))
-        return false;
-    value = v;
-    return true;
 }
 
 }  // namespace ORV

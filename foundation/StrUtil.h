@@ -1,8 +1,7 @@
-// Text helpers: trimming, case, splitting, replacing, and number <-> text conversion in the
-// classic "C" locale whatever locale the host set.
+// Text helpers: trimming, case, splitting, replacing, and value -> text in the classic "C" locale
+// (numbers read from text: foundation/Number.h).
 #pragma once
 
-#include <cstdarg>
 #include <cstdint>
 #include <locale>
 #include <sstream>
@@ -55,11 +54,6 @@ struct TToUpperChar {
     char operator()(char c) const { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 };
 
-// One integer / double read from the start of text (leading white space skipped, what follows is
-// ignored). Failure (nothing read, out of range) throws the input text as a std::string.
-int strToInt(const std::string& text);
-double strToDouble(const std::string& text);
-
 // Writes value through a classic-locale string stream with default settings (doubles: six
 // significant digits, general format). A stream failure throws std::runtime_error
 // "Error stringifing...".
@@ -73,29 +67,5 @@ std::string toText(const T& value)
         throw std::runtime_error("Error stringifing...");
     return os.str();
 }
-
-// printf-style formatting in the "C" locale (for "%g", "%.15g", "%e" ... on data paths).
-std::string gFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string gVFormat(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
-// While it lives, the calling thread formats and reads numbers in the "C" locale (uselocale: the
-// process's locale and other threads are untouched); its own earlier locale comes back at the end.
-// For code that uses the C library's locale-dependent calls (printf "%f", strtod, sscanf) on
-// data, and for a library called from here that does.
-class TClassicLocale {
-public:
-    TClassicLocale();
-    ~TClassicLocale();
-    TClassicLocale(const TClassicLocale&) = delete;
-    TClassicLocale& operator=(const TClassicLocale&) = delete;
-
-private:
-    void* mOld;  // the thread's locale_t before
-};
-
-// strtod in the "C" locale: same contract as std::strtod.
-double gStrtod(const char* text, char** end);
-// Reads a whole double from text (trim-set blanks around allowed); false when text is not
-// exactly one number. Never throws.
-bool gParseDouble(const std::string& text, double& value);
 
 }  // namespace ORV

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "foundation/InputFile.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "variants/OlderBuild.h"
 

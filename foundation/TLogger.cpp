@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "foundation/FileUtil.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
 #include "foundation/TObject.h"
@@ -310,11 +311,10 @@ const char* TLogger::TagMessage(const char* tag) const
 {
     if (!tag || !tag[0])
         return nullptr;
-    char* end = nullptr;
-    const long n = std::strtol(tag + 1, &end, 10);
-    if (end == tag + 1)
+    int n = 0;
+    if (!gReadInt(tag + 1, n))
         return nullptr;
-    return FindMessage(static_cast<int>(n));
+    return FindMessage(n);
 }
 
 #define ORV_LOG_BY_NUMBER(NAME, LEVEL)                                                            \

@@ -14,7 +14,7 @@ pkgs=(build-essential cmake pkg-config dpkg-dev ca-certificates
       googletest libgtest-dev libgmock-dev libbenchmark-dev
       libboost-dev libboost-regex-dev libcrypto++-dev libgsl-dev
       liblapack-dev libblas-dev libopenblas-dev libopenblas-openmp-dev libngspice0-dev ngspice
-      libfftw3-dev clang atlc
+      libfftw3-dev clang lld ninja-build ccache atlc
       python3 python3-scipy python3-scikit-rf)
 
 missing=()

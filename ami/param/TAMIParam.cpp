@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/DataTable.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 namespace ORV {

@@ -12,6 +12,7 @@
 #include "foundation/DataTable.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Settings.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
@@ -30,17 +31,6 @@ bool EndsWith(const std::string& text, const std::string& tail)
 }
 
 }  // namespace
-
-int gPresetAtoi(const std::string& text)
-{
-    errno = 0;
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return int(value);
-}
 
 int gApplyPresetTable(TAMIModel& model, const char* paramsIn, TAMIParam& tree)
 {
@@ -68,7 +58,8 @@ int gApplyPresetTable(TAMIModel& model, const char* paramsIn, TAMIParam& tree)
             return 1;
         read = true;
     }
-    const int rowNumber = gPresetAtoi(rowText);
+    // the row: a whole decimal integer (-1 selects one by the parameters)
+    const int rowNumber = int(gIntegerOrThrow(rowText, std::string(KEY_IDX_VALU), INT_MIN, INT_MAX));
     if (!read && !gReadDataTable(fileName, -1, nullptr, table, LOG_ERROR))
         return 1;
 

@@ -1,12 +1,11 @@
 #include <algorithm>
-#include <cstdlib>
-#include <locale>
-#include <sstream>
+#include <climits>
 #include <vector>
 
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
 #include "ami/preset/TPresetTable.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "wfm/util/TWfmUtil.h"
 
@@ -34,20 +33,10 @@ std::string Unquoted(std::string text)
     return text;
 }
 
-double AtofLike(const std::string& text)
-{
-    return gStrtod(text.c_str(), nullptr);
-}
-
-// A formatted stream reading one double (what follows is ignored); failure throws the text.
+// A cell of a bracketing column: the whole cell one finite number, else its cause is thrown.
 double StreamDouble(const std::string& text)
 {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    double value = 0.0;
-    if (!(in >> value))
-        throw text;
-    return value;
+    return gRealOrThrow(text, "preset table cell");
 }
 
 bool IsDataRow(const TTable& table, std::size_t r)
@@ -65,11 +54,22 @@ bool CellMatches(const TCriterion& k, const std::string& cell)
 {
     switch (k.node->kind) {
     case TAMIParamNode::KIND_FLOAT: {
-        const double d = AtofLike(cell) - k.node->realValue;
+        // a cell that is no number matches no value
+        double v = 0.0;
+        if (!gReadReal(cell, v))
+            return false;
+        const double d = v - k.node->realValue;
         return d < 1e-12 && d > -1e-12;
     }
-    case TAMIParamNode::KIND_INTEGER:
-        return gPresetAtoi(cell) == k.node->intValue;
+    case TAMIParamNode::KIND_INTEGER: {
+        static const TNumberPolicy integral = [] {
+            TNumberPolicy p;
+            p.integralReal = true;
+            return p;
+        }();
+        long long v = 0;
+        return gReadInteger(cell, v, LLONG_MIN, LLONG_MAX, integral) && v == k.node->intValue;
+    }
     case TAMIParamNode::KIND_BOOLEAN: {
         const char c = cell.empty() ? '\0' : cell[0];
         if (k.node->intValue)
@@ -84,7 +84,7 @@ bool CellMatches(const TCriterion& k, const std::string& cell)
 std::string Interpolated(double x, double x0, const std::string& a, double x1, const std::string& b)
 {
     double y0, y1;
-    if (!gParseDouble(a, y0) || !gParseDouble(b, y1))
+    if (!gReadReal(a, y0) || !gReadReal(b, y1))
         return "NA";
     return toText(TWfmUtil::LinearInterp(x, x0, y0, x1, y1));
 }
@@ -166,7 +166,7 @@ std::vector<const TCriterion*> Bracket(const TTable& table, std::vector<TCriteri
     for (TCriterion& k : criteria) {
         if (!k.bracketed)
             continue;
-        k.target = strToDouble(k.value);
+        k.target = gRealOrThrow(k.value, "preset criterion " + k.node->name);
         bool haveBelow = false, haveAbove = false;
         double below = 0.0, above = 0.0;
         std::vector<std::pair<std::size_t, double>> values;

@@ -22,8 +22,6 @@ int gApplyPresetTable(TAMIModel& model, const char* paramsIn, TAMIParam& tree);
 // that must be read as a number and is not throws its text as a std::string.
 int SelectPresetRow(const TAMIModel& model, TAMIParam& tree, TTable& table);
 
-// The run-time library's atoi: blanks, sign, digits; no digits give 0 (clamped to 32 bits).
-int gPresetAtoi(const std::string& text);
 
 
 }  // namespace ORV

@@ -13,6 +13,7 @@
 #include "foundation/FileNameLock.h"
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 #include "foundation/TimeUtil.h"
@@ -121,18 +122,17 @@ std::string Trimmed(std::string text)
     return text;
 }
 
-// One number from the start of the trimmed line ("nan", "inf" and signs accepted); what follows
-// the number is ignored. A line that does not start with a number is thrown as a std::string.
+// The trimmed line as one number ("nan", "inf" and signs accepted, as the records write them);
+// a line that is not wholly a number is thrown as a std::string.
 double ReadNumber(const std::string& line)
 {
-    const std::string text = Trimmed(line);
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (first != last && *first == '+')
-        ++first;
+    static const TNumberPolicy written = [] {
+        TNumberPolicy p;
+        p.nonFinite = true;
+        return p;
+    }();
     double value = 0.0;
-    const auto result = std::from_chars(first, last, value, std::chars_format::general);
-    if (result.ec != std::errc())
+    if (!gReadReal(line, value, written))
         throw line;
     return value;
 }

@@ -9,6 +9,7 @@
 #include "ami/param/TAMIParam.h"
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
@@ -102,36 +103,7 @@ const TAMIModel& OwnerOf(const TSubStage& stage)
 
 bool gReadSettingNumber(const std::string& text, double& value)
 {
-    std::string t = text;
-    strTrim(t);
-    std::size_t i = 0;
-    const std::size_t n = t.size();
-    auto digits = [&]() {
-        const std::size_t from = i;
-        while (i < n && t[i] >= '0' && t[i] <= '9')
-            ++i;
-        return i - from;
-    };
-    if (i < n && (t[i] == '+' || t[i] == '-'))
-        ++i;
-    std::size_t mantissa = digits();
-    if (i < n && t[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
-        return false;
-    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < n && (t[i] == '+' || t[i] == '-'))
-            ++i;
-        if (digits() == 0)
-            return false;
-    }
-    if (i != n)
-        return false;
-    value = gStrtod(t.c_str(), nullptr);
-    return true;
+    return bool(gReadReal(text, value));
 }
 
 std::string TSubStage::SettingText(int entry) const
@@ -143,14 +115,14 @@ double TSubStage::NumberSetting(int entry) const
 {
     const std::string& text = Value(entry);
     double value = 0.0;
-    if (!gReadSettingNumber(text, value)) {
-        if (text.find_first_not_of(TRIM_SET) == std::string::npos)
-            throw StageName() + ": " + Name(entry) + " is absent";
-        throw SettingText(entry) + " is not a number";
+    const TNumberRead r = gReadReal(text, value);
+    switch (r.fault) {
+    case TNumberFault::None: return value;
+    case TNumberFault::Empty: throw StageName() + ": " + Name(entry) + " is absent";
+    case TNumberFault::NotFinite:
+    case TNumberFault::TooLarge: throw SettingText(entry) + " is not a finite number";
+    default: throw SettingText(entry) + " is not a number";
     }
-    if (!std::isfinite(value))
-        throw SettingText(entry) + " is not a finite number";
-    return value;
 }
 
 int TSubStage::IntegerSetting(int entry, int lo, int hi, const std::string& reason) const

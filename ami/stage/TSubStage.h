@@ -64,7 +64,7 @@ public:
     int ModulationType() const;
 
     // The entry's text read as a number: the whole text (blanks around it aside) must be one
-    // finite decimal number (gReadSettingNumber). Otherwise throws, as a std::string,
+    // finite decimal number (gReadReal). Otherwise throws, as a std::string,
     // "<stage>: <key> is absent" (an empty text), "<stage>: <key> \"<text>\" is not a number"
     // or "... is not a finite number".
     double NumberSetting(int entry) const;
@@ -146,10 +146,8 @@ private:
     bool mHaveParsed = false;
 };
 
-// Reads a setting's number: trim-set blanks around it, then an optional sign, digits with an
-// optional decimal point (at least one digit) and an optional exponent, and nothing else.
-// False for any other text (hexadecimal, "inf", "nan", units, a second number). A number beyond
-// the double range reads as an infinity and is handed back (true) for the caller to refuse.
+// A setting's number: the whole text (blanks around it aside) one finite decimal number, as
+// gReadReal reads it (foundation/Number.h); false for any other text.
 bool gReadSettingNumber(const std::string& text, double& value);
 
 // The ratio rule of SamplesPerUI: nearest integer within 1e-5 relative, else truncation.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "foundation/DataTable.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 

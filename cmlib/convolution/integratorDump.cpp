@@ -1,6 +1,7 @@
 // Text dump of a recursive-convolution integrator.
 #include "cmlib/convolution/integrator.h"
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 namespace ORV {

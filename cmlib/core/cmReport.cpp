@@ -4,6 +4,7 @@
 #include "cmlib/core/cmContext.h"
 #include "cmlib/core/cmProcessRecord.h"
 #include "cmlib/core/cmProgramEnd.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 #include <cstdarg>

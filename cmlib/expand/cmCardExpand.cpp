@@ -1,4 +1,5 @@
 #include "cmlib/expand/cmCardExpand.h"
+#include "foundation/Number.h"
 
 #include <cctype>
 #include <cerrno>
@@ -202,11 +203,8 @@ std::string cmExpandPortCard(const std::vector<std::string>& t, int& acCopies)
         return std::string();
     const std::string& count = t[1];
     if (count.size() > 2) {
-        std::string digits = count.substr(1, count.size() - 2);
-        char* end = nullptr;
-        errno = 0;
-        long n = std::strtol(digits.c_str(), &end, 10);
-        if (end != digits.c_str() && errno == 0 && n > 1 && n <= long(kMaxAcCopies) + 1)
+        long long n = 0;
+        if (gReadInteger(count.substr(1, count.size() - 2), n, 2, (long long)kMaxAcCopies + 1))
             acCopies = int(n - 1);
     }
     return t[0] + " 0 0 0 0 0 0 " + t[k - 1];

@@ -1,5 +1,6 @@
 // Diagnostic text of a difference model and plot files of its elements.
 #include "cmlib/fit/diffModel.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 #include <string>

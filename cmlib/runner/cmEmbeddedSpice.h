@@ -9,6 +9,7 @@
 // one whose continuing run (cmSpiceStream) is in progress.
 #pragma once
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 #include <mutex>

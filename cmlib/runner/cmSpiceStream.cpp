@@ -4,6 +4,8 @@
 #include "cmlib/core/cmRunEnd.h"
 #include "cmlib/runner/cmEmbeddedSpice.h"
 #include "foundation/InputFile.h"
+#include "foundation/Number.h"
+#include "foundation/StrUtil.h"
 
 #include <unistd.h>
 
@@ -75,10 +77,13 @@ bool cmStreamRawLayout(const std::string& data, std::vector<std::string>& names,
         const size_t end = data.find('\n', at);
         const std::string line = data.substr(at, end - at);
         at = end + 1;
-        char name[256] = {0};
+        std::vector<std::string> fields;
+        gSplitString(line, fields, " \t", true);
+        if (!fields.empty() && fields[0].empty())
+            fields.erase(fields.begin());
         int index = 0;
-        if (std::sscanf(line.c_str(), "%d %255s", &index, name) == 2)
-            names.push_back(name);
+        if (fields.size() >= 2 && gReadInt(fields[0], index))
+            names.push_back(fields[1]);
     }
     body = binary + 8;
     return true;

@@ -8,6 +8,7 @@
 #include "cmlib/runner/cmSpiceStream.h"
 #include "foundation/FileNameLock.h"
 #include "foundation/FileUtil.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 #include "wfm/raw/TRawReader.h"

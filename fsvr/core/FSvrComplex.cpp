@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "fsvr/core/TFSvrMemMgr.h"
 

@@ -1,5 +1,6 @@
 #include "fsvr/core/FSvrMessage.h"
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 #include <cstdarg>

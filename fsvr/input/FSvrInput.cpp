@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "fsvr/core/FSvrMessage.h"
 #include "fsvr/input/FSvrKeywords.h"

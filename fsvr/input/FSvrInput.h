@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include "foundation/Number.h"
 #include <stdexcept>
 #include <string>
 #include <vector>

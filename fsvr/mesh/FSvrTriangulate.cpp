@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/core/FSvrMessage.h"

@@ -1,5 +1,6 @@
 #include "fsvr/mesh/TriMeshFiles.h"
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 namespace ORV {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/core/FSvrMessage.h"

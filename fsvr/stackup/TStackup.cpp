@@ -7,6 +7,7 @@
 
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 namespace ORV {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TimeUtil.h"
 #include "fsvr/stackup/TStackup.h"

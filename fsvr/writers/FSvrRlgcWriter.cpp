@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include "foundation/Number.h"
+
 #include "fsvr/writers/FSvrModelWriters.h"
 #include "fsvr/writers/FSvrWriterText.h"
 

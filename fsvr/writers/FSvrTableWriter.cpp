@@ -1,4 +1,6 @@
 #include "fsvr/writers/FSvrModelWriters.h"
+
+#include "foundation/Number.h"
 #include "fsvr/writers/FSvrWriterText.h"
 
 namespace ORV {

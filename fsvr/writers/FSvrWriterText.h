@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "fsvr/core/FSvrRecords.h"
 

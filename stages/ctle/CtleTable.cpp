@@ -6,6 +6,7 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_interp.h>
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "stages/ctle/CtleResponse.h"
 

@@ -9,6 +9,7 @@
 #include "foundation/DataTable.h"
 #include "foundation/FileNameLock.h"
 #include "foundation/FileUtil.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 #include "foundation/os/OsFile.h"

@@ -3,6 +3,7 @@
 #include "ami/model/TStageRegistry.h"
 #include "ami/param/TAMIParam.h"
 #include "ami/stage/FreqRespToImpulse.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "stages/cdr/TCDR.h"
 

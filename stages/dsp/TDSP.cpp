@@ -4,6 +4,7 @@
 
 #include "ami/model/TStageRegistry.h"
 #include "ami/param/TAMIParam.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 #include "stages/dsp/kit/Filter.h"

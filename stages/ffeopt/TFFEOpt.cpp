@@ -8,6 +8,7 @@
 #include "ami/param/TAMIParam.h"
 #include "foundation/DataTable.h"
 #include "foundation/FileUtil.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 #include "foundation/os/OsFile.h"

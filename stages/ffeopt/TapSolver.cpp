@@ -13,6 +13,7 @@
 #include <gsl/gsl_permutation.h>
 #include <gsl/gsl_vector.h>
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 namespace ORV {

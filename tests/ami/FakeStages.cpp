@@ -1,6 +1,7 @@
 #include "ami/FakeStages.h"
 
 #include "ami/model/TStageRegistry.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 namespace orvtest {

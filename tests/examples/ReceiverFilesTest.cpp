@@ -14,6 +14,7 @@
 #include "ami/param/TAMIParam.h"
 #include "cmlib/ibis/kit/TIbsChecker.h"
 #include "common/KeptAmiLibrary.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "tools/orvhost/OrvHost.h"
 

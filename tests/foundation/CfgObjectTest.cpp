@@ -139,7 +139,7 @@ TEST(CfgObjectTest, LoadAppliesDefaultsKeyOrderAndLists)
         {"absent key empties its default", "beta = 7\n", "", "7", -1, 0, {}, ""},
         {"empty value and absent key", "ALPHA =\n", "", "", 0, -1, {}, ""},
         {"list with a missing item", "NUM_TAPS = 2\nTAPS_0 = 5\nALPHA = 1\n", "1", "", 2, -1, {"5", ""}, ""},
-        {"count with trailing text", "NUM_TAPS =  1x\nTAPS_0 = q", "", "", -1, -1, {"q"}, ""},
+        {"count with trailing text", "NUM_TAPS =  1x\nTAPS_0 = q", "", "", -1, -1, {"keep"}, "1x"},
         {"count that does not read", "NUM_TAPS = many\n", "", "", -1, -1, {"keep"}, "many"},
         {"negative count", "NUM_TAPS = -3\n", "", "", -1, -1, {"keep"}, "-3"},
         {"huge count", "NUM_TAPS = 1000001\n", "", "", -1, -1, {"keep"}, "1000001"},

@@ -157,10 +157,11 @@ TEST(DataTableTest, UncalledReadersAndWriters)
 
     const std::string xy = dir.Write("xy.txt", "+1,2\n3\tx\n\n 4 \nbad 1\n5 6 7\n");
     std::vector<std::vector<double>> nums;
-    EXPECT_EQ(gReadXYTable(xy, nums, false), 3);
-    EXPECT_EQ(nums, (std::vector<std::vector<double>>{{1, 2}, {4, 4}, {5, 6}}));
-    EXPECT_EQ(gReadXYTable(xy, nums, true), 4);  // x of '3 x' stays in column form
-    EXPECT_EQ(nums, (std::vector<std::vector<double>>{{1, 3, 4, 5}, {2, 4, 6}}));
+    // '5 6 7' does not read as a pair: its y is "6 7"
+    EXPECT_EQ(gReadXYTable(xy, nums, false), 2);
+    EXPECT_EQ(nums, (std::vector<std::vector<double>>{{1, 2}, {4, 4}}));
+    EXPECT_EQ(gReadXYTable(xy, nums, true), 4);  // x of '3 x' and of '5 6 7' stay in column form
+    EXPECT_EQ(nums, (std::vector<std::vector<double>>{{1, 3, 4, 5}, {2, 4}}));
     EXPECT_EQ(gReadXYTable(dir.File("none"), nums, false), -1);
 
     const std::string deck = dir.Write("deck.sp", "X1 a b SUB_old\nR1 a 0 {old}\n");

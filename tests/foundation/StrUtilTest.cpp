@@ -5,6 +5,7 @@
 #include <limits>
 #include <locale>
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 using namespace ORV;
@@ -138,12 +139,14 @@ TEST(StrUtilTest, HashesAndBase64)
 TEST(StrUtilTest, NumberConversions)
 {
     struct IntCase { std::string text; int value; };
-    const IntCase ints[] = {{"+7", 7}, {"12 34", 12}, {" 42abc", 42}, {"1e3", 1}, {"0x1A", 0},
-                            {"-2147483648", std::numeric_limits<int>::min()}, {"\t-5", -5}};
+    const IntCase ints[] = {{"+7", 7}, {" 42 ", 42}, {"-2147483648", std::numeric_limits<int>::min()},
+                            {"\t-5", -5}};
     for (const IntCase& c : ints)
         EXPECT_EQ(strToInt(c.text), c.value) << c.text;
+    // The whole text is the number: what follows it is refused, not dropped.
     for (const std::string& bad : {std::string(""), std::string("abc"), std::string("99999999999"),
-                                   std::string("2147483648"), std::string("  ")}) {
+                                   std::string("2147483648"), std::string("  "), std::string("12 34"),
+                                   std::string(" 42abc"), std::string("1e3"), std::string("0x1A")}) {
         try {
             strToInt(bad);
             ADD_FAILURE() << "no throw for [" << bad << ']';
@@ -153,11 +156,13 @@ TEST(StrUtilTest, NumberConversions)
     }
 
     struct DblCase { std::string text; double value; };
-    const DblCase dbls[] = {{"-2.5e-3V", -0.0025}, {".5", 0.5}, {"1.5V", 1.5}, {"1e3", 1000.0},
+    const DblCase dbls[] = {{"-2.5e-3", -0.0025}, {".5", 0.5}, {"1e3", 1000.0},
                             {" 3", 3.0}, {"-0", 0.0}, {"4.9406564584124654e-324", 4.9406564584124654e-324}};
     for (const DblCase& c : dbls)
         EXPECT_EQ(strToDouble(c.text), c.value) << c.text;
-    for (const std::string& bad : {std::string(""), std::string("x1"), std::string("e5"), std::string("1e999")}) {
+    for (const std::string& bad : {std::string(""), std::string("x1"), std::string("e5"), std::string("1e999"),
+                                   std::string("-2.5e-3V"), std::string("1.5V"), std::string("nan"),
+                                   std::string("inf")}) {
         try {
             strToDouble(bad);
             ADD_FAILURE() << "no throw for [" << bad << ']';
@@ -199,7 +204,7 @@ TEST(StrUtilTest, ConversionsIgnoreHostLocale)
     EXPECT_EQ(toText(1234.5), "1234.5");
     EXPECT_EQ(toText(1234567), "1234567");
     EXPECT_EQ(strToDouble("1.5"), 1.5);
-    EXPECT_EQ(strToInt("1.234"), 1);
+    EXPECT_EQ(strToInt("1234"), 1234);
     EXPECT_EQ(gFormat("%g|%.15g|%d", 2.5, 0.1, 7), "2.5|0.1|7");
     std::locale::global(old);
 }
@@ -211,17 +216,6 @@ TEST(StrUtilTest, FormatAndParseHelpers)
     EXPECT_EQ(gFormat("%s", longText.c_str()), longText);
     EXPECT_EQ(gFormat("%.3e", 12345.678), "1.235e+04");
 
-    struct Case { std::string text; bool ok; double value; };
-    const Case cases[] = {{" 1.5 ", true, 1.5}, {"1e-3", true, 1e-3}, {"1.5V", false, 0}, {"", false, 0},
-                          {"1e999", false, 0}, {"-inf", true, -INFINITY}, {"0x10", true, 16.0}};
-    for (const Case& c : cases) {
-        double v = -99;
-        EXPECT_EQ(gParseDouble(c.text, v), c.ok) << c.text;
-        if (c.ok)
-            EXPECT_EQ(v, c.value) << c.text;
-        else
-            EXPECT_EQ(v, -99) << c.text;
-    }
     char* end = nullptr;
     const char* s = "2.75rest";
     EXPECT_EQ(gStrtod(s, &end), 2.75);

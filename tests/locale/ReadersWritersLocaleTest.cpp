@@ -17,6 +17,7 @@
 #include "cmlib/rlgc/lcfModel.h"
 #include "cmlib/util/cmPool.h"
 #include "foundation/DataTable.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
@@ -218,7 +219,7 @@ const std::vector<TRow>& Rows()
                      s += "refused";
                  }
                  double v = 0.0;
-                 s += " " + (ORV::gParseDouble(t, v) ? Num(v) : std::string("refused"));
+                 s += " " + (ORV::gReadReal(t, v) ? Num(v) : std::string("refused"));
                  s += " " + Num(ORV::gStrtod(t, nullptr));
                  s += " " + (ORV::wfmReadDouble(t, t + std::strlen(t), v) ? Num(v) : std::string("refused"));
                  s += "\n";

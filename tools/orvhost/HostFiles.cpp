@@ -1,5 +1,7 @@
 #include "tools/orvhost/HostFiles.h"
 
+#include "foundation/Number.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -34,16 +36,7 @@ std::vector<std::string> SplitCells(const std::string& line)
 
 bool ParseNumber(const std::string& text, double& value)
 {
-    const std::string t = Trim(text);
-    if (t.empty())
-        return false;
-    std::istringstream in(t);
-    in.imbue(std::locale::classic());
-    in >> value;
-    if (in.fail())
-        return false;
-    in >> std::ws;
-    return in.eof();
+    return bool(ORV::gReadReal(text, value));
 }
 
 bool ReadImpulseFile(const std::string& path, TImpulseTable& table, std::string& error)

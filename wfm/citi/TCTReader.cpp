@@ -8,6 +8,7 @@
 #include <boost/regex.hpp>
 
 #include "foundation/DataTable.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "wfm/core/WfmText.h"
 
@@ -34,7 +35,7 @@ struct TDecl {
 // Two numbers of a value line, separated by a comma or blanks.
 void valuePair(const std::string& line, double& a, double& b)
 {
-    static const boost::regex rePair("^[\\s]*([^\\s,]+)[\\s,]+([^\\s,]+)");
+    static const boost::regex rePair("^[\\s]*([^\\s,]+)[\\s,]+([^\\s,]+)[\\s]*$");
     boost::smatch m;
     if (!boost::regex_search(line, m, rePair))
         throw line;
@@ -211,7 +212,7 @@ bool readImpedanceBlock(const std::vector<std::string>& lines, std::size_t& i, i
     for (int p = 0; p < n; ++p) {
         double v = 0;
         const std::string& w = std::size_t(p) < values.size() ? values[std::size_t(p)] : "";
-        if (listed && !w.empty() && wfmReadDouble(w.data(), w.data() + w.size(), v))
+        if (listed && !w.empty() && wfmReadFiniteToken(w.data(), w.data() + w.size(), v))
             last = v;
         refZ[p] = listed ? last : 50.0;
     }
@@ -240,8 +241,17 @@ bool readBlock(const std::vector<std::string>& lines, std::size_t& i, const TDec
                 for (int p = 0; p < n; ++p)
                     refZ[p] = 50.0;
             }
-            if (k == 0 && d.port <= n)
-                refZ[d.port - 1] = strToDouble(v);
+            if (k == 0 && d.port <= n) {
+                // one value or a pair (its real part)
+                std::vector<std::string> parts;
+                std::string t = v;
+                gSplitString(strTrim(t), parts, " \t,", true);
+                if (parts.empty() || parts.size() > 2)
+                    throw v;
+                refZ[d.port - 1] = wfmTokenToDouble(parts[0]);
+                if (parts.size() == 2)
+                    wfmTokenToDouble(parts[1]);
+            }
             ++k;
             continue;
         }

@@ -40,6 +40,9 @@ public:
     }
 
     bool Fits(const std::string& path) { return wfmPatternFits(FilePatterns(), path); }
+    // Why the last Read failed or threw ("<path>, line <n>: <cause>" where a line is to blame);
+    // empty after a success or from a reader that gives no cause.
+    const std::string& Refusal() const { return mRefusal; }
 
     TMemMgr* MemMgr() const { return mMemMgr; }
     int PointCount() const { return mPointCount; }
@@ -91,6 +94,7 @@ protected:
     std::string mYName = "VOLT";
     std::vector<std::string> mColumnNames;
     std::vector<T> mItems;
+    std::string mRefusal;
 };
 
 template <class T>

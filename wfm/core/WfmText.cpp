@@ -1,6 +1,7 @@
 #include "wfm/core/WfmText.h"
 
-#include "foundation/StrUtil.h"
+#include "foundation/Number.h"
+#include "foundation/Number.h"
 
 #include <cerrno>
 #include <charconv>
@@ -54,61 +55,44 @@ std::string wfmTextG(double value)
 
 namespace {
 
-// The number at the start of [begin, end) (a leading '+' allowed): the end of its text, or null
-// when none reads.
-const char* readDouble(const char* begin, const char* end, double& value)
+const TNumberPolicy& TokenPolicy()
 {
-    const char* p = begin;
-    if (p < end && *p == '+')
-        ++p;
-    if (p >= end)
-        return nullptr;
-    std::from_chars_result r = std::from_chars(p, end, value);
-    if (r.ec == std::errc())
-        return r.ptr;
-    if (r.ec == std::errc::result_out_of_range && r.ptr != p) {
-        // over- or underflow: infinity or denormal/zero as the "C" locale's strtod gives them
-        std::string t(p, r.ptr);
-        value = gStrtod(t.c_str(), nullptr);
-        return r.ptr;
-    }
-    return nullptr;
+    static const TNumberPolicy p = [] {
+        TNumberPolicy t;
+        t.blanks = false;
+        return t;
+    }();
+    return p;
 }
 
 }  // namespace
 
 bool wfmReadDouble(const char* begin, const char* end, double& value)
 {
-    return readDouble(begin, end, value) != nullptr;
+    static const TNumberPolicy prefix = [] {
+        TNumberPolicy t;
+        t.nonFinite = true;
+        return t;
+    }();
+    return gScanReal(begin, end, value, prefix) != nullptr;
 }
 
 bool wfmReadFiniteToken(const char* begin, const char* end, double& value)
 {
-    double v = 0.0;
-    if (readDouble(begin, end, v) != end || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
+    return bool(gReadReal(std::string_view(begin, std::size_t(end - begin)), value, TokenPolicy()));
 }
 
 double wfmTokenToDouble(const std::string& token)
 {
     double v = 0.0;
-    if (!wfmReadDouble(token.data(), token.data() + token.size(), v))
+    if (!gReadReal(token, v, TokenPolicy()))
         throw token;
     return v;
 }
 
 bool wfmReadInt(const std::string& text, long long& value)
 {
-    const char* p = text.data();
-    const char* e = p + text.size();
-    while (p < e && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
-        ++p;
-    if (p < e && *p == '+')
-        ++p;
-    std::from_chars_result r = std::from_chars(p, e, value);
-    return r.ec == std::errc() && r.ptr != p;
+    return bool(gReadInteger(text, value));
 }
 
 bool wfmWriteFile(const std::string& path, const std::string& text)

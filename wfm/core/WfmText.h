@@ -13,16 +13,15 @@ void wfmAppendE(std::string& out, double value);
 void wfmAppendE(std::string& out, double value, int digits, int width);
 std::string wfmTextG(double value);
 
-// Reads a double from the start of [begin, end) (a leading '+' allowed); what follows is
-// ignored. False when nothing reads.
+// The number of the library's grammar (foundation/Number.h) at the start of [begin, end); what
+// follows is left to the caller. False when none reads there.
 bool wfmReadDouble(const char* begin, const char* end, double& value);
-// True when the whole of [begin, end) reads as a finite number (NaN, infinity, an overflow or
-// text after the number do not); value is left alone otherwise.
+// True when the whole of [begin, end) reads as a finite number (NaN, infinity, an overflow, a
+// blank or text after the number do not); value is left alone otherwise.
 bool wfmReadFiniteToken(const char* begin, const char* end, double& value);
 // The same on a whole token; throws the token as a std::string when it does not read.
 double wfmTokenToDouble(const std::string& token);
-// A decimal integer from the start of text (leading blanks skipped); false when none reads or
-// it is out of range.
+// The whole text (blanks around it allowed) as a decimal integer; false otherwise.
 bool wfmReadInt(const std::string& text, long long& value);
 
 // Writes text to path (binary); false when the file cannot be created, written or closed.

@@ -7,6 +7,7 @@
 
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "wfm/core/WfmText.h"
 
@@ -97,13 +98,12 @@ bool hasComplexWord(const std::string& flags)
     return false;
 }
 
-// A count of the header; throws its text when it does not read.
-int64_t headerCount(const std::string& text)
+// Where a header line is: "<path>, line <n>" (counted in the plot's header when the plot is not
+// the file's first).
+std::string headerPlace(const std::string& path, int64_t start, long line)
 {
-    long long v = 0;
-    if (!wfmReadInt(text, v))
-        throw text;
-    return v;
+    return path + ", line " + std::to_string(line) +
+           (start > 0 ? " of the plot at byte " + std::to_string(start) : std::string());
 }
 
 }  // namespace
@@ -167,9 +167,12 @@ int64_t RegularFileSize(const std::string& path)
 
 bool TRawReader::Read(const std::string& path)
 {
+    mRefusal.clear();
     const int64_t size = RegularFileSize(path);
-    if (size < 0)
+    if (size < 0) {
+        mRefusal = path + ": no regular file of at most " + std::to_string(MAX_FILE_BYTES) + " bytes";
         return false;
+    }
     if (mFileSize == 0 || size != mFileSize || path != mFileName)
         ResetFile();
     mFileSize = size;
@@ -179,6 +182,7 @@ bool TRawReader::Read(const std::string& path)
 
 bool TRawReader::ReadNext()
 {
+    mRefusal.clear();
     const int64_t size = mFileName.empty() ? -1 : RegularFileSize(mFileName);
     if (size < 0)
         return false;
@@ -233,8 +237,8 @@ int64_t TRawReader::ParseHeader(const std::string& path, int64_t start)
     const int64_t fileSize = file.Size();
 
     static const boost::regex reFlags("^Flags:\\s*(.*)", boost::regex::icase);
-    static const boost::regex reVars("^No\\. Variables:\\s*(\\d+)", boost::regex::icase);
-    static const boost::regex rePoints("^No\\. Points:\\s*(\\d+)", boost::regex::icase);
+    static const boost::regex reVars("^No\\. Variables:\\s*(.*)", boost::regex::icase);
+    static const boost::regex rePoints("^No\\. Points:\\s*(.*)", boost::regex::icase);
     static const boost::regex reVarList("^Variables:", boost::regex::icase);
     static const boost::regex reBinary("^Binary:", boost::regex::icase);
 
@@ -246,8 +250,15 @@ int64_t TRawReader::ParseHeader(const std::string& path, int64_t start)
     int64_t length = 0;
     boost::smatch m;
     std::vector<std::string> fields, names;
+    long lineNo = 0;
+    auto place = [&]() { return headerPlace(path, start, lineNo); };
+    auto refuse = [&](const std::string& cause) {
+        mRefusal = place() + ": " + cause;
+        return int64_t(0);
+    };
     while (!binary && lines.Next(line, length)) {
         offset += length;
+        ++lineNo;
         strTrim(line);
         if (line.empty())
             continue;
@@ -256,32 +267,44 @@ int64_t TRawReader::ParseHeader(const std::string& path, int64_t start)
             mComplex = hasComplexWord(m[1].str());
         } else if (!seenVars && boost::regex_search(line, m, reVars)) {
             seenVars = true;
-            mVarCount = headerCount(m[1].str());
+            mVarCount = Count(m[1].str(), place() + ": No. Variables", 1, MAX_VARIABLES);
+            if (mVarCount < 0)
+                return 0;
         } else if (!seenPoints && boost::regex_search(line, m, rePoints)) {
             seenPoints = true;
-            mDeclaredPoints = headerCount(m[1].str());
+            mDeclaredPoints = Count(m[1].str(), place() + ": No. Points", 0, INT32_MAX);
+            if (mDeclaredPoints < 0)
+                return 0;
         } else if (!seenList && boost::regex_search(line, reVarList)) {
             seenList = true;
             // every variable needs at least its own line
-            if (mVarCount < 1 || mVarCount > MAX_VARIABLES || mVarCount > fileSize - offset)
-                return 0;
+            if (!seenVars)
+                return refuse("Variables: before No. Variables:");
+            if (mVarCount > fileSize - offset)
+                return refuse("No. Variables: " + std::to_string(mVarCount) + " but the file ends sooner");
             names.clear();
             for (int64_t v = 0; v < mVarCount; ++v) {
                 if (!lines.Next(line, length))
-                    return 0;
+                    return refuse("the file ends after " + std::to_string(v) + " of the " +
+                                  std::to_string(mVarCount) + " variables");
                 offset += length;
+                ++lineNo;
                 strTrim(line);
                 gSplitString(line, fields, "\t", true);
-                if (fields.size() < 2)
-                    return 0;
+                if (fields.size() < 2 || fields[1].empty())
+                    return refuse("variable line " + gQuoteText(line) + " gives no name");
                 names.push_back(fields[1]);
             }
         } else if (boost::regex_search(line, reBinary)) {
             binary = true;
         }
     }
-    if (!binary || !seenList || offset > fileSize)
-        return 0;
+    if (!seenList)
+        return refuse("the plot header ends without a Variables: list");
+    if (!seenPoints)
+        return refuse("the plot header ends without No. Points:");
+    if (!binary || offset > fileSize)
+        return refuse("the plot header ends without Binary:");
 
     // The columns are laid out once the whole header is known: a "Flags:" line may follow the
     // variable list.
@@ -302,6 +325,30 @@ int64_t TRawReader::ParseHeader(const std::string& path, int64_t start)
     return offset;
 }
 
+int64_t TRawReader::Count(const std::string& text, const std::string& what, int64_t lo, int64_t hi)
+{
+    // an integer out of the range is refused; no integer (or none of 64 bits) is thrown, as a
+    // count that does not read always was
+    long long v = 0;
+    const TNumberRead r = gReadInteger(text, v, lo, hi);
+    if (r)
+        return v;
+    mRefusal = what + " " + r.cause;
+    if (r.fault == TNumberFault::OutOfRange && gReadInteger(text, v))
+        return -1;
+    throw mRefusal;
+}
+
+int64_t TRawReader::ShortBody(const std::string& path, int64_t offset, int64_t points,
+                              int64_t recBytes, int64_t fileSize)
+{
+    mRefusal = path + ": No. Points: " + std::to_string(points) + " of " + std::to_string(recBytes) +
+               " bytes each need " + std::to_string(points) + " x " + std::to_string(recBytes) +
+               " bytes from byte " + std::to_string(offset) + ", the file ends at byte " +
+               std::to_string(fileSize);
+    return -1;
+}
+
 int64_t TRawReader::ReadBody(const std::string& path, int64_t offset)
 {
     TInputFile file;
@@ -317,11 +364,11 @@ int64_t TRawReader::ReadBody(const std::string& path, int64_t offset)
         mPointCount = 0;
         const int64_t n = mDeclaredPoints > 0 ? mDeclaredPoints : 0;
         if (n > (fileSize - offset) / recBytes)
-            return -1;
+            return ShortBody(path, offset, n, recBytes, fileSize);
         return offset + n * recBytes;
     }
     if (mDeclaredPoints > (fileSize - offset) / recBytes || mDeclaredPoints > INT32_MAX)
-        return -1;
+        return ShortBody(path, offset, mDeclaredPoints, recBytes, fileSize);
     const int64_t n = mDeclaredPoints;
     const std::size_t cols = mColumnNames.size();
     // Every record holds the axis and one value (or pair) per column of the header's layout.

@@ -27,7 +27,9 @@ public:
     virtual bool ReadNext();
 
     // Parses the plot header that begins at offset start; returns the offset of the plot's first
-    // value, 0 when the file holds no header there. Throws the text of a count that does not read.
+    // value, 0 when the file holds no header there or a count is out of its range (No. Variables
+    // 1 to MAX_VARIABLES, No. Points 0 to 2^31 - 1); Refusal() tells why. A count that is not a
+    // whole decimal 64-bit integer is thrown as a text naming the file, the line and the value.
     int64_t ParseHeader(const std::string& path, int64_t start = 0);
     // Reads the values of the parsed plot from offset; returns the end position, or -1 when the
     // file ends before the plot's values do.
@@ -50,6 +52,10 @@ public:
 
 private:
     bool ReadPlot(int64_t start);
+    // A header count; -1 (refusal set) out of [lo, hi]; throws the refusal when no 64-bit integer.
+    int64_t Count(const std::string& text, const std::string& what, int64_t lo, int64_t hi);
+    int64_t ShortBody(const std::string& path, int64_t offset, int64_t points, int64_t recBytes,
+                      int64_t fileSize);
     void FreeData();
     void ResetFile();
 

@@ -5,6 +5,7 @@
 #include <boost/regex.hpp>
 
 #include "foundation/DataTable.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "wfm/core/WfmText.h"
 

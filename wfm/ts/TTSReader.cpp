@@ -6,6 +6,7 @@
 #include <boost/regex.hpp>
 
 #include "foundation/InputFile.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "wfm/core/WfmText.h"
 
@@ -41,10 +42,20 @@ std::string refusalText(const std::string& path, long line, const std::string& c
     return path + (line > 0 ? ", line " + std::to_string(line) : std::string()) + ": " + cause;
 }
 
-// The refusal of a token that is not wholly a finite number.
-std::string tokenRefusal(const std::string& path, long line, const std::string& token, const char* what)
+// A token as a finite number; one that is not wholly one is thrown as the refusal naming the
+// file, the line and the token.
+double tokenValue(const std::string& path, long line, const char* b, const char* e, const char* what)
 {
-    return refusalText(path, line, std::string(what) + " \"" + token + "\" is not a finite number");
+    static const TNumberPolicy token = [] {
+        TNumberPolicy p;
+        p.blanks = false;
+        return p;
+    }();
+    double v = 0.0;
+    const TNumberRead r = gReadReal(std::string_view(b, std::size_t(e - b)), v, token);
+    if (!r)
+        throw refusalText(path, line, std::string(what) + " " + r.cause);
+    return v;
 }
 
 int countTokens(const char* b, const char* e)
@@ -96,8 +107,7 @@ public:
         const char* t = mAt;
         while (mAt < e && !isBlank(*mAt))
             ++mAt;
-        if (!wfmReadFiniteToken(t, mAt, v))
-            throw tokenRefusal(mPath, mLines[mLine].number, std::string(t, mAt), "value");
+        v = tokenValue(mPath, mLines[mLine].number, t, mAt, "value");
         return true;
     }
     long LineNumber() const { return mLine < mLines.size() ? mLines[mLine].number : 0; }
@@ -133,6 +143,11 @@ struct TTsHeader {
     int v2Ports = 0;
     long long v2Freqs = -1;
     bool v2 = false;
+    long versionLine = 0;
+    long freqsLine = 0;   // of [Number of Frequencies]
+    long dataLine = 0;    // of [Network Data]
+    long noiseLine = 0;   // of [Noise Data]
+    long optionLine = 0;  // of the option line
     bool order12 = false;  // two-port pairs in the order N11 N12 N21 N22
     int matrixForm = 0;    // 0 full, 1 lower, 2 upper
     std::vector<double> v2Refs;
@@ -158,7 +173,7 @@ bool portsFromName(const std::string& path, int& ports, std::string& refusal)
     if (!boost::regex_search(path, m, reName))
         return true;
     long long v = 0;
-    if (!wfmReadInt(m[1].str(), v) || v < 1 || v > TTSReader::MAX_PORTS) {
+    if (!gReadInteger(m[1].str(), v, 1, TTSReader::MAX_PORTS)) {
         refusal = refusalText(path, 0, "the name's port count " + m[1].str() + " is not between 1 and " +
                                            std::to_string(TTSReader::MAX_PORTS));
         return false;
@@ -170,12 +185,8 @@ bool portsFromName(const std::string& path, int& ports, std::string& refusal)
 // Impedances of a [Reference] line (or of a line that continues it).
 void referenceValues(const std::string& path, long line, const std::string& text, TTsHeader& h)
 {
-    for (const std::string& t : words(text)) {
-        double z = 0.0;
-        if (!wfmReadFiniteToken(t.data(), t.data() + t.size(), z))
-            throw tokenRefusal(path, line, t, "[Reference] impedance");
-        h.v2Refs.push_back(z);
-    }
+    for (const std::string& t : words(text))
+        h.v2Refs.push_back(tokenValue(path, line, t.data(), t.data() + t.size(), "[Reference] impedance"));
 }
 
 // A "[Keyword] rest" line; false (refusal set) for a keyword whose value is wrong.
@@ -185,12 +196,25 @@ bool applyKeyword(const std::string& path, long line, const char* b, const char*
     const std::string key = upper(std::string(b + 1, close));
     std::vector<std::string> w = words(std::string(close + 1, e));
     const std::string shown = "[" + std::string(b + 1, close) + "]";
+    std::string rest(close + 1, e);
+    const std::string value = gQuoteText(strTrim(rest));
     auto refuse = [&](const std::string& cause) {
         refusal = refusalText(path, line, shown + " " + cause);
         return false;
     };
+    auto again = [&](long first) {
+        return refuse("given again (first on line " + std::to_string(first) + ")");
+    };
     if (key == "VERSION") {
+        // 2.0 and 2.1 share the grammar read here; another version may not
+        double version = 0.0;
+        if (h.versionLine > 0)
+            return again(h.versionLine);
+        if (w.size() != 1 || !gReadReal(w[0], version) || (version != 2.0 && version != 2.1))
+            return refuse((w.empty() ? std::string("without a number") : value) +
+                          ": this reader knows versions 2.0 and 2.1 (a file without [Version] is version 1)");
         h.v2 = true;
+        h.versionLine = line;
         scan.inData = false;
     } else if (key == "BEGIN INFORMATION") {
         scan.inInfo = true;
@@ -199,24 +223,31 @@ bool applyKeyword(const std::string& path, long line, const char* b, const char*
     } else if (scan.inInfo) {
     } else if (key == "NUMBER OF PORTS") {
         long long v = 0;
-        if (w.empty() || !wfmReadInt(w[0], v) || v < 1 || v > TTSReader::MAX_PORTS)
-            return refuse((w.empty() ? std::string("without a count") : "of " + w[0]) +
-                          ": the port count must be an integer from 1 to " + std::to_string(TTSReader::MAX_PORTS));
+        TNumberRead r;
+        if (w.size() > 1 || !(r = gReadInteger(w.empty() ? std::string() : w[0], v, 1, TTSReader::MAX_PORTS)))
+            return refuse(w.size() > 1 ? value + " is not one count" : r.cause);
         if (h.v2Ports > 0 && h.v2Ports != int(v))
             return refuse(w[0] + " contradicts the port count " + std::to_string(h.v2Ports) + " of line " +
                           std::to_string(h.portsLine));
         h.v2Ports = int(v);
         h.portsLine = line;
     } else if (key == "TWO-PORT DATA ORDER") {
-        h.order12 = !w.empty() && w[0] == "12_21";
+        if (w.size() != 1 || (w[0] != "12_21" && w[0] != "21_12"))
+            return refuse(value + " is neither 12_21 nor 21_12");
+        h.order12 = w[0] == "12_21";
     } else if (key == "NUMBER OF FREQUENCIES") {
         long long v = 0;
-        if (w.empty() || !wfmReadInt(w[0], v) || v < 1)
-            return refuse((w.empty() ? std::string("without a count") : "of " + w[0]) +
-                          ": the frequency count must be an integer of 1 or more");
+        if (h.freqsLine > 0)
+            return again(h.freqsLine);
+        TNumberRead r;
+        if (w.size() > 1 || !(r = gReadInteger(w.empty() ? std::string() : w[0], v, 1, INT32_MAX)))
+            return refuse(w.size() > 1 ? value + " is not one count" : r.cause);
         h.v2Freqs = v;
+        h.freqsLine = line;
     } else if (key == "MATRIX FORMAT") {
-        const std::string f = w.empty() ? std::string("FULL") : upper(w[0]);
+        const std::string f = w.size() == 1 ? upper(w[0]) : std::string();
+        if (f != "FULL" && f != "LOWER" && f != "UPPER")
+            return refuse(value + " is not Full, Lower or Upper");
         h.matrixForm = f == "LOWER" ? 1 : f == "UPPER" ? 2 : 0;
     } else if (key == "REFERENCE") {
         if (h.refsLine > 0)
@@ -225,23 +256,59 @@ bool applyKeyword(const std::string& path, long line, const char* b, const char*
         h.refsLine = line;
         referenceValues(path, line, std::string(close + 1, e), h);
     } else if (key == "NETWORK DATA") {
+        if (h.dataLine > 0)
+            return again(h.dataLine);
+        if (h.v2 && h.v2Ports == 0)
+            return refuse("comes before [Number of Ports], which a version 2 file gives first");
         scan.inData = true;
+        h.dataLine = line;
     } else if (key == "NOISE DATA" || key == "END") {
+        if (key == "NOISE DATA") {
+            if (h.noiseLine > 0)
+                return again(h.noiseLine);
+            if (h.v2Ports != 2)
+                return refuse("in a file of " + std::to_string(h.v2Ports) + " port" + (h.v2Ports == 1 ? "" : "s") +
+                              ": noise data are for 2-ports only");
+            h.noiseLine = line;
+        }
         scan.inData = false;
         scan.ended = key == "END";
     }
     return true;
 }
 
-// The first "# ..." option line (later ones are ignored).
-void applyOptionLine(const std::string& path, long line, const char* b, const char* e, TTsHeader& h)
+// The first "# ..." option line (later ones are ignored). False (refusal set) for a word that is
+// no unit, parameter, format or "R <impedance>", or a second word of one of these kinds.
+bool applyOptionLine(const std::string& path, long line, const char* b, const char* e, TTsHeader& h,
+                     std::string& refusal)
 {
     if (h.optionSeen)
-        return;
+        return true;
     h.optionSeen = true;
+    h.optionLine = line;
     std::vector<std::string> w = words(std::string(b + 1, e));
+    // the word that set each kind: unit, parameter, format, impedance
+    std::string given[4];
     for (std::size_t i = 0; i < w.size(); ++i) {
         const std::string t = upper(w[i]);
+        const int kind = (t == "HZ" || t == "KHZ" || t == "MHZ" || t == "GHZ")  ? 0
+                         : (t == "RI" || t == "DB" || t == "MA")                 ? 2
+                         : t == "R"                                               ? 3
+                         : (t.size() == 1 && std::string("SYZTAGH").find(t) != std::string::npos) ? 1
+                                                                                   : -1;
+        if (kind < 0) {
+            refusal = refusalText(path, line, "option line word " + gQuoteText(w[i]) +
+                                                  " is no frequency unit (Hz, kHz, MHz, GHz), parameter "
+                                                  "(S, Y, Z, H, G, T, A), format (DB, MA, RI) or R");
+            return false;
+        }
+        static const char* const kinds[] = {"frequency unit", "parameter", "format", "R"};
+        if (!given[kind].empty()) {
+            refusal = refusalText(path, line, "option line gives the " + std::string(kinds[kind]) +
+                                                  " twice (" + given[kind] + ", " + w[i] + ")");
+            return false;
+        }
+        given[kind] = w[i];
         if (t == "HZ")
             h.unit = 1.0;
         else if (t == "KHZ")
@@ -257,17 +324,12 @@ void applyOptionLine(const std::string& path, long line, const char* b, const ch
         else if (t == "MA")
             h.format = TSpReader::FMT_MA;
         else if (t == "R") {
-            if (i + 1 < w.size()) {
-                const std::string& z = w[++i];
-                try {
-                    h.refZ = strToDouble(z);
-                } catch (const std::string&) {
-                    throw tokenRefusal(path, line, z, "reference impedance");
-                }
-                double whole = 0.0;
-                if (!wfmReadFiniteToken(z.data(), z.data() + z.size(), whole))
-                    throw tokenRefusal(path, line, z, "reference impedance");
+            if (i + 1 >= w.size()) {
+                refusal = refusalText(path, line, "option line R without a reference impedance");
+                return false;
             }
+            const std::string& z = w[++i];
+            h.refZ = tokenValue(path, line, z.data(), z.data() + z.size(), "reference impedance");
         } else if (t == "S")
             h.matrixType = TSpReader::MTX_S;
         else if (t == "Y")
@@ -283,6 +345,7 @@ void applyOptionLine(const std::string& path, long line, const char* b, const ch
         else if (t == "H")
             h.matrixType = TSpReader::MTX_H;
     }
+    return true;
 }
 
 // Splits the text into lines: comments give the model name, keyword and option lines fill the
@@ -332,12 +395,17 @@ bool scanLines(const std::string& path, const std::string& text, TTsHeader& h, s
                 return false;
         } else if (*b == '#') {
             scan.readingRefs = false;
-            applyOptionLine(path, number, b, e, h);
+            if (!applyOptionLine(path, number, b, e, h, refusal))
+                return false;
         } else if (scan.readingRefs) {
             referenceValues(path, number, std::string(b, e), h);
         } else if (scan.inData && !scan.inInfo) {
             lines.push_back(TLine{b, e, countTokens(b, e), number});
         }
+    }
+    if (h.v2 && !scan.ended) {
+        refusal = refusalText(path, 0, "a version 2 file ends with [End], this one has none");
+        return false;
     }
     return true;
 }
@@ -405,6 +473,42 @@ TCplx pairValue(int format, double a, double b)
     return TCplx(a * std::cos(b * DEG), a * std::sin(b * DEG));
 }
 
+// The noise data of a version 1 two-port file from line li to the end: 5 finite values a line
+// (frequency, minimum noise figure, reflection magnitude and angle, effective noise resistance),
+// the frequencies going up. They are checked, not kept. False (refusal set) otherwise.
+bool noiseBlock(const std::string& path, const std::vector<TLine>& lines, std::size_t li, double unit,
+                std::string& refusal)
+{
+    double last = -HUGE_VAL;
+    for (; li < lines.size(); ++li) {
+        const TLine& l = lines[li];
+        if (l.tokens != 5) {
+            refusal = refusalText(path, l.number, "a noise data line has 5 values, this one " +
+                                                      std::to_string(l.tokens));
+            return false;
+        }
+        const char* p = l.b;
+        double f = 0.0;
+        for (int k = 0; k < 5; ++k) {
+            while (p < l.e && isBlank(*p))
+                ++p;
+            const char* t = p;
+            while (p < l.e && !isBlank(*p))
+                ++p;
+            const double v = tokenValue(path, l.number, t, p, "noise value");
+            if (k == 0)
+                f = v * unit;
+        }
+        if (!(f > last)) {
+            refusal = refusalText(path, l.number, "noise frequency " + wfmTextG(f) + " Hz after " +
+                                                      wfmTextG(last) + " Hz: noise data go up in frequency");
+            return false;
+        }
+        last = f;
+    }
+    return true;
+}
+
 // The network data as one matrix per frequency (frequencies in Hz into freqs). False (refusal
 // set) for a point that ends early, values left over behind a point or a version 1 line that
 // starts no point; a two-port file's noise block ends the data.
@@ -434,7 +538,7 @@ bool readPoints(const std::string& path, const std::vector<TLine>& lines, const 
                 double nf = 0;
                 ts.Next(nf);
                 if (nf * h.unit <= freqs.back())
-                    return true;
+                    return noiseBlock(path, lines, li, h.unit, refusal);
             }
             return refuse(lines[li].number, "a line of " + std::to_string(lines[li].tokens) +
                                                 " values starts no frequency point (a point's first line has " +
@@ -444,8 +548,16 @@ bool readPoints(const std::string& path, const std::vector<TLine>& lines, const 
         double f = 0;
         ts.Next(f);
         f *= h.unit;
-        if (twoPort && !h.v2 && !freqs.empty() && f < freqs.back())
-            return true;  // noise data
+        // a frequency repeated is kept (real files have them); one going down is refused
+        if (!freqs.empty() && f < freqs.back())
+            return refuse(lines[li].number,
+                          "frequency " + wfmTextG(f) + " Hz after " + wfmTextG(freqs.back()) +
+                              " Hz: network data go up in frequency" +
+                              (twoPort && !h.v2 ? " (noise data, which start again lower, have 5 values a line; "
+                                                  "this line has " + std::to_string(lines[li].tokens) + ")"
+                                                : std::string()));
+        if (f < 0.0)
+            return refuse(lines[li].number, "frequency " + wfmTextG(f) + " Hz is negative");
         TCplxMatrix mat = wfmNewCMatrix(mgr, rows, rows);  // column data: first column used
         items.push_back(mat);
         freqs.push_back(f);

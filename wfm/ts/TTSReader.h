@@ -19,8 +19,6 @@ public:
     // infinity in any spelling, "1.#QNAN") is thrown as a text that names the file, the line and
     // the value. Refusal() then tells why.
     bool Read(const std::string& path) override;
-    // Why the last Read failed or threw: "<path>, line <n>: <cause>"; empty after a success.
-    const std::string& Refusal() const { return mRefusal; }
 
     // Upper bound of the port count taken from a name or a file.
     static const int MAX_PORTS = 1024;
@@ -28,7 +26,6 @@ public:
 private:
     bool ReadFile(const std::string& path);
     void Fail();
-    std::string mRefusal;
 };
 
 }  // namespace ORV

@@ -19,6 +19,7 @@
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
 #include "ami/stage/TSubStage.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "stages/dfe/ReferenceDfe.h"
 

@@ -5,6 +5,8 @@
 #include "cmlib/devices/ibis/ibisBuffer.h"
 
 #include "cmlib/core/cmDevice.h"
+#include "foundation/Number.h"
+#include "foundation/StrUtil.h"
 
 #include <cctype>
 #include <cmath>
@@ -268,6 +270,17 @@ void ibisLoad(cmContext* ctx, Mif_Private_t* mif, ibisBuffer* b)
     }
     out->output.rvalue = current;
     out->partial[IBIS_OUT].port[0] = partial;
+    bool finite = std::isfinite(current) && std::isfinite(partial);
+    for (int k = 0; k < 4; ++k)
+        finite = finite && std::isfinite(G[k]) && std::isfinite(E[k]);
+    if (!finite) {
+        // The simulator would only stop later with "Timestep too small", naming nothing.
+        char text[200];
+        const TClassicLocale numbers;
+        std::snprintf(text, sizeof text, "model %s: its pin current is not finite at %g s (pin at %g V).",
+                      b->modelName, now, b->inputs[IBIS_OUT]);
+        cmReport(ctx, CM_FATAL, 0, nullptr, text);
+    }
 }
 
 void ibisDestroy(Mif_Private_t* mif, Mif_Callback_Reason_t reason)

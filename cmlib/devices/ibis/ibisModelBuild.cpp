@@ -268,6 +268,11 @@ int ibisLoadModelTree(cmContext* ctx, ibisBuffer* main)
         release();
         return 1;
     }
+    if (main->model->selector)
+        cmReport(ctx, CM_WARNING, 0, nullptr,
+                 (std::string("model ") + m + " is a [Model Selector] of " + f + ": its first model, " +
+                  main->model->modelName + ", the default, is driven")
+                     .c_str());
     main->modelType = main->model->modelType;
     for (ibisScheduleEntry* e = main->model->schedule; e; e = e->next) {
         ibisBuffer* b = childBuffer(ctx, main, IBIS_SCHEDULED, e->model);

@@ -7,9 +7,12 @@
 #include "cmlib/core/cmReport.h"
 #include "cmlib/interp/newtonSolve.h"
 #include "cmlib/math/cmMatrix.h"
+#include "foundation/Number.h"
+#include "foundation/StrUtil.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -179,9 +182,14 @@ int solveCoefficients(ibisFitContext* fc, solverWorkspace** wsSlot, double*** te
     ibisBuffer* b = fc->buffer;
     const double D = fc->duration;
     if (!(D > 0.0 && D <= kLongestTransition)) {
+        char text[64];
+        const TClassicLocale numbers;
+        std::snprintf(text, sizeof text, "%g", D);
         cmReport(nullptr, CM_FATAL, 0, nullptr,
-                 (std::string("model ") + b->modelName + ": a transition of " + std::to_string(D) +
-                  " s cannot be fitted (longest 1e-06 s).")
+                 (std::string("model ") + b->modelName + ": a " + (fc->rising ? "rising" : "falling") +
+                  " transition of " + text + " s (from its " +
+                  (usage == 0 ? "[Ramp]" : fc->rising ? "[Rising Waveform]" : "[Falling Waveform]") +
+                  ") cannot be fitted (longest 1e-06 s).")
                      .c_str());
         return 1;
     }

@@ -8,9 +8,12 @@
 #include "cmlib/devices/sprm/sparamCache.h"
 #include "cmlib/devices/sprm/sparamNetwork.h"
 #include "cmlib/devices/sprm/sparamTransient.h"
+#include "foundation/Number.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <set>
 
 namespace ORV {
 
@@ -43,17 +46,37 @@ const char* sprmMessage(cmContext* ctx, int code)
     switch (code) {
     case 4000: text = ""; break;
     case 4001: text = "S-parameter modeling error."; break;
-    case 4002: text = "number of port %d is valid."; break;
-    case 4003: text = "S-parameter file %s can't be parsed properly."; break;
+    case 4002: text = "number of port %d is valid. %s"; break;  // (formats stay within 80 characters)
+    case 4003: text = "S-parameter file %s can't be parsed properly: %s."; break;
     case 4004: text = "S-parameter file %s not found."; break;
     case 4005: text = "S-parameter modeling error."; break;
     case 4006: text = "S-parameter interpolation error."; break;
     case 4007: text = "Reference impedance %g ohm of port %d cannot be used: 50 ohm is used."; break;
     case 4008: text = "S%d%d and S%d%d differ by up to %g: the block uses S%d%d for both."; break;
-    case 4009: text = "S-parameter file %s: S%d%d outlasts the %g ns window of its %g MHz step."; break;
+    case 4009:
+    case 4010:
+    case 4011:
+    case 4012:
+    case 4013:
+    case 4014: text = "%s"; break;
     default: return cmMessage(ctx, code);
     }
     return cmMessageText(ctx, text);
+}
+
+// A warning of the settings, once per process for each text.
+void settingWarning(cmContext* ctx, const std::string& text)
+{
+    static std::mutex lock;
+    static std::set<std::string>* seen = new std::set<std::string>;
+    if (text.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!seen->insert(text).second)
+            return;
+    }
+    cmReport(ctx, CM_WARNING, SparamNotice::SETTING, sprmMessage, text.c_str());
 }
 
 // A report that stops the run.
@@ -122,35 +145,37 @@ const char* envText(const char* name) { return std::getenv(name); }
 bool model(Mif_Private_t* mif, cmContext* ctx, TSparamBlock* rec)
 {
     SparamSettings settings;
-    settings.interpMode = rec->interpMode = sparamInterpMode(envText("NG_SPARAM_INTERP"));
-    if (const char* e = envText("NG_SPARAM_INTERP_DEBUG")) {
-        const long v = std::strtol(e, nullptr, 10);
-        settings.debugElement = v < 0 ? 0 : int(v);
-    }
-    const char* filter = envText("NG_SPARAM_FILTER");
-    settings.filter = sparamFilter(rec->filter, filter);
-    settings.filterGiven = filter != nullptr;
+    std::string warning;
+    settings.interpMode = rec->interpMode = sparamInterpMode(envText("NG_SPARAM_INTERP"), &warning);
+    settingWarning(ctx, warning);
+    settings.debugElement = sparamDebugElement(envText("NG_SPARAM_INTERP_DEBUG"), &warning);
+    settingWarning(ctx, warning);
+    settings.filter = sparamFilter(rec->filter, envText("NG_SPARAM_FILTER"), &settings.filterGiven, &warning);
+    settingWarning(ctx, warning);
     rec->settings = settings;
-    if (sparamModelFor(rec->fileName, settings, rec->model) != 0) {
-        fatal(ctx, 4003, rec->fileName.c_str());
+    std::string cause;
+    if (sparamModelFor(rec->fileName, settings, rec->model, &cause) != 0) {
+        fatal(ctx, 4003, rec->fileName.c_str(), cause.c_str());
         return false;
     }
     const SparamData& data = rec->model->data;
     if (data.portCount != rec->portCount) {
-        fatal(ctx, 4002, rec->portCount);
+        const std::string ports = gFormat("S-parameter file %s holds %d port%s for a %d-port block.",
+                                          rec->fileName.c_str(), data.portCount, data.portCount == 1 ? "" : "s",
+                                          rec->portCount);
+        fatal(ctx, 4002, rec->portCount, ports.c_str());
         return false;
     }
+    // Reference impedances and reciprocity per instance, the others once per file and process.
+    const bool once = !rec->model->noticesReported;
+    rec->model->noticesReported = true;
     for (const SparamNotice& w : rec->model->notices) {
-        if (w.code == SparamNotice::WINDOW_SHORT) {
-            // Once per file and process.
-            if (!rec->model->windowReported)
-                cmReport(ctx, CM_WARNING, w.code, sprmMessage, rec->fileName.c_str(), w.a, w.b, 1.0 / w.value,
-                         w.value * 1e3);
-            rec->model->windowReported = true;
-        } else if (w.code == SparamNotice::REF_REPLACED)
+        if (w.code == SparamNotice::REF_REPLACED)
             cmReport(ctx, CM_WARNING, w.code, sprmMessage, w.value, w.a);
-        else
+        else if (w.code == SparamNotice::NOT_RECIPROCAL)
             cmReport(ctx, CM_WARNING, w.code, sprmMessage, w.a, w.b, w.b, w.a, w.value, w.a, w.b);
+        else if (once)
+            cmReport(ctx, CM_WARNING, w.code, sprmMessage, w.text.c_str());
     }
     std::vector<double> Y0;
     if (!sparamAdmittanceDC(data, Y0)) {

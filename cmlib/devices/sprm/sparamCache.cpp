@@ -51,7 +51,7 @@ bool keyOf(const std::string& path, const SparamSettings& s, TKey& key)
 } // namespace
 
 int sparamModelFor(const std::string& path, const SparamSettings& settings,
-                   std::shared_ptr<SparamModel>& out)
+                   std::shared_ptr<SparamModel>& out, std::string* cause)
 {
     out.reset();
     TKey key;
@@ -65,7 +65,7 @@ int sparamModelFor(const std::string& path, const SparamSettings& settings,
                 return 0;
             }
     auto model = std::make_shared<SparamModel>();
-    const int rc = sparamRead(path, model->data, model->notices);
+    const int rc = sparamRead(path, model->data, model->notices, cause);
     if (rc != 0)
         return rc;
     sparamResample(model->data, settings.interpMode, settings.debugElement);

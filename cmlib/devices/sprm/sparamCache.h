@@ -14,7 +14,7 @@ namespace ORV {
 struct SparamModel {
     SparamData data;                    // read and resampled
     std::vector<SparamNotice> notices;  // what the read reported
-    bool windowReported = false;        // the WINDOW_SHORT notice was reported
+    bool noticesReported = false;       // the notices reported once per file were reported
     bool impulsesDone = false;
     int impulseResult = 0;
 };
@@ -26,9 +26,9 @@ struct SparamSettings {
     bool filterGiven = false;  // "NG_SPARAM_FILTER" set: data in the grid form tapered too
 };
 
-// The model of the file under the settings: 0, or 4003 (nothing kept).
+// The model of the file under the settings: 0, or 4003 (nothing kept, the cause in cause).
 int sparamModelFor(const std::string& path, const SparamSettings& settings,
-                   std::shared_ptr<SparamModel>& out);
+                   std::shared_ptr<SparamModel>& out, std::string* cause = nullptr);
 // Computes the model's impulse responses once (sparamToImpulse); their result (0, 4003 or 4005).
 int sparamModelImpulses(SparamModel& model, const SparamSettings& settings);
 

@@ -1,9 +1,11 @@
 #include "cmlib/devices/sprm/sparamData.h"
 
 #include "cmlib/interp/interpTable.h"
-#include "foundation/StrUtil.h"
+#include "foundation/Number.h"
 #include "wfm/citi/TCTReader.h"
 #include "wfm/ts/TTSReader.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +13,7 @@
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <memory>
 
 namespace ORV {
@@ -18,6 +21,7 @@ namespace ORV {
 namespace {
 
 constexpr int kParseError = 4003;
+constexpr double kPassiveSlack = 1e-3;  // gain above 1 that measured passive data may show
 constexpr int kMaxResampledPoints = 1 << 20;
 
 std::string lower(std::string s)
@@ -64,7 +68,7 @@ void takeImpedances(const double* z, SparamData& data, std::vector<SparamNotice>
     for (int i = 0; i < n; ++i) {
         double v = z ? z[i] : 50.0;
         if (!accept(v)) {
-            notices.push_back({SparamNotice::REF_REPLACED, i + 1, 0, v});
+            notices.push_back({SparamNotice::REF_REPLACED, i + 1, 0, v, std::string()});
             v = 50.0;
         }
         for (int j = 0; j < n; ++j)
@@ -72,46 +76,109 @@ void takeImpedances(const double* z, SparamData& data, std::vector<SparamNotice>
     }
 }
 
-int readCiti(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices)
+int readCiti(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices, std::string& cause)
 {
     TCTReader r(nullptr);
-    if (!r.Read(path) || !startsWith(r.VarName(), "FREQ"))
-        return kParseError;
-    const int n = r.PortCount();
-    if (int(r.EntryFormats().size()) != n * n)
-        return kParseError;  // every S[i,j] block, and nothing else
-    for (const std::string& f : r.EntryFormats())
-        if (f != "RI")
+    try {
+        if (!r.Read(path)) {
+            cause = "its header, frequency list and data blocks do not fit one another";
             return kParseError;
+        }
+    } catch (const std::string& line) {
+        cause = "the value line \"" + line.substr(0, 40) + "\" does not read";
+        return kParseError;
+    }
+    if (!startsWith(r.VarName(), "FREQ")) {
+        cause = "its variable is \"" + r.VarName() + "\", not FREQ";
+        return kParseError;
+    }
+    const int n = r.PortCount();
+    if (int(r.EntryFormats().size()) != n * n) {
+        cause = "it declares " + std::to_string(r.EntryFormats().size()) + " data blocks for " + std::to_string(n) +
+                " ports (one per S[i,j])";
+        return kParseError;  // every S[i,j] block, and nothing else
+    }
+    for (const std::string& f : r.EntryFormats())
+        if (f != "RI") {
+            cause = "a data block in " + f + " format (the block reads RI only)";
+            return kParseError;
+        }
     takeMatrices(r, data);
     takeImpedances(r.RefImpedances(), data, notices, [](double z) { return z >= 1.0 && z < 200.0; });
     return 0;
 }
 
-int readTouchstone(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices)
+// The reader's refusal without the path it begins with.
+std::string withoutPath(const std::string& refusal, const std::string& path)
+{
+    if (refusal.compare(0, path.size(), path) == 0) {
+        size_t at = path.size();
+        if (refusal.compare(at, 2, ", ") == 0 || refusal.compare(at, 2, ": ") == 0)
+            return refusal.substr(at + 2);
+    }
+    return refusal;
+}
+
+int readTouchstone(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices,
+                   std::string& cause)
 {
     TTSReader r(nullptr);
-    if (!r.Read(path) || r.MatrixType() != TSpReader::MTX_S || r.PortCount() < 1)
+    bool read = false;
+    try {
+        read = r.Read(path);
+    } catch (const std::string&) {
+    }
+    if (!read) {
+        cause = r.Refusal().empty() ? "it does not read as a Touchstone file" : withoutPath(r.Refusal(), path);
         return kParseError;
+    }
+    if (r.MatrixType() != TSpReader::MTX_S) {
+        cause = "it holds " + TSpReader::MatrixTypeName(r.MatrixType()) + " data, not S-parameters";
+        return kParseError;
+    }
+    if (r.PortCount() < 1) {
+        cause = "it holds no ports";
+        return kParseError;
+    }
     takeMatrices(r, data);
     takeImpedances(r.RefImpedances(), data, notices,
                    [](double z) { return z > 0.0 && std::isfinite(z); });
     return 0;
 }
 
-bool usable(const SparamData& data)
+// Frequencies that rise from 0 Hz or above, values that are finite numbers within
+// SPARAM_MAX_ENTRY; cause tells what is not.
+bool usable(const SparamData& data, std::string& cause)
 {
-    if (data.pointCount < 1 || data.portCount < 1)
+    if (data.pointCount < 1 || data.portCount < 1) {
+        cause = "it holds no network data";
         return false;
+    }
     for (int k = 0; k < data.pointCount; ++k) {
         const double f = data.freq[size_t(k)];
-        if (!std::isfinite(f) || f < 0.0 || (k > 0 && !(f > data.freq[size_t(k) - 1])))
+        if (!std::isfinite(f) || f < 0.0) {
+            cause = gFormat("point %d is at %g Hz, below 0 Hz", k + 1, f * 1e9);
             return false;
+        }
+        if (k > 0 && !(f > data.freq[size_t(k) - 1])) {
+            cause = gFormat("point %d (%.9g Hz) does not lie above the one before (%.9g Hz)", k + 1, f * 1e9,
+                            data.freq[size_t(k) - 1] * 1e9);
+            return false;
+        }
     }
-    for (const SparamElement& e : data.elements)
-        for (double v : e.points)
-            if (!std::isfinite(v))
-                return false;
+    const int n = data.portCount;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const std::vector<double>& p = data.at(i, j).points;
+            for (int k = 0; k < data.pointCount; ++k) {
+                const double a = std::hypot(p[2 * size_t(k)], p[2 * size_t(k) + 1]);
+                if (!std::isfinite(a) || a > SPARAM_MAX_ENTRY) {
+                    cause = gFormat("|S%d%d| = %.6g at %.9g Hz is not the value of a network (above %g)", i + 1, j + 1,
+                                    a, data.freq[size_t(k)] * 1e9, SPARAM_MAX_ENTRY);
+                    return false;
+                }
+            }
+        }
     return true;
 }
 
@@ -127,7 +194,7 @@ void makeReciprocal(SparamData& data, std::vector<SparamNotice>& notices)
             for (size_t k = 0; k + 1 < up.size(); k += 2)
                 worst = std::max(worst, std::hypot(up[k] - lo[k], up[k + 1] - lo[k + 1]));
             if (worst > SPARAM_RECIPROCITY_TOLERANCE)
-                notices.push_back({SparamNotice::NOT_RECIPROCAL, i + 1, j + 1, worst});
+                notices.push_back({SparamNotice::NOT_RECIPROCAL, i + 1, j + 1, worst, std::string()});
             lo = up;
         }
 }
@@ -191,36 +258,90 @@ std::vector<double> splineAt(const std::vector<double>& x, const std::vector<dou
 
 } // namespace
 
-int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices)
+int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices, std::string* cause)
 {
     data = SparamData();
     notices.clear();
+    std::string why;
     int rc = kParseError;
-    try {
-        rc = lower(path).find(".citi") != std::string::npos ? readCiti(path, data, notices)
-                                                             : readTouchstone(path, data, notices);
-    } catch (...) {
-        rc = kParseError;  // a number that does not read
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        why = "no such file";
+    } else {
+        try {
+            rc = lower(path).find(".citi") != std::string::npos ? readCiti(path, data, notices, why)
+                                                                 : readTouchstone(path, data, notices, why);
+        } catch (...) {
+            rc = kParseError;  // a number that does not read
+            if (why.empty())
+                why = "a number does not read";
+        }
     }
-    if (rc != 0 || !usable(data)) {
+    if (rc == 0 && !usable(data, why))
+        rc = kParseError;
+    if (rc != 0) {
         data = SparamData();
         notices.clear();
+        if (cause)
+            *cause = why;
         return kParseError;
     }
+    if (cause)
+        cause->clear();
     makeReciprocal(data, notices);
-    sparamExtendToDc(data);
+    int at = 0;
+    data.gain = sparamDataGain(data, &at);
+    data.gainFreq = data.freq[size_t(at)];
+    if (data.gain > 1.0 + kPassiveSlack)
+        notices.push_back({SparamNotice::NOT_PASSIVE, 0, 0, data.gain,
+                           gFormat("S-parameter file %s is not passive: its gain reaches %.4g at %.6g GHz; the block "
+                                   "keeps that gain (AC as the data, the transient held within it).",
+                                   path.c_str(), data.gain, data.gainFreq)});
+    sparamExtendToDc(data, path, &notices);
     sparamBulkDelays(data);
-    sparamBuildGrid(data);
-    sparamWindowCheck(data, notices);
+    sparamBuildGrid(data, path, &notices);
+    sparamWindowCheck(data, notices, path);
     return 0;
 }
 
-int sparamInterpMode(const char* text)
+namespace {
+
+// A setting's warning: "NAME "text" is not ...: what is done."
+std::string settingWarning(const char* name, const std::string& cause, const char* done)
 {
+    return gFormat("%s %s: %s.", name, cause.c_str(), done);
+}
+
+} // namespace
+
+int sparamInterpMode(const char* text, std::string* warning)
+{
+    if (warning)
+        warning->clear();
     if (!text)
         return SPARAM_INTERP_NONE;
-    const long v = std::strtol(text, nullptr, 10);
-    return v == SPARAM_INTERP_AUTO || v == SPARAM_INTERP_LOG ? int(v) : SPARAM_INTERP_NONE;
+    long long v = 0;
+    const TNumberRead read = gReadInteger(text, v, 0, 2);
+    if (read)
+        return int(v);
+    if (warning)
+        *warning = settingWarning("NG_SPARAM_INTERP", read.cause, "the data are not resampled");
+    return SPARAM_INTERP_NONE;
+}
+
+int sparamDebugElement(const char* text, std::string* warning)
+{
+    if (warning)
+        warning->clear();
+    if (!text)
+        return -1;
+    long long v = 0;
+    const TNumberRead read = gReadInteger(text, v, LLONG_MIN, 1 << 30);
+    if (read)
+        return v < 0 ? 0 : int(v);
+    if (warning)
+        *warning = settingWarning("NG_SPARAM_INTERP_DEBUG", read.cause, "element 0 is written");
+    return 0;
 }
 
 int sparamResample(SparamData& data, int mode, int debugElement, const char* debugFile)
@@ -269,9 +390,24 @@ int sparamResample(SparamData& data, int mode, int debugElement, const char* deb
     return 0;
 }
 
-double sparamFilter(double instanceValue, const char* envText)
+double sparamFilter(double instanceValue, const char* envText, bool* given, std::string* warning)
 {
-    double rho = envText ? gStrtod(envText, nullptr) : instanceValue;
+    if (warning)
+        warning->clear();
+    double rho = instanceValue;
+    bool set = false;
+    if (envText) {
+        double v = 0.0;
+        const TNumberRead read = gReadReal(envText, v, 0.01, 0.99);
+        if (read) {
+            rho = v;
+            set = true;
+        } else if (warning) {
+            *warning = settingWarning("NG_SPARAM_FILTER", read.cause, "the roll-off is the block's own");
+        }
+    }
+    if (given)
+        *given = set;
     if (!(rho >= 0.01 && rho <= 0.99))
         rho = 0.75;
     return rho;
@@ -286,14 +422,32 @@ void sparamValueAt(const SparamData& data, int i, int j, double f, double& re, d
         sparamBelowFirst(data, i, j, f, re, im);
         return;
     }
+    const bool grid = data.gridSteps > 0 && data.gridSteps == F - 1;
+    if (grid && f > x[size_t(F) - 1] && data.at(std::min(i, j), std::max(i, j)).continuedBy > 0) {
+        // the grid form's own continuation, over the first tenth of its points beyond fmax (where
+        // their fall to 0 has not begun), then held
+        const double position = std::min(f / x[size_t(F) - 1] * data.gridSteps, data.gridSteps + 0.1 * data.gridExtra);
+        sparamGridValue(data, i, j, position, re, im);
+        return;
+    }
     if (f >= x[size_t(F) - 1]) {
-        re = p[2 * size_t(F) - 2];
-        im = p[2 * size_t(F) - 1];
+        std::complex<double> v(p[2 * size_t(F) - 2], p[2 * size_t(F) - 1]);
+        if (F > 1 && f > x[size_t(F) - 1]) {
+            // magnitude and unwrapped phase along the last two points', the magnitude within 0
+            // and max(1, its last)
+            const std::complex<double> a(p[2 * size_t(F) - 4], p[2 * size_t(F) - 3]);
+            const double t = (f - x[size_t(F) - 1]) / (x[size_t(F) - 1] - x[size_t(F) - 2]);
+            const double ma = std::abs(a), mb = std::abs(v), pa = std::arg(a);
+            const double turn = std::remainder(std::arg(v) - pa, 2.0 * M_PI);
+            v = std::polar(std::min(std::max(1.0, mb), std::max(0.0, mb + t * (mb - ma))), pa + turn + t * turn);
+        }
+        re = v.real();
+        im = v.imag();
         return;
     }
     const size_t k = bracket(x, f);
     const double w = (f - x[k]) / (x[k + 1] - x[k]);
-    if (data.gridSteps > 0 && data.gridSteps == F - 1)
+    if (grid)
         sparamGridValue(data, i, j, double(k) + w, re, im);
     else
         sparamBetween(data, i, j, k, w, f, re, im);

@@ -14,11 +14,16 @@ struct SparamElement {
     std::vector<double> impulse;  // N weights: h[t] applies to the incident wave t intervals back
     double refZ = 50.0;           // reference impedance of port i (row i), ohm
     double delay = 0.0;           // bulk delay taken out of the points while interpolating, ns
-    // Data on a grid from 0 Hz (sparamBuildGrid): the data's own response, 2K samples at
-    // 1 / (2 fmax) (the inverse transform of the K + 1 points, advanced by shift; upper triangle
-    // only), and the part of an interval by which the transient delays the weights (0 <= shift
-    // < the interval, ns).
+    // Data on a grid from 0 Hz (sparamBuildGrid), upper triangle only: the data's own response
+    // over their window 1 / df, 2 (K + Q) samples at 1 / (2 (fmax + Q df)) (the inverse
+    // transform of the K + 1 points and Q points that continue them smoothly to 0 beyond fmax);
+    // the samples from split on are its times before 0 (split - 2 (K + Q) .. -1 samples). shift:
+    // the part of an impulse interval by which the transient delays the weights (0 <= shift <
+    // the interval, ns).
     std::vector<double> response;
+    int split = 0;
+    int continuedBy = 0;  // what continues the points: 0 the line, else the prediction's order
+                          // (negative: a prediction not plainly better than the line)
     double shift = 0.0;
 };
 
@@ -32,6 +37,9 @@ struct SparamData {
     std::vector<SparamElement> elements;  // n x n, row-major
     int measuredFrom = 0;     // the first point read from the file; those before it extrapolated
     int gridSteps = 0;        // K when the points are k fmax / K, k = 0 .. K (sparamBuildGrid), else 0
+    int gridExtra = 0;        // Q, the points that continue the grid form's response beyond fmax
+    double gain = 0.0;        // largest singular value of S over the points read (sparamRead)
+    double gainFreq = 0.0;    // where it is, GHz
 
     SparamElement& at(int i, int j) { return elements[size_t(i) * size_t(portCount) + size_t(j)]; }
     const SparamElement& at(int i, int j) const
@@ -42,13 +50,27 @@ struct SparamData {
     double im(int i, int j, int k) const { return at(i, j).points[2 * size_t(k) + 1]; }
 };
 
-// Something the device reports as a warning after a successful load.
+// Something the device reports as a warning after a successful load (text: the whole message).
 struct SparamNotice {
-    enum { REF_REPLACED = 4007, NOT_RECIPROCAL = 4008, WINDOW_SHORT = 4009 };
+    enum {
+        REF_REPLACED = 4007,
+        NOT_RECIPROCAL = 4008,
+        WINDOW_SHORT = 4009,
+        NOT_PASSIVE = 4010,
+        POINTS_ADDED = 4011,
+        ZERO_HZ_GUESS = 4012,
+        SETTING = 4013,
+        GRID_FALLBACK = 4014,
+    };
     int code;
     int a, b;     // port (REF_REPLACED); row and column from 1 (NOT_RECIPROCAL, WINDOW_SHORT)
-    double value; // the impedance replaced, the largest |S_ij - S_ji|, or the step in GHz
+    double value; // the impedance replaced, the largest |S_ij - S_ji|, the step in GHz, the gain
+    std::string text;
 };
+
+// Largest |S| of any entry a file may hold (an amplifier's gain of 120 dB); beyond it the file
+// is refused.
+constexpr double SPARAM_MAX_ENTRY = 1e6;
 
 // Largest |S_ij - S_ji| over the data that passes without a warning.
 constexpr double SPARAM_RECIPROCITY_TOLERANCE = 0.01;
@@ -64,11 +86,19 @@ enum { SPARAM_INTERP_NONE = 0, SPARAM_INTERP_AUTO = 1, SPARAM_INTERP_LOG = 2 };
 // differ by more than the tolerance). Data without a 0 Hz point are extended to it
 // (sparamExtendToDc), the elements' bulk delays are set (sparamBulkDelays), the grid form built
 // (sparamBuildGrid), and a notice tells when the data's step is too coarse for their responses
-// (sparamWindowCheck). 0, or 4003.
-int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices);
+// (sparamWindowCheck). Data whose gain exceeds 1 by more than a thousandth give a NOT_PASSIVE
+// notice. 0, or 4003 with the cause in cause (the reader's refusal without the path it begins
+// with, or the block's own: a missing file, data that are not S-parameters, an entry beyond
+// SPARAM_MAX_ENTRY, frequencies that do not rise).
+int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices,
+               std::string* cause = nullptr);
 
-// Mode from the text of "NG_SPARAM_INTERP" (null: absent): 1 or 2, anything else 0.
-int sparamInterpMode(const char* text);
+// Mode from the text of "NG_SPARAM_INTERP" (null: absent): 0, 1 or 2; any other text 0, with a
+// warning in warning when given.
+int sparamInterpMode(const char* text, std::string* warning = nullptr);
+// Element of "NG_SPARAM_INTERP_DEBUG" (null: absent, -1): a whole number, negative counting as
+// 0; any other text 0, with a warning.
+int sparamDebugElement(const char* text, std::string* warning = nullptr);
 
 // Resamples onto 20 points per GHz of the highest frequency when that gives more points than
 // the data have: clamped cubic splines over frequency evaluated at the new grid (linear for
@@ -79,9 +109,11 @@ int sparamResample(SparamData& data, int mode, int debugElement = -1,
                    const char* debugFile = "interp.dat");
 
 // Roll-off of the impulse window from the instance's value and "NG_SPARAM_FILTER" (null:
-// absent): the variable's number (read in the "C" locale) when given; 0.75 for values outside
-// [0.01, 0.99].
-double sparamFilter(double instanceValue, const char* envText);
+// absent): the variable's number when it is wholly one (read in the "C" locale) from 0.01 to
+// 0.99; otherwise the instance's value (0.75 outside that range), given tells whether the
+// variable counts as set, and warning names the variable and its value.
+double sparamFilter(double instanceValue, const char* envText, bool* given = nullptr,
+                    std::string* warning = nullptr);
 
 // Impulse responses of every element (h_ji a copy of h_ij, j > i) on N = max(4096,
 // 2^ceil(log2 max(F, 20 fmax, 2K))) samples of 1 / (2 fmax). Data in the grid form: the
@@ -94,7 +126,7 @@ int sparamToImpulse(SparamData& data, double rho, bool filterGiven = false);
 // Largest singular value of S over the data points (the upper triangle serving both halves), and
 // of the impulse weights' response (each element's shift applied) over the band 0 .. fmax (-1
 // without memory); of one row-major n x n matrix.
-double sparamDataGain(const SparamData& data);
+double sparamDataGain(const SparamData& data, int* at = nullptr);  // at: the point of the largest
 double sparamWeightGain(const SparamData& data);
 double sparamMatrixGain(const std::complex<double>* S, int n);
 // Brings the weights' gain within bound (1 + SPARAM_GAIN_SLACK): bins of their response above it
@@ -122,19 +154,34 @@ bool sparamNoSignChange(const SparamData& data);
 // points stay within max(1, the data's gain): at 0 Hz the modes (eigenvalues) beyond it are
 // brought to it and the others kept, between 0 Hz and the first point the matrix is scaled.
 // measuredFrom counts the points added.
-void sparamExtendToDc(SparamData& data);
+void sparamExtendToDc(SparamData& data, const std::string& path = std::string(),
+                      std::vector<SparamNotice>* notices = nullptr);
 // The value that rule gives element (i, j) at f GHz (0 <= f), before any scaling.
 std::complex<double> sparamExtrapolated(const SparamData& data, int i, int j, double f);
 
 // The grid form: when the points lie at k fmax / K for k = 0 .. K (every one within a thousandth
-// of a step), K >= 16 and 2K <= 2^20, each element's response is the inverse transform of its
-// K + 1 points (the imaginary parts at 0 Hz and fmax, which that cannot hold, left out), on
-// 2K samples of 1 / (2 fmax) from time 0: the data's own response in their window 1 / df. An
-// element whose own delay (the linear part of its unwrapped phase) lies between grid samples
-// and whose response, advanced by that part of an interval, gathers into fewer samples (and
-// none at time 0), keeps that part as its shift. Sets gridSteps (0 for other data, which keep
-// the interpolation with bulk delays). Returns whether the data have the grid form.
-bool sparamBuildGrid(SparamData& data);
+// of a step), K >= 16 and 2K <= 2^20, each element's response over the data's window 1 / df:
+// the inverse transform of its K + 1 points (the imaginary part at 0 Hz, which that cannot hold,
+// left out) and of Q = max(16, K) points beyond fmax that continue them (of a straight line
+// in magnitude and unwrapped phase and linear predictions of orders 1, 2, 4 and 8, the one that
+// best predicts the data's last points from those before them, its magnitudes within max(1, the
+// data's largest)) under a smooth fall to 0, on 2 (K + Q) samples of 1 / (2 (fmax + Q df)). The window is
+// one period of the response: split where its envelope is least in the window's last eighth (the
+// latest such sample), the samples from there on are its times before 0. An element whose own
+// delay (the linear part of its unwrapped phase) lies between impulse samples and whose
+// response, advanced by that part of an interval, gathers into fewer samples (and none at time
+// 0), keeps that part as its shift. Sets gridSteps and gridExtra (0 for other data, which keep
+// the interpolation with bulk delays). Returns whether the data have the grid form; when its
+// memory or transform cannot be had, a GRID_FALLBACK notice says so.
+bool sparamBuildGrid(SparamData& data, const std::string& path = std::string(),
+                     std::vector<SparamNotice>* notices = nullptr);
+
+// The inverse transform of element (i, j)'s K + 1 points on 2K samples of 1 / (2 fmax) from time
+// 0, advanced by shift (ns), under a raised cosine over the band's top max(1 - rho, width / K)
+// (none for rho < 0); the imaginary parts at 0 Hz and fmax left out. False without memory or
+// FFTW plan.
+bool sparamGridResponse(const SparamData& data, int i, int j, double shift, double rho, double width,
+                        std::vector<double>& response);
 
 // The element's own delay: the linear part of its unwrapped phase over the points, least squares
 // weighted by |S|^2, at least 0 (0 when the points do not fix it); energy, when given, receives
@@ -145,7 +192,16 @@ double sparamOwnDelay(const SparamData& data, int i, int j, double* energy = nul
 // within a thousandth of a step; at least two points), else -1.
 int sparamGridStart(const SparamData& data);
 
-// S_ij of data in the grid form at the grid position p (frequency p fmax / K, 0 <= p <= K).
+// Of data on a uniform grid from 0 Hz (K >= 16): the 0 Hz value of element (i, j) that leaves its
+// response (as the grid form makes it) without an offset in the late part of its window, where
+// its envelope is least; dead tells whether that part is (at most a thousandth of the
+// response's largest sample besides the offset, over at least 18 samples). False when the
+// response cannot be made.
+bool sparamLateZeroHz(const SparamData& data, int i, int j, double& estimate, bool& dead);
+
+// S_ij of data in the grid form at the grid position p (frequency p fmax / K, 0 <= p <= K): the
+// transform of its response with its times before 0, the imaginary part at 0 Hz given back over
+// the first step.
 void sparamGridValue(const SparamData& data, int i, int j, double position, double& re, double& im);
 
 // Sets each element's bulk delay a_i + a_j from delays a of the ports: those closest (least
@@ -164,7 +220,10 @@ void sparamBetween(const SparamData& data, int i, int j, size_t k, double w, dou
 void sparamBelowFirst(const SparamData& data, int i, int j, double f, double& re, double& im);
 
 // Whether the window 1 / df of the data's step df (the median of the measured points' steps)
-// holds the responses. The band on a grid of that step (linear between the points, the points
+// holds the responses. Data in the grid form first: an element whose response holds more energy
+// before time 0 than its mirror after it (by 1e-4 of the largest element's energy), centred
+// before a quarter of the impulse interval ahead of 0, holds an echo from beyond the window (or
+// is not causal). Then the band on a grid of that step (linear between the points, the points
 // themselves on a uniform grid), from 0 Hz under half a Hann window mirrored about 0 Hz for data
 // measured from within 1.5 steps of it (their value at 0 Hz included), else from the first
 // measured point under a Hann window, is transformed into the window: a causal response that
@@ -172,16 +231,20 @@ void sparamBelowFirst(const SparamData& data, int i, int j, double f, double& re
 // before its end where a response at time 0 spreads), while one that outlasts the window, or
 // whose tail wraps round, does not. No element may hold more than 0.1 % of the largest element's
 // energy there (a noise floor stays below that). False with a WINDOW_SHORT notice (the first
-// element that fails, the step) otherwise; true unchecked when the band holds fewer than 64
-// steps or the grid times the elements would exceed 2^25 bins.
-bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notices);
+// element that fails, the step, the time of the energy and the step that would hold it:
+// a window of that time / 0.75) otherwise; the second part unchecked when the band holds fewer
+// than 64 steps or the grid times the elements would exceed 2^25 bins.
+bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notices,
+                       const std::string& path = std::string());
 
-// S_ij at f GHz for the AC analysis. In the grid form the elements' responses evaluated at f
-// (band-limited interpolation: exact for a response that fits the data's window with its paths
-// on the samples of 1 / (2 fmax), or on them but for the element's shift), with the
-// imaginary parts at 0 Hz and fmax given back over the first and last steps; otherwise linear
-// between the data points (sparamBetween); the last point above them; below a first point above
-// 0 Hz as sparamBelowFirst.
+// S_ij at f GHz for the AC analysis. In the grid form sparamGridValue (at the points, the data;
+// above fmax its continuation by a prediction plainly better than the line (a millionth of its
+// error on the last points), up to a tenth of its Q points beyond and held from there; other
+// elements follow the line below); otherwise linear between the
+// data points (sparamBetween) and above the last point its
+// magnitude and unwrapped phase along the line through the last two points (the magnitude within
+// 0 and max(1, |S| at the last point)); sparamAdmittanceAC holds the matrix above the points
+// within max(1, the data's gain); below a first point above 0 Hz as sparamBelowFirst.
 void sparamValueAt(const SparamData& data, int i, int j, double f, double& re, double& im);
 
 } // namespace ORV

@@ -1,7 +1,11 @@
 // Data that start above 0 Hz carried down to it: magnitude and unwrapped phase along the line
-// through the first two points, a real value at 0 Hz, and the grid's own points below the first
-// one when the data lie on a uniform grid from 0 Hz.
+// through the first two points, a real value at 0 Hz (or, a few grid steps up, the value that
+// leaves the response dead late in its window), and the grid's own points below the first one
+// when the data lie on a uniform grid from 0 Hz.
 #include "cmlib/devices/sprm/sparamData.h"
+
+#include "cmlib/math/cmMatrix.h"
+#include "foundation/Number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,65 +17,40 @@ namespace {
 
 typedef std::complex<double> C;
 
+constexpr int kFewSteps = 4;         // a first point at most this many steps up gets a second estimate
+constexpr double kDisagree = 0.01;   // of the final value: estimates further apart are warned
+
 // How many points of the grid k df lie below the first point (m, the first point's index, for a
-// gap of at most a fifth of the grid or 16 steps), or 1 (0 Hz alone) otherwise.
+// gap of at most a fifth of the points or 16 steps), or 1 (0 Hz alone) otherwise.
 int pointsBelow(const SparamData& data)
 {
     const int m = sparamGridStart(data);
-    return m >= 1 && m <= std::max(16.0, data.pointCount / 4.0) ? m : 1;
+    return m >= 1 && m <= std::max(16.0, data.pointCount / 5.0) ? m : 1;
 }
 
 // The real symmetric n x n matrix A (row-major) with its eigenvalues held within [-bound,
-// bound]: the nearest such matrix (cyclic Jacobi rotations). False when it does not settle.
+// bound]: the nearest such matrix, U min(w, bound) V^T of its singular value decomposition (the
+// singular values of a symmetric matrix are its eigenvalues' magnitudes, U and V agreeing up to
+// their signs). False when the decomposition cannot be made.
 bool clipEigenvalues(std::vector<double>& A, int n, double bound)
 {
-    std::vector<double> V(size_t(n) * size_t(n), 0.0), D = A;
-    for (int i = 0; i < n; ++i)
-        V[size_t(i) * size_t(n) + size_t(i)] = 1.0;
-    auto at = [n](std::vector<double>& M, int i, int j) -> double& { return M[size_t(i) * size_t(n) + size_t(j)]; };
-    bool settled = false;
-    for (int sweep = 0; sweep < 100 && !settled; ++sweep) {
-        double off = 0.0, all = 0.0;
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j)
-                (i == j ? all : off) += at(D, i, j) * at(D, i, j);
-        if (off <= 1e-30 * (all + off) || off == 0.0) {
-            settled = true;
-            break;
-        }
-        for (int p = 0; p < n; ++p)
-            for (int q = p + 1; q < n; ++q) {
-                const double apq = at(D, p, q);
-                if (apq == 0.0)
-                    continue;
-                const double theta = (at(D, q, q) - at(D, p, p)) / (2.0 * apq);
-                const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-                const double c = 1.0 / std::sqrt(t * t + 1.0), sn = t * c;
-                for (int k = 0; k < n; ++k) {  // D <- D J
-                    const double dkp = at(D, k, p), dkq = at(D, k, q);
-                    at(D, k, p) = c * dkp - sn * dkq;
-                    at(D, k, q) = sn * dkp + c * dkq;
-                }
-                for (int k = 0; k < n; ++k) {  // D <- J^T D
-                    const double dpk = at(D, p, k), dqk = at(D, q, k);
-                    at(D, p, k) = c * dpk - sn * dqk;
-                    at(D, q, k) = sn * dpk + c * dqk;
-                }
-                for (int k = 0; k < n; ++k) {  // V <- V J
-                    const double vkp = at(V, k, p), vkq = at(V, k, q);
-                    at(V, k, p) = c * vkp - sn * vkq;
-                    at(V, k, q) = sn * vkp + c * vkq;
-                }
-            }
+    std::vector<double> U = A, V(size_t(n) * size_t(n)), w(static_cast<size_t>(n));
+    std::vector<double*> u(static_cast<size_t>(n)), v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        u[size_t(i)] = &U[size_t(i) * size_t(n)];
+        v[size_t(i)] = &V[size_t(i) * size_t(n)];
     }
-    if (!settled)
+    if (matSVD(u.data(), n, n, w.data(), v.data()) != 0)
         return false;
+    for (double x : w)
+        if (!std::isfinite(x))
+            return false;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
-            double v = 0.0;
+            double s = 0.0;
             for (int k = 0; k < n; ++k)
-                v += at(V, i, k) * std::min(bound, std::max(-bound, at(D, k, k))) * at(V, j, k);
-            at(A, i, j) = v;
+                s += U[size_t(i) * size_t(n) + size_t(k)] * std::min(bound, w[size_t(k)]) * V[size_t(j) * size_t(n) + size_t(k)];
+            A[size_t(i) * size_t(n) + size_t(j)] = s;
         }
     return true;
 }
@@ -101,6 +80,29 @@ bool shrinkReflections(std::vector<double>& A, int n, double bound)
     return true;
 }
 
+// The added points (row-major n x n each, at q step) put in front of the data's.
+void extend(SparamData& data, const std::vector<C>& below, int added, double step)
+{
+    const int F = data.pointCount, n = data.portCount;
+    std::vector<double> freq(static_cast<size_t>(added));
+    for (int q = 0; q < added; ++q)
+        freq[size_t(q)] = q * step;
+    data.freq.insert(data.freq.begin(), freq.begin(), freq.end());
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            std::vector<double> front(2 * size_t(added));
+            for (int q = 0; q < added; ++q) {
+                const C v = below[(size_t(q) * size_t(n) + size_t(i)) * size_t(n) + size_t(j)];
+                front[2 * size_t(q)] = v.real();
+                front[2 * size_t(q) + 1] = v.imag();
+            }
+            std::vector<double>& p = data.at(i, j).points;
+            p.insert(p.begin(), front.begin(), front.end());
+        }
+    data.pointCount = F + added;
+    data.measuredFrom = added;
+}
+
 } // namespace
 
 std::complex<double> sparamExtrapolated(const SparamData& data, int i, int j, double f)
@@ -120,21 +122,98 @@ std::complex<double> sparamExtrapolated(const SparamData& data, int i, int j, do
     return f > 0.0 ? v : C(v.real(), 0.0);
 }
 
-void sparamExtendToDc(SparamData& data)
+void sparamExtendToDc(SparamData& data, const std::string& path, std::vector<SparamNotice>* notices)
 {
     const int F = data.pointCount, n = data.portCount;
     if (F < 1 || n < 1 || !(data.freq[0] > 0.0))
         return;
     const int added = pointsBelow(data);
+    const int steps = sparamGridStart(data);  // the first point's grid index, -1 off a grid
     const double step = data.freq[0] / added;
     const double bound = std::max(1.0, sparamDataGain(data));
     // The added points, row-major n x n per point.
     std::vector<C> below(size_t(added) * size_t(n) * size_t(n));
+    auto at = [&](int q, int i, int j) -> C& { return below[(size_t(q) * size_t(n) + size_t(i)) * size_t(n) + size_t(j)]; };
     for (int q = 0; q < added; ++q)
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j)
-                below[(size_t(q) * size_t(n) + size_t(i)) * size_t(n) + size_t(j)] =
-                    sparamExtrapolated(data, i, j, q * step);
+                at(q, i, j) = sparamExtrapolated(data, i, j, q * step);
+    const double firstMHz = data.freq[0] * 1e3;
+
+    // A first point a few grid steps up: a second estimate of each 0 Hz value, the one that
+    // leaves the response dead in the late part of its window (sparamLateZeroHz) on the data
+    // with the points carried down. Where the two disagree by more than a hundredth of the final
+    // value (|1 + S_ii| for a reflection, |S_ij| and at least 0.1 for a path), the second is
+    // taken when that part is dead; either way the disagreement is warned.
+    struct Guess {
+        int i = -1, j = -1;
+        double carried = 0.0, late = 0.0, used = 0.0, apart = 0.0;
+    } worst;
+    const bool few = steps >= 1 && steps <= kFewSteps && added == steps;
+    // Off a grid from 0 Hz, a first point within a step of 0 Hz (the median of the steps) is
+    // carried down that little way without a word.
+    bool near = false;
+    if (steps < 0 && F > 1) {
+        std::vector<double> gaps;
+        for (int k = 1; k < F; ++k)
+            gaps.push_back(data.freq[size_t(k)] - data.freq[size_t(k) - 1]);
+        std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
+        near = data.freq[0] <= gaps[gaps.size() / 2] * (1.0 + 1e-9);
+    }
+    if (few) {
+        SparamData trial = data;
+        extend(trial, below, added, step);
+        for (int i = 0; i < n; ++i)
+            for (int j = i; j < n; ++j) {
+                double late = 0.0;
+                bool dead = false;
+                const double carried = at(0, i, j).real();
+                const double scale = i == j ? std::fabs(1.0 + carried) : std::max(std::fabs(carried), 0.1);
+                if (!sparamLateZeroHz(trial, i, j, late, dead))
+                    continue;
+                const double apart = std::fabs(late - carried) / std::max(scale, 1e-300);
+                if (apart > kDisagree) {
+                    if (dead)
+                        at(0, i, j) = at(0, j, i) = late;
+                    if (apart > worst.apart)
+                        worst = {i, j, carried, late, dead ? late : carried, apart};
+                }
+            }
+    }
+    if (notices && (added > 1 || (!few && !near))) {
+        const std::string list = added > 1 ? gFormat("%d points below it (0 Hz and every %.6g MHz)", added, step * 1e3)
+                                           : std::string("a 0 Hz point");
+        notices->push_back({SparamNotice::POINTS_ADDED, 0, 0, firstMHz,
+                            gFormat("S-parameter file %s starts at %.6g MHz: the block adds %s, carried down from "
+                                    "the first points.",
+                                    path.c_str(), firstMHz, list.c_str())});
+    }
+    if (notices && !few && !near) {
+        // the entry whose 0 Hz value moves most from its first point
+        int bi = 0, bj = 0;
+        double most = -1.0;
+        for (int i = 0; i < n; ++i)
+            for (int j = i; j < n; ++j) {
+                const double d = std::abs(at(0, i, j) - C(data.re(i, j, 0), data.im(i, j, 0)));
+                if (d > most) {
+                    most = d;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        notices->push_back({SparamNotice::ZERO_HZ_GUESS, bi + 1, bj + 1, at(0, bi, bj).real(),
+                            gFormat("S-parameter file %s starts at %.6g MHz, too far above 0 Hz for a second "
+                                    "estimate: its 0 Hz values are a guess (S%d%d %.5g carried down from %.5g%+.5gj).",
+                                    path.c_str(), firstMHz, bi + 1, bj + 1, at(0, bi, bj).real(), data.re(bi, bj, 0),
+                                    data.im(bi, bj, 0))});
+    } else if (notices && worst.i >= 0) {
+        notices->push_back({SparamNotice::ZERO_HZ_GUESS, worst.i + 1, worst.j + 1, worst.used,
+                            gFormat("S-parameter file %s starts at %.6g MHz: S%d%d at 0 Hz is a guess, %.5g carried "
+                                    "down and %.5g from its late window; the block uses %.5g.",
+                                    path.c_str(), firstMHz, worst.i + 1, worst.j + 1, worst.carried, worst.late,
+                                    worst.used)});
+    }
+
     // Passive data stay passive at the added points. At 0 Hz (real and symmetric) the reflections
     // are brought down first, by the least common factor that does it, and the through paths kept
     // as the rule gives them (they set the level a step settles at); when even no reflections
@@ -159,23 +238,7 @@ void sparamExtendToDc(SparamData& data)
                 S[e] *= bound / g;
         }
     }
-    std::vector<double> freq(static_cast<size_t>(added));
-    for (int q = 0; q < added; ++q)
-        freq[size_t(q)] = q * step;
-    data.freq.insert(data.freq.begin(), freq.begin(), freq.end());
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            std::vector<double> front(2 * size_t(added));
-            for (int q = 0; q < added; ++q) {
-                const C v = below[(size_t(q) * size_t(n) + size_t(i)) * size_t(n) + size_t(j)];
-                front[2 * size_t(q)] = v.real();
-                front[2 * size_t(q) + 1] = v.imag();
-            }
-            std::vector<double>& p = data.at(i, j).points;
-            p.insert(p.begin(), front.begin(), front.end());
-        }
-    data.pointCount = F + added;
-    data.measuredFrom = added;
+    extend(data, below, added, step);
 }
 
 } // namespace ORV

@@ -3,6 +3,7 @@
 // window long enough for the responses.
 #include "cmlib/devices/sprm/sparamData.h"
 
+#include "foundation/Number.h"
 #include "foundation/fft/FftwPlans.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@ typedef std::complex<double> C;
 constexpr double kLateEnergy = 1e-3;  // energy allowed late in the window, of the largest element's
 constexpr double kMinCheckBins = 64;
 constexpr double kMaxCheckWork = double(1 << 25);  // bins times elements checked at most
+constexpr double kAliasEnergy = 1e-4;  // energy before 0 beyond its mirror, of the largest element's
 
 C point(const SparamElement& e, size_t k) { return {e.points[2 * k], e.points[2 * k + 1]}; }
 
@@ -145,9 +147,77 @@ void sparamBelowFirst(const SparamData& data, int i, int j, double f, double& re
     im = v.imag();
 }
 
-bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notices)
+namespace {
+
+// The WINDOW_SHORT notice of element (i, j) (from 0): energy at t ns needs a window of t / 0.75
+// (before its last quarter); before time 0 an echo at the window less |t|.
+SparamNotice windowShort(const std::string& path, int i, int j, double step, double t)
+{
+    const double window = 1.0 / step, reach = t < 0.0 ? window + t : t;
+    std::string text = gFormat("S-parameter file %s: S%d%d outlasts the %g ns window of its %g MHz step", path.c_str(),
+                               i + 1, j + 1, window, step * 1e3);
+    if (t < 0.0)
+        text += gFormat(": energy at %.2g ns (an echo at %.4g ns aliased, or data that are not causal) needs a "
+                        "step of %.3g MHz or less.",
+                        t, reach, 0.75e3 / reach);
+    else
+        text += gFormat(": energy up to %.3g ns needs a step of %.3g MHz or less.", reach, 0.75e3 / reach);
+    return {SparamNotice::WINDOW_SHORT, i + 1, j + 1, step, text};
+}
+
+// Data in the grid form: an element whose response holds energy before time 0 beyond its mirror
+// after 0 (more than kAliasEnergy of the largest element's), centred before -dt / 4 (dt the impulse
+// interval): an echo from beyond the window (or data that are not causal). Its time, ns, or 0.
+double energyBeforeZero(const SparamData& data, const SparamElement& e, double largest)
+{
+    const std::vector<double>& h = e.response;
+    const int M = int(h.size()), L = M - e.split;
+    if (M == 0 || L < 1)
+        return 0.0;
+    double before = 0.0, after = 0.0;
+    for (int k = 1; k <= L; ++k) {
+        before += h[size_t(M - k)] * h[size_t(M - k)];
+        after += h[size_t(k)] * h[size_t(k)];
+    }
+    if (!(before - after > kAliasEnergy * largest))
+        return 0.0;
+    double moment = 0.0, weight = 0.0;
+    for (int m = -4; m <= 4; ++m) {
+        const double x = h[size_t((m + M) % M)];
+        moment += m * x * x;
+        weight += x * x;
+    }
+    const double acStep = 1.0 / (2.0 * data.freq[size_t(data.gridSteps)] * (data.gridSteps + data.gridExtra) /
+                                 data.gridSteps);
+    const double centre = weight > 0.0 ? moment / weight * acStep : 0.0;
+    const double dt = 1.0 / (2.0 * data.freq[size_t(data.gridSteps)]);
+    return centre < -0.25 * dt ? centre : 0.0;
+}
+
+} // namespace
+
+bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notices, const std::string& path)
 {
     const int F = data.pointCount, n = data.portCount, measured = data.measuredFrom;
+    if (data.gridSteps > 0 && data.gridSteps == F - 1) {
+        double most = 0.0;
+        for (int i = 0; i < n; ++i)
+            for (int j = i; j < n; ++j) {
+                double e = 0.0;
+                for (double x : data.at(i, j).response)
+                    e += x * x;
+                most = std::max(most, e);
+            }
+        const double gridStep = data.freq[size_t(F) - 1] / data.gridSteps;
+        for (int i = 0; i < n; ++i)
+            for (int j = i; j < n; ++j) {
+                const double t = energyBeforeZero(data, data.at(i, j), most);
+                if (t < 0.0) {
+                    notices.push_back(windowShort(path, i, j, gridStep, t));
+                    return false;
+                }
+            }
+    }
     if (F - measured < 3)
         return true;
     // The data's step: the median of the measured points' steps (a few longer ones in a finer
@@ -181,6 +251,7 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
     // energies in the window's last quarter and in all, per element of the upper triangle. The
     // conjugate spectrum's forward transform has the response's magnitudes.
     std::vector<double> late, all;
+    std::vector<std::vector<double>> reach;  // the quiet part's energies per sample
     for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j) {
             const SparamElement& e = data.at(i, j);
@@ -204,21 +275,31 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
             if (!gFftwForward(M, spectrum.Data(), y.Data()))
                 return true;
             double quiet = 0, total = 0;
+            std::vector<double> lateSamples;
             for (int t = 0; t < M; ++t) {
                 const double p = std::norm(y[size_t(t)]);
                 total += p;
-                if (t >= quietFrom && t < quietTo)
+                if (t >= quietFrom && t < quietTo) {
                     quiet += p;
+                    lateSamples.push_back(p);
+                }
             }
             late.push_back(quiet);
             all.push_back(total);
+            reach.push_back(lateSamples);
         }
     const double largest = *std::max_element(all.begin(), all.end());
     size_t at = 0;
     for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j, ++at)
             if (late[at] > kLateEnergy * largest) {
-                notices.push_back({SparamNotice::WINDOW_SHORT, i + 1, j + 1, step});
+                // the latest time from which the energy up to the quiet part's end still exceeds
+                // the limit
+                double tail = 0.0;
+                int t = quietTo - 1;
+                for (; t > quietFrom && tail <= kLateEnergy * largest; --t)
+                    tail += reach[at][size_t(t - quietFrom)];
+                notices.push_back(windowShort(path, i, j, step, (t + 1) * (1.0 / step) / M));
                 return false;
             }
     return true;

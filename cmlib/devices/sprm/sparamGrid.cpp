@@ -1,15 +1,19 @@
 // The grid form of data from 0 Hz on a uniform grid: each element's own response, the inverse
-// transform of its points over the data's window 1 / df, sampled at the impulse interval
-// 1 / (2 fmax). Its transform at any frequency interpolates the points band-limited: exactly for
-// a response that fits the window, however many paths it holds on those samples (and a delay
-// between them through the element's shift).
+// transform of its points over the data's window 1 / df, read as one period of the response
+// with its times before 0 where it has them. So that the response has no band edge to ring at,
+// the points go on beyond fmax for Q steps along the model that best predicts the data's own last
+// points, brought smoothly to 0; the window is split where the response is least. Its transform
+// at any frequency interpolates the points band-limited (exactly at the points).
 #include "cmlib/devices/sprm/sparamData.h"
 
+#include "cmlib/math/cmComplexMatrix.h"
+#include "foundation/Number.h"
 #include "foundation/fft/FftwPlans.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <new>
 
 namespace ORV {
 
@@ -22,28 +26,181 @@ constexpr int kMinGridSteps = 16;
 constexpr int kMaxGridSamples = 1 << 20;
 constexpr double kGather = 1.05;      // a shift must gather the response this much better
 constexpr double kAtZero = 1e-3;      // of the largest sample: what a shifted response may hold at 0
+constexpr int kMinExtra = 16;         // points beyond fmax, at least (else K)
+constexpr int kEnvelope = 4;          // half width of the envelope that finds the split, samples
+constexpr double kTie = 1e-24;        // of the envelope's largest (1e-12 in amplitude): as little as the least
 
 C point(const SparamElement& e, size_t k) { return {e.points[2 * k], e.points[2 * k + 1]}; }
 
-// The element's points advanced by shift (ns) into the real response of 2K samples; false
-// without memory or FFTW plan.
-bool responseOf(const SparamData& data, const SparamElement& e, double shift, TFftBuffer<C>& bins,
-                TFftBuffer<double>& out, std::vector<double>& response)
+// Points that continue K steps beyond fmax.
+int extraPoints(int K) { return std::max(kMinExtra, K); }
+
+// The C-infinity step from 1 (x <= 0) to 0 (x >= 1), e^(-2 / (1 - x)) / (e^(-2 / (1 - x)) +
+// e^(-2 / x)): its transform falls off fast enough that the response's spread stays within a
+// few samples at 1e-12.
+double smoothFall(double x)
 {
-    const int K = data.pointCount - 1, M = 2 * K;
-    const double df = data.freq[size_t(K)] / K;
-    const double scale = 1.0 / M;
-    for (int k = 0; k <= K; ++k) {
-        C v = point(e, size_t(k));
-        if (shift != 0.0)
-            v *= std::polar(1.0, 2.0 * M_PI * k * df * shift);
-        bins[size_t(k)] = v * scale;
+    if (x <= 0.0)
+        return 1.0;
+    if (x >= 1.0)
+        return 0.0;
+    const double a = std::exp(-2.0 / (1.0 - x)), b = std::exp(-2.0 / x);
+    return a / (a + b);
+}
+
+// The line through the last two points in magnitude and unwrapped phase, q = 1 .. Q steps on,
+// the magnitude held within 0 and max(1, |last|).
+void lineOn(const C* S, int last, int Q, C* out)
+{
+    const C a = S[last - 1], b = S[last];
+    const double ma = std::abs(a), mb = std::abs(b), pa = std::arg(a);
+    const double pb = pa + std::remainder(std::arg(b) - pa, 2.0 * M_PI);
+    for (int q = 1; q <= Q; ++q)
+        out[q - 1] = std::polar(std::min(std::max(1.0, mb), std::max(0.0, mb + q * (mb - ma))), pb + q * (pb - pa));
+}
+
+// Linear prediction of order p from the last points of S[0 .. last] (least squares, a ridge of
+// 1e-12 of the mean diagonal), q = 1 .. Q steps on; false when it does not solve.
+bool predictOn(const C* S, int last, int p, int Q, C* out)
+{
+    const int L = std::min(last + 1, std::max(4 * p, 3 * p + 8));
+    if (L < 2 * p + 2)
+        return false;
+    const C* x = S + (last + 1 - L);
+    std::vector<cmComplex> G(size_t(p) * size_t(p)), rhs(static_cast<size_t>(p)), c(static_cast<size_t>(p));
+    std::vector<cmComplex*> rows(static_cast<size_t>(p));
+    for (int a = 0; a < p; ++a)
+        rows[size_t(a)] = &G[size_t(a) * size_t(p)];
+    std::vector<C> g(size_t(p) * size_t(p)), r(static_cast<size_t>(p));
+    for (int n = p; n < L; ++n)
+        for (int a = 0; a < p; ++a) {
+            const C xa = std::conj(x[n - 1 - a]);
+            r[size_t(a)] += xa * x[n];
+            for (int b = 0; b < p; ++b)
+                g[size_t(a) * size_t(p) + size_t(b)] += xa * x[n - 1 - b];
+        }
+    double trace = 0.0;
+    for (int a = 0; a < p; ++a)
+        trace += g[size_t(a) * size_t(p) + size_t(a)].real();
+    const double ridge = 1e-14 * trace / p + 1e-300;
+    for (int a = 0; a < p; ++a) {
+        for (int b = 0; b < p; ++b) {
+            const C v = g[size_t(a) * size_t(p) + size_t(b)] + (a == b ? ridge : 0.0);
+            G[size_t(a) * size_t(p) + size_t(b)] = {v.real(), v.imag()};
+        }
+        rhs[size_t(a)] = {r[size_t(a)].real(), r[size_t(a)].imag()};
     }
+    std::vector<int> perm(static_cast<size_t>(p));
+    for (int a = 0; a < p; ++a)
+        perm[size_t(a)] = a;
+    cmatLUDecompose(rows.data(), perm.data(), p);
+    cmatLUSolve(rows.data(), rhs.data(), c.data(), perm.data(), p);
+    std::vector<C> buf(x, x + L);
+    for (int q = 0; q < Q; ++q) {
+        C v = 0.0;
+        for (int a = 0; a < p; ++a)
+            v += C(c[size_t(a)].re, c[size_t(a)].im) * buf[buf.size() - 1 - size_t(a)];
+        if (!std::isfinite(v.real()) || !std::isfinite(v.imag()))
+            return false;
+        buf.push_back(v);
+        out[q] = v;
+    }
+    return true;
+}
+
+// Q points that continue S[0 .. K] beyond it: of the line and the predictions of orders 1, 2, 4
+// and 8, the one that best predicts the last few points from those before them (model: 0 for
+// the line, else the order; negated when the prediction is not a millionth of the line's error,
+// the data not plainly a sum of delayed paths); magnitudes held within max(1, the largest of S).
+std::vector<C> continuation(const std::vector<C>& S, int Q, int& model)
+{
+    const int K = int(S.size()) - 1, held = std::min(8, std::max(2, K / 4));
+    std::vector<C> trial(static_cast<size_t>(held));
+    int best = 0;  // 0: the line, else the order
+    double bestError = HUGE_VAL, lineError = HUGE_VAL;
+    for (int order : {0, 1, 2, 4, 8}) {
+        const bool done = order == 0 ? (lineOn(S.data(), K - held, held, trial.data()), true)
+                                     : predictOn(S.data(), K - held, order, held, trial.data());
+        if (!done)
+            continue;
+        double e = 0.0;
+        for (int q = 0; q < held; ++q)
+            e += std::norm(trial[size_t(q)] - S[size_t(K - held + 1 + q)]);
+        if (order == 0)
+            lineError = e;
+        if (e < bestError) {
+            bestError = e;
+            best = order;
+        }
+    }
+    std::vector<C> out(static_cast<size_t>(Q));
+    if (best == 0 || !predictOn(S.data(), K, best, Q, out.data())) {
+        lineOn(S.data(), K, Q, out.data());
+        best = 0;
+    }
+    model = best > 0 && !(bestError <= 1e-6 * lineError) ? -best : best;
+    double largest = 1.0;
+    for (const C& v : S)
+        largest = std::max(largest, std::abs(v));
+    for (C& v : out) {
+        const double a = std::abs(v);
+        if (!(a <= largest))
+            v = a > 0.0 && std::isfinite(a) ? v * (largest / a) : C(0.0);
+    }
+    return out;
+}
+
+// The first sample of the response's times before 0: within the last eighth of the window (or
+// the spread of the continuation's fall, twelve samples of 1 / (2 (fmax + Q df)) per step), the
+// latest of those where its envelope is least.
+int splitOf(const std::vector<double>& h, int KQ, int Q)
+{
+    const int M = int(h.size());
+    std::vector<double> e(static_cast<size_t>(M));
+    for (int m = 0; m < M; ++m)
+        e[size_t(m)] = h[size_t(m)] * h[size_t(m)];
+    std::vector<double> env(static_cast<size_t>(M), 0.0);
+    double top = 0.0;
+    for (int m = 0; m < M; ++m) {
+        double s = 0.0;
+        for (int d = -kEnvelope; d <= kEnvelope; ++d)
+            s += e[size_t(((m + d) % M + M) % M)];
+        env[size_t(m)] = s;
+        top = std::max(top, s);
+    }
+    const int span = std::min(M / 2, std::max(M / 8, int(12.0 * KQ / Q)));
+    const int from = M - span;
+    double least = HUGE_VAL;
+    for (int m = from; m < M; ++m)
+        least = std::min(least, env[size_t(m)]);
+    int split = M;
+    for (int m = M - 1; m >= from; --m)
+        if (env[size_t(m)] <= least + kTie * top) {
+            split = m;
+            break;
+        }
+    return split;
+}
+
+// The element's AC response (sparamBuildGrid); false without memory or FFTW plan.
+bool acResponse(const SparamData& data, SparamElement& e, int Q, TFftBuffer<C>& bins, TFftBuffer<double>& out)
+{
+    const int K = data.pointCount - 1, KQ = K + Q, M = 2 * KQ;
+    std::vector<C> S(size_t(K) + 1);
+    for (int k = 0; k <= K; ++k)
+        S[size_t(k)] = point(e, size_t(k));
+    const std::vector<C> more = continuation(S, Q, e.continuedBy);
+    const double scale = 1.0 / M;
+    for (int k = 0; k <= K; ++k)
+        bins[size_t(k)] = S[size_t(k)] * scale;
+    for (int q = 1; q <= Q; ++q)
+        bins[size_t(K + q)] = more[size_t(q) - 1] * (smoothFall(double(q) / Q) * scale);
     bins[0] = C(bins[0].real(), 0.0);
-    bins[size_t(K)] = C(bins[size_t(K)].real(), 0.0);
+    bins[size_t(KQ)] = C(0.0, 0.0);
     if (!gFftwC2R(M, bins.Data(), out.Data()))
         return false;
-    response.assign(out.Data(), out.Data() + M);
+    e.response.assign(out.Data(), out.Data() + M);
+    e.split = splitOf(e.response, KQ, Q);
     return true;
 }
 
@@ -86,78 +243,175 @@ int sparamGridStart(const SparamData& data)
     return int(m);
 }
 
-bool sparamBuildGrid(SparamData& data)
+bool sparamGridResponse(const SparamData& data, int i, int j, double shift, double rho, double width,
+                        std::vector<double>& response)
+{
+    const SparamElement& e = data.at(i, j);
+    const int K = data.pointCount - 1, M = 2 * K;
+    const double df = data.freq[size_t(K)] / K;
+    TFftBuffer<C> bins;
+    TFftBuffer<double> out;
+    if (!bins.Reserve(size_t(K) + 1) || !out.Reserve(size_t(M)))
+        return false;
+    const double taperFrom = rho < 0.0 ? K + 1.0 : K - std::max((1.0 - rho) * K, width);
+    const double scale = 1.0 / M;
+    for (int k = 0; k <= K; ++k) {
+        C v = point(e, size_t(k)) * scale;
+        if (shift != 0.0)
+            v *= std::polar(1.0, 2.0 * M_PI * k * df * shift);
+        if (k > taperFrom)
+            v *= 0.5 * (1.0 + std::cos(M_PI * (k - taperFrom) / (K - taperFrom)));
+        bins[size_t(k)] = v;
+    }
+    bins[0] = C(bins[0].real(), 0.0);
+    bins[size_t(K)] = C(bins[size_t(K)].real(), 0.0);
+    if (!gFftwC2R(M, bins.Data(), out.Data()))
+        return false;
+    response.assign(out.Data(), out.Data() + M);
+    return true;
+}
+
+bool sparamBuildGrid(SparamData& data, const std::string& path, std::vector<SparamNotice>* notices)
 {
     data.gridSteps = 0;
+    data.gridExtra = 0;
     for (SparamElement& e : data.elements) {
         e.response.clear();
+        e.split = 0;
         e.shift = 0.0;
     }
     const int F = data.pointCount, n = data.portCount, K = F - 1;
     if (n < 1 || K < kMinGridSteps || 2.0 * K > kMaxGridSamples || data.freq[0] != 0.0 || sparamGridStart(data) != 0)
         return false;
+    const int Q = extraPoints(K);
     const double fmax = data.freq[size_t(K)];
     const double dt = 1.0 / (2.0 * fmax);
+    auto fallBack = [&](const char* why) {
+        for (SparamElement& e : data.elements) {
+            e.response.clear();
+            e.response.shrink_to_fit();
+            e.split = 0;
+            e.shift = 0.0;
+        }
+        if (notices)
+            notices->push_back({SparamNotice::GRID_FALLBACK, 0, 0, 0.0,
+                                gFormat("S-parameter file %s: its grid form could not be built (%s): its values are "
+                                        "interpolated between the points instead.",
+                                        path.c_str(), why)});
+        return false;
+    };
     const TFftwPlanUser plans;
     TFftBuffer<C> bins;
     TFftBuffer<double> out;
-    if (!bins.Reserve(size_t(K) + 1) || !out.Reserve(2 * size_t(K)))
-        return false;
+    if (!bins.Reserve(size_t(K + Q) + 1) || !out.Reserve(2 * size_t(K + Q)))
+        return fallBack(gFormat("no memory for %d samples", 2 * (K + Q)).c_str());
     std::vector<double> plain, shifted;
-    for (int i = 0; i < n; ++i)
-        for (int j = i; j < n; ++j) {
-            SparamElement& e = data.at(i, j);
-            if (!responseOf(data, e, 0.0, bins, out, plain))
-                return false;
-            e.response = plain;
-            const double own = sparamOwnDelay(data, i, j);
-            const double part = own - std::floor(own / dt) * dt;
-            if (own >= dt && part > 1e-9 * dt && part < dt) {
-                if (!responseOf(data, e, part, bins, out, shifted))
-                    return false;
-                if (gathered(shifted) > kGather * gathered(plain) &&
-                    std::fabs(shifted[0]) <= kAtZero * largest(shifted)) {
-                    e.response.swap(shifted);
-                    e.shift = part;
+    try {
+        for (int i = 0; i < n; ++i)
+            for (int j = i; j < n; ++j) {
+                SparamElement& e = data.at(i, j);
+                if (!acResponse(data, e, Q, bins, out))
+                    return fallBack(gFormat("no transform of %d points", 2 * (K + Q)).c_str());
+                // A delay between the impulse samples is kept as a shift when the transient's
+                // response gathers better advanced by it.
+                const double own = sparamOwnDelay(data, i, j);
+                const double part = own - std::floor(own / dt) * dt;
+                if (own >= dt && part > 1e-9 * dt && part < dt) {
+                    if (!sparamGridResponse(data, i, j, 0.0, -1.0, 0.0, plain) ||
+                        !sparamGridResponse(data, i, j, part, -1.0, 0.0, shifted))
+                        return fallBack(gFormat("no transform of %d points", 2 * K).c_str());
+                    if (gathered(shifted) > kGather * gathered(plain) &&
+                        std::fabs(shifted[0]) <= kAtZero * largest(shifted))
+                        e.shift = part;
                 }
             }
-        }
+    } catch (const std::bad_alloc&) {
+        return fallBack(gFormat("no memory for %d responses of %d samples", n * (n + 1) / 2, 2 * (K + Q)).c_str());
+    }
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < i; ++j)
             data.at(i, j).shift = data.at(j, i).shift;  // the response is the upper triangle's
     data.gridSteps = K;
+    data.gridExtra = Q;
     return true;
+}
+
+bool sparamLateZeroHz(const SparamData& data, int i, int j, double& estimate, bool& dead)
+{
+    const int K = data.pointCount - 1;
+    if (K < kMinGridSteps || 2.0 * K > kMaxGridSamples || data.freq[0] != 0.0 || sparamGridStart(data) != 0)
+        return false;
+    const int Q = extraPoints(K), KQ = K + Q, M = 2 * KQ;
+    const TFftwPlanUser plans;
+    TFftBuffer<C> bins;
+    TFftBuffer<double> out;
+    if (!bins.Reserve(size_t(KQ) + 1) || !out.Reserve(size_t(M)))
+        return false;
+    SparamElement e = data.at(i, j);
+    if (!acResponse(data, e, Q, bins, out))
+        return false;
+    // The run of samples about the least of the envelope (within four times it), in the window's
+    // late part; 0 Hz's value moves every sample by the same 1 / M.
+    const std::vector<double>& h = e.response;
+    double top = 0.0;
+    for (double x : h)
+        top = std::max(top, std::fabs(x));
+    const int from = M / 2;
+    std::vector<double> env(static_cast<size_t>(M), 0.0);
+    int least = -1;
+    for (int m = from; m < M; ++m) {
+        double s = 0.0;
+        for (int d = -kEnvelope; d <= kEnvelope; ++d)
+            s += h[size_t(((m + d) % M + M) % M)] * h[size_t(((m + d) % M + M) % M)];
+        env[size_t(m)] = s;
+        if (least < 0 || s < env[size_t(least)])
+            least = m;
+    }
+    int lo = least, hi = least;
+    const double within = 4.0 * env[size_t(least)] + kTie * top * top;
+    while (lo > from && env[size_t(lo) - 1] <= within)
+        --lo;
+    while (hi + 1 < M && env[size_t(hi) + 1] <= within)
+        ++hi;
+    double mean = 0.0;
+    for (int m = lo; m <= hi; ++m)
+        mean += h[size_t(m)];
+    mean /= (hi - lo + 1);
+    double rest = 0.0;
+    for (int m = lo; m <= hi; ++m)
+        rest += (h[size_t(m)] - mean) * (h[size_t(m)] - mean);
+    rest = std::sqrt(rest / (hi - lo + 1));
+    estimate = data.re(i, j, 0) - M * mean;
+    // dead: what stays besides the offset within a thousandth of the response's largest sample,
+    // over a run of at least two envelopes
+    dead = hi - lo + 1 >= 2 * (2 * kEnvelope + 1) && rest <= 1e-3 * top;
+    return std::isfinite(estimate);
 }
 
 void sparamGridValue(const SparamData& data, int i, int j, double position, double& re, double& im)
 {
     const SparamElement& e = data.at(std::min(i, j), std::max(i, j));
-    const int K = data.gridSteps, M = 2 * K;
-    const double fmax = data.freq[size_t(K)];
-    const double f = position * fmax / K;
-    // sum_m h[m] e^{-j pi position m / K}, the phasor renewed every 64 samples
+    const int KQ = data.gridSteps + data.gridExtra, M = 2 * KQ;
+    // sum_m h[m] e^{-j pi position t_m / KQ}, t_m = m before the split and m - M from it, the
+    // phasor renewed every 64 samples
     const std::vector<double>& h = e.response;
-    const double turn = -M_PI * position / K;
+    const double turn = -M_PI * position / KQ;
     double sr = 0.0, si = 0.0;
     for (int m0 = 0; m0 < M; m0 += 64) {
-        C z = std::polar(1.0, turn * m0);
-        const C w = std::polar(1.0, turn);
         const int end = std::min(M, m0 + 64);
+        C z = std::polar(1.0, turn * (m0 < e.split ? m0 : m0 - M));
+        const C w = std::polar(1.0, turn);
         for (int m = m0; m < end; ++m) {
+            if (m == e.split)
+                z = std::polar(1.0, turn * (m - M));
             sr += h[size_t(m)] * z.real();
             si += h[size_t(m)] * z.imag();
             z *= w;
         }
     }
-    C v(sr, si);
-    // the imaginary parts the response cannot hold, back over the first and the last step
-    const C lastAdvanced = point(e, size_t(K)) * std::polar(1.0, 2.0 * M_PI * fmax * e.shift);
-    v += C(0.0, e.points[1]) * std::max(0.0, 1.0 - position);
-    v += C(0.0, lastAdvanced.imag()) * std::max(0.0, 1.0 - (K - position));
-    if (e.shift != 0.0)
-        v *= std::polar(1.0, -2.0 * M_PI * f * e.shift);
-    re = v.real();
-    im = v.imag();
+    // the imaginary part at 0 Hz, which a real response cannot hold, back over the first step
+    re = sr;
+    im = si + e.points[1] * std::max(0.0, 1.0 - position);
 }
 
 } // namespace ORV

@@ -1,6 +1,6 @@
 // Impulse responses of the S-parameter block. Data in the grid form: each element's own response
-// under a raised cosine over the band's top 5 % (or the roll-off asked for), the part before
-// time 0 folded back. Other data:
+// under a raised cosine over the band's top 5 % (or the roll-off asked for), its times before 0
+// folded back. Other data:
 // each element's data on a uniform grid up to the highest frequency (interpolated with its bulk
 // delay taken out), tapered by a raised cosine, mirrored about the band edge and transformed by
 // an inverse real DFT of 4N points at half the impulse interval; pairs of half-interval samples,
@@ -20,7 +20,6 @@ namespace {
 constexpr int kMinSamples = 4096;
 constexpr int kMaxSamples = 1 << 20;
 constexpr int kGainRounds = 200;
-constexpr size_t kAhead = 16;  // samples of the grid form's window taken to lie before time 0
 // The grid form's own roll-off: its top 5 % of the band, where the response meets the band
 // edge it cannot hold (the imaginary part at fmax).
 constexpr double kGridRollOff = 0.95;
@@ -91,26 +90,37 @@ void sparamImpulseSpectrum(const SparamData& data, int i, int j, int N, double r
 
 namespace {
 
-// Weights of the grid form: the element's response from time 0, its last 16 samples (before time
-// 0: the band edge's ringing ahead of a response at time 0) folded back onto positive time as the
-// taper's part before time 0 is, under the taper of roll-off rho.
-bool gridWeights(const SparamElement& e, int N, double rho, TFftBuffer<double>& real,
-                 TFftBuffer<std::complex<double>>& spec, std::vector<double>& h)
+// Weights of the grid form: the element's AC response (its times before 0 where it has them, on
+// half the impulse interval) transformed onto the N + 1 bins of the impulse grid, advanced by its
+// shift, under the taper of roll-off rho, and back to time on 2N samples; the lags before 0 (the
+// response's own and the taper's spread) folded back onto positive time about half an interval
+// before 0, which keeps their sum.
+bool gridWeights(const SparamData& data, int i, int j, int N, double rho, TFftBuffer<double>& fine,
+                 TFftBuffer<std::complex<double>>& bins, TFftBuffer<double>& real, std::vector<double>& h)
 {
-    const std::vector<double>& r = e.response;
-    const size_t M = r.size(), ahead = std::min(M / 4, kAhead);
-    h.assign(size_t(N), 0.0);
-    for (size_t m = 0; m < M; ++m)
-        h[m < M - ahead ? m : M - 1 - m] += r[m];
-    const int P = 2 * N;
-    for (int t = 0; t < P; ++t)
-        real[size_t(t)] = t < N ? h[size_t(t)] : 0.0;
-    if (!gFftwR2C(P, real.Data(), spec.Data()))
+    const SparamElement& e = data.at(i, j);
+    const std::vector<double>& a = e.response;
+    const int MQ = int(a.size()), F4 = 4 * N, P = 2 * N;
+    for (int t = 0; t < F4; ++t)
+        fine[size_t(t)] = 0.0;
+    for (int m = 0; m < MQ; ++m)
+        fine[size_t(m < e.split ? m : F4 - (MQ - m))] = a[size_t(m)];
+    if (!gFftwR2C(F4, fine.Data(), bins.Data()))
         return false;
-    for (int k = 0; k <= N; ++k)
-        spec[size_t(k)] *= taper(k, N, rho) / P;
-    if (!gFftwC2R(P, spec.Data(), real.Data()))
+    // bins of 4N samples of dt / 2 (the AC response has Q = K: its interval is dt / 2) are those
+    // of 2N samples of dt up to N
+    const double fmax = data.freq[size_t(data.gridSteps)];
+    const double scale = 1.0 / P;  // the forward sum over the AC samples is S itself
+    for (int k = 0; k <= N; ++k) {
+        std::complex<double> v = bins[size_t(k)] * (taper(k, N, rho) * scale);
+        if (e.shift != 0.0)
+            v *= std::polar(1.0, 2.0 * M_PI * k * (fmax / N) * e.shift);
+        bins[size_t(k)] = v;
+    }
+    bins[size_t(N)] = std::complex<double>(bins[size_t(N)].real(), 0.0);
+    if (!gFftwC2R(P, bins.Data(), real.Data()))
         return false;
+    h.resize(size_t(N));
     for (int t = 0; t < N; ++t)
         h[size_t(t)] = real[size_t(t)] + real[size_t(P - 1 - t)];
     return true;
@@ -174,14 +184,14 @@ int sparamToImpulse(SparamData& data, double rho, bool filterGiven)
     data.timeStep = 1.0 / (L * df);
     const TFftwPlanUser plans;
     if (grid) {
-        TFftBuffer<double> real;
-        TFftBuffer<std::complex<double>> spec;
-        if (!real.Reserve(2 * size_t(N)) || !spec.Reserve(size_t(N) + 1))
-            return 4005;
         const double gridRho = filterGiven ? rho : kGridRollOff;
+        TFftBuffer<double> fine, real;
+        TFftBuffer<std::complex<double>> bins;
+        if (!fine.Reserve(4 * size_t(N)) || !bins.Reserve(2 * size_t(N) + 1) || !real.Reserve(2 * size_t(N)))
+            return 4005;
         for (int i = 0; i < n; ++i)
             for (int j = i; j < n; ++j)
-                if (!gridWeights(data.at(i, j), N, gridRho, real, spec, data.at(i, j).impulse))
+                if (!gridWeights(data, i, j, N, gridRho, fine, bins, real, data.at(i, j).impulse))
                     return 4005;
     } else if (!fallbackWeights(data, N, rho)) {
         return 4005;

@@ -188,6 +188,14 @@ void sparamAdmittanceAC(const SparamData& data, double f, std::vector<std::compl
             sparamValueAt(data, i, j, f, re, im);
             S[size_t(i) * size_t(n) + size_t(j)] = {re, im};
         }
+    // Beyond the points each entry goes on along its last two; the matrix stays within the
+    // data's gain (at least 1).
+    if (f > data.freq.back()) {
+        const double g = sparamMatrixGain(S.data(), n), bound = std::max(1.0, data.gain);
+        if (g > bound && std::isfinite(g))
+            for (std::complex<double>& v : S)
+                v *= bound / g;
+    }
     admittance(data, S, Y);
 }
 

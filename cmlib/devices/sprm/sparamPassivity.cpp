@@ -173,8 +173,10 @@ double largestSingular(const C* H, int n, std::vector<C>& work, double enough = 
 
 } // namespace
 
-double sparamDataGain(const SparamData& data)
+double sparamDataGain(const SparamData& data, int* at)
 {
+    if (at)
+        *at = 0;
     const int n = data.portCount;
     std::vector<C> H(size_t(n) * size_t(n)), work;
     double gain = 0.0;
@@ -184,7 +186,12 @@ double sparamDataGain(const SparamData& data)
                 const int a = std::min(i, j), b = std::max(i, j);
                 H[size_t(i) * size_t(n) + size_t(j)] = C(data.re(a, b, k), data.im(a, b, k));
             }
-        gain = std::max(gain, largestSingular(H.data(), n, work));
+        const double g = largestSingular(H.data(), n, work);
+        if (g > gain) {
+            gain = g;
+            if (at)
+                *at = k;
+        }
     }
     return gain;
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/BitPattern.h"
 #include "foundation/InputFile.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 #include <sys/stat.h>

@@ -318,7 +318,10 @@ int ibisConvertModel(const TIbsModel& m, ibisModelRecord* r, cmPool** pool,
                                                       : IBIS_ALL;
         e->next = r->submodels;
         r->submodels = e;
-        submodels.push_back(row.submodel);
+        std::string name = row.submodel;
+        for (char& c : name)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        submodels.push_back(name);
     }
     r->rampLoad = valueOf(m.ramp.rLoad);
     if (convertBufferParts(m, r, pool) || ibisConvertSwitchState(m.on, &r->on, pool) ||

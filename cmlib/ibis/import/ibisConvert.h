@@ -40,7 +40,7 @@ int ibisConvertWaveforms(const std::vector<TIbsWaveform>& list, ibisWaveform** o
 // The rows without typ of the tables the device reads, in file order.
 int ibisConvertTypGaps(const std::vector<TIbsTypGap>& gaps, ibisTypGap** out, cmPool** pool);
 int ibisConvertSwitchState(const TIbsSeriesState& s, ibisSwitchState** out, cmPool** pool);
-// Scheduled model names (upper-cased) and [Add Submodel] names are appended to the lists.
+// Scheduled model names and [Add Submodel] names (upper-cased) are appended to the lists.
 int ibisConvertModel(const TIbsModel& m, ibisModelRecord* r, cmPool** pool,
                      std::vector<std::string>& scheduled, std::vector<std::string>& submodels);
 int ibisConvertSubmodel(const TIbsSubmodel& s, ibisSubmodelRecord* r, cmPool** pool);

@@ -1,5 +1,6 @@
 // IBIS file import: checks each file once with the checker kit and copies the wanted models and
-// their submodels into pool records, filed by "<file> : <MODEL>" and "<file> : <submodel>".
+// their submodels into pool records, filed by "<file> : <MODEL>" and "<file> : <SUBMODEL>". A
+// [Model Selector] asked for as a model is filed as a copy of the model it offers first.
 #pragma once
 
 #include "cmlib/ibis/import/ibisRecords.h"

@@ -40,32 +40,49 @@ FILE* openLog()
     return f;
 }
 
+// The [Model Selector] of that (upper-cased) name when no [Model] has it, else null.
+const TIbsSelector* selectorOnly(const TIbsFile& parse, const std::string& name)
+{
+    for (const TIbsModel& m : parse.models)
+        if (upper(m.name) == name)
+            return nullptr;
+    for (const TIbsSelector& s : parse.modelSelectors)
+        if (upper(s.name) == name)
+            return &s;
+    return nullptr;
+}
+
 // The first fault of the check that concerns the wanted models: a fault of the file's frame, of a
-// wanted model (or of a [Model Selector] of that name), of a model its [Driver Schedule] names or
-// of a submodel it adds. A table row whose typ is NA is no such fault: the typ corner skips it.
-// Empty when there is none.
+// wanted model (or of a [Model Selector] of that name, and then of the model it offers first), of
+// a model its [Driver Schedule] names or of a submodel it adds. A table row whose typ is NA is no
+// such fault: the typ corner skips it. Empty when there is none.
 std::string faultFor(const TIbsChecker& checker, const std::vector<std::string>& wanted)
 {
     if (checker.Faults().empty())
         return std::string();
     std::set<std::string> models(wanted.begin(), wanted.end());
     std::set<std::string> submodels;
-    if (const TIbsFile* parse = checker.Current())
+    if (const TIbsFile* parse = checker.Current()) {
+        for (const std::string& w : wanted)
+            if (const TIbsSelector* s = selectorOnly(*parse, w))
+                if (!s->entries.empty())
+                    models.insert(upper(s->entries[0].model));
         for (const TIbsModel& m : parse->models) {
-            if (!std::binary_search(wanted.begin(), wanted.end(), upper(m.name)))
+            if (!models.count(upper(m.name)))
                 continue;
             for (const TIbsScheduleRow& r : m.driverSchedule)
                 models.insert(upper(r.model));
             for (const TIbsAddSubmodelRow& r : m.addSubmodels)
-                submodels.insert(r.submodel);
+                submodels.insert(upper(r.submodel));
         }
+    }
     for (const TIbsFault& f : checker.Faults()) {
         const TIbsOwner& o = f.owner;
         if (o.typGap)
             continue;
+        const std::string name = upper(o.name);
         const bool concerns = o.kind == TIbsOwner::FRAME ||
-                              (o.kind == TIbsOwner::SUBMODEL ? submodels.count(o.name) != 0
-                                                             : models.count(upper(o.name)) != 0);
+                              (o.kind == TIbsOwner::SUBMODEL ? submodels.count(name) != 0 : models.count(name) != 0);
         if (concerns)
             return f.text;
     }
@@ -119,6 +136,41 @@ int checkFile(const std::string& file, const std::vector<std::string>& wanted, F
     return rc;
 }
 
+// The submodels the converted models add (their upper-cased names), filed by file and name.
+int convertSubmodels(const std::vector<ibisModelRecord*>& converted, cmHashTable** submodels, const char* file,
+                     const TIbsFile& parse, std::vector<std::string>& submodelNames, cmPool** pool)
+{
+    if (submodelNames.empty())
+        return IBIS_IMPORT_OK;
+    std::sort(submodelNames.begin(), submodelNames.end());
+    submodelNames.erase(std::unique(submodelNames.begin(), submodelNames.end()), submodelNames.end());
+    if (!*submodels && cmHashCreate(submodels, long(submodelNames.size())) != 0)
+        return IBIS_IMPORT_NO_MEMORY;
+    for (const std::string& name : submodelNames) {
+        const std::string key = ibisKey(file, name.c_str());
+        if (cmHashFind(*submodels, key.c_str()))
+            continue;
+        auto* s = ibisPoolNew<ibisSubmodelRecord>(pool);
+        if (!s || !(s->name = ibisPoolString(pool, name)) ||
+            cmHashInsert(*submodels, key.c_str(), s) != 0)
+            return IBIS_IMPORT_NO_MEMORY;
+    }
+    // Only a file that names submodels must define one.
+    if (parse.submodels.empty())
+        return IBIS_IMPORT_FAULTY;
+    for (const TIbsSubmodel& sub : parse.submodels) {
+        auto* s = static_cast<ibisSubmodelRecord*>(
+            cmHashFind(*submodels, ibisKey(file, upper(sub.name).c_str()).c_str()));
+        if (s && !s->converted && ibisConvertSubmodel(sub, s, pool) != 0)
+            return IBIS_IMPORT_NO_MEMORY;
+    }
+    for (ibisModelRecord* r : converted)
+        for (ibisAddSubmodelEntry* e = r->submodels; e; e = e->next)
+            e->submodel = static_cast<ibisSubmodelRecord*>(
+                cmHashFind(*submodels, ibisKey(file, upper(e->name).c_str()).c_str()));
+    return IBIS_IMPORT_OK;
+}
+
 } // namespace
 
 std::string ibisKey(const char* file, const char* name)
@@ -144,6 +196,19 @@ int ibisConvertModels(cmHashTable* table, cmHashTable** submodels, const char* f
 {
     if (!parse || parse->models.empty())
         return IBIS_IMPORT_FAULTY;
+    // A [Model Selector] asked for as a model stands for the model it offers first, its default:
+    // that model is converted and its record copied under the selector's name.
+    std::vector<std::pair<ibisModelRecord*, std::string>> selected;
+    for (const TIbsSelector& s : parse->modelSelectors) {
+        const std::string name = upper(s.name);
+        auto* r = static_cast<ibisModelRecord*>(cmHashFind(table, ibisKey(file, name.c_str()).c_str()));
+        if (!r || r->converted || s.entries.empty() || !selectorOnly(*parse, name))
+            continue;
+        const std::string first = upper(s.entries[0].model);
+        if (ibisRegisterModel(table, file, first.c_str(), pool) != 0)
+            return IBIS_IMPORT_NO_MEMORY;
+        selected.push_back({r, first});
+    }
     std::vector<ibisModelRecord*> converted;
     std::vector<std::string> submodelNames;
     for (int pass = 0; pass < 2; ++pass)
@@ -160,35 +225,16 @@ int ibisConvertModels(cmHashTable* table, cmHashTable** submodels, const char* f
                     return IBIS_IMPORT_NO_MEMORY;
             converted.push_back(r);
         }
-    if (submodelNames.empty())
-        return IBIS_IMPORT_OK;
-    std::sort(submodelNames.begin(), submodelNames.end());
-    submodelNames.erase(std::unique(submodelNames.begin(), submodelNames.end()), submodelNames.end());
-    if (!*submodels && cmHashCreate(submodels, long(submodelNames.size())) != 0)
-        return IBIS_IMPORT_NO_MEMORY;
-    for (const std::string& name : submodelNames) {
-        const std::string key = ibisKey(file, name.c_str());
-        if (cmHashFind(*submodels, key.c_str()))
+    const int rc = convertSubmodels(converted, submodels, file, *parse, submodelNames, pool);
+    for (const auto& s : selected) {
+        auto* model = static_cast<ibisModelRecord*>(cmHashFind(table, ibisKey(file, s.second.c_str()).c_str()));
+        if (!model || !model->converted)
             continue;
-        auto* s = ibisPoolNew<ibisSubmodelRecord>(pool);
-        if (!s || !(s->name = ibisPoolString(pool, name)) ||
-            cmHashInsert(*submodels, key.c_str(), s) != 0)
-            return IBIS_IMPORT_NO_MEMORY;
+        char* selector = s.first->modelName;
+        *s.first = *model;
+        s.first->selector = selector;
     }
-    // Only a file that names submodels must define one.
-    if (parse->submodels.empty())
-        return IBIS_IMPORT_FAULTY;
-    for (const TIbsSubmodel& sub : parse->submodels) {
-        auto* s = static_cast<ibisSubmodelRecord*>(
-            cmHashFind(*submodels, ibisKey(file, sub.name.c_str()).c_str()));
-        if (s && !s->converted && ibisConvertSubmodel(sub, s, pool) != 0)
-            return IBIS_IMPORT_NO_MEMORY;
-    }
-    for (ibisModelRecord* r : converted)
-        for (ibisAddSubmodelEntry* e = r->submodels; e; e = e->next)
-            e->submodel = static_cast<ibisSubmodelRecord*>(
-                cmHashFind(*submodels, ibisKey(file, e->name).c_str()));
-    return IBIS_IMPORT_OK;
+    return rc;
 }
 
 int ibisLoadFiles(int count, const char* const* modelNames, const char* const* fileNames,

@@ -111,6 +111,7 @@ struct ibisModelRecord {
     int converted;                    // 1 once copied (also for types without a code)
     char* modelTypeText;              // Model_type as written
     ibisTypGap* typGaps;              // file order
+    char* selector;  // the [Model Selector] asked for, whose first model this is; else null
 };
 
 enum { IBIS_DYNAMIC_CLAMP = 1, IBIS_BUS_HOLD = 2 };

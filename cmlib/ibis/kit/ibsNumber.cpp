@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 namespace ORV {

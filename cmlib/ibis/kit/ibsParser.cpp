@@ -1,9 +1,11 @@
 #include "cmlib/ibis/kit/ibsParser.h"
 
 #include "cmlib/ibis/kit/ibsNumber.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -123,6 +125,51 @@ bool reservedPinModel(const std::string& name)
     return n == "power" || n == "gnd" || n == "nc" || n == "na";
 }
 
+// The values a buffer is simulated with lie within these: beyond them a value is a fault of the
+// file (a unit left out, "C_comp 2" for 2 pF, or a table written by a broken tool), not a buffer.
+struct TRange {
+    double lo, hi;
+    bool loOpen;       // lo itself is outside
+    const char* text;  // "from 0 F to 1e-6 F"
+    bool Holds(double v) const { return (loOpen ? v > lo : v >= lo) && v <= hi; }
+};
+// Supplies of tens of volts, tables to twice the supply.
+const TRange kVoltage{-1e3, 1e3, false, "from -1000 V to 1000 V"};
+// Strong drivers give a tenth of an ampere, clamp tables a few amperes at their ends.
+const TRange kCurrent{-1e6, 1e6, false, "from -1e6 A to 1e6 A"};
+// Waveform and pulse-table times, delays: nanoseconds.
+const TRange kTime{-1.0, 1.0, false, "from -1 s to 1 s"};
+const TRange kDelay{0.0, 1.0, false, "from 0 s to 1 s"};
+// Die, fixture and package capacitances: picofarads.
+const TRange kCapacitance{0.0, 1e-6, false, "from 0 F to 1e-6 F"};
+const TRange kInductance{0.0, 1e-3, false, "from 0 H to 1e-3 H"};
+// A load the buffer drives (R_fixture, R_load), and a series resistance (R_dut).
+const TRange kLoad{1e-3, 1e9, false, "from 0.001 ohm to 1e9 ohm"};
+const TRange kSeries{0.0, 1e9, false, "from 0 ohm to 1e9 ohm"};
+// [Ramp]: the 20-80 % swing and its time, both positive.
+const TRange kSwing{0.0, 1e3, true, "above 0 V and at most 1000 V"};
+const TRange kSlewTime{0.0, 1.0, true, "above 0 s and at most 1 s"};
+// The steepest I-V table: real ones reach a few hundred siemens in a clamp's knee.
+constexpr double kSteepest = 1e9;
+
+// The ranges of a table's first column and of its typ, min and max columns, and what they are.
+struct TColumns {
+    const TRange* x;
+    const char* xName;
+    const TRange* y;
+    const char* yName;
+};
+
+TColumns columnsOf(const std::string& tableKey)
+{
+    if (tableKey == "pullup" || tableKey == "pulldown" || tableKey == "power clamp" || tableKey == "gnd clamp")
+        return {&kVoltage, "voltage", &kCurrent, "current"};
+    if (tableKey == "power pulse table" || tableKey == "gnd pulse table" || tableKey == "rising waveform" ||
+        tableKey == "falling waveform")
+        return {&kTime, "time", &kVoltage, "voltage"};
+    return {nullptr, "", nullptr, ""};  // tables the buffer does not read
+}
+
 class TParser {
 public:
     TParser(TIbsChecker& checker, const std::string& name, TIbsFile& file)
@@ -164,9 +211,25 @@ private:
         o.name = name;
         return o;
     }
+    // A message of a section names it first ("[Model] BUF: ..."), unless its text begins so.
     void Msg(TIbsChecker::TSeverity s, const std::string& text, unsigned long line, const TIbsOwner& owner)
     {
-        mChk.Message(s, mName, line ? line : mLine, text, owner);
+        mChk.Message(s, mName, line ? line : mLine, Labelled(owner, text), owner);
+    }
+    static std::string Labelled(const TIbsOwner& owner, const std::string& text)
+    {
+        const std::string label = Label(owner);
+        const bool named = label.empty() || text.compare(0, label.size(), label) == 0;
+        return named ? text : label + ": " + text;
+    }
+    static std::string Label(const TIbsOwner& o)
+    {
+        switch (o.kind) {
+        case TIbsOwner::MODEL: return "[Model] " + o.name;
+        case TIbsOwner::SUBMODEL: return "[Submodel] " + o.name;
+        case TIbsOwner::SELECTOR: return "[Model Selector] " + o.name;
+        default: return std::string();
+        }
     }
     void Msg(TIbsChecker::TSeverity s, const std::string& text, unsigned long line = 0)
     {
@@ -325,6 +388,35 @@ private:
         mSub = nullptr;
         mSelector = nullptr;
         mState = nullptr;
+        mGiven.clear();
+    }
+
+    // False (reported) when the section (or waveform) gave the keyword or subparameter before:
+    // IBIS gives each once, and a second one would silently replace or extend the first.
+    bool FirstTime(std::unordered_map<std::string, unsigned long>& given, const std::string& key,
+                   const std::string& shown)
+    {
+        const auto at = given.emplace(key, mLine);
+        if (at.second)
+            return true;
+        Error(shown + " given twice (first at line " + std::to_string(at.first->second) + ")");
+        return false;
+    }
+    bool FirstKeyword(const std::string& key)
+    {
+        if (FirstTime(mGiven, StatePrefix(key), "[" + displayKeyword(key) + "]"))
+            return true;
+        mBlock = TBlock::SKIP;
+        return false;
+    }
+    // Series keywords belong to the [On] or [Off] state in force.
+    std::string StatePrefix(const std::string& key) const
+    {
+        if (mModel && mState == &mModel->on)
+            return "on " + key;
+        if (mModel && mState == &mModel->off)
+            return "off " + key;
+        return key;
     }
 
     // Keywords inside a [Model] or [Submodel]; false when the key is not one of them.
@@ -339,6 +431,8 @@ private:
         std::vector<TIbsWaveform>* falling = mModel ? &mModel->falling : &mSub->falling;
 
         if (key == "ramp") {
+            if (!FirstKeyword(key))
+                return true;
             ramp->present = true;
             mRamp = ramp;
             mBlock = TBlock::RAMP;
@@ -357,11 +451,15 @@ private:
             table = &State()->seriesCurrent;
         }
         if (table) {
+            if (!FirstKeyword(key))
+                return true;
             table->present = true;
             table->line = mLine;
             mTable = table;
             mTableKey = key;
             mBlock = TBlock::TABLE;
+            for (TIbsRow& last : mLastGiven)
+                last = TIbsRow();
             return true;
         }
         if (key == "rising waveform" || key == "falling waveform") {
@@ -369,12 +467,15 @@ private:
             list->emplace_back();
             mWave = &list->back();
             mWave->line = mLine;
+            mWaveGiven.clear();
             mTableKey = key;
             mBlock = TBlock::WAVEFORM;
             return true;
         }
         if (mSub) {
             if (key == "submodel spec") {
+                if (!FirstKeyword(key))
+                    return true;
                 mSub->hasSubmodelSpec = true;
                 mBlock = TBlock::SUBMODEL_SPEC;
                 return true;
@@ -402,6 +503,8 @@ private:
         else if (key == "lc series") triple = &State()->lcSeries;
         else if (key == "rc series") triple = &State()->rcSeries;
         if (triple) {
+            if (!FirstKeyword(key))
+                return true;
             triple->present = true;
             mTripleKey = key;
             if (args.empty()) {
@@ -425,6 +528,8 @@ private:
             mBlock = TBlock::SERIES_MOSFET;
             return true;
         }
+        if ((key == "model spec" || key == "driver schedule" || key == "add submodel") && !FirstKeyword(key))
+            return true;
         if (key == "model spec") {
             m.hasModelSpec = true;
             mBlock = TBlock::MODEL_SPEC;
@@ -451,8 +556,10 @@ private:
         return mState;
     }
 
-    // One value: a number, or "NA" when allowed. False (reported) when it does not parse.
-    bool ParseValue(const std::string& text, TIbsValue& v, bool naAllowed = true)
+    // One value: a number, or "NA" when allowed. False (reported) when it does not parse, or
+    // when a range is given and the number lies outside it (what names it in the report).
+    bool ParseValue(const std::string& text, TIbsValue& v, bool naAllowed = true, const TRange* range = nullptr,
+                    const std::string& what = std::string())
     {
         v = TIbsValue();
         if (naAllowed && ibsIsNA(text))
@@ -464,7 +571,15 @@ private:
         }
         v.given = true;
         v.value = x;
-        return true;
+        return InRange(range, what, text, x);
+    }
+
+    bool InRange(const TRange* range, const std::string& what, const std::string& text, double x)
+    {
+        if (!range || range->Holds(x))
+            return true;
+        Error(what + " \"" + text + "\" must be " + range->text);
+        return false;
     }
 
     bool ExpectCount(const std::vector<std::string>& t, size_t n, const char* what)
@@ -477,7 +592,9 @@ private:
     }
 
     // typ, min and max from t[from..from+2].
-    void ParseTriple(const std::vector<std::string>& t, size_t from, TIbsTriple& out)
+    // what names the quantity in a range report ("C_comp" gives "C_comp typ").
+    void ParseTriple(const std::vector<std::string>& t, size_t from, TIbsTriple& out, const TRange* range = nullptr,
+                     const std::string& what = std::string())
     {
         out.present = true;
         if (t.size() != from + 3) {
@@ -485,16 +602,20 @@ private:
                   " values");
             return;
         }
-        ParseValue(t[from], out.typ);
-        ParseValue(t[from + 1], out.min);
-        ParseValue(t[from + 2], out.max);
+        ParseValue(t[from], out.typ, true, range, what + " typ");
+        ParseValue(t[from + 1], out.min, true, range, what + " min");
+        ParseValue(t[from + 2], out.max, true, range, what + " max");
     }
 
     // The value of a keyword such as [Voltage Range]: typ must be given ([Temperature Range]
     // may leave it out).
     void KeywordTriple(const std::vector<std::string>& t, TIbsTriple& out)
     {
-        ParseTriple(t, 0, out);
+        // The supply and the rails the buffer's tables refer to.
+        const bool volts = mTripleKey == "voltage range" || mTripleKey == "pullup reference" ||
+                           mTripleKey == "pulldown reference" || mTripleKey == "power clamp reference" ||
+                           mTripleKey == "gnd clamp reference";
+        ParseTriple(t, 0, out, volts ? &kVoltage : nullptr, "[" + displayKeyword(mTripleKey) + "]");
         if (t.size() != 3)
             return;
         if (mTripleKey != "temperature range" && ibsIsNA(t[0]))
@@ -506,40 +627,43 @@ private:
     // C_comp and its parts: typ must be given.
     void ModelTriple(const std::vector<std::string>& t, TIbsTriple& out)
     {
-        ParseTriple(t, 1, out);
+        ParseTriple(t, 1, out, &kCapacitance, t[0]);
         if (t.size() == 4 && ibsIsNA(t[1]))
             Error(t[0] + " typ column is NA");
     }
 
     // A single value after a subparameter name.
-    void ParseSingle(const std::vector<std::string>& t, TIbsValue& out)
+    void ParseSingle(const std::vector<std::string>& t, TIbsValue& out, const TRange* range = nullptr)
     {
         if (t.size() != 2) {
             Error(t[0] + " needs one value, found " + std::to_string(t.size() - 1));
             return;
         }
-        ParseValue(t[1], out);
+        ParseValue(t[1], out, true, range, t[0]);
     }
 
     bool ParseRow(const std::vector<std::string>& t, TIbsRow& row)
     {
         if (!ExpectCount(t, 4, "table row"))
             return false;
+        const TColumns c = columnsOf(mTableKey);
+        const std::string table = "[" + displayKeyword(mTableKey) + "] ";
         TIbsValue x;
-        bool ok = ParseValue(t[0], x, false);
+        bool ok = ParseValue(t[0], x, false, c.x, table + c.xName);
         if (ibsIsNA(t[1])) {
             // The row stays for the corners of its other columns.
-            const std::string text = "[" + displayKeyword(mTableKey) + "] row of " + t[0] + " has NA in its typ column";
             TIbsOwner owner = Owner();
             owner.typGap = true;
+            const std::string text =
+                Labelled(owner, "[" + displayKeyword(mTableKey) + "] row of " + t[0] + " has NA in its typ column");
             Msg(TIbsChecker::ERROR, text, 0, owner);
             std::vector<TIbsTypGap>* gaps = mModel ? &mModel->typGaps : mSub ? &mSub->typGaps : nullptr;
             if (gaps)
                 gaps->push_back({mTableKey, mLine, text});
         }
-        ok = ParseValue(t[1], row.typ) && ok;
-        ok = ParseValue(t[2], row.min) && ok;
-        ok = ParseValue(t[3], row.max) && ok;
+        ok = ParseValue(t[1], row.typ, true, c.y, table + "typ " + c.yName) && ok;
+        ok = ParseValue(t[2], row.min, true, c.y, table + "min " + c.yName) && ok;
+        ok = ParseValue(t[3], row.max, true, c.y, table + "max " + c.yName) && ok;
         row.x = x.value;
         return ok;
     }
@@ -566,8 +690,10 @@ private:
             ModelParam(t);
             return;
         case TBlock::SUBMODEL_PARAMS:
-            if (same(t[0], "submodel_type"))
-                ParseWord(t, mSub->submodelType);
+            if (same(t[0], "submodel_type")) {
+                if (FirstTime(mGiven, "submodel_type", t[0]))
+                    ParseWord(t, mSub->submodelType);
+            }
             else
                 Msg(TIbsChecker::WARNING, "unknown subparameter " + t[0] + " ignored");
             return;
@@ -598,7 +724,11 @@ private:
                               : same(t[0], "off_delay")   ? &mSub->offDelay
                                                           : nullptr;
             TIbsTriple ignored;
-            ParseTriple(t, 1, dst ? *dst : ignored);
+            if (dst && !FirstTime(mGiven, "submodel spec " + lower(t[0]), "[Submodel Spec] " + t[0]))
+                return;
+            const bool delay = dst == &mSub->offDelay;
+            ParseTriple(t, 1, dst ? *dst : ignored, !dst ? nullptr : delay ? &kDelay : &kVoltage,
+                        "[Submodel Spec] " + t[0]);
             return;
         }
         case TBlock::DRIVER_SCHEDULE: {
@@ -606,10 +736,11 @@ private:
                 return;
             TIbsScheduleRow r;
             r.model = t[0];
-            bool ok = ParseValue(t[1], r.riseOnDelay);
-            ok = ParseValue(t[2], r.riseOffDelay) && ok;
-            ok = ParseValue(t[3], r.fallOnDelay) && ok;
-            ok = ParseValue(t[4], r.fallOffDelay) && ok;
+            const std::string of = "[Driver Schedule] " + t[0] + " ";
+            bool ok = ParseValue(t[1], r.riseOnDelay, true, &kDelay, of + "Rise_on_dly");
+            ok = ParseValue(t[2], r.riseOffDelay, true, &kDelay, of + "Rise_off_dly") && ok;
+            ok = ParseValue(t[3], r.fallOnDelay, true, &kDelay, of + "Fall_on_dly") && ok;
+            ok = ParseValue(t[4], r.fallOffDelay, true, &kDelay, of + "Fall_off_dly") && ok;
             if (ok)
                 mModel->driverSchedule.push_back(r);
             return;
@@ -633,7 +764,7 @@ private:
             return;
         case TBlock::TABLE: {
             TIbsRow r;
-            if (ParseRow(t, r) && InOrder(mTable->rows, r, IsTimeTable()))
+            if (ParseRow(t, r) && InOrder(mTable->rows, r, IsTimeTable()) && Gentle(r))
                 mTable->rows.push_back(r);
             return;
         }
@@ -678,10 +809,46 @@ private:
         return false;
     }
 
+    // Between the rows of an I-V table that give a column, its current changes by at most
+    // kSteepest per volt (a conductance of 1 nohm): a steeper step stalls the simulator's time
+    // steps ("Timestep too small"). False (reported) for a row that makes one.
+    bool Gentle(const TIbsRow& r)
+    {
+        if (columnsOf(mTableKey).y != &kCurrent)
+            return true;
+        static const char* const kColumns[] = {"typ", "min", "max"};
+        const TIbsValue* now[3] = {&r.typ, &r.min, &r.max};
+        bool ok = true;
+        for (int k = 0; k < 3; ++k) {
+            if (!now[k]->given)
+                continue;
+            TIbsRow& last = mLastGiven[k];
+            const double g = last.typ.given ? std::fabs(now[k]->value - last.typ.value) / std::fabs(r.x - last.x) : 0.0;
+            if (g > kSteepest && ok) {
+                char text[240];
+                const TClassicLocale numbers;
+                std::snprintf(text, sizeof text,
+                              "[%s] %s current changes by %g A over %g V from the row of %g V: %g S, at most %g S",
+                              displayKeyword(mTableKey).c_str(), kColumns[k], now[k]->value - last.typ.value,
+                              r.x - last.x, last.x, g, kSteepest);
+                Error(text);
+                ok = false;
+            }
+            last.x = r.x;
+            last.typ = *now[k];
+        }
+        return ok;
+    }
+
     void ModelParam(const std::vector<std::string>& t)
     {
         TIbsModel& m = *mModel;
         const std::string name = lower(t[0]);
+        static const std::set<std::string> known = {
+            "model_type", "polarity", "enable", "vinl", "vinh", "vmeas", "vref", "rref", "cref", "c_comp",
+            "c_comp_pullup", "c_comp_pulldown", "c_comp_power_clamp", "c_comp_gnd_clamp"};
+        if (known.count(name) && !FirstTime(mGiven, name, t[0]))
+            return;
         if (name == "model_type") {
             ParseWord(t, m.modelType);
             if (!m.modelType.empty() && !modelTypes().count(lower(m.modelType)))
@@ -696,9 +863,9 @@ private:
             if (!m.enable.empty() && !same(m.enable, "active-high") && !same(m.enable, "active-low"))
                 Error("Enable " + m.enable + " is not Active-High or Active-Low");
         } else if (name == "vinl") {
-            ParseSingle(t, m.vinl);
+            ParseSingle(t, m.vinl, &kVoltage);
         } else if (name == "vinh") {
-            ParseSingle(t, m.vinh);
+            ParseSingle(t, m.vinh, &kVoltage);
         } else if (name == "vmeas") {
             ParseSingle(t, m.vmeas);
         } else if (name == "vref") {
@@ -725,8 +892,11 @@ private:
     void RampLine(const std::vector<std::string>& t)
     {
         const std::string name = lower(t[0]);
+        if ((name == "r_load" || name == "dv/dt_r" || name == "dv/dt_f") &&
+            !FirstTime(mGiven, "ramp " + name, "[Ramp] " + t[0]))
+            return;
         if (name == "r_load") {
-            ParseSingle(t, mRamp->rLoad);
+            ParseSingle(t, mRamp->rLoad, &kLoad);
             return;
         }
         const bool rise = name == "dv/dt_r";
@@ -757,6 +927,10 @@ private:
                 Error("ratio \"" + s + "\" does not parse");
                 continue;
             }
+            static const char* const kColumns[] = {" typ", " min", " max"};
+            const size_t slash = s.find('/');
+            InRange(&kSwing, "[Ramp] " + t[0] + kColumns[i] + " dV", s.substr(0, slash), a);
+            InRange(&kSlewTime, "[Ramp] " + t[0] + kColumns[i] + " dt", s.substr(slash + 1), b);
             *dvs[i] = {true, a};
             *dts[i] = {true, b};
         }
@@ -790,7 +964,14 @@ private:
                 Msg(TIbsChecker::WARNING, "unknown waveform subparameter " + t[0] + " ignored");
             return;
         }
-        ParseSingle(t, *dst);
+        if (!FirstTime(mWaveGiven, name, "[" + displayKeyword(mTableKey) + "] " + t[0]))
+            return;
+        const TRange* range = dst == &w.rFixture                     ? &kLoad
+                              : dst == &w.rDut                       ? &kSeries
+                              : dst == &w.lFixture || dst == &w.lDut ? &kInductance
+                              : dst == &w.cFixture || dst == &w.cDut ? &kCapacitance
+                                                                     : &kVoltage;
+        ParseSingle(t, *dst, range);
     }
 
     void Finish()
@@ -819,10 +1000,12 @@ private:
         for (const TIbsModelRef& p : mFile.pinModels) {
             const std::string name = lower(p.model);
             if (!reservedPinModel(p.model) && !models.count(name) && !selectors.count(name))
-                Msg(TIbsChecker::ERROR, "[Pin] names model " + p.model + ", which the file does not define",
-                    p.line, Of(TIbsOwner::MODEL, p.model));
+                mChk.Message(TIbsChecker::ERROR, mName, p.line,
+                             "[Pin] names model " + p.model + ", which the file does not define",
+                             Of(TIbsOwner::MODEL, p.model));
         }
         CheckSelectors(models, selectors);
+        CheckNamesOnce();
         if (mFile.models.empty())
             FrameError("missing [Model]", last);
         for (TIbsModel& m : mFile.models) {
@@ -843,7 +1026,7 @@ private:
             if (!ecl && !m.pullupReference.present &&
                 ((range.typ.given && range.typ.value == 0.0) || (range.min.given && range.min.value == 0.0) ||
                  (range.max.given && range.max.value == 0.0)))
-                Msg(TIbsChecker::ERROR, "[Voltage Range] of 0 V in [Model] " + m.name, m.voltageRangeLine);
+                Msg(TIbsChecker::ERROR, "[Voltage Range] of 0 V", m.voltageRangeLine);
             // A model of a [Driver Schedule] drives through the models it schedules.
             if (m.driverSchedule.empty()) {
                 const std::string of = "[Model] " + m.name + " of Model_type " + m.modelType + " has no ";
@@ -867,12 +1050,13 @@ private:
             EmptyTable("GND Pulse Table", s.gndPulse);
         }
         mSub = nullptr;
+        // Submodel names, as model names, match in any case.
         std::unordered_set<std::string> submodels;
         for (const TIbsSubmodel& s : mFile.submodels)
-            submodels.insert(s.name);
+            submodels.insert(lower(s.name));
         for (const TIbsModel& m : mFile.models)
             for (const TIbsAddSubmodelRow& r : m.addSubmodels)
-                if (!submodels.count(r.submodel))
+                if (!submodels.count(lower(r.submodel)))
                     Msg(TIbsChecker::ERROR,
                         "[Add Submodel] names " + r.submodel + ", which no [Submodel] defines",
                         r.line, Of(TIbsOwner::MODEL, m.name));
@@ -906,6 +1090,32 @@ private:
                 Msg(TIbsChecker::ERROR, of + why, e.line, owner);
             }
         }
+    }
+
+    // One name stands for one section: a [Model] or [Model Selector] (a [Pin] row may name
+    // either), or a [Submodel]; names match in any case.
+    void CheckNamesOnce()
+    {
+        std::unordered_map<std::string, std::pair<unsigned long, const char*>> first, firstSub;
+        auto once = [this](std::unordered_map<std::string, std::pair<unsigned long, const char*>>& seen,
+                           const char* keyword, const std::string& name, unsigned long line, TIbsOwner::TKind kind) {
+            if (name.empty())
+                return;
+            const auto at = seen.emplace(lower(name), std::make_pair(line, keyword));
+            if (at.second)
+                return;
+            const std::string before = at.first->second.second;
+            const std::string what = before == keyword ? " is defined twice" : " has the name of a " + before;
+            Msg(TIbsChecker::ERROR,
+                std::string(keyword) + " " + name + what + " (line " + std::to_string(at.first->second.first) + ")",
+                line, Of(kind, name));
+        };
+        for (const TIbsModel& m : mFile.models)
+            once(first, "[Model]", m.name, m.line, TIbsOwner::MODEL);
+        for (const TIbsSelector& s : mFile.modelSelectors)
+            once(first, "[Model Selector]", s.name, s.line, TIbsOwner::SELECTOR);
+        for (const TIbsSubmodel& s : mFile.submodels)
+            once(firstSub, "[Submodel]", s.name, s.line, TIbsOwner::SUBMODEL);
     }
 
     // A table keyword with no rows.
@@ -948,6 +1158,11 @@ private:
     TIbsWaveform* mWave = nullptr;
     TIbsRamp* mRamp = nullptr;
     TIbsSeriesMosfet* mMosfet = nullptr;
+    // Keywords and subparameters of the section being read (of the waveform being read), with
+    // the line that gave each first.
+    std::unordered_map<std::string, unsigned long> mGiven, mWaveGiven;
+    // Of the I-V table being read: the last row giving each of typ, min and max (as x, typ).
+    TIbsRow mLastGiven[3];
 };
 
 } // namespace

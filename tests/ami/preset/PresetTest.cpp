@@ -77,7 +77,7 @@ TEST(PresetTable, ExplicitRows)
         {"1", {"", "given"}},          // a comment row applies nothing
         {"2", {"2", "first"}},         // ditto cell
         {"3", {"", "given"}},          // past the last row
-        {" 2xyz", {"2", "first"}},     // read like atoi
+        {" 2 ", {"2", "first"}},       // blanks around the number
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
@@ -116,6 +116,10 @@ TEST(PresetTable, FailuresRaise)
         {"bracketed criterion that is no number", Params(table, "-1", "(P1 x7)"), nullptr},
         {"several rows", Params(table, "-1", "(P1 2)"), "F [029]: Multi rows match selected criteria: (m"},
         {"negative row", Params(table, "-5"), "F [029]"},
+        // the row is a whole integer, not the number its text begins with
+        {"row with text behind it", Params(table, "\" 2xyz\""), nullptr},
+        {"row that is no number", Params(table, "abc"), nullptr},
+        {"row of a point", Params(table, "1.5"), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -126,8 +130,9 @@ TEST(PresetTable, FailuresRaise)
         } catch (TException* e) {
             raised = true;
             delete e;
-        } catch (const std::string&) {
-            raised = true;  // a bracketed criterion that is no number
+        } catch (const std::string& text) {
+            raised = true;  // a bracketed criterion or a row that is no number, by name
+            EXPECT_TRUE(text.find("MDL_IDX_VALU \"") == 0 || text.find("preset criterion P1 \"x7\"") == 0) << text;
         }
         EXPECT_TRUE(raised);
         if (c.logged)

@@ -1,5 +1,6 @@
 // A whole IBIS buffer build on arbitrary file contents: check, import, corner tables and the
-// switching-coefficient fits of the first model the file names.
+// switching-coefficient fits of the first model the file names, or of its first [Model Selector]
+// (a deck may name either).
 
 #include "cmlib/core/cmContext.h"
 #include "cmlib/core/cmReport.h"
@@ -36,7 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ORV::TIbsChecker checker;
     checker.CheckText("f.ibs", text);
     const ORV::TIbsFile* parse = checker.Current();
-    if (!parse || parse->models.empty() || parse->models[0].name.empty() || parse->models[0].name.size() > 200)
+    if (!parse || parse->models.empty())
+        return 0;
+    const bool selector = size % 2 == 1 && !parse->modelSelectors.empty();
+    const std::string model = selector ? parse->modelSelectors[0].name : parse->models[0].name;
+    if (model.empty() || model.size() > 200)
         return 0;
     FILE* f = std::fopen("f.ibs", "wb");
     if (!f)
@@ -46,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ORV::cmContext* ctx = ORV::cmEnsureContext();
     ORV::cmClearFatal();
     const char* corners[] = {"typ", "min", "max", "fast", "slow"};
-    ORV::ibisBuffer* b = ORV::ibisCreateBuffer("f.ibs", parse->models[0].name.c_str(), corners[size % 5], "on",
+    ORV::ibisBuffer* b = ORV::ibisCreateBuffer("f.ibs", model.c_str(), corners[size % 5], "on",
                                                int(size % 3), int((size / 3) % 3));
     if (b) {
         ORV::ibisBuildModel(ctx, b);

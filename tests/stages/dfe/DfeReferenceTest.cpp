@@ -11,6 +11,7 @@
 
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "stages/LongRunWaves.h"
 #include "stages/cdr/TCDR.h"

@@ -1,12 +1,14 @@
 // Raw files: the writer's exact bytes, files written by the real ngspice, several plots,
 // damaged headers and bodies, and the C-callable column access.
 #include <cmath>
+#include <cstring>
 #include <complex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundation/Number.h"
 #include "wfm/WfmTestUtil.h"
 #include "wfm/core/TWfmMemory.h"
 #include "wfm/raw/TRawReader.h"
@@ -359,6 +361,63 @@ TEST(RawReader, CountThatDoesNotReadIsThrownAndCaughtByTheSlot)
     TRawReader r(nullptr);
     EXPECT_THROW(r.Read(path), std::string);
     EXPECT_EQ(nullptr, wfmRawOpen(path.c_str()));
+}
+
+// The header's counts are whole decimal integers: anything else is refused naming the file, the
+// line and the value, never read as a prefix ("1e3" as 1) or as no points at all.
+TEST(RawReader, HeaderCountsReadWholeOrRefusedByLine)
+{
+    const std::string vars2 = "Variables:\n\t0\ttime\ttime\n\t1\tv(a)\tvoltage\n";
+    const std::string body = wfmtest::Doubles({0, 1, 1, 2, 2, 3});
+    struct Case {
+        std::string vars, points;
+        int read;            // points read; -1 refused (false), -2 thrown
+        const char* refusal;  // behind the path
+    };
+    const std::vector<Case> cases = {
+        {"2", "3", 3, ""},
+        {" 2 ", "\t3 ", 3, ""},
+        {"2", "1e3", -2, ", line 3: No. Points \"1e3\" is not an integer from 0 to 2147483647"},
+        {"2", "0x10", -2, ", line 3: No. Points \"0x10\" is not an integer from 0 to 2147483647 (text \"x10\" after \"0\")"},
+        {"2", "nan", -2, ", line 3: No. Points \"nan\" is not an integer"},
+        {"2", "", -2, ", line 3: No. Points \"\" is empty"},
+        {"2", "3 4", -2, ", line 3: No. Points \"3 4\" is not an integer"},
+        {"2", std::string("3\0", 2), -2, ", line 3: No. Points \"3\\x00\" is not an integer"},
+        {"2", "-1", -1, ", line 3: No. Points \"-1\" is not an integer from 0 to 2147483647"},
+        {"2", "99999999999", -1, ", line 3: No. Points \"99999999999\" is not an integer from 0 to 2147483647"},
+        {"2", "99999999999999999999", -2, ", line 3: No. Points \"99999999999999999999\" is not an integer from 0"},
+        {"2x", "3", -2, ", line 2: No. Variables \"2x\" is not an integer from 1 to 1048576"},
+        {"2.0", "3", -2, ", line 2: No. Variables \"2.0\" is not an integer"},
+        {"0", "3", -1, ", line 2: No. Variables \"0\" is not an integer from 1 to 1048576"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.Write("h.raw", "Flags: real\nNo. Variables: " + c.vars +
+                                                        "\nNo. Points: " + c.points + "\n" + vars2 +
+                                                        "Binary:\n" + body);
+        TRawReader r(nullptr);
+        int read = 0;
+        try {
+            read = r.Read(path) ? r.PointCount() : -1;
+        } catch (const std::string& text) {
+            read = -2;
+            EXPECT_EQ(text, r.Refusal());
+        }
+        EXPECT_EQ(read, c.read) << gQuoteText(c.points);
+        if (c.read < 0) {
+            EXPECT_EQ(r.Refusal().substr(0, path.size()), path);
+            EXPECT_EQ(r.Refusal().substr(path.size(), std::strlen(c.refusal)), c.refusal) << r.Refusal();
+        } else {
+            EXPECT_EQ(r.Refusal(), "");
+        }
+    }
+    // A header that never declares its points (here behind a byte-order mark) is refused, not
+    // read as a plot of none.
+    const std::string path = dir.Write("b.raw", "No. Variables: 2\n\xEF\xBB\xBFNo. Points: 3\n" + vars2 +
+                                                    "Binary:\n" + body);
+    TRawReader r(nullptr);
+    EXPECT_FALSE(r.Read(path));
+    EXPECT_EQ(r.Refusal(), path + ", line 6: the plot header ends without No. Points:");
 }
 
 TEST(RawReader, ReusedOnAnotherPathStartsAfresh)

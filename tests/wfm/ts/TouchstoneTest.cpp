@@ -225,12 +225,12 @@ TEST(TouchstoneReader, RefusalsNameTheFileLineAndCause)
          ", line 3: value \"nan\" is not a finite number"},
         {"NaN in a value", "x.s1p", "# Hz S RI\n1 NaN 0\n", true, ", line 2: value \"NaN\" is not a finite number"},
         {"1.#QNAN", "x.s1p", "! from an old tool\n# Hz S RI\n1 1.#QNAN 0\n", true,
-         ", line 3: value \"1.#QNAN\" is not a finite number"},
-        {"-nan(ind)", "x.s1p", "# Hz S RI\n1 0 -nan(ind)\n", true, ", line 2: value \"-nan(ind)\" is not a finite number"},
+         ", line 3: value \"1.#QNAN\" is not a number (text \"#QNAN\" after \"1.\")"},
+        {"-nan(ind)", "x.s1p", "# Hz S RI\n1 0 -nan(ind)\n", true, ", line 2: value \"-nan(ind)\" is not a number"},
         {"infinity", "x.s1p", "# Hz S RI\n1 inf 0\n", true, ", line 2: value \"inf\" is not a finite number"},
-        {"overflow", "x.s1p", "# Hz S RI\n1 1e999 0\n", true, ", line 2: value \"1e999\" is not a finite number"},
+        {"overflow", "x.s1p", "# Hz S RI\n1 1e999 0\n", true, ", line 2: value \"1e999\" is too large for a double"},
         {"text after a number", "x.s1p", "# Hz S RI\n1 0.5abc 0\n", true,
-         ", line 2: value \"0.5abc\" is not a finite number"},
+         ", line 2: value \"0.5abc\" is not a number (text \"abc\" after \"0.5\")"},
         {"NaN reference on the option line", "x.s1p", "# Hz S RI R nan\n1 0 0\n", true,
          ", line 1: reference impedance \"nan\" is not a finite number"},
         {"NaN in [Reference]", "x.s2p", v2 + "[Number of Ports] 2\n[Reference] 50 NaN\n[Network Data]\n1 0 0 0 0 0 0 0 0\n[End]\n",
@@ -248,6 +248,52 @@ TEST(TouchstoneReader, RefusalsNameTheFileLineAndCause)
          ", line 5: [Reference] given again (first on line 4)"},
         {"a point that ends early", "x.s3p", "# Hz S RI\n1 1 0 1 0 1 0\n 1 0 1 0 1 0\n", false,
          ", line 3: the point of frequency 1 Hz ends before its 9 entries"},
+        // the option line: every word known, each kind once, R with its value
+        {"unit THz", "x.s1p", "# THz S RI\n1 0 0\n", false,
+         ", line 1: option line word \"THz\" is no frequency unit (Hz, kHz, MHz, GHz), parameter (S, Y, Z, "
+         "H, G, T, A), format (DB, MA, RI) or R"},
+        {"R without a value", "x.s1p", "# GHz S RI R\n1 0 0\n", false,
+         ", line 1: option line R without a reference impedance"},
+        {"R followed by a word", "x.s1p", "# GHz R MA\n1 0 0\n", true,
+         ", line 1: reference impedance \"MA\" is not a number"},
+        {"two units", "x.s1p", "# GHz MHz S RI\n1 0 0\n", false,
+         ", line 1: option line gives the frequency unit twice (GHz, MHz)"},
+        {"count with text", "x.s2p", "[Version] 2.0\n# Hz S RI\n[Number of Ports] 2x\n[Network Data]\n1 0 0 0 0 0 0 0 0\n[End]\n",
+         false, ", line 3: [Number of Ports] \"2x\" is not an integer from 1 to 1024 (text \"x\" after \"2\")"},
+        // keywords of version 2: known values, in order, once each, and the [End]
+        {"[Matrix Format] Diagonal", "x.s3p", v2 + "[Number of Ports] 3\n[Matrix Format] Diagonal\n[Network Data]\n1" + three,
+         false, ", line 4: [Matrix Format] \"Diagonal\" is not Full, Lower or Upper"},
+        {"[Version] 3.0", "x.s1p", "[Version] 3.0\n# Hz S RI\n[Number of Ports] 1\n[Network Data]\n1 0 0\n[End]\n",
+         false, ", line 1: [Version] \"3.0\": this reader knows versions 2.0 and 2.1 (a file without [Version] is version 1)"},
+        {"no [End]", "x.s1p", v2 + "[Number of Ports] 1\n[Network Data]\n1 0 0\n", false,
+         ": a version 2 file ends with [End], this one has none"},
+        {"[Network Data] before [Number of Ports]", "x.s1p", v2 + "[Network Data]\n[Number of Ports] 1\n1 0 0\n[End]\n", false,
+         ", line 3: [Network Data] comes before [Number of Ports], which a version 2 file gives first"},
+        {"two [Network Data] blocks", "x.s1p", v2 + "[Number of Ports] 1\n[Network Data]\n1 0 0\n[Network Data]\n2 0 0\n[End]\n",
+         false, ", line 6: [Network Data] given again (first on line 4)"},
+        {"a repeated [Number of Frequencies]", "x.s1p",
+         v2 + "[Number of Ports] 1\n[Number of Frequencies] 2\n[Number of Frequencies] 1\n[Network Data]\n1 0 0\n[End]\n",
+         false, ", line 5: [Number of Frequencies] given again (first on line 4)"},
+        {"[Noise Data] of a 1-port", "x.s1p", v2 + "[Number of Ports] 1\n[Network Data]\n1 0 0\n[Noise Data]\n1 2 0.5 10 0.3\n[End]\n",
+         false, ", line 6: [Noise Data] in a file of 1 port: noise data are for 2-ports only"},
+        // frequencies go up; noise data, only of a two-port, start lower with 5 values a line
+        {"a 2-port's frequency going down", "x.s2p",
+         "# Hz S RI\n0 1 0 0 0 0 0 1 0\n2 1 0 0 0 0 0 1 0\n1 1 0 0 0 0 0 1 0\n3 1 0 0 0 0 0 1 0\n", false,
+         ", line 4: frequency 1 Hz after 2 Hz: network data go up in frequency (noise data, which start again "
+         "lower, have 5 values a line; this line has 9)"},
+        {"version 2 going down", "x.s1p", v2 + "[Number of Ports] 1\n[Network Data]\n2 0 0\n1 0 0\n[End]\n", false,
+         ", line 6: frequency 1 Hz after 2 Hz: network data go up in frequency"},
+        {"a negative frequency", "x.s1p", "# Hz S RI\n-1 0 0\n", false, ", line 2: frequency -1 Hz is negative"},
+        {"a noise line of 4 values", "x.s2p",
+         "# Hz S RI\n1 1 0 0 0 0 0 1 0\n2 1 0 0 0 0 0 1 0\n1 2 0.5 10 0.3\n2 2 0.5 10\n", false,
+         ", line 5: a noise data line has 5 values, this one 4"},
+        {"noise frequencies going down", "x.s2p",
+         "# Hz S RI\n1 1 0 0 0 0 0 1 0\n2 1 0 0 0 0 0 1 0\n1 2 0.5 10 0.3\n0.5 2 0.5 10 0.3\n", false,
+         ", line 5: noise frequency 0.5 Hz after 1 Hz: noise data go up in frequency"},
+        {"NaN in noise data", "x.s2p", "# Hz S RI\n1 1 0 0 0 0 0 1 0\n2 1 0 0 0 0 0 1 0\n1 nan 0.5 10 0.3\n", true,
+         ", line 4: noise value \"nan\" is not a finite number"},
+        {"noise lines of a 1-port", "x.s1p", "# Hz S RI\n1 0 0\n2 0 0\n1 2 0.5 10 0.3\n", false,
+         ", line 2: a line of 3 values starts no frequency point (a point's first line has 5)"},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -287,6 +333,20 @@ TEST(TouchstoneReader, RefusalsNameTheFileLineAndCause)
     EXPECT_EQ(r.Refusal(), "");
     EXPECT_EQ(r.RefImpedances()[2], 25.0);
     EXPECT_EQ(r.XData()[0], 0.0);
+    // A two-port's noise data (frequency falling, then rising, 5 values a line) end its points.
+    ASSERT_TRUE(r.Read(dir.Write("n.s2p", "# MHz S RI R 75\n1 1 0 0 0 0 0 1 0\n2 0.5 0 0 0 0 0 1 0\n"
+                                         "1 2 0.5 10 0.3\n2 2.1 0.5 10 0.3\n")))
+        << r.Refusal();
+    ASSERT_EQ(r.PointCount(), 2);
+    EXPECT_EQ(r.XData()[1], 2e6);
+    EXPECT_EQ(r.RefImpedances()[0], 75.0);
+    // a frequency given twice is kept (real files have them)
+    ASSERT_TRUE(r.Read(dir.Write("twice.s1p", "# Hz S RI\n1 0 0\n1 0.5 0\n2 0 0\n"))) << r.Refusal();
+    EXPECT_EQ(r.PointCount(), 3);
+    ASSERT_TRUE(r.Read(dir.Write("v.s1p", "[Version] 2.1\n# khz z ma\n[Number of Ports] 1\n[Matrix Format] upper\n"
+                                         "[Network Data]\n1 2 0\n[End]\n")))
+        << r.Refusal();
+    EXPECT_EQ(r.XData()[0], 1e3);
 }
 
 TEST(TouchstoneWriter, ExactText)

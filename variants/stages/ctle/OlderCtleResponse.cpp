@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 namespace ORV {

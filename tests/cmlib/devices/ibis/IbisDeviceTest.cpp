@@ -282,3 +282,33 @@ TEST_F(TDevice, LongNamesAreRefused)
         EXPECT_NE(std::string(cmFatalText()).find(c.report), std::string::npos) << cmFatalText();
     }
 }
+
+// A pin current that overflows (the steepest tables allowed, a pin far off in a failing iteration)
+// stops the run naming the model, where the simulator would only stop with "Timestep too small".
+TEST_F(TDevice, APinCurrentThatIsNotFiniteStopsTheRunNamingTheModel)
+{
+    dir.Write("steep.ibs", ibisfix::WithModels("[Model] S\nModel_type Output\nC_comp 1p NA NA\n"
+                                               "[Voltage Range] 3.3 NA NA\n[Pullup]\n0 0 NA NA\n1m -1M NA NA\n"
+                                               "[Pulldown]\n0 0 NA NA\n1m 1M NA NA\n"
+                                               "[Ramp]\ndV/dt_r 1/1n NA NA\ndV/dt_f 1/1n NA NA\n"));
+    struct Case {
+        double v;
+        const char* report;  // null: none
+    };
+    const Case cases[] = {{3.3, nullptr}, {-1e3, nullptr}, {1e300, "[F0000] model S: its pin current is not finite at 0 s "
+                                                                   "(pin at 1e+300 V)."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.v);
+        cmClearFatal();
+        TInstance a("steep.ibs", "S");
+        a.Init();
+        a.Load(MIF_DC, true, 0.0, 0.0, 0.0, 1.0, c.v);
+        a.Load(MIF_DC, false, 0.0, 0.0, 0.0, 1.0, c.v);
+        if (!c.report) {
+            EXPECT_FALSE(cmFatalPending()) << cmFatalText();
+            EXPECT_TRUE(std::isfinite(a.PinCurrent()));
+        } else {
+            EXPECT_NE(std::string(cmFatalText()).find(c.report), std::string::npos) << cmFatalText();
+        }
+    }
+}

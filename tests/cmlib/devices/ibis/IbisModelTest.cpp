@@ -356,7 +356,7 @@ TEST_F(TBuild, ModelsTheDeviceCannotUseAreReported)
         {"transition of milliseconds",
          ibisfix::WithModels("[Model] M\nModel_type Output\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n" +
                              ibisfix::LinearTables() + "[Ramp]\ndV/dt_r 1/1m NA NA\ndV/dt_f 1/1n NA NA\n"),
-         "M", "[F0000] model M: a transition of 0.00"},
+         "M", "[F0000] model M: a rising transition of 0.00165 s (from its [Ramp]) cannot be fitted"},
         {"no ramp for the synthetic waveform",
          ibisfix::WithModels("[Model] M\nModel_type Output\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n" +
                              ibisfix::LinearTables()),
@@ -387,11 +387,16 @@ TEST_F(TBuild, FuzzInputsReplay)
                 continue;
             const std::string text = orvtest::ReadFile(from + "/" + e->d_name);
             ibisfix::TWorkDir scratch;
-            // The first [Model] of the file, as the fuzz target takes it.
-            const size_t at = text.find("[Model]");
-            std::string model = at == std::string::npos ? "X" : text.substr(at + 7, text.find('\n', at) - at - 7);
-            model.erase(0, model.find_first_not_of(" \t"));
-            model = model.substr(0, model.find_first_of(" \t\r|"));
+            // The first [Model] of the file, or of an input of odd size its first [Model Selector],
+            // as the fuzz target takes them.
+            TIbsChecker check;
+            check.CheckText("t.ibs", text);
+            const TIbsFile* parse = check.Current();
+            std::string model = "X";
+            if (parse && text.size() % 2 == 1 && !parse->modelSelectors.empty())
+                model = parse->modelSelectors[0].name;
+            else if (parse && !parse->models.empty())
+                model = parse->models[0].name;
             cmClearFatal();
             Build(text, model.c_str(), "typ", seen % 3, 2);
             ++seen;
@@ -461,15 +466,15 @@ TEST_F(TBuild, BrokenFilesAreRefusedNamingModelAndCause)
         {"Output without [Pulldown]", edit(good, "[Pulldown]\n-3.3 -66m NA NA\n0 0 NA NA\n6.6 132m NA NA\n", ""),
          "line 10) - [Model] M of Model_type Output has no [Pulldown]"},
         {"empty [Pulldown]", edit(good, "[Pulldown]\n-3.3 -66m NA NA\n0 0 NA NA\n6.6 132m NA NA\n", "[Pulldown]\n"),
-         "line 18) - [Pulldown] has no rows"},
+         "line 18) - [Model] M: [Pulldown] has no rows"},
         {"[Voltage Range] 0 0 0", edit(good, "[Voltage Range] 3.3 NA NA", "[Voltage Range] 0 0 0"),
-         "line 13) - [Voltage Range] of 0 V in [Model] M"},
+         "line 13) - [Model] M: [Voltage Range] of 0 V"},
         {"I-V voltages out of order", edit(good, "0 0 NA NA\n6.6 -132m", "0 0 NA NA\n-1 -20m NA NA\n6.6 -132m"),
-         "line 17) - voltage -1 does not follow 0 in [Pullup]"},
+         "line 17) - [Model] M: voltage -1 does not follow 0 in [Pullup]"},
         {"V-T times going back",
          edit(good, "[End]", "[Rising Waveform]\nR_fixture = 50\nV_fixture = 0\n0 0 NA NA\n2n 1 NA NA\n1n 1.5 NA NA\n[End]"),
-         "line 30) - time 1e-09 does not follow 2e-09 in [Rising Waveform]"},
-        {"cut inside a table", good.substr(0, good.find("6.6 132m") + 4), "line 21) - table row needs 4 columns, found 1"},
+         "line 30) - [Model] M: time 1e-09 does not follow 2e-09 in [Rising Waveform]"},
+        {"cut inside a table", good.substr(0, good.find("6.6 132m") + 4), "line 21) - [Model] M: table row needs 4 columns, found 1"},
     };
     for (const Case& c : cases) {
         cmClearFatal();
@@ -540,9 +545,9 @@ TEST_F(TBuild, RowsWithoutTypAreSkippedByTheTypCorner)
     const std::string w = "[W0000] model IN: WARNING (t.ibs, line ";
     const Case cases[] = {
         {"typ", 3, 2,
-         {w + "18) - [GND Clamp] row of 846.00000000E-3 has NA in its typ column; the typ corner skips the row",
-          w + "19) - [GND Clamp] row of 1.8 has NA in its typ column; the typ corner skips the row",
-          w + "23) - [POWER Clamp] row of 1.8 has NA in its typ column; the typ corner skips the row"}},
+         {w + "18) - [Model] IN: [GND Clamp] row of 846.00000000E-3 has NA in its typ column; the typ corner skips the row",
+          w + "19) - [Model] IN: [GND Clamp] row of 1.8 has NA in its typ column; the typ corner skips the row",
+          w + "23) - [Model] IN: [POWER Clamp] row of 1.8 has NA in its typ column; the typ corner skips the row"}},
         {"min", 5, 3, {}},
         {"max", 5, 3, {}},
         {"fast", 5, 3, {}},
@@ -626,5 +631,79 @@ TEST_F(TBuild, MemoryFailureNamesTheModel)
         EXPECT_NE(rc, 0);
         EXPECT_NE(std::string(cmFatalText()).find(c.report), std::string::npos) << cmFatalText();
         cmClearFatal();
+    }
+}
+
+// A [Model Selector] given as the model drives the model it offers first, its default, as an IBIS
+// tool shows it before the user picks another; a warning names both. Faults of that model or of
+// the selector refuse it, faults of its other models do not.
+TEST_F(TBuild, AModelSelectorDrivesItsFirstModel)
+{
+    const std::string ramp = "[Ramp]\ndV/dt_r 0.99/0.5n NA NA\ndV/dt_f 0.99/0.5n NA NA\n";
+    const std::string lin = "[Model] LIN50\nModel_type Output\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n" +
+                            ibisfix::LinearTables() + ramp;
+    const std::string bad = "[Model] BAD\nModel_type Output\nC_comp -1p NA NA\n[Voltage Range] 3.3 NA NA\n" +
+                            ibisfix::LinearTables() + ramp;
+    ibisBuffer* plain = Build(ibisfix::WithModels(lin), "lin50");
+    ASSERT_NE(plain, nullptr) << cmFatalText();
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* refusal;  // null: builds as LIN50
+    };
+    const Case cases[] = {
+        {"first of two", ibisfix::WithModels("[Model Selector] Sel\nlin50 full\nBAD half\n" + lin + bad), nullptr},
+        {"the first is faulty", ibisfix::WithModels("[Model Selector] SEL\nBAD half\nLIN50 full\n" + lin + bad),
+         "ERROR (t.ibs, line 31) - [Model] BAD: C_comp typ \"-1p\" must be from 0 F to 1e-6 F"},
+        {"an entry names no model", ibisfix::WithModels("[Model Selector] SEL\nLIN50 full\nGONE half\n" + lin),
+         "ERROR (t.ibs, line 12) - [Model Selector] SEL names model GONE, which no [Model] defines"},
+        {"a model of the selector's name", ibisfix::WithModels("[Model Selector] SEL\nLIN50 full\n" + lin +
+                                                               "[Model] sel\nModel_type Input\nC_comp 1p NA NA\n"),
+         "ERROR (t.ibs, line 11) - [Model Selector] SEL has the name of a [Model] (line 28)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cmClearFatal();
+        cmSetReportQuiet(false);
+        testing::internal::CaptureStdout();
+        ibisBuffer* b = Build(c.text, "sel");
+        const std::string out = testing::internal::GetCapturedStdout();
+        cmSetReportQuiet(true);
+        if (c.refusal) {
+            EXPECT_EQ(b, nullptr);
+            EXPECT_NE(std::string(cmFatalText()).find("[F0001] Device status error. model SEL: " + std::string(c.refusal)),
+                      std::string::npos)
+                << cmFatalText();
+            continue;
+        }
+        ASSERT_NE(b, nullptr) << cmFatalText();
+        EXPECT_EQ(out, "[W0000] model SEL is a [Model Selector] of t.ibs: its first model, LIN50, the default, is "
+                       "driven\n");
+        EXPECT_STREQ(b->modelName, "SEL");
+        EXPECT_EQ(b->modelType, IBIS_OUTPUT);
+        EXPECT_EQ(b->Vpu, plain->Vpu);
+        EXPECT_EQ(b->riseDuration, plain->riseDuration);
+        ASSERT_TRUE(b->riseKu && b->fallKd);
+        EXPECT_EQ(b->riseKu->count, plain->riseKu->count);
+    }
+}
+
+// [Add Submodel] finds its [Submodel] in any case, as [Pin] rows and selectors find models.
+TEST_F(TBuild, SubmodelNamesMatchInAnyCase)
+{
+    for (const char* written : {"HOLD", "hold", "Hold"}) {
+        SCOPED_TRACE(written);
+        const std::string text = ibisfix::WithModels(
+            "[Model] MAIN\nModel_type Output\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n" + ibisfix::LinearTables() +
+            "[Ramp]\ndV/dt_r 1/1n NA NA\ndV/dt_f 1/1n NA NA\n[Add Submodel]\n" + written + " Non-Driving\n"
+            "[Submodel] hOLD\nSubmodel_type Bus_hold\n[Pullup]\n-1 1m NA NA\n1 -1m NA NA\n"
+            "[Pulldown]\n-1 -1m NA NA\n1 1m NA NA\n[Ramp]\ndV/dt_r 1/1n NA NA\ndV/dt_f 1/1n NA NA\n"
+            "[Submodel Spec]\nV_trigger_r 2.0 NA NA\nV_trigger_f 0.8 NA NA\n");
+        cmClearFatal();
+        ibisBuffer* b = Build(text, "main");
+        ASSERT_NE(b, nullptr) << cmFatalText();
+        ASSERT_NE(b->submodels, nullptr);
+        EXPECT_EQ(b->submodels->type, IBIS_BUS_HOLD);
+        EXPECT_NE(b->submodels->buffer->pullup, nullptr);
     }
 }

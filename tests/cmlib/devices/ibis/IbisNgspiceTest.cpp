@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -199,7 +201,7 @@ TEST_F(TIbisNgspice, BrokenModelStopsTheRunNamingTheCause)
     std::string out;
     runNgspice("empty.cir", out);
     EXPECT_NE(out.find("a1: [F0001] Device status error. model BUF: ERROR (empty.ibs, line 18) - "
-                       "[Pulldown] has no rows"),
+                       "[Model] BUF: [Pulldown] has no rows"),
               std::string::npos)
         << out;
 }
@@ -279,7 +281,7 @@ TEST_F(TIbisNgspice, VendorDdr2DriverKeepsItsLevelsBesideAnotherModelsFaults)
     EXPECT_NEAR(v["v(o2)"], 0.493953, 1e-3) << "low into 50 ohm to 1.8 V";
     for (int line = 710; line <= 715; ++line)
         EXPECT_EQ(count(out, "a3: [W0000] model NF_IN_800: WARNING (ddr2_x8_800.ibs, line " + std::to_string(line) +
-                                 ") - [GND Clamp] row of "),
+                                 ") - [Model] NF_IN_800: [GND Clamp] row of "),
                   1)
             << line << "\n" << out;
     EXPECT_EQ(count(out, "[W0000]"), 6) << out;
@@ -404,5 +406,183 @@ TEST_F(TIbisNgspice, EmbeddedThroughTheSpiceStage)
             EXPECT_TRUE(v > -0.01 && v < 1.66) << n << ": " << v;
         if (n == 3000)
             EXPECT_NEAR(y.back(), 1.65, 1e-3);
+    }
+}
+
+namespace {
+
+// The linear buffer's file with from replaced by to.
+std::string linearWith(const std::string& from, const std::string& to)
+{
+    std::string text = ibisfix::Linear();
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+} // namespace
+
+// Files with values no buffer has, or a name or table given twice: the program and the SPICE
+// stage refuse the model before the simulation runs, naming the file, the line, the model and the
+// value, where they drove the pin to 1e192 V, stopped with "Timestep too small" alone, gave 0 V or
+// took the first of two models.
+TEST_F(TIbisNgspice, HostileFilesAreRefusedNamingFileLineModelAndValue)
+{
+    const std::string second = "[Model] lin50\nModel_type Input\nC_comp 1p NA NA\n[Voltage Range] 3.3 NA NA\n[End]";
+    // A selector whose first model, the receiver, has a Vinh of 20 kV.
+    std::string faultyDefault = linearWith("[Model] LIN50", "[Model Selector] SEL\nRCV\nLIN50\n[Model] LIN50");
+    faultyDefault.replace(faultyDefault.find("Vinh = 2.0"), 10, "Vinh = 20k");
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* model;
+        const char* refusal;  // after "model <MODEL>: "
+    };
+    const Case cases[] = {
+        {"C_comp -1p", linearWith("C_comp 1p NA NA\n[Voltage Range] 3.3", "C_comp -1p NA NA\n[Voltage Range] 3.3"),
+         "lin50", "ERROR (h.ibs, line 14) - [Model] LIN50: C_comp typ \"-1p\" must be from 0 F to 1e-6 F"},
+        {"C_comp 1e300", linearWith("C_comp 1p NA NA\n[Voltage Range] 3.3", "C_comp 1p NA 1e300\n[Voltage Range] 3.3"),
+         "lin50", "ERROR (h.ibs, line 14) - [Model] LIN50: C_comp max \"1e300\" must be from 0 F to 1e-6 F"},
+        {"I-V current 1e308", linearWith("-3.3 66m NA NA", "-3.3 1e308 NA NA"), "lin50",
+         "ERROR (h.ibs, line 18) - [Model] LIN50: [Pullup] typ current \"1e308\" must be from -1e6 A to 1e6 A"},
+        {"I-V step of 1e306 S", linearWith("6.6 -132m NA NA", "1e-300 -1M NA NA"), "lin50",
+         "ERROR (h.ibs, line 20) - [Model] LIN50: [Pullup] typ current changes by -1e+06 A over 1e-300 V from the "
+         "row of 0 V: 1e+306 S, at most 1e+09 S"},
+        {"ramp in 0 s", linearWith("dV/dt_r 0.99/0.5n", "dV/dt_r 0.99/0"), "lin50",
+         "ERROR (h.ibs, line 26) - [Model] LIN50: [Ramp] dV/dt_r typ dt \"0\" must be above 0 s and at most 1 s"},
+        {"R_load 0", linearWith("R_load = 50", "R_load = 0"), "lin50",
+         "ERROR (h.ibs, line 28) - [Model] LIN50: R_load \"0\" must be from 0.001 ohm to 1e9 ohm"},
+        {"two [Model] of one name", linearWith("[End]", second), "lin50",
+         "ERROR (h.ibs, line 35) - [Model] lin50 is defined twice (line 12)"},
+        {"[Pullup] twice", linearWith("[Pulldown]", "[Pullup]\n0 0 NA NA\n[Pulldown]"), "lin50",
+         "ERROR (h.ibs, line 21) - [Model] LIN50: [Pullup] given twice (first at line 16)"},
+        {"a selector whose default is faulty", faultyDefault, "sel",
+         "ERROR (h.ibs, line 35) - [Model] RCV: Vinh \"20k\" must be from -1000 V to 1000 V"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("h.ibs", c.text);
+        std::string model = c.model;
+        for (char& ch : model)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        const std::string expected = "[F0001] Device status error. model " + model + ": " + c.refusal;
+        // The program: the report is its one fatal line, and it stops.
+        const std::string deck = "hostile\nvin in 0 pwl(0 0 1n 0 1.01n 1)\nven en 0 1\n" +
+                                 buffer("a1", "in", "out", "en", "buf") + "r1 out 0 50\n.model buf ibis(file=\"h.ibs\" model=\"" +
+                                 c.model + "\")\n.tran 1p 3n\n.print tran v(out)\n.end\n";
+        dir.Write("h.cir", deck);
+        std::string out;
+        EXPECT_NE(runNgspice("h.cir", out), 0) << out;
+        EXPECT_EQ(count(out, "a1: " + expected), 1) << out;
+        EXPECT_EQ(count(out, "[F"), 1) << out;
+        // The SPICE stage: the block fails with the report, untouched.
+        const std::string subckt = dir.Write("h.sp", ".subckt IBISDRV inp inn outp outn\nven en 0 1\n" +
+                                                         buffer("a1", "%vd(inp inn)", "outp", "en", "buf") +
+                                                         "rload outp outn 50\nvn outn 0 0\n.model buf ibis(file=\"h.ibs\" "
+                                                         "model=\"" + c.model + "\")\n.ends\n");
+        std::vector<double> in(64, 1.0), x = in;
+        std::string message;
+        EXPECT_EQ(spiceBlock(subckt, x, message), 0);
+        EXPECT_NE(message.find(expected), std::string::npos) << message;
+        EXPECT_EQ(x, in);
+    }
+}
+
+// Values at the ends of their ranges, a selector given as the model and a submodel named in
+// another case simulate as their references: DC levels where the load line meets the buffer's own
+// linear tables (a 50 ohm buffer into 50 ohm: half the supply; a 1 mohm one at 1e6 A: the supply
+// times 50 / 50.001), and C_comp as ngspice's own capacitor behind the buffer's 50 ohm.
+TEST_F(TIbisNgspice, ValuesAtTheEndsOfTheirRangesSimulateAsTheirReferences)
+{
+    const std::string lin = ibisfix::Linear();
+    const std::string linTables = "-3.3 66m NA NA\n0 0 NA NA\n6.6 -132m NA NA\n[Pulldown]\n-3.3 -66m NA NA\n0 0 NA NA\n"
+                                  "6.6 132m NA NA\n";
+    std::string withHold = linearWith("[Model] RCV", "[Add Submodel]\nhold Non-Driving\n[Model] RCV");
+    withHold.replace(withHold.find("[End]"), 5,
+                     "[Submodel] HOLD\nSubmodel_type Bus_hold\n[Pullup]\n-1 1m NA NA\n1 -1m NA NA\n[Pulldown]\n"
+                     "-1 -1m NA NA\n1 1m NA NA\n[Ramp]\ndV/dt_r 1/1n NA NA\ndV/dt_f 1/1n NA NA\n[Submodel Spec]\n"
+                     "V_trigger_r 2.0 NA NA\nV_trigger_f 0.8 NA NA\n[End]");
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* model;
+        double high, low;  // into 50 ohm to ground, into 50 ohm to the supply
+        double supply;
+    };
+    const Case cases[] = {
+        {"the linear buffer", lin, "lin50", 1.65, 1.65, 3.3},
+        {"currents of 1e6 A", linearWith(linTables, "-1000 1M NA NA\n1000 -1M NA NA\n[Pulldown]\n-1000 -1M NA NA\n"
+                                                    "1000 1M NA NA\n"),
+         "lin50", 3.3 * 50 / 50.001, 3.3 * 0.001 / 50.001, 3.3},
+        {"a supply of 1000 V",
+         linearWith("[Voltage Range] 3.3 3.0 3.6\n[Pullup]\n| Vcc-V I(typ) I(min) I(max)\n" + linTables,
+                    "[Voltage Range] 1000 NA NA\n[Pullup]\n-1000 20 NA NA\n1000 -20 NA NA\n[Pulldown]\n"
+                    "-1000 -20 NA NA\n1000 20 NA NA\n"),
+         "lin50", 500.0, 500.0, 1000.0},
+        {"C_comp of 0 and 1e-6 F", linearWith("C_comp 1p NA NA", "C_comp 0 1u NA"), "lin50", 1.65, 1.65, 3.3},
+        {"a selector as the model", linearWith("[Model] LIN50", "[Model Selector] SEL\nLIN50\nRCV\n[Model] LIN50"),
+         "sel", 1.65, 1.65, 3.3},
+        {"a submodel named in another case", withHold, "lin50", 1.65, 1.65, 3.3},
+    };
+    const std::vector<Case> table(std::begin(cases), std::end(cases));
+    std::string deck = "ends of ranges\nvhi hi 0 1\nvlo lo 0 0\nven en 0 1\n";
+    std::string print;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const std::string k = std::to_string(i), file = "e" + k + ".ibs";
+        dir.Write(file, table[i].text);
+        deck += "vs" + k + " s" + k + " 0 " + std::to_string(table[i].supply) + "\n" +
+                buffer("ah" + k, "hi", "h" + k, "en", "m" + k) + "rh" + k + " h" + k + " 0 50\n" +
+                buffer("al" + k, "lo", "l" + k, "en", "m" + k) + "rl" + k + " l" + k + " s" + k + " 50\n" +
+                ".model m" + k + " ibis(file=\"" + file + "\" model=\"" + table[i].model + "\")\n";
+        print += " v(h" + k + ") v(l" + k + ")";
+    }
+    std::string out;
+    std::map<std::string, double> v = Run("ends.cir", deck + ".control\nop\nprint" + print + "\n.endc\n.end\n", out);
+    EXPECT_EQ(count(out, "[F"), 0) << out;
+    // The selector's default named twice, for its two instances.
+    EXPECT_EQ(count(out, "[W0000] model SEL is a [Model Selector] of e4.ibs: its first model, LIN50, the default, is "
+                         "driven"),
+              2)
+        << out;
+    for (size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(table[i].name);
+        const std::string k = std::to_string(i);
+        ASSERT_EQ(v.count("v(h" + k + ")"), 1u) << out;
+        EXPECT_NEAR(v["v(h" + k + ")"], table[i].high, 1e-6 * table[i].supply);
+        EXPECT_NEAR(v["v(l" + k + ")"], table[i].low, 1e-6 * table[i].supply);
+    }
+
+    // The SPICE stage drives the selector's default as the program does.
+    const std::string subckt = dir.Write("sel.sp", ".subckt IBISDRV inp inn outp outn\nven en 0 1\n" +
+                                                       buffer("a1", "%vd(inp inn)", "outp", "en", "buf") +
+                                                       "rload outp outn 50\nvn outn 0 0\n.model buf ibis(file=\"e4.ibs\" "
+                                                       "model=\"sel\")\n.ends\n");
+    std::vector<double> block(400, 1.0);
+    std::string message;
+    ASSERT_EQ(spiceBlock(subckt, block, message), 1) << message;
+    EXPECT_NEAR(block.back(), 1.65, 1e-3);
+
+    // C_comp behind the buffer held high (50 ohm to 3.3 V) and a capacitor of ngspice behind 50 ohm,
+    // each stepped by 1 V through 50 ohm: within 1 % of the 0.5 V step, at 1 pF and at the range's
+    // end of 1e-6 F (a time constant of 25 us).
+    struct Cap {
+        const char* value;
+        double duration;
+    };
+    for (const Cap& c : {Cap{"1p", 2e-9}, Cap{"1u", 1e-3}}) {
+        SCOPED_TRACE(c.value);
+        dir.Write("c.ibs", linearWith("C_comp 1p NA NA", std::string("C_comp ") + c.value + " NA NA"));
+        char tran[64], end[32];
+        std::snprintf(tran, sizeof tran, ".tran %g %g\n", c.duration / 2000, c.duration);
+        std::snprintf(end, sizeof end, "%g", c.duration);
+        const std::string rc = "c_comp\nvhi hi 0 1\nven en 0 1\nvcc vcc 0 3.3\nvp p 0 pulse(0 1 0 1p 1p 1 2)\n" +
+                               buffer("a1", "hi", "out", "en", "buf") + "rl out p 50\n.model buf ibis(file=\"c.ibs\" "
+                               "model=\"lin50\")\nrr vcc ref 50\ncr ref 0 " + c.value + "\nrm ref p 50\n" + tran +
+                               ".control\nrun\nlet d = v(out) - v(ref)\nmeas tran dmax max d\nmeas tran dmin min d\n"
+                               "meas tran vend find v(out) at=" + end + "\n.endc\n.end\n";
+        v = Run("c.cir", rc, out);
+        ASSERT_TRUE(v.count("dmax") && v.count("dmin") && v.count("vend")) << out;
+        EXPECT_LT(std::max(v["dmax"], -v["dmin"]), 0.005) << out;
+        EXPECT_NEAR(v["vend"], 2.15, 1e-3);
     }
 }

@@ -167,10 +167,9 @@ TEST(SparamData, CitiFileSegmentsAndImpedances)
             EXPECT_EQ(r.data.at(1, j).refZ, c.z2);
         }
         std::vector<int> replaced;
-        for (const SparamNotice& w : r.notices) {
-            EXPECT_EQ(w.code, SparamNotice::REF_REPLACED);
-            replaced.push_back(w.a);
-        }
+        for (const SparamNotice& w : r.notices)
+            if (w.code == SparamNotice::REF_REPLACED)
+                replaced.push_back(w.a);
         EXPECT_EQ(replaced, c.replacedPorts);
     }
 }
@@ -354,13 +353,34 @@ TEST(SparamData, ResamplingFollowsTheFrequencies)
 
 TEST(SparamData, ResamplingModesAndItsDebugFile)
 {
+    // a setting that is not wholly 0, 1 or 2 resamples nothing and is named in a warning
     struct Case {
         const char* text;
         int mode;
+        bool warned;
     };
-    const Case cases[] = {{nullptr, 0}, {"1", 1}, {"2", 2}, {"3", 0}, {"0", 0}, {"-1", 0}, {"x", 0}, {"2abc", 2}};
-    for (const Case& c : cases)
-        EXPECT_EQ(sparamInterpMode(c.text), c.mode) << (c.text ? c.text : "absent");
+    const Case cases[] = {{nullptr, 0, false}, {"1", 1, false}, {"2", 2, false}, {" 2 ", 2, false},
+                          {"3", 0, true},      {"0", 0, false}, {"-1", 0, true}, {"x", 0, true},
+                          {"2abc", 0, true},   {"", 0, true},   {"1.5", 0, true}};
+    for (const Case& c : cases) {
+        std::string warning;
+        EXPECT_EQ(sparamInterpMode(c.text, &warning), c.mode) << (c.text ? c.text : "absent");
+        EXPECT_EQ(warning.empty(), !c.warned) << warning;
+        if (c.warned)
+            EXPECT_EQ(warning.find(std::string("NG_SPARAM_INTERP \"") + c.text + "\""), 0u) << warning;
+    }
+    // the debug element: a whole number, negative counting as 0
+    struct Element {
+        const char* text;
+        int element;
+        bool warned;
+    };
+    for (const Element& c : {Element{nullptr, -1, false}, Element{"3", 3, false}, Element{"-2", 0, false},
+                             Element{"3x", 0, true}, Element{"", 0, true}}) {
+        std::string warning;
+        EXPECT_EQ(sparamDebugElement(c.text, &warning), c.element) << (c.text ? c.text : "absent");
+        EXPECT_EQ(warning.empty(), !c.warned) << warning;
+    }
 
     orvtest::TempDir dir;
     SparamData d = onePort(linearGrid(0.01, 20, 100), [](double f) { return C(0.5, -0.01 * f); });

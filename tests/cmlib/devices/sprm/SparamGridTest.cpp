@@ -183,7 +183,9 @@ TEST(SparamGrid, WhichDataHaveTheGridForm)
         SparamData d = network(2, c.freq, [](int i, int j, double f) { return i == j ? C(0.1) : delay(f, 1.0); });
         EXPECT_EQ(sparamBuildGrid(d), c.grid);
         EXPECT_EQ(d.gridSteps, c.grid ? int(c.freq.size()) - 1 : 0);
-        EXPECT_EQ(d.at(0, 1).response.size(), c.grid ? 2 * c.freq.size() - 2 : 0u);
+        // K points and as many beyond them, up to the next K
+        const size_t K = c.freq.size() - 1;
+        EXPECT_EQ(d.at(0, 1).response.size(), c.grid ? 4 * K : 0u);
         EXPECT_TRUE(d.at(1, 0).response.empty());
     }
 }
@@ -207,7 +209,7 @@ TEST(SparamGrid, ValuesBetweenThePointsOfResponsesThatFit)
          }, 1e-12, false},
         {"three paths and a reflection at 0", [](int i, int j, double f) {
              return i == j ? C(0.1) + 0.05 * delay(f, 1.5) : 0.5 * delay(f, 1.0) + 0.2 * delay(f, 3.0) - 0.1 * delay(f, 7.5);
-         }, 1e-12, false},
+         }, 2e-12, false},
         {"a 75 ohm line of 2.25 ns", [](int i, int j, double f) { return mismatched(i, j, f, 75.0, 2.25); }, 4e-3, false},
         {"a delay of 3.33 ns", [](int i, int j, double f) { return i == j ? C() : delay(f, 3.33); }, 1e-12, true},
     };
@@ -230,5 +232,72 @@ TEST(SparamGrid, ValuesBetweenThePointsOfResponsesThatFit)
         }
         EXPECT_LT(atPoints, 1e-12);
         EXPECT_LT(worst, c.between);
+    }
+}
+
+namespace {
+
+// Two-ports between 50 ohm ports from their chain matrices.
+C fromChain(int i, int j, C a, C b, C c, C d)
+{
+    const C den = a + b / 50.0 + c * 50.0 + d;
+    if (i != j)
+        return 2.0 / den;
+    return i == 0 ? (a + b / 50.0 - c * 50.0 - d) / den : (-a + b / 50.0 - c * 50.0 + d) / den;
+}
+
+} // namespace
+
+// Between the points, half a step beyond the last and at the points, each entry against the
+// element its data were written from, on grids of 1 GHz (to 16 GHz), 100 MHz and 10 MHz (to 20
+// GHz): lumped elements whose data do not fall to 0 at the band's top, lines whose delays lie on
+// and off the 1 / (2 fmax) samples, a 75 ohm line's echoes and two paths, all within the data's
+// window. The grid form that read the window as positive time gave the 1 pF shunt S21 1.107 -
+// 0.070j for 0.994 - 0.078j at 0.5 GHz (1 GHz grid) and was 0.3 off near the top of the band.
+TEST(SparamGrid, BetweenAndBeyondThePointsOfElements)
+{
+    const double w = 2.0 * kPi;  // per GHz: f in GHz, elements in nH and pF
+    struct Grid {
+        const char* name;
+        double step, top;
+        int every;  // every this many intervals are checked
+    };
+    for (const Grid& g : {Grid{"1 GHz", 1.0, 16.0, 1}, Grid{"100 MHz", 0.1, 20.0, 1}, Grid{"10 MHz", 0.01, 20.0, 7}}) {
+        const double window = 1.0 / g.step, dt = 1.0 / (2.0 * g.top);
+        const double on = std::round(0.225 * window / dt) * dt, off = on + 0.37 * dt;
+        struct Element {
+            std::string name;
+            std::function<C(int, int, double)> s;
+        };
+        const std::vector<Element> elements = {
+            {"series 25 ohm", [](int i, int j, double) { return fromChain(i, j, 1.0, 25.0, 0.0, 1.0); }},
+            {"shunt 1 pF", [&](int i, int j, double f) { return fromChain(i, j, 1.0, 0.0, C(0, w * f * 1e-3), 1.0); }},
+            {"series 1 nH", [&](int i, int j, double f) { return fromChain(i, j, 1.0, C(0, w * f), 0.0, 1.0); }},
+            {"matched line on the samples", [=](int i, int j, double f) { return i == j ? C() : delay(f, on); }},
+            {"matched line between them", [=](int i, int j, double f) { return i == j ? C() : delay(f, off); }},
+            {"75 ohm line on the samples", [=](int i, int j, double f) { return mismatched(i, j, f, 75.0, on / 2); }},
+            {"75 ohm line between them", [=](int i, int j, double f) { return mismatched(i, j, f, 75.0, off / 2); }},
+            {"two paths", [=](int i, int j, double f) {
+                 return i == j ? C() : 0.6 * delay(f, on) + 0.3 * delay(f, 2.0 * off);
+             }},
+        };
+        const int K = int(std::round(g.top / g.step));
+        for (const Element& e : elements) {
+            SCOPED_TRACE(std::string(g.name) + ", " + e.name);
+            SparamData d = network(2, grid(0.0, g.step, K + 1), e.s);
+            ASSERT_TRUE(sparamBuildGrid(d));
+            double between = 0.0, atPoints = 0.0;
+            for (int i = 0; i < 2; ++i)
+                for (int j = i; j < 2; ++j) {
+                    for (int k = 0; k <= K; ++k)
+                        atPoints = std::max(atPoints, std::abs(value(d, i, j, g.step * k) - C(d.re(i, j, k), d.im(i, j, k))));
+                    for (int k = 0; k < K; k += g.every)
+                        for (double x : {0.25, 0.5, 0.8})
+                            between = std::max(between, std::abs(value(d, i, j, g.step * (k + x)) - e.s(i, j, g.step * (k + x))));
+                    between = std::max(between, std::abs(value(d, i, j, g.top + 0.5 * g.step) - e.s(i, j, g.top + 0.5 * g.step)));
+                }
+            EXPECT_LT(atPoints, 1e-12);
+            EXPECT_LT(between, 2e-3);
+        }
     }
 }

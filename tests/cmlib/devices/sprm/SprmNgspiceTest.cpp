@@ -289,7 +289,7 @@ TEST_F(TSprmDeck, DelayedLineOnCoarseData)
                          &w);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file line9.s2p: S12 outlasts the 10 ns window of "
-                                        "its 100 MHz step.\n"),
+                                        "its 100 MHz step: energy up to 9.03 ns needs a step of 83.1 MHz or less.\n"),
               1)
         << r.output;
 }
@@ -562,7 +562,12 @@ TEST_F(TSprmDeck, ScikitRfFiles)
         control += "\nac lin 1 $f $f\nprint all >> results.txt\nend\n.endc";
         cmhost::TRun r = run(measuringDeck(c.name, n, data.z0, control));
         EXPECT_TRUE(ranThrough(r)) << r.output.substr(0, 2000);
-        EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output.substr(0, 2000);
+        // Each starts far above 0 Hz (1 GHz, 500 MHz, 40 MHz in 20 kHz steps): the points added
+        // below and the guess at 0 Hz are warned once, nothing else.
+        const std::string named = std::string("S-parameter file ") + c.name + " starts at ";
+        EXPECT_EQ(cmhost::countOf(r.output, "[W4011] " + named), 1) << r.output.substr(0, 2000);
+        EXPECT_EQ(cmhost::countOf(r.output, "[W4012] " + named), 1) << r.output.substr(0, 2000);
+        EXPECT_EQ(cmhost::countOf(r.output, "[W"), 2) << r.output.substr(0, 2000);
         auto nodes = printed(results());
         double worst = 0.0;
         for (int j = 1; j <= n; ++j)
@@ -630,6 +635,7 @@ TEST_F(TSprmDeck, Reports)
     tmp.Write("mag.citi", citiMatch("MAG", ""));
     tmp.Write("onesided.s2p", "# GHz S RI R 50\n0 0 0 0.5 0 0 0 0 0\n20 0 0 0.5 0 0 0 0 0\n");
     tmp.Write("nan.s2p", "# GHz S RI R 50\n0 0 0 nan 0 0 0 0 0\n");
+    tmp.Write("huge.s2p", "# GHz S RI R 50\n0 0 0 1e300 0 1e300 0 0 0\n1 0 0 0.5 0 0.5 0 0 0\n");
     struct Case {
         const char* name;
         std::string file;
@@ -638,17 +644,35 @@ TEST_F(TSprmDeck, Reports)
         double v1;  // port 1's voltage when the run goes on
     };
     const std::vector<Case> cases = {
-        {"CITIfile at 75 ohm", "z75.citi", {}, false, 0.6},
+        {"CITIfile at 75 ohm", "z75.citi",
+         {"a1: [W4011] S-parameter file z75.citi starts at 1 MHz: the block adds 2 points below it (0 Hz and every "
+          "0.5 MHz), carried down from the first points."},
+         false, 0.6},
         {"CITIfile at 0 and 250 ohm", "z0250.citi",
          {"a1: [W4007] Reference impedance 0 ohm of port 1 cannot be used: 50 ohm is used.",
-          "a1: [W4007] Reference impedance 250 ohm of port 2 cannot be used: 50 ohm is used."},
+          "a1: [W4007] Reference impedance 250 ohm of port 2 cannot be used: 50 ohm is used.",
+          "a1: [W4011] S-parameter file z0250.citi starts at 1 MHz: the block adds 2 points below it (0 Hz and "
+          "every 0.5 MHz), carried down from the first points."},
          false, 0.5},
         {"non-reciprocal data", "onesided.s2p",
          {"a1: [W4008] S12 and S21 differ by up to 0.5: the block uses S12 for both."}, false, 0.5},
-        {"magnitude data", "mag.citi", {"a1: [F4003] S-parameter file mag.citi can't be parsed properly."}, true, 0},
-        {"not a number", "nan.s2p", {"a1: [F4003] S-parameter file nan.s2p can't be parsed properly."}, true, 0},
-        {"missing file", "none.s2p", {"a1: [F4003] S-parameter file none.s2p can't be parsed properly."}, true, 0},
-        {"three-port data in a two-port block", "diag3.s3p", {"a1: [F4002] number of port 2 is valid."}, true, 0},
+        {"magnitude data", "mag.citi",
+         {"a1: [F4003] S-parameter file mag.citi can't be parsed properly: a data block in MAG format (the block "
+          "reads RI only)."},
+         true, 0},
+        {"not a number", "nan.s2p",
+         {"a1: [F4003] S-parameter file nan.s2p can't be parsed properly: line 2: value \"nan\" is not a finite "
+          "number."},
+         true, 0},
+        {"missing file", "none.s2p", {"a1: [F4003] S-parameter file none.s2p can't be parsed properly: no such file."},
+         true, 0},
+        {"an entry of 1e300", "huge.s2p",
+         {"a1: [F4003] S-parameter file huge.s2p can't be parsed properly: |S12| = 1e+300 at 0 Hz is not the value "
+          "of a network (above 1e+06)."},
+         true, 0},
+        {"three-port data in a two-port block", "diag3.s3p",
+         {"a1: [F4002] number of port 2 is valid. S-parameter file diag3.s3p holds 3 ports for a 2-port block."},
+         true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

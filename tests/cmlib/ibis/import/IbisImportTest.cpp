@@ -97,7 +97,7 @@ TEST_F(TImport, CopiesTheModelWithTheTypMinMaxRules)
     const char* m = "buf_1";
     const char* f = "a.ibs";
     EXPECT_EQ(ibisLoadFiles(1, &m, &f, &models, &submodels, cmGetContext(), &reason), IBIS_IMPORT_FAULTY);
-    EXPECT_EQ(reason, "ERROR (a.ibs, line 14) - [Voltage Range] typ column is NA");
+    EXPECT_EQ(reason, "ERROR (a.ibs, line 14) - [Model] Buf_1: [Voltage Range] typ column is NA");
     TIbsChecker checker;
     checker.CheckText("a.ibs", text);
     ASSERT_EQ(ibisConvertModels(models, &submodels, "a.ibs", checker.Current(), &cmGetContext()->pool), 0);
@@ -191,7 +191,7 @@ TEST_F(TImport, SubmodelsAreLinkedToTheirRows)
     tmp.Write("b.ibs", withHead(
                            "[Model] BH\nModel_type I/O\nC_comp 1p 1p 1p\n" + std::string(kDrive) +
                            "[Add Submodel]\nhold Non-Driving\nclamp All\n"
-                           "[Submodel] hold\nSubmodel_type Bus_hold\n"
+                           "[Submodel] Hold\nSubmodel_type Bus_hold\n"
                            "[Submodel Spec]\nV_trigger_r 2.0 NA NA\nOff_delay NA 1n NA\n"
                            "[Pullup]\n0 0 NA NA\n1 1m NA NA\n"
                            "[Ramp]\ndV/dt_r 1/1n NA NA\n"
@@ -222,7 +222,29 @@ TEST_F(TImport, SubmodelsAreLinkedToTheirRows)
     ASSERT_NE(clamp->submodel->powerPulse, nullptr);
     EXPECT_EQ(clamp->submodel->powerPulse->count, 2);
     EXPECT_EQ(clamp->submodel->gndPulse, nullptr);
-    EXPECT_EQ(cmHashFind(submodels, ibisKey("b.ibs", "unused").c_str()), nullptr);
+    EXPECT_EQ(cmHashFind(submodels, ibisKey("b.ibs", "UNUSED").c_str()), nullptr);
+    // Filed by the upper-cased name: "hold" and "Hold" are one submodel.
+    EXPECT_EQ(cmHashFind(submodels, ibisKey("b.ibs", "HOLD").c_str()), hold->submodel);
+}
+
+// A [Model Selector] asked for as a model is filed as a copy of the model it offers first, its
+// default, which is converted as well.
+TEST_F(TImport, ASelectorIsFiledAsItsFirstModel)
+{
+    const std::string drivers = "[Model] FULL\nModel_type Output\nC_comp 2p 2p 2p\n" + std::string(kDrive) +
+                                "[Model] HALF\nModel_type Output\nC_comp 1p 1p 1p\n" + kDrive;
+    tmp.Write("s.ibs", withHead("[Model Selector] Dq\nfull strong\nHALF weak\n" + drivers + "[End]\n"));
+    ASSERT_EQ(Load("dq", "s.ibs"), 0);
+    ibisModelRecord* dq = Find("s.ibs", "DQ");
+    ibisModelRecord* full = Find("s.ibs", "FULL");
+    ASSERT_TRUE(dq && full);
+    EXPECT_EQ(dq->converted, 1);
+    EXPECT_STREQ(dq->selector, "DQ");
+    EXPECT_STREQ(dq->modelName, "FULL");
+    EXPECT_EQ(dq->modelType, IBIS_OUTPUT);
+    EXPECT_EQ(dq->C_comp, full->C_comp);
+    EXPECT_EQ(full->selector, nullptr);
+    EXPECT_EQ(Find("s.ibs", "HALF"), nullptr);  // not asked for
 }
 
 TEST_F(TImport, ResultsOfFilesThatCannotBeUsed)
@@ -285,7 +307,7 @@ TEST_F(TImport, CheckLogIsKeptOnRequestAndNeverFollowsALink)
     EXPECT_EQ(Load("M", "bad.ibs"), IBIS_IMPORT_FAULTY);
     std::string log = orvtest::ReadFile("ngIbsCheck.log");
     EXPECT_NE(log.find("\n\n**** Parsing Results for bad.ibs :\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("ERROR (bad.ibs, line 10) - number \"x\" does not parse"), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR (bad.ibs, line 10) - [Model] M: number \"x\" does not parse"), std::string::npos) << log;
     EXPECT_NE(log.find("\nFile Failed\n"), std::string::npos) << log;
     EXPECT_EQ(Load("M", "g.ibs"), 0);
     log = orvtest::ReadFile("ngIbsCheck.log");
@@ -335,11 +357,11 @@ TEST_F(TImport, OnlyFaultsOfTheModelOrTheFrameRefuseIt)
         {"a scheduled model's fault",
          withHead(std::string("[Model] GOOD\nModel_type Output\nC_comp 1p 1p 1p\n[Driver Schedule]\nPART 0 NA 0 NA\n"
                               "[Model] PART\nModel_type Output\nC_comp p1 1p 1p\n") + kDrive + "[End]\n"),
-         IBIS_IMPORT_FAULTY, "f.ibs, line 16) - number \"p1\" does not parse"},
+         IBIS_IMPORT_FAULTY, "f.ibs, line 16) - [Model] PART: number \"p1\" does not parse"},
         {"an added submodel's fault",
          withHead(good + "[Add Submodel]\nhold All\n[Submodel] hold\nSubmodel_type Bus_hold\n[Pullup]\n0 0 NA NA\n"
                   "1 x NA NA\n[End]\n"),
-         IBIS_IMPORT_FAULTY, "f.ibs, line 27) - number \"x\" does not parse"},
+         IBIS_IMPORT_FAULTY, "f.ibs, line 27) - [Submodel] hold: number \"x\" does not parse"},
         {"the frame: no [Manufacturer]",
          "[IBIS Ver] 3.2\n[Component] CHIP\n[Package]\nR_pkg 0 NA NA\n" + ibisfix::PinsFor(good) + good + "[End]\n",
          IBIS_IMPORT_FAULTY, "f.ibs, line 2) - [Component] CHIP has no [Manufacturer]"},
@@ -389,6 +411,6 @@ TEST_F(TImport, RowsWithoutTypAreListed)
         gaps.push_back({g->line, g->text});
     }
     EXPECT_EQ(gaps, (std::vector<std::pair<unsigned long, std::string>>{
-                        {13, "[GND Clamp] row of 846.00000000E-3 has NA in its typ column"},
-                        {14, "[GND Clamp] row of 1.8 has NA in its typ column"}}));
+                        {13, "[Model] IN: [GND Clamp] row of 846.00000000E-3 has NA in its typ column"},
+                        {14, "[Model] IN: [GND Clamp] row of 1.8 has NA in its typ column"}}));
 }

@@ -66,6 +66,14 @@ const char* kModel =
 
 std::string file(const std::string& model = kModel) { return std::string(kHead) + model; }
 
+// text with its first from replaced by to.
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
 struct TChecked {
     TIbsChecker checker;
     TCapture log;
@@ -130,7 +138,7 @@ TEST(IbsKit, KeywordsIgnoreCaseAndTreatBlankAndUnderscoreAlike)
                     "[falling waveform]\nV_fixture=3.3\n0 3.3 NA NA\n1n 1.65 NA NA\n[END]\n"));
     EXPECT_EQ(c.checker.Errors(), 0) << c.messages;
     EXPECT_EQ(c.checker.Warnings(), 1) << c.messages;  // [Pull  Down]
-    EXPECT_NE(c.messages.find("WARNING (t.ibs, line 13) - unknown keyword [pull down]"),
+    EXPECT_NE(c.messages.find("WARNING (t.ibs, line 13) - [Model] BUF: unknown keyword [pull down]"),
               std::string::npos)
         << c.messages;
     const TIbsModel& m = c.Model();
@@ -156,7 +164,7 @@ TEST(IbsKit, TypMinMaxColumnsAndNA)
                     "[End]\n"));
     // IBIS allows NA in the min and max columns only.
     EXPECT_EQ(c.checker.Errors(), 1) << c.messages;
-    EXPECT_NE(c.messages.find("(t.ibs, line 20) - dV/dt_f typ column is NA"), std::string::npos) << c.messages;
+    EXPECT_NE(c.messages.find("(t.ibs, line 20) - [Model] BUF: dV/dt_f typ column is NA"), std::string::npos) << c.messages;
     const TIbsModel& m = c.Model();
     struct Col {
         const char* what;
@@ -203,9 +211,9 @@ TEST(IbsKit, CommentCharChangesForTheRestOfTheFile)
     EXPECT_TRUE(c.Model().vinl.given);
     EXPECT_FALSE(c.Model().vinh.given);
     EXPECT_EQ(c.Model().name, "BUF");  // "| old comment" is a second word, not a comment
-    EXPECT_NE(c.messages.find("(t.ibs, line 14) - Vinh needs one value, found 2"), std::string::npos)
+    EXPECT_NE(c.messages.find("(t.ibs, line 14) - [Model] BUF: Vinh needs one value, found 2"), std::string::npos)
         << c.messages;
-    EXPECT_NE(c.messages.find("(t.ibs, line 16) - [Comment Char] needs"), std::string::npos)
+    EXPECT_NE(c.messages.find("(t.ibs, line 16) - [Model] BUF: [Comment Char] needs"), std::string::npos)
         << c.messages;
 }
 
@@ -226,11 +234,11 @@ TEST(IbsKit, FaultsAreCountedWithFileAndLine)
     const Case cases[] = {
         {"clean", file(), 0, 0, 0, nullptr, "\nFile Passed\n"},
         {"number", file("[Model] BUF\nModel_type Input\nC_comp p1 1p 1p\n[End]\n"), 1, 0, 0,
-         "ERROR (t.ibs, line 11) - number \"p1\" does not parse",
+         "ERROR (t.ibs, line 11) - [Model] BUF: number \"p1\" does not parse",
          "\nBugs    : 0\nErrors  : 1\n\nFile Failed\n"},
         {"number in a table", file("[Model] BUF\nModel_type Input\nC_comp 1p 1p 1p\n"
                                    "[Pullup]\n0 0 0 0\n1,0 1 NA NA\n[End]\n"),
-         1, 0, 0, "(t.ibs, line 14) - number \"1,0\" does not parse", nullptr},
+         1, 0, 0, "(t.ibs, line 14) - [Model] BUF: number \"1,0\" does not parse", nullptr},
         {"no [IBIS Ver]", file().substr(15), 1, 0, 0, "missing [IBIS Ver]", nullptr},
         {"[IBIS Ver] not first", "[File Name] t.ibs\n" + file(), 1, 0, 0,
          "(t.ibs, line 2) - [IBIS Ver] must be the first keyword", nullptr},
@@ -241,27 +249,28 @@ TEST(IbsKit, FaultsAreCountedWithFileAndLine)
         {"no Model_type", file("[Model] BUF\nC_comp 1p 1p 1p\n[End]\n"), 1, 0, 0,
          "(t.ibs, line 9) - [Model] BUF has no Model_type", nullptr},
         {"bad Model_type", file("[Model] BUF\nModel_type Outpt\nC_comp 1p 1p 1p\n[End]\n"), 1, 0, 0,
-         "(t.ibs, line 10) - unknown Model_type Outpt", nullptr},
+         "(t.ibs, line 10) - [Model] BUF: unknown Model_type Outpt", nullptr},
         {"no C_comp", file("[Model] BUF\nModel_type Input\n[End]\n"), 1, 0, 0,
          "(t.ibs, line 9) - [Model] BUF has no C_comp", nullptr},
         {"series needs no C_comp", file("[Model] BUF\nModel_type Series\n[R Series] 1 1 1\n[End]\n"),
          0, 0, 0, nullptr, nullptr},
         {"row column count", file("[Model] BUF\nModel_type Input\nC_comp 1p 1p 1p\n"
                                   "[Pulldown]\n0 0 0\n1 1 1 1\n[End]\n"),
-         1, 0, 0, "(t.ibs, line 13) - table row needs 4 columns, found 3", nullptr},
+         1, 0, 0, "(t.ibs, line 13) - [Model] BUF: table row needs 4 columns, found 3", nullptr},
         {"triple column count", file("[Model] BUF\nModel_type Input\nC_comp 1p 1p\n[End]\n"), 1, 0,
-         0, "(t.ibs, line 11) - typ, min and max expected, found 2 values", nullptr},
+         0, "(t.ibs, line 11) - [Model] BUF: typ, min and max expected, found 2 values", nullptr},
         {"[Add Submodel] without [Submodel]", file(noSub), 1, 0, 0,
-         "(t.ibs, line 13) - [Add Submodel] names BH, which no [Submodel] defines", nullptr},
-        {"[Add Submodel] names another case", file(withSub), 1, 0, 0, "names BH", nullptr},
+         "(t.ibs, line 13) - [Model] BUF: [Add Submodel] names BH, which no [Submodel] defines", nullptr},
+        // Submodel names, as model names, match in any case.
+        {"[Add Submodel] names its [Submodel] in another case", file(withSub), 0, 0, 0, nullptr, nullptr},
         {"unknown keyword and subparameter",
          file("[Model] BUF\nModel_type Input\nC_comp 1p 1p 1p\nFoo 1\n[Bar]\n1 2\n[End]\n"), 0, 2,
-         0, "WARNING (t.ibs, line 12) - unknown subparameter Foo ignored",
+         0, "WARNING (t.ibs, line 12) - [Model] BUF: unknown subparameter Foo ignored",
          "\nBugs    : 0\nWarnings: 2\n\nFile Passed\n"},
         {"line of 121 characters",
          file("[Model] BUF\nModel_type Input\nC_comp 1p 1p 1p" + std::string(107, ' ') +
               "\n[End]\n"),
-         0, 0, 1, "CAUTION (t.ibs, line 11) - line longer than 120 characters",
+         0, 0, 1, "CAUTION (t.ibs, line 11) - [Model] BUF: line longer than 120 characters",
          "Cautions: 1\n\nFile Passed\n"},
         {"no [End]", file("[Model] BUF\nModel_type Input\nC_comp 1p 1p 1p\n"), 1, 0, 0,
          "ERROR (t.ibs, line 11) - file ends without [End]", nullptr},
@@ -480,11 +489,6 @@ TEST(IbsKit, BrokenFilesAreErrorsWithTheirLine)
         EXPECT_NE(at, std::string::npos) << part;
         return at == std::string::npos ? text : text.erase(at, part.size());
     };
-    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
-        const size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        return at == std::string::npos ? text : text.replace(at, from.size(), to);
-    };
     const std::string whole = file();
     const std::string pullup = "[Pullup]\n-1 0.02 NA NA\n1 -0.02 NA NA\n";
     const std::string pulldown = "[Pulldown]\n-1 -0.02 NA NA\n1 0.02 NA NA\n";
@@ -505,10 +509,10 @@ TEST(IbsKit, BrokenFilesAreErrorsWithTheirLine)
         {"[Pin] names a model not defined", replaced(whole, "1 out BUF\n", "1 out BUF\n2 in RCV\n3 vdd POWER\n"),
          "(t.ibs, line 9) - [Pin] names model RCV, which the file does not define"},
         {"NA in a typ column", replaced(whole, "1 0.02 NA NA\n[End]", "1 NA 0.01 NA\n[End]"),
-         "(t.ibs, line 21) - [Pulldown] row of 1 has NA in its typ column"},
-        {"NA in typ of C_comp", replaced(whole, "C_comp 1p", "C_comp NA"), "(t.ibs, line 11) - C_comp typ column is NA"},
+         "(t.ibs, line 21) - [Model] BUF: [Pulldown] row of 1 has NA in its typ column"},
+        {"NA in typ of C_comp", replaced(whole, "C_comp 1p", "C_comp NA"), "(t.ibs, line 11) - [Model] BUF: C_comp typ column is NA"},
         {"NA in typ of [Voltage Range]", replaced(whole, "Range] 3.3", "Range] NA"),
-         "(t.ibs, line 12) - [Voltage Range] typ column is NA"},
+         "(t.ibs, line 12) - [Model] BUF: [Voltage Range] typ column is NA"},
         {"Output without [Pullup]", without(whole, pullup),
          "(t.ibs, line 9) - [Model] BUF of Model_type Output has no [Pullup]"},
         {"Output without [Pulldown]", without(whole, pulldown),
@@ -518,18 +522,18 @@ TEST(IbsKit, BrokenFilesAreErrorsWithTheirLine)
         {"I/O without [Pullup]", replaced(without(whole, pullup), "Output", "I/O"),
          "(t.ibs, line 9) - [Model] BUF of Model_type I/O has no [Pullup]"},
         {"Output without [Ramp]", without(whole, ramp), "(t.ibs, line 9) - [Model] BUF of Model_type Output has no [Ramp]"},
-        {"empty [Pulldown]", replaced(whole, pulldown, "[Pulldown]\n"), "(t.ibs, line 19) - [Pulldown] has no rows"},
+        {"empty [Pulldown]", replaced(whole, pulldown, "[Pulldown]\n"), "(t.ibs, line 19) - [Model] BUF: [Pulldown] has no rows"},
         {"empty [Rising Waveform]", replaced(whole, "[End]", "[Rising Waveform]\nR_fixture = 50\n[End]"),
-         "(t.ibs, line 22) - [Rising Waveform] has no rows"},
+         "(t.ibs, line 22) - [Model] BUF: [Rising Waveform] has no rows"},
         {"[Voltage Range] 0 0 0", replaced(whole, "Range] 3.3 3.0 3.6", "Range] 0 0 0"),
-         "(t.ibs, line 12) - [Voltage Range] of 0 V in [Model] BUF"},
+         "(t.ibs, line 12) - [Model] BUF: [Voltage Range] of 0 V"},
         {"I-V voltages not in order", replaced(whole, "1 0.02 NA NA\n[End]", "1 0.02 NA NA\n0.5 0.01 NA NA\n[End]"),
-         "(t.ibs, line 22) - voltage 0.5 does not follow 1 in [Pulldown]"},
+         "(t.ibs, line 22) - [Model] BUF: voltage 0.5 does not follow 1 in [Pulldown]"},
         {"I-V voltage repeated", replaced(whole, "[Pulldown]\n-1 -0.02", "[Pulldown]\n-1 -0.03 NA NA\n-1 -0.02"),
-         "(t.ibs, line 21) - voltage -1 does not follow -1 in [Pulldown]"},
+         "(t.ibs, line 21) - [Model] BUF: voltage -1 does not follow -1 in [Pulldown]"},
         {"V-T times going back",
          replaced(whole, "[End]", "[Falling Waveform]\nV_fixture = 0\n0 3.3 NA NA\n2n 1 NA NA\n1n 0 NA NA\n[End]"),
-         "(t.ibs, line 26) - time 1e-09 does not follow 2e-09 in [Falling Waveform]: times must increase"},
+         "(t.ibs, line 26) - [Model] BUF: time 1e-09 does not follow 2e-09 in [Falling Waveform]: times must increase"},
         {"cut inside a table", whole.substr(0, whole.rfind("1 0.02") + 7),
          "(t.ibs, line 21) - file ends inside [Pulldown], without [End]"},
         {"no [End]", without(whole, "[End]\n"), "(t.ibs, line 21) - file ends inside [Pulldown], without [End]"},
@@ -621,11 +625,6 @@ TEST(IbsKit, LargeSelectorsAndChains)
 // stays in the parse with typ not given.
 TEST(IbsKit, FaultsHaveOwners)
 {
-    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
-        const size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        return at == std::string::npos ? text : text.replace(at, from.size(), to);
-    };
     const std::string whole = file();
     struct Case {
         const char* name;
@@ -659,6 +658,9 @@ TEST(IbsKit, FaultsHaveOwners)
         EXPECT_EQ(f.owner.name, c.owner) << f.text;
         EXPECT_EQ(f.owner.typGap, c.typGap) << f.text;
         EXPECT_EQ(f.text, k.checker.FirstFault());
+        // The check's line names what it concerns.
+        if (f.owner.kind != TIbsOwner::FRAME)
+            EXPECT_NE(f.text.find(f.owner.name), std::string::npos) << f.text;
     }
     TChecked gap(replaced(whole, "1 0.02 NA NA\n[End]", "1 NA 0.01 0.03\n[End]"));
     const TIbsModel& m = gap.Model();
@@ -668,5 +670,163 @@ TEST(IbsKit, FaultsHaveOwners)
     ASSERT_EQ(m.typGaps.size(), 1u);
     EXPECT_EQ(m.typGaps[0].key, "pulldown");
     EXPECT_EQ(m.typGaps[0].line, 21u);
-    EXPECT_EQ(m.typGaps[0].text, "[Pulldown] row of 1 has NA in its typ column");
+    EXPECT_EQ(m.typGaps[0].text, "[Model] BUF: [Pulldown] row of 1 has NA in its typ column");
+}
+
+// Every value a buffer is simulated with has a range; a value outside it is an error of its model
+// naming the line, the quantity and the value as written. The ends of each range are inside.
+TEST(IbsKit, ValuesOutsideTheirRangeAreErrorsOfTheirModel)
+{
+    const std::string whole = file();
+    const std::string end = "[End]\n";
+    auto before = [&](const std::string& extra) { return replaced(whole, end, extra + end); };
+    const std::string rising = "[Rising Waveform]\nR_fixture = 50\nV_fixture = 0\n0 0 NA NA\n1n 1 NA NA\n";
+    const std::string sub = "[Add Submodel]\nBH All\n[Submodel] BH\nSubmodel_type Bus_hold\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;  // from the line on
+    };
+    const Case cases[] = {
+        {"negative C_comp", replaced(whole, "C_comp 1p", "C_comp -1p"),
+         "line 11) - [Model] BUF: C_comp typ \"-1p\" must be from 0 F to 1e-6 F"},
+        {"C_comp of 1e300 F", replaced(whole, "C_comp 1p 0.9p 1.1p", "C_comp 1p 0.9p 1e300"),
+         "line 11) - [Model] BUF: C_comp max \"1e300\" must be from 0 F to 1e-6 F"},
+        {"C_comp without its unit (2 F)", replaced(whole, "C_comp 1p 0.9p 1.1p", "C_comp 2 NA NA"),
+         "line 11) - [Model] BUF: C_comp typ \"2\" must be from 0 F to 1e-6 F"},
+        {"a part of C_comp", replaced(whole, "C_comp 1p 0.9p 1.1p", "C_comp_pullup 1p NA NA\nC_comp_gnd_clamp -2p NA NA"),
+         "line 12) - [Model] BUF: C_comp_gnd_clamp typ \"-2p\" must be from 0 F to 1e-6 F"},
+        {"[Voltage Range] of 5 kV", replaced(whole, "Range] 3.3 3.0 3.6", "Range] 3.3 3.0 5k"),
+         "line 12) - [Model] BUF: [Voltage Range] max \"5k\" must be from -1000 V to 1000 V"},
+        {"a reference of -2 kV", before("[Pulldown Reference] -2000 NA NA\n"),
+         "line 22) - [Model] BUF: [Pulldown Reference] typ \"-2000\" must be from -1000 V to 1000 V"},
+        {"Vinh of 10 kV", replaced(whole, "Model_type Output\n", "Model_type Output\nVinh = 10kV\n"),
+         "line 11) - [Model] BUF: Vinh \"10kV\" must be from -1000 V to 1000 V"},
+        {"an I-V current of 1e308 A", replaced(whole, "-1 0.02 NA NA\n1 -0.02", "-1 1e308 NA NA\n1 -0.02"),
+         "line 17) - [Model] BUF: [Pullup] typ current \"1e308\" must be from -1e6 A to 1e6 A"},
+        {"an I-V min current of -2 MA", replaced(whole, "1 0.02 NA NA\n[End]", "1 0.02 -2M NA\n[End]"),
+         "line 21) - [Model] BUF: [Pulldown] min current \"-2M\" must be from -1e6 A to 1e6 A"},
+        {"an I-V voltage of 1 MV", replaced(whole, "1 0.02 NA NA\n[End]", "1M 0.02 NA NA\n[End]"),
+         "line 21) - [Model] BUF: [Pulldown] voltage \"1M\" must be from -1000 V to 1000 V"},
+        {"a clamp current of 1e7 A", before("[GND Clamp]\n-1 -1e7 NA NA\n0 0 NA NA\n"),
+         "line 23) - [Model] BUF: [GND Clamp] typ current \"-1e7\" must be from -1e6 A to 1e6 A"},
+        {"an I-V step of 1e12 S", replaced(whole, "-1 0.02 NA NA\n1 -0.02", "-1 0.02 NA NA\n-0.999999 1M"),
+         "line 18) - [Model] BUF: [Pullup] typ current changes by 1e+06 A over 1e-06 V from the row of -1 V: "
+         "1e+12 S, at most 1e+09 S"},
+        {"an I-V step across a row without min",
+         replaced(whole, "[Pulldown]\n-1 -0.02 NA NA\n1 0.02 NA NA\n",
+                  "[Pulldown]\n-1e-6 -0.02 -0.02 NA\n-1e-12 0 NA NA\n0 0 1M NA\n"),
+         "line 22) - [Model] BUF: [Pulldown] min current changes by 1e+06 A over 1e-06 V from the row of -1e-06 V: "
+         "1e+12 S, at most 1e+09 S"},
+        {"a ramp of 0 V", replaced(whole, "dV/dt_r 1/1n", "dV/dt_r 0/1n"),
+         "line 14) - [Model] BUF: [Ramp] dV/dt_r typ dV \"0\" must be above 0 V and at most 1000 V"},
+        {"a ramp of -1 V", replaced(whole, "dV/dt_f 1/1n NA NA", "dV/dt_f 1/1n NA -1/1n"),
+         "line 15) - [Model] BUF: [Ramp] dV/dt_f max dV \"-1\" must be above 0 V and at most 1000 V"},
+        {"a ramp in 0 s", replaced(whole, "dV/dt_r 1/1n", "dV/dt_r 1/0"),
+         "line 14) - [Model] BUF: [Ramp] dV/dt_r typ dt \"0\" must be above 0 s and at most 1 s"},
+        {"a ramp in 2 s", replaced(whole, "dV/dt_f 1/1n NA NA", "dV/dt_f 1/1n 1/2 NA"),
+         "line 15) - [Model] BUF: [Ramp] dV/dt_f min dt \"2\" must be above 0 s and at most 1 s"},
+        {"R_load of 0", replaced(whole, "dV/dt_f 1/1n NA NA\n", "dV/dt_f 1/1n NA NA\nR_load = 0\n"),
+         "line 16) - [Model] BUF: R_load \"0\" must be from 0.001 ohm to 1e9 ohm"},
+        {"R_load of -50", replaced(whole, "dV/dt_f 1/1n NA NA\n", "dV/dt_f 1/1n NA NA\nR_load = -50\n"),
+         "line 16) - [Model] BUF: R_load \"-50\" must be from 0.001 ohm to 1e9 ohm"},
+        {"R_fixture of 0", before(replaced(rising, "R_fixture = 50", "R_fixture = 0")),
+         "line 23) - [Model] BUF: R_fixture \"0\" must be from 0.001 ohm to 1e9 ohm"},
+        {"V_fixture of 1e9 V", before(replaced(rising, "V_fixture = 0", "V_fixture = 1G")),
+         "line 24) - [Model] BUF: V_fixture \"1G\" must be from -1000 V to 1000 V"},
+        {"V_fixture_max of -5 kV", before(rising + "V_fixture_max = -5k\n"),
+         "line 27) - [Model] BUF: V_fixture_max \"-5k\" must be from -1000 V to 1000 V"},
+        {"L_fixture of 1 H", before(rising + "L_fixture = 1\n"),
+         "line 27) - [Model] BUF: L_fixture \"1\" must be from 0 H to 1e-3 H"},
+        {"C_dut of -1 pF", before(rising + "C_dut = -1p\n"),
+         "line 27) - [Model] BUF: C_dut \"-1p\" must be from 0 F to 1e-6 F"},
+        {"R_dut of -1 ohm", before(rising + "R_dut = -1\n"),
+         "line 27) - [Model] BUF: R_dut \"-1\" must be from 0 ohm to 1e9 ohm"},
+        {"a waveform time of 5 s", before(replaced(rising, "1n 1 NA NA", "5 1 NA NA")),
+         "line 26) - [Model] BUF: [Rising Waveform] time \"5\" must be from -1 s to 1 s"},
+        {"a waveform voltage of 2 kV", before(replaced(rising, "1n 1 NA NA", "1n 1 NA 2k")),
+         "line 26) - [Model] BUF: [Rising Waveform] max voltage \"2k\" must be from -1000 V to 1000 V"},
+        {"a negative schedule delay",
+         before("[Driver Schedule]\nBUF2 -1n NA NA NA\n[Model] BUF2\nModel_type Input\nC_comp 1p NA NA\n"),
+         "line 23) - [Model] BUF: [Driver Schedule] BUF2 Rise_on_dly \"-1n\" must be from 0 s to 1 s"},
+        {"a trigger of 1e5 V", before(sub + "[Submodel Spec]\nV_trigger_r 1e5 NA NA\n"),
+         "line 27) - [Submodel] BH: [Submodel Spec] V_trigger_r typ \"1e5\" must be from -1000 V to 1000 V"},
+        {"a negative Off_delay", before(sub + "[Submodel Spec]\nOff_delay 1n -1n NA\n"),
+         "line 27) - [Submodel] BH: [Submodel Spec] Off_delay min \"-1n\" must be from 0 s to 1 s"},
+        {"a pulse table time of 10 s", before(sub + "[GND Pulse Table]\n0 0 NA NA\n10 0.5 NA NA\n"),
+         "line 28) - [Submodel] BH: [GND Pulse Table] time \"10\" must be from -1 s to 1 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChecked k(c.text);
+        EXPECT_EQ(k.checker.Errors(), 1) << k.messages;
+        EXPECT_NE(k.messages.find(std::string("ERROR (t.ibs, ") + c.message), std::string::npos) << k.messages;
+        ASSERT_EQ(k.checker.Faults().size(), 1u);
+        EXPECT_NE(k.checker.Faults()[0].owner.kind, TIbsOwner::FRAME);
+    }
+    // The ends of every range, and values the buffer does not use (a series resistance of 1e300).
+    TChecked edges(before(
+        "[Model] EDGE\nModel_type I/O\nVinl = -1000\nVinh = 1kV\nC_comp 0 1u NA\n[Voltage Range] 1000 -1000 NA\n"
+        "[Pullup]\n-1000 1M NA NA\n1000 -1M -1e6 NA\n[Pulldown]\n-1k -1e6 NA NA\n1k 1e6 NA NA\n"
+        "[Ramp]\ndV/dt_r 1000/1 1e-9/1e-300 NA\ndV/dt_f 1k/1 NA NA\nR_load = 1m\n"
+        "[Rising Waveform]\nR_fixture = 1G\nV_fixture = -1k\nL_fixture = 1m\nC_fixture = 1u\nR_dut = 0\n"
+        "-1 0 NA NA\n1 1000 -1000 NA\n[Model] S\nModel_type Series\n[R Series] 1e300 NA NA\n"));
+    EXPECT_EQ(edges.checker.Errors(), 0) << edges.messages;
+}
+
+// IBIS gives a name to one section and each keyword or subparameter once in a section: a second
+// one would replace or extend the first without a word. Names match in any case.
+TEST(IbsKit, ANameOrKeywordGivenTwiceIsAnError)
+{
+    const std::string whole = file();
+    auto before = [&](const std::string& extra) { return replaced(whole, "[End]\n", extra + "[End]\n"); };
+    const std::string other = "[Model] other\nModel_type Input\nC_comp 1p NA NA\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        TIbsOwner::TKind kind;
+        const char* message;  // from the line on
+    };
+    const Case cases[] = {
+        {"two [Model] of one name", before("[Model] buf\nModel_type Input\nC_comp 1p NA NA\n"), TIbsOwner::MODEL,
+         "line 22) - [Model] buf is defined twice (line 9)"},
+        {"a selector of a model's name", replaced(whole, "[Model] BUF", "[Model Selector] Buf\nBUF\n[Model] BUF"),
+         TIbsOwner::SELECTOR, "line 9) - [Model Selector] Buf has the name of a [Model] (line 11)"},
+        {"two selectors of one name", replaced(whole, "[Model] BUF", "[Model Selector] S\nBUF\n[Model Selector] s\nBUF\n[Model] BUF"),
+         TIbsOwner::SELECTOR, "line 11) - [Model Selector] s is defined twice (line 9)"},
+        {"two [Submodel] of one name",
+         before("[Submodel] SUB\nSubmodel_type Bus_hold\n[Submodel] sub\nSubmodel_type Dynamic_clamp\n"),
+         TIbsOwner::SUBMODEL, "line 24) - [Submodel] sub is defined twice (line 22)"},
+        {"two [Pullup]", replaced(whole, "[Pulldown]", "[Pullup]\n-2 1 NA NA\n[Pulldown]"), TIbsOwner::MODEL,
+         "line 19) - [Model] BUF: [Pullup] given twice (first at line 16)"},
+        {"two [Ramp]", before("[Ramp]\ndV/dt_r 2/1n NA NA\n"), TIbsOwner::MODEL,
+         "line 22) - [Model] BUF: [Ramp] given twice (first at line 13)"},
+        {"dV/dt_r twice", replaced(whole, "dV/dt_f", "dV/dt_r 2/1n NA NA\ndV/dt_f"), TIbsOwner::MODEL,
+         "line 15) - [Model] BUF: [Ramp] dV/dt_r given twice (first at line 14)"},
+        {"C_comp twice", replaced(whole, "C_comp 1p 0.9p 1.1p", "C_comp 1p 0.9p 1.1p\nc_comp 2p NA NA"),
+         TIbsOwner::MODEL, "line 12) - [Model] BUF: c_comp given twice (first at line 11)"},
+        {"[Voltage Range] twice", before("[Voltage Range] 1.8 NA NA\n"), TIbsOwner::MODEL,
+         "line 22) - [Model] BUF: [Voltage Range] given twice (first at line 12)"},
+        {"V_fixture twice in one waveform",
+         before("[Rising Waveform]\nV_fixture = 0\nR_fixture = 50\nV_fixture = 3.3\n0 0 NA NA\n1n 1 NA NA\n"),
+         TIbsOwner::MODEL, "line 25) - [Model] BUF: [Rising Waveform] V_fixture given twice (first at line 23)"},
+        {"[R Series] twice in [On]",
+         before(other + "[Model] SW\nModel_type Series_switch\n[On]\n[R Series] 5 NA NA\n[R Series] 6 NA NA\n"),
+         TIbsOwner::MODEL, "line 29) - [Model] SW: [R Series] given twice (first at line 28)"},
+        {"Submodel_type twice", before("[Submodel] SUB\nSubmodel_type Bus_hold\nSubmodel_type Dynamic_clamp\n"),
+         TIbsOwner::SUBMODEL, "line 24) - [Submodel] SUB: Submodel_type given twice (first at line 23)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChecked k(c.text);
+        EXPECT_EQ(k.checker.Errors(), 1) << k.messages;
+        EXPECT_NE(k.messages.find(std::string("ERROR (t.ibs, ") + c.message), std::string::npos) << k.messages;
+        ASSERT_EQ(k.checker.Faults().size(), 1u);
+        EXPECT_EQ(k.checker.Faults()[0].owner.kind, c.kind);
+    }
+    // One per waveform, per state and per section.
+    TChecked fine(before(other + "[Rising Waveform]\nV_fixture = 0\nR_fixture = 50\n0 0 NA NA\n1n 1 NA NA\n"
+                                 "[Rising Waveform]\nV_fixture = 3.3\nR_fixture = 50\n0 0 NA NA\n1n 1 NA NA\n"
+                                 "[Model] SW\nModel_type Series_switch\n[On]\n[R Series] 5 NA NA\n[Off]\n[R Series] 1M NA NA\n"));
+    EXPECT_EQ(fine.checker.Errors(), 0) << fine.messages;
 }
