@@ -10,6 +10,7 @@
 #include "ami/preset/TPresetTable.h"
 #include "ami/records/TCallRecord.h"
 #include "ami/stage/TSubStage.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"

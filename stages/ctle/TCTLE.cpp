@@ -10,6 +10,7 @@
 #include "foundation/FileNameLock.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Number.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 #include "foundation/os/OsFile.h"
@@ -269,19 +270,6 @@ TCtleRational TCTLE::PoleZeroRational() const
     return gCtlePoleZeroRational(pz.gain, pz.poles, pz.zeros);
 }
 
-namespace {
-
-// A cell as it stands in a message: printable characters as they are, others as \xNN.
-std::string Quoted(const std::string& cell)
-{
-    std::string text = "\"";
-    for (unsigned char c : cell)
-        text += (c >= 0x20 && c < 0x7f) ? std::string(1, char(c)) : gFormat("\\x%02X", c);
-    return text + "\"";
-}
-
-}  // namespace
-
 void TCTLE::CheckTable(const TTable& table, const std::vector<std::size_t>& lines, int column,
                        const std::string& path) const
 {
@@ -320,23 +308,22 @@ void TCTLE::CheckTable(const TTable& table, const std::vector<std::size_t>& line
                     Value(KEY_INDX) + "\" needs columns " + std::to_string(first + 1) + " and " +
                     std::to_string(first + 2) + ")";
             if (cell.compare(0, 3, "\xEF\xBB\xBF") == 0)
-                throw at + Quoted(cell) + " begins with a byte-order mark, which belongs at the "
-                           "start of a file only";
-            if (!gReadSettingNumber(cell, values[k]))
-                throw at + Quoted(cell) + " is not a number";
-            if (!std::isfinite(values[k]))
-                throw at + Quoted(cell) + " is not a finite number";
+                throw at + gQuoteText(cell) + " begins with a byte-order mark, which belongs at "
+                           "the start of a file only";
+            const TNumberRead read = gReadReal(cell, values[k]);
+            if (!read)
+                throw at + read.cause;
         }
         if (!(values[0] >= 0.0 && values[0] <= 1e13))
-            throw where(r) + ", column 1: frequency " + Quoted(row[0]) +
+            throw where(r) + ", column 1: frequency " + gQuoteText(row[0]) +
                 " is not from 0 to 1e13 Hz";
         if (rows > 0 && !(values[0] > last))
-            throw where(r) + ": frequency " + Quoted(row[0]) + " does not lie above the row before";
+            throw where(r) + ": frequency " + gQuoteText(row[0]) + " does not lie above the row before";
         const double gain = OLDER_BUILD ? std::hypot(values[1], values[2])
                                         : gCtleTableGain(table[header][first], values[1], values[2]);
         if (!(gain <= kMaxTableGain))
-            throw where(r) + ": the gain " + gFormat("%g", gain) + " of " + Quoted(row[first]) +
-                ", " + Quoted(row[first + 1]) + " is above 1e5 (100 dB), more than a CTLE has";
+            throw where(r) + ": the gain " + gFormat("%g", gain) + " of " + gQuoteText(row[first]) +
+                ", " + gQuoteText(row[first + 1]) + " is above 1e5 (100 dB), more than a CTLE has";
         last = values[0];
         ++rows;
     }

@@ -166,10 +166,16 @@ bool TDSP::Setup()
     CreateDesign(&used);
     if (!mDesign)
         throw StageName() + ": " + Value(KEY_FTNAME) + " has no " + Value(KEY_FTTYPE) + " design";
-    // Each setting the design takes is given (a gain is 0 dB when not) within its range.
-    for (int key : used)
-        if (key != KEY_SRATE)
-            CheckDesignSetting(key, settings[KEY_SRATE]);
+    // Each setting the design takes is given (a gain is 0 dB when not) within its range; a
+    // refused design is not kept.
+    try {
+        for (int key : used)
+            if (key != KEY_SRATE)
+                CheckDesignSetting(key, settings[KEY_SRATE]);
+    } catch (...) {
+        mDesign.reset();
+        throw;
+    }
     if (!mDesign->IsUsable()) {
         std::string given;
         for (int key : used)

@@ -5,6 +5,7 @@
 #include "ami/model/TStageRegistry.h"
 #include "ami/msg/MessageText.h"
 #include "ami/param/TAMIParam.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 #include "variants/OlderBuild.h"

@@ -273,6 +273,39 @@ TEST(Model, UnusableTimingFailsInitAndGetWave)
     }
 }
 
+TEST(Model, ImpulseMatrixOfNoRowsIsRefusedNamingIt)
+{
+    auto model = Build("(m (MDL_SUB_MODS XLIN)(XLIN_TAPS 2))");
+    std::vector<double> matrix = {1, 0};
+    char params[] = "(m)";
+    EXPECT_EQ(model->Init(matrix.data(), 0, 0, 1e-12, 32e-12, params, nullptr, nullptr), 0);
+    EXPECT_EQ(model->FailedInitReason(),
+              "AMI_Init: number_of_rows 0 gives no impulse response to equalise (at least 1 row).");
+    EXPECT_EQ(matrix, (std::vector<double>{1, 0}));
+}
+
+// A stage that gives a sample that is not a finite number fails the call; the block is handed
+// back as zeros, and the stage named.
+TEST(Model, NonFiniteSampleOfAStageFailsTheCallWithZeros)
+{
+    auto model = Build("(m (MDL_SUB_MODS \"XLIN XLIN\")(XLIN_TAPS 1e308))");
+    std::vector<double> wave = {5, 5, 5};
+    std::ostringstream capture;
+    TLogger::Instance().SetSecondStream(&capture);
+    EXPECT_EQ(model->GetWave(wave.data(), 3, nullptr, nullptr), 0);
+    TLogger::Instance().SetSecondStream(nullptr);
+    EXPECT_EQ(wave, (std::vector<double>{0, 0, 0}));
+    EXPECT_NE(capture.str().find("E the XLIN stage gave inf at sample 0 of 3; the block is handed "
+                                 "back as zeros"),
+              std::string::npos)
+        << capture.str();
+    // A block that holds one is refused before any stage runs.
+    auto plain = Build("(m (MDL_SUB_MODS XLIN)(XLIN_TAPS 1))");
+    std::vector<double> given = {1, std::nan(""), 1};
+    EXPECT_EQ(plain->GetWave(given.data(), 3, nullptr, nullptr), 0);
+    EXPECT_EQ(given, (std::vector<double>{0, 0, 0}));
+}
+
 TEST(Model, FailingStageFailsTheCallButOthersRun)
 {
     // Without taps both stages fail Setup and zero the block; every stage is still called.

@@ -390,10 +390,10 @@ TEST(DspStage, ReportWrittenWhenTheSettingsChange)
     EXPECT_TRUE(Exists(report) && Exists(raw));
     EXPECT_NE(ReadText(report).find("Cutoff Frequency: 4e+10\n"), std::string::npos);
 
-    // A setting without design writes nothing, and the next design is reported again.
+    // A refused setting writes nothing, and the next design is reported again.
     unlink(report.c_str());
     s.dsp->SetValue("AMI_DSP_FC", "6e11");
-    EXPECT_FALSE(s.dsp->Setup());
+    EXPECT_FALSE(lintest::SetupRefusal(*s.dsp).empty());
     EXPECT_FALSE(Exists(report));
     s.dsp->SetValue("AMI_DSP_FC", "4e10");
     ASSERT_TRUE(s.dsp->Setup());

@@ -386,8 +386,8 @@ TEST(OlderModel, PresetLogHasNoSelectionLine)
                                 "]: Loading data from " + table + "...";
     const std::string set = "[" + std::string(Expected("013", "016")) +
                             "]: PTH: set PTH_PARM_GAIN to 2 ...";
-    EXPECT_TRUE(Contains(log.out, "I" + loading)) << log.out;
-    EXPECT_TRUE(Contains(log.out, "I" + set)) << log.out;
+    EXPECT_TRUE(Contains(log.out, "I " + loading)) << log.out;
+    EXPECT_TRUE(Contains(log.out, "I " + set)) << log.out;
     EXPECT_EQ(Contains(log.out, "Using parameters from preset/row 0 of table"),
               !ORV::OLDER_BUILD)
         << log.out;

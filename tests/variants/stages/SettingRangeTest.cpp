@@ -225,7 +225,6 @@ TEST(SettingRange, InitTimingOutsideWhatTheModelRunsIsRefused)
          "Sample interval 1e-09 s (AMI_Init's sample_interval) is longer than the bit time 1e-10 s"},
         {1e-17, 1e-10, 256,
          "Sample interval 1e-17 s (AMI_Init's sample_interval) gives 1e+07 samples per bit"},
-        {1e-11, 1e-10, 0, "AMI_Init: number_of_rows 0 gives no impulse response to equalise"},
     };
     for (const char* chain : {"\"\"", "PTH", "CTLE"}) {
         std::vector<TRun> runs;
@@ -277,7 +276,7 @@ TEST(SettingRange, EmptyBlockReturnsOneForEveryChain)
         EXPECT_EQ(Library().getWave(none.data(), 0, &clock, &out, model.Handle()), 1);
         EXPECT_EQ(clock, 7.0);
         // A block after it is equalised as ever.
-        std::vector<double> wave(320, 0.5), clocks(12, 0.0);
+        std::vector<double> wave(320, 0.5), clocks(33, 0.0);
         EXPECT_EQ(model.GetWave(wave, clocks.data()), 1);
     }
 }
@@ -344,10 +343,10 @@ TEST(SettingRange, CtleTableCellsAreRefusedByFileLineAndColumn)
     const std::vector<TCase> cases = {
         {"good", "freq,re,im\n0,1,0\n1e9,0.5,0.1\n2e9,0.2,0\n", nullptr},
         {"unit", "freq,re,im\n0,1,0\n1e9,1.5dB,0\n2e9,0.2,0\n", "3, column 2: \"1.5dB\" is not a number"},
-        {"nan", "freq,re,im\n0,1,0\n1e9,nan,0\n2e9,0.2,0\n", "3, column 2: \"nan\" is not a number"},
+        {"nan", "freq,re,im\n0,1,0\n1e9,nan,0\n2e9,0.2,0\n", "3, column 2: \"nan\" is not a finite number"},
         {"inf", "freq,re,im\n0,1,0\n# note\n1e9,0.5,inf\n2e9,0.2,0\n",
-         "4, column 3: \"inf\" is not a number"},
-        {"overflow", "freq,re,im\n0,1,0\n1e9,1e999,0\n", "3, column 2: \"1e999\" is not a finite number"},
+         "4, column 3: \"inf\" is not a finite number"},
+        {"overflow", "freq,re,im\n0,1,0\n1e9,1e999,0\n", "3, column 2: \"1e999\" is too large for a double"},
         {"huge", "freq,re,im\n0,1,0\n1e9,1e308,0\n2e9,0.2,0\n", "3: the gain 1e+308 of \"1e308\""},
         {"mark", "freq,re,im\n0,1,0\n\xEF\xBB\xBF" "1e9,0.5,0\n2e9,0.2,0\n",
          "3, column 1: \"\\xEF\\xBB\\xBF1e9\" begins with a byte-order mark"},

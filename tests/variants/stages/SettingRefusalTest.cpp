@@ -158,7 +158,7 @@ TEST(SettingRefusal, InitRefusesNamingTheSettingAndGetWaveFollows)
          "VCO: VCO_PARM_FREQ \"1e9Hz\" is not a number"},
         {"DSP order far beyond 50",
          "(rx (MDL_SUB_MODS DSP)(AMI_DSP_FTNAME FLT_NAME_BUTTER)(AMI_DSP_ORDER 1e9)(AMI_DSP_FC 1e9))",
-         "DSP: AMI_DSP_ORDER \"1E9\" is not an integer from 1 to 50"},
+         "DSP: AMI_DSP_ORDER \"1e9\" is not an integer from 1 to 50"},
         {"optimiser tap count beyond its bound",
          "(rx (MDL_SUB_MODS FFEOPT)(AMI_FFEO_CHAN pulse.csv)(AMI_FFEO_NPRE 50000)(AMI_FFEO_NPOS 1))",
          "FFEOPT: AMI_FFEO_NPRE \"50000\" is not an integer from 0 to 255"},
