@@ -62,7 +62,7 @@ struct TCtHeader {
 bool readHeader(const std::vector<std::string>& lines, std::size_t& i, TCtHeader& h)
 {
     static const boost::regex reName("^NAME[\\s]+([\\S]+)", boost::regex::icase);
-    static const boost::regex reVar("^VAR.*[\\s]+(\\d+)", boost::regex::icase);
+    static const boost::regex reVar("^VAR[\\s].*[\\s]+([\\S]+)[\\s]*$", boost::regex::icase);
     static const boost::regex reData("^DATA[\\s]+.*", boost::regex::icase);
     static const boost::regex rePortZ("PORTZ\\[(\\d+)\\]", boost::regex::icase);
     static const boost::regex reEntry("\\[\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\]");

@@ -184,8 +184,10 @@ bool TRawReader::ReadNext()
 {
     mRefusal.clear();
     const int64_t size = mFileName.empty() ? -1 : RegularFileSize(mFileName);
-    if (size < 0)
+    if (size < 0) {
+        mRefusal = mFileName + ": no regular file of at most " + std::to_string(MAX_FILE_BYTES) + " bytes";
         return false;
+    }
     if (size != mFileSize) {
         ResetFile();
         mFileSize = size;
@@ -232,8 +234,10 @@ int64_t TRawReader::ParseHeader(const std::string& path, int64_t start)
     mRealPart.clear();
 
     TInputFile file;
-    if (!file.Open(path, MAX_FILE_BYTES) || start < 0)
+    if (!file.Open(path, MAX_FILE_BYTES) || start < 0) {
+        mRefusal = path + ": the file does not read";
         return 0;
+    }
     const int64_t fileSize = file.Size();
 
     static const boost::regex reFlags("^Flags:\\s*(.*)", boost::regex::icase);
@@ -351,12 +355,17 @@ int64_t TRawReader::ShortBody(const std::string& path, int64_t offset, int64_t p
 
 int64_t TRawReader::ReadBody(const std::string& path, int64_t offset)
 {
+    const std::string unread = path + ": the file does not read from byte " + std::to_string(offset);
     TInputFile file;
-    if (!file.Open(path, MAX_FILE_BYTES))
+    if (!file.Open(path, MAX_FILE_BYTES)) {
+        mRefusal = unread;
         return -1;
+    }
     const int64_t fileSize = file.Size();
-    if (offset < 0 || offset > fileSize)
+    if (offset < 0 || offset > fileSize) {
+        mRefusal = unread;
         return -1;
+    }
     const int64_t words = mComplex ? 2 : 1;
     const int64_t recBytes = mVarCount * 8 * words;
     if (mDeclaredPoints <= 0 || mVarCount <= 1) {
@@ -372,8 +381,11 @@ int64_t TRawReader::ReadBody(const std::string& path, int64_t offset)
     const int64_t n = mDeclaredPoints;
     const std::size_t cols = mColumnNames.size();
     // Every record holds the axis and one value (or pair) per column of the header's layout.
-    if (int64_t(cols) != (mVarCount - 1) * words)
+    if (int64_t(cols) != (mVarCount - 1) * words) {
+        mRefusal = path + ": the plot's " + std::to_string(mVarCount) + " variables do not fit the " +
+                   std::to_string(cols) + " columns laid out by its header";
         return -1;
+    }
 
     mX = wfmNewArray<double>(mMemMgr, std::size_t(n));
     mItems.assign(cols, nullptr);
@@ -381,16 +393,20 @@ int64_t TRawReader::ReadBody(const std::string& path, int64_t offset)
         mItems[c] = wfmNewArray<double>(mMemMgr, std::size_t(n));
     mPointCount = int(n);
 
-    if (::fseeko(file.Stream(), offset, SEEK_SET) != 0)
+    if (::fseeko(file.Stream(), offset, SEEK_SET) != 0) {
+        mRefusal = unread;
         return -1;
+    }
     const int64_t perChunk = recBytes >= (int64_t(1) << 22) ? 1 : (int64_t(1) << 22) / recBytes;
     std::vector<unsigned char> chunk(std::size_t(perChunk * recBytes));
     const int64_t stride = 8 * words;
     for (int64_t i = 0; i < n;) {
         const int64_t recs = std::min(perChunk, n - i);
         const std::size_t bytes = std::size_t(recs * recBytes);
-        if (std::fread(chunk.data(), 1, bytes, file.Stream()) != bytes)
+        if (std::fread(chunk.data(), 1, bytes, file.Stream()) != bytes) {
+            mRefusal = unread;
             return -1;
+        }
         const unsigned char* p = chunk.data();
         for (int64_t r = 0; r < recs; ++r, ++i) {
             mX[i] = getDouble(p);

@@ -169,7 +169,7 @@ bool TTabReader::Parse(const std::string& text, bool isFile)
     static const boost::regex reSub("[RLGC]MODEL\\s*=(\\S+)", boost::regex::icase);
     static const boost::regex reDC("^\\+\\s*DC\\s*=", boost::regex::icase);
     static const boost::regex reInf("^\\+\\s*INFINITY\\s*=", boost::regex::icase);
-    static const boost::regex reData("^\\+\\s*DATA\\s*=(\\d+)", boost::regex::icase);
+    static const boost::regex reData("^\\+\\s*DATA\\s*=(\\S+)", boost::regex::icase);
 
     std::string subNames[4];
     boost::smatch mt;
@@ -235,7 +235,7 @@ bool TTabReader::Parse(const std::string& text, bool isFile)
                 next = i + used;
             } else if (boost::regex_search(l, mt, reData)) {
                 long long m = 0;
-                if (!wfmReadInt(mt[1].str(), m) || m > MAX_POINTS)
+                if (!wfmReadInt(mt[1].str(), m) || m < 0 || m > MAX_POINTS)
                     return Fail();
                 const int used = ParseNumbers(k, int(m), lines, i + 1);
                 if (used < 0)

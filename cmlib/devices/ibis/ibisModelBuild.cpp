@@ -245,29 +245,55 @@ static const char* canonical(char first)
     }
 }
 
-int ibisLoadModelTree(cmContext* ctx, ibisBuffer* main)
-{
+namespace {
+
+// The tables of one import, freed when the build leaves them.
+struct TImported {
     cmHashTable* models = nullptr;
     cmHashTable* submodels = nullptr;
-    const char* m = main->modelName;
-    const char* f = main->fileName;
-    std::string reason;
-    int rc = ibisLoadFiles(1, &m, &f, &models, &submodels, ctx, &reason);
-    auto release = [&]() {
+    ~TImported()
+    {
         if (models)
             cmHashFree(&models);
         if (submodels)
             cmHashFree(&submodels);
-    };
-    if (rc != 0) {
-        release();
+    }
+};
+
+// A scheduled or submodel buffer of the main one with its list node; null after a report.
+template <class Node>
+Node* childNode(cmContext* ctx, ibisBuffer* main, int kind, const char* name, const char* what)
+{
+    ibisBuffer* b = childBuffer(ctx, main, kind, name);
+    auto* node = poolNew<Node>(ctx, main->modelName, what);
+    if (!b || !node)
+        return nullptr;
+    node->buffer = b;
+    return node;
+}
+
+// The node, its buffer's model set, first in the list.
+template <class Node>
+void prepend(Node* node, Node** list)
+{
+    node->buffer->modelType = node->buffer->model->modelType;
+    node->next = *list;
+    *list = node;
+}
+
+} // namespace
+
+int ibisLoadModelTree(cmContext* ctx, ibisBuffer* main)
+{
+    TImported imported;
+    const char* m = main->modelName;
+    const char* f = main->fileName;
+    std::string reason;
+    if (ibisLoadFiles(1, &m, &f, &imported.models, &imported.submodels, ctx, &reason) != 0)
         return fatalStatus(ctx, m, reason.empty() ? "the IBIS file " + std::string(f) + " cannot be used" : reason);
-    }
-    main->model = findModel(ctx, models, f, m);
-    if (!main->model) {
-        release();
+    main->model = findModel(ctx, imported.models, f, m);
+    if (!main->model)
         return 1;
-    }
     if (main->model->selector)
         cmReport(ctx, CM_WARNING, 0, nullptr,
                  (std::string("model ") + m + " is a [Model Selector] of " + f + ": its first model, " +
@@ -275,56 +301,35 @@ int ibisLoadModelTree(cmContext* ctx, ibisBuffer* main)
                      .c_str());
     main->modelType = main->model->modelType;
     for (ibisScheduleEntry* e = main->model->schedule; e; e = e->next) {
-        ibisBuffer* b = childBuffer(ctx, main, IBIS_SCHEDULED, e->model);
-        auto* node = poolNew<ibisScheduled>(ctx, m, "ref. model");
-        if (!b || !node || !(b->model = findModel(ctx, models, f, e->model))) {
-            release();
+        auto* node = childNode<ibisScheduled>(ctx, main, IBIS_SCHEDULED, e->model, "ref. model");
+        if (!node || !(node->buffer->model = findModel(ctx, imported.models, f, e->model)))
             return 1;
-        }
-        b->modelType = b->model->modelType;
         node->riseOnDelay = e->riseOnDelay;
         node->riseOffDelay = e->riseOffDelay;
         node->fallOnDelay = e->fallOnDelay;
         node->fallOffDelay = e->fallOffDelay;
-        node->buffer = b;
-        node->next = main->scheduled;
-        main->scheduled = node;
+        prepend(node, &main->scheduled);
     }
     for (ibisAddSubmodelEntry* e = main->model->submodels; e; e = e->next) {
-        const std::string key = ibisKey(f, e->name);
         ibisSubmodelRecord* s = e->submodel;
         if (!s || (s->submodelType != IBIS_DYNAMIC_CLAMP && s->submodelType != IBIS_BUS_HOLD)) {
-            cmReport(ctx, CM_FATAL, 3001, ibisMessage, key.c_str());
-            release();
+            cmReport(ctx, CM_FATAL, 3001, ibisMessage, ibisKey(f, e->name).c_str());
             return 1;
         }
-        ibisBuffer* b = childBuffer(ctx, main, IBIS_SUBMODEL, e->name);
-        auto* node = poolNew<ibisSubmodelNode>(ctx, m, "sub model");
+        // The main model with the submodel's ramp, tables and waveforms, and no schedule.
+        auto* node = childNode<ibisSubmodelNode>(ctx, main, IBIS_SUBMODEL, e->name, "sub model");
         auto* record = poolNew<ibisModelRecord>(ctx, m, "sub model");
-        if (!b || !node || !record) {
-            release();
+        if (!node || !record)
             return 1;
-        }
         *record = *main->model;
-        record->rampRiseDv = s->rampRiseDv;
-        record->rampRiseDt = s->rampRiseDt;
-        record->rampFallDv = s->rampFallDv;
-        record->rampFallDt = s->rampFallDt;
-        record->iv = s->iv;
-        record->rising = s->rising;
-        record->falling = s->falling;
-        record->typGaps = s->typGaps;
+        static_cast<ibisBufferParts&>(*record) = *s;
         record->schedule = nullptr;
-        b->model = record;
-        b->submodel = s;
-        b->modelType = record->modelType;
+        node->buffer->model = record;
+        node->buffer->submodel = s;
         node->mode = e->mode;
         node->type = s->submodelType;
-        node->buffer = b;
-        node->next = main->submodels;
-        main->submodels = node;
+        prepend(node, &main->submodels);
     }
-    release();
     return 0;
 }
 

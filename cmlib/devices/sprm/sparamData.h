@@ -40,6 +40,7 @@ struct SparamData {
     int gridExtra = 0;        // Q, the points that continue the grid form's response beyond fmax
     double gain = 0.0;        // largest singular value of S over the points read (sparamRead)
     double gainFreq = 0.0;    // where it is, GHz
+    double weightScale = 1.0; // the factor sparamLimitGain put on every weight when out of rounds
 
     SparamElement& at(int i, int j) { return elements[size_t(i) * size_t(portCount) + size_t(j)]; }
     const SparamElement& at(int i, int j) const
@@ -131,9 +132,9 @@ double sparamWeightGain(const SparamData& data);
 double sparamMatrixGain(const std::complex<double>* S, int n);
 // Brings the weights' gain within bound (1 + SPARAM_GAIN_SLACK): bins of their response above it
 // scaled down to it, the weights that moved before time 0 folded back (their sums kept), at most
-// maxRounds times.
-// The rounds taken (0: already within), or -1 when the bound was not reached (the weights as
-// the last round left them) or without memory. Upper triangle only (j >= i).
+// maxRounds times; then, when still above, every weight scaled by bound / their gain (the factor
+// into weightScale). The rounds taken (0: already within), or -1 when the rounds did not reach
+// the bound, or without memory. Upper triangle only (j >= i).
 constexpr double SPARAM_GAIN_SLACK = 1e-6;
 int sparamLimitGain(SparamData& data, double bound, int maxRounds);
 
@@ -192,12 +193,13 @@ double sparamOwnDelay(const SparamData& data, int i, int j, double* energy = nul
 // within a thousandth of a step; at least two points), else -1.
 int sparamGridStart(const SparamData& data);
 
-// Of data on a uniform grid from 0 Hz (K >= 16): the 0 Hz value of element (i, j) that leaves its
-// response (as the grid form makes it) without an offset in the late part of its window, where
-// its envelope is least; dead tells whether that part is (at most a thousandth of the
-// response's largest sample besides the offset, over at least 18 samples). False when the
-// response cannot be made.
-bool sparamLateZeroHz(const SparamData& data, int i, int j, double& estimate, bool& dead);
+// Of data on a uniform grid from 0 Hz (K >= 16) whose first `missing` points were carried down:
+// the values of element (i, j) at those points (0 Hz real) that leave its response (as the grid
+// form makes it) without a response in the late part of its window (from 0.55 of it to its times
+// before 0), least squares; dead tells whether that part then is (at most a thousandth of the
+// response's largest sample). False when the response cannot be made or that part is too short.
+bool sparamLateFit(const SparamData& data, int i, int j, int missing, std::vector<std::complex<double>>& values,
+                   bool& dead);
 
 // S_ij of data in the grid form at the grid position p (frequency p fmax / K, 0 <= p <= K): the
 // transform of its response with its times before 0, the imaginary part at 0 Hz given back over

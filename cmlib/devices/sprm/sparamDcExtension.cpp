@@ -140,10 +140,10 @@ void sparamExtendToDc(SparamData& data, const std::string& path, std::vector<Spa
                 at(q, i, j) = sparamExtrapolated(data, i, j, q * step);
     const double firstMHz = data.freq[0] * 1e3;
 
-    // A first point a few grid steps up: a second estimate of each 0 Hz value, the one that
-    // leaves the response dead in the late part of its window (sparamLateZeroHz) on the data
-    // with the points carried down. Where the two disagree by more than a hundredth of the final
-    // value (|1 + S_ii| for a reflection, |S_ij| and at least 0.1 for a path), the second is
+    // A first point a few grid steps up: a second estimate of each entry's points below it, the
+    // values that leave its response dead in the late part of its window (sparamLateFit). Where
+    // its 0 Hz value and the one carried down disagree by more than a hundredth of the final value
+    // (|1 + S_ii| for a reflection, |S_ij| and at least 0.1 for a path), the second estimate is
     // taken when that part is dead; either way the disagreement is warned.
     struct Guess {
         int i = -1, j = -1;
@@ -163,20 +163,21 @@ void sparamExtendToDc(SparamData& data, const std::string& path, std::vector<Spa
     if (few) {
         SparamData trial = data;
         extend(trial, below, added, step);
+        std::vector<C> late;
         for (int i = 0; i < n; ++i)
             for (int j = i; j < n; ++j) {
-                double late = 0.0;
                 bool dead = false;
                 const double carried = at(0, i, j).real();
                 const double scale = i == j ? std::fabs(1.0 + carried) : std::max(std::fabs(carried), 0.1);
-                if (!sparamLateZeroHz(trial, i, j, late, dead))
+                if (!sparamLateFit(trial, i, j, added, late, dead))
                     continue;
-                const double apart = std::fabs(late - carried) / std::max(scale, 1e-300);
+                const double apart = std::fabs(late[0].real() - carried) / std::max(scale, 1e-300);
                 if (apart > kDisagree) {
                     if (dead)
-                        at(0, i, j) = at(0, j, i) = late;
+                        for (int q = 0; q < added; ++q)
+                            at(q, i, j) = at(q, j, i) = late[size_t(q)];
                     if (apart > worst.apart)
-                        worst = {i, j, carried, late, dead ? late : carried, apart};
+                        worst = {i, j, carried, late[0].real(), dead ? late[0].real() : carried, apart};
                 }
             }
     }

@@ -7,6 +7,7 @@
 #include "cmlib/devices/sprm/sparamData.h"
 
 #include "cmlib/math/cmComplexMatrix.h"
+#include "cmlib/math/cmMatrix.h"
 #include "foundation/Number.h"
 #include "foundation/fft/FftwPlans.h"
 
@@ -336,10 +337,12 @@ bool sparamBuildGrid(SparamData& data, const std::string& path, std::vector<Spar
     return true;
 }
 
-bool sparamLateZeroHz(const SparamData& data, int i, int j, double& estimate, bool& dead)
+bool sparamLateFit(const SparamData& data, int i, int j, int missing, std::vector<std::complex<double>>& values,
+                   bool& dead)
 {
     const int K = data.pointCount - 1;
-    if (K < kMinGridSteps || 2.0 * K > kMaxGridSamples || data.freq[0] != 0.0 || sparamGridStart(data) != 0)
+    if (missing < 1 || K < kMinGridSteps || 2.0 * K > kMaxGridSamples || data.freq[0] != 0.0 ||
+        sparamGridStart(data) != 0)
         return false;
     const int Q = extraPoints(K), KQ = K + Q, M = 2 * KQ;
     const TFftwPlanUser plans;
@@ -350,42 +353,57 @@ bool sparamLateZeroHz(const SparamData& data, int i, int j, double& estimate, bo
     SparamElement e = data.at(i, j);
     if (!acResponse(data, e, Q, bins, out))
         return false;
-    // The run of samples about the least of the envelope (within four times it), in the window's
-    // late part; 0 Hz's value moves every sample by the same 1 / M.
+    // The late part of the window: from 0.55 of it to its times before 0. A change d_0 of the
+    // 0 Hz value adds d_0 / M to every sample, one of point k adds 2 (Re d_k cos - Im d_k sin)
+    // (pi k t / KQ) / M: the changes that leave that part without a response, least squares.
     const std::vector<double>& h = e.response;
-    double top = 0.0;
+    const int from = int(0.55 * M), to = e.split, U = 2 * missing - 1;
+    if (to - from < 4 * U)
+        return false;
+    std::vector<double> A(size_t(U) * size_t(U), 0.0), rhs(static_cast<size_t>(U), 0.0), basis(static_cast<size_t>(U));
+    auto basisAt = [&](int t) {
+        basis[0] = 1.0 / M;
+        for (int k = 1; k < missing; ++k) {
+            basis[size_t(2 * k - 1)] = 2.0 / M * std::cos(M_PI * k * t / KQ);
+            basis[size_t(2 * k)] = -2.0 / M * std::sin(M_PI * k * t / KQ);
+        }
+    };
+    for (int t = from; t < to; ++t) {
+        basisAt(t);
+        for (int a = 0; a < U; ++a) {
+            rhs[size_t(a)] -= basis[size_t(a)] * h[size_t(t)];
+            for (int b = 0; b < U; ++b)
+                A[size_t(a) * size_t(U) + size_t(b)] += basis[size_t(a)] * basis[size_t(b)];
+        }
+    }
+    std::vector<double*> rows(static_cast<size_t>(U));
+    for (int a = 0; a < U; ++a)
+        rows[size_t(a)] = &A[size_t(a) * size_t(U)];
+    std::vector<int> perm(static_cast<size_t>(U));
+    if (matLUDecompose(rows.data(), perm.data(), U) != 0)
+        return false;
+    matLUSolve(rows.data(), rhs.data(), perm.data(), U);
+    double top = 0.0, rest = 0.0;
     for (double x : h)
         top = std::max(top, std::fabs(x));
-    const int from = M / 2;
-    std::vector<double> env(static_cast<size_t>(M), 0.0);
-    int least = -1;
-    for (int m = from; m < M; ++m) {
-        double s = 0.0;
-        for (int d = -kEnvelope; d <= kEnvelope; ++d)
-            s += h[size_t(((m + d) % M + M) % M)] * h[size_t(((m + d) % M + M) % M)];
-        env[size_t(m)] = s;
-        if (least < 0 || s < env[size_t(least)])
-            least = m;
+    for (int t = from; t < to; ++t) {
+        basisAt(t);
+        double r = h[size_t(t)];
+        for (int a = 0; a < U; ++a)
+            r += basis[size_t(a)] * rhs[size_t(a)];
+        rest += r * r;
     }
-    int lo = least, hi = least;
-    const double within = 4.0 * env[size_t(least)] + kTie * top * top;
-    while (lo > from && env[size_t(lo) - 1] <= within)
-        --lo;
-    while (hi + 1 < M && env[size_t(hi) + 1] <= within)
-        ++hi;
-    double mean = 0.0;
-    for (int m = lo; m <= hi; ++m)
-        mean += h[size_t(m)];
-    mean /= (hi - lo + 1);
-    double rest = 0.0;
-    for (int m = lo; m <= hi; ++m)
-        rest += (h[size_t(m)] - mean) * (h[size_t(m)] - mean);
-    rest = std::sqrt(rest / (hi - lo + 1));
-    estimate = data.re(i, j, 0) - M * mean;
-    // dead: what stays besides the offset within a thousandth of the response's largest sample,
-    // over a run of at least two envelopes
-    dead = hi - lo + 1 >= 2 * (2 * kEnvelope + 1) && rest <= 1e-3 * top;
-    return std::isfinite(estimate);
+    rest = std::sqrt(rest / (to - from));
+    values.assign(static_cast<size_t>(missing), C());
+    values[0] = data.re(i, j, 0) + rhs[0];
+    for (int k = 1; k < missing; ++k)
+        values[size_t(k)] = C(data.re(i, j, k), data.im(i, j, k)) + C(rhs[size_t(2 * k - 1)], rhs[size_t(2 * k)]);
+    // dead: what stays besides the changes within a thousandth of the response's largest sample
+    dead = rest <= 1e-3 * top;
+    for (const C& v : values)
+        if (!std::isfinite(v.real()) || !std::isfinite(v.imag()))
+            return false;
+    return true;
 }
 
 void sparamGridValue(const SparamData& data, int i, int j, double position, double& re, double& im)

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kMinSamples = 4096;
 constexpr int kMaxSamples = 1 << 20;
-constexpr int kGainRounds = 200;
+constexpr int kGainRounds = 80;  // rounds of the gain limit (each a transform and a gain per bin)
 // The grid form's own roll-off: its top 5 % of the band, where the response meets the band
 // edge it cannot hold (the imaginary part at fmax).
 constexpr double kGridRollOff = 0.95;
@@ -199,6 +199,7 @@ int sparamToImpulse(SparamData& data, double rho, bool filterGiven)
     // The taper and the fold into positive time, or the interpolation between points, can lift
     // the response above the data's gain: brought back within max(1, data gain), so that passive
     // data give a passive block.
+    data.weightScale = 1.0;
     sparamLimitGain(data, std::max(1.0, sparamDataGain(data)), kGainRounds);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < i; ++j)

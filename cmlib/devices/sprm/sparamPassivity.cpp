@@ -294,6 +294,7 @@ int sparamLimitGain(SparamData& data, double bound, int maxRounds)
         if (!weightSpectra(data, N, real, spec, bins))
             return -1;
         bool over = false;
+        double worst = 0.0;
         for (int k = 0; k <= N; ++k) {
             binMatrix(bins, n, N, k, shifts, H);
             const double g = largestSingular(H.data(), n, work, limit);
@@ -301,11 +302,20 @@ int sparamLimitGain(SparamData& data, double bound, int maxRounds)
             // back (not at DC, which the fold keeps)
             scale[size_t(k)] = g > limit ? (k == 0 ? bound / g : (bound / g) * (bound / g)) : 1.0;
             over = over || g > limit;
+            worst = std::max(worst, g);
         }
         if (!over)
             return round;
-        if (round == maxRounds)
+        if (round >= maxRounds) {
+            // out of rounds: every weight scaled into the bound (the sums by that factor too)
+            const double c = bound / worst;
+            for (int i = 0; i < n; ++i)
+                for (int j = i; j < n; ++j)
+                    for (double& x : data.at(i, j).impulse)
+                        x *= c;
+            data.weightScale *= c;
             return -1;
+        }
         // Each bin scaled into the bound and back to time; the part that moved before time 0
         // folded back onto the N causal weights as the construction does, which keeps the sums.
         pair = 0;

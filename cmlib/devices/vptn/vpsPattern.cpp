@@ -49,19 +49,14 @@ std::string trimmed(const std::string& s)
 // A whole decimal number, truncated toward zero; false when the text is not one number.
 bool readTruncated(const std::string& text, long long& value)
 {
-    if (text.empty() || text.find_first_of(" \t") != std::string::npos)
+    static const TNumberPolicy tight = [] {
+        TNumberPolicy p;
+        p.blanks = false;
+        return p;
+    }();
+    double d = 0.0;
+    if (!gReadReal(text, d, tight) || std::fabs(d) > 9e15)
         return false;
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    double d = gStrtod(begin, &end);
-    if (end == begin || *end != '\0' || errno == ERANGE || !std::isfinite(d) || std::fabs(d) > 9e15)
-        return false;
-    // Only plain decimal numbers (no hexadecimal, infinity or nan forms).
-    for (const char* c = begin; c < end; ++c)
-        if (!(std::isdigit(static_cast<unsigned char>(*c)) || *c == '.' || *c == '-' || *c == '+' ||
-              *c == 'e' || *c == 'E'))
-            return false;
     value = static_cast<long long>(d);
     return true;
 }

@@ -36,7 +36,36 @@ bool sameText(const std::string& a, const char* b)
 
 double valueOf(const TIbsValue& v) { return v.given ? v.value : NOT_GIVEN; }
 
+// A pool node for each item, filled by fill(item, node) (0, or 1 on failure) and linked in the
+// items' order, or newest first. 1 when the pool or fill fails.
+template <class Node, class Item, class Fill>
+int poolList(const std::vector<Item>& items, Node** out, bool newestFirst, cmPool** pool, Fill fill)
+{
+    *out = nullptr;
+    Node** tail = out;
+    for (const Item& item : items) {
+        Node* n = ibisPoolNew<Node>(pool);
+        if (!n || fill(item, n) != 0)
+            return 1;
+        if (newestFirst) {
+            n->next = *out;
+            *out = n;
+        } else {
+            *tail = n;
+            tail = &n->next;
+        }
+    }
+    return 0;
+}
+
 } // namespace
+
+std::string ibisUpper(std::string text)
+{
+    for (char& c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
 
 void* ibisPoolNew(cmPool** pool, size_t bytes)
 {
@@ -143,12 +172,7 @@ int ibisConvertIvTable(const TIbsTable& pullup, const TIbsTable& pulldown,
 
 int ibisConvertWaveforms(const std::vector<TIbsWaveform>& list, ibisWaveform** out, cmPool** pool)
 {
-    *out = nullptr;
-    ibisWaveform** tail = out;
-    for (const TIbsWaveform& w : list) {
-        ibisWaveform* c = ibisPoolNew<ibisWaveform>(pool);
-        if (!c)
-            return 1;
+    return poolList(list, out, false, pool, [pool](const TIbsWaveform& w, ibisWaveform* c) {
         c->V_fixture = valueOf(w.vFixture);
         c->V_fixture_min = valueOf(w.vFixtureMin);
         c->V_fixture_max = valueOf(w.vFixtureMax);
@@ -158,12 +182,8 @@ int ibisConvertWaveforms(const std::vector<TIbsWaveform>& list, ibisWaveform** o
         c->R_dut = valueOf(w.rDut);
         c->L_dut = valueOf(w.lDut);
         c->C_dut = valueOf(w.cDut);
-        if (ibisConvertRows(w.rows, &c->count, &c->rows, pool) != 0)
-            return 1;
-        *tail = c;
-        tail = &c->next;
-    }
-    return 0;
+        return ibisConvertRows(w.rows, &c->count, &c->rows, pool);
+    });
 }
 
 // A pulse table as a one-element waveform list (no fixture).
@@ -194,19 +214,12 @@ int ibisConvertSwitchState(const TIbsSeriesState& s, ibisSwitchState** out, cmPo
     if (!c->R_series || !c->L_series || !c->C_series || !c->Rl_series || !c->Lc_series ||
         !c->Rc_series)
         return 1;
-    if (ibisConvertRows(s.seriesCurrent.rows, &c->count, &c->current, pool) != 0)
+    if (ibisConvertRows(s.seriesCurrent.rows, &c->count, &c->current, pool) != 0 ||
+        poolList(s.mosfets, &c->mosfets, false, pool, [pool](const TIbsSeriesMosfet& m, ibisMosfet* e) {
+            e->Vds = valueOf(m.vds);
+            return ibisConvertRows(m.rows, &e->count, &e->rows, pool);
+        }) != 0)
         return 1;
-    ibisMosfet** tail = &c->mosfets;
-    for (const TIbsSeriesMosfet& m : s.mosfets) {
-        ibisMosfet* e = ibisPoolNew<ibisMosfet>(pool);
-        if (!e)
-            return 1;
-        e->Vds = valueOf(m.vds);
-        if (ibisConvertRows(m.rows, &e->count, &e->rows, pool) != 0)
-            return 1;
-        *tail = e;
-        tail = &e->next;
-    }
     *out = c;
     return 0;
 }
@@ -216,32 +229,23 @@ int ibisConvertTypGaps(const std::vector<TIbsTypGap>& gaps, ibisTypGap** out, cm
     static const char* const kTables[] = {"pullup",          "pulldown",         "power clamp",
                                           "gnd clamp",       "rising waveform",  "falling waveform",
                                           "power pulse table", "gnd pulse table"};
-    *out = nullptr;
-    ibisTypGap** tail = out;
-    for (const TIbsTypGap& g : gaps) {
-        int table = -1;
+    std::vector<std::pair<int, const TIbsTypGap*>> read;  // of the tables the device reads
+    for (const TIbsTypGap& g : gaps)
         for (int i = 0; i < int(sizeof kTables / sizeof kTables[0]); ++i)
             if (g.key == kTables[i])
-                table = i;
-        if (table < 0)
-            continue;  // a table the device does not read
-        ibisTypGap* c = ibisPoolNew<ibisTypGap>(pool);
-        if (!c || !(c->text = ibisPoolString(pool, g.text)))
-            return 1;
-        c->table = table;
-        c->line = g.line;
-        *tail = c;
-        tail = &c->next;
-    }
-    return 0;
+                read.push_back({i, &g});
+    return poolList(read, out, false, pool, [pool](const std::pair<int, const TIbsTypGap*>& g, ibisTypGap* c) {
+        c->table = g.first;
+        c->line = g.second->line;
+        return (c->text = ibisPoolString(pool, g.second->text)) ? 0 : 1;
+    });
 }
 
 namespace {
 
 // [Ramp], the four I-V tables, the waveforms and the rows without typ, which models and
 // submodels share.
-template <class Parsed, class Record>
-int convertBufferParts(const Parsed& p, Record* r, cmPool** pool)
+int convertBufferParts(const TIbsBuffer& p, ibisBufferParts* r, cmPool** pool)
 {
     return ibisConvertTypGaps(p.typGaps, &r->typGaps, pool) ||
            ibisConvertRamp(p.ramp.dvRise, p.ramp.dtRise, &r->rampRiseDv, &r->rampRiseDt, pool) ||
@@ -292,39 +296,22 @@ int ibisConvertModel(const TIbsModel& m, ibisModelRecord* r, cmPool** pool,
                 return 1;
         }
     }
-    for (const TIbsScheduleRow& row : m.driverSchedule) {
-        ibisScheduleEntry* e = ibisPoolNew<ibisScheduleEntry>(pool);
-        if (!e)
-            return 1;
-        std::string name = row.model;
-        for (char& c : name)
-            c = char(std::toupper(static_cast<unsigned char>(c)));
-        if (!(e->model = ibisPoolString(pool, name)))
-            return 1;
+    const int rc = poolList(m.driverSchedule, &r->schedule, true, pool, [&](const TIbsScheduleRow& row, ibisScheduleEntry* e) {
+        scheduled.push_back(ibisUpper(row.model));
         e->riseOnDelay = valueOf(row.riseOnDelay);
         e->riseOffDelay = valueOf(row.riseOffDelay);
         e->fallOnDelay = valueOf(row.fallOnDelay);
         e->fallOffDelay = valueOf(row.fallOffDelay);
-        e->next = r->schedule;
-        r->schedule = e;
-        scheduled.push_back(name);
-    }
-    for (const TIbsAddSubmodelRow& row : m.addSubmodels) {
-        ibisAddSubmodelEntry* e = ibisPoolNew<ibisAddSubmodelEntry>(pool);
-        if (!e || !(e->name = ibisPoolString(pool, row.submodel)))
-            return 1;
+        return (e->model = ibisPoolString(pool, scheduled.back())) ? 0 : 1;
+    }) || poolList(m.addSubmodels, &r->submodels, true, pool, [&](const TIbsAddSubmodelRow& row, ibisAddSubmodelEntry* e) {
+        submodels.push_back(ibisUpper(row.submodel));
         e->mode = sameText(row.mode, "driving")       ? IBIS_DRIVING
                   : sameText(row.mode, "non-driving") ? IBIS_NON_DRIVING
                                                       : IBIS_ALL;
-        e->next = r->submodels;
-        r->submodels = e;
-        std::string name = row.submodel;
-        for (char& c : name)
-            c = char(std::toupper(static_cast<unsigned char>(c)));
-        submodels.push_back(name);
-    }
+        return (e->name = ibisPoolString(pool, row.submodel)) ? 0 : 1;
+    });
     r->rampLoad = valueOf(m.ramp.rLoad);
-    if (convertBufferParts(m, r, pool) || ibisConvertSwitchState(m.on, &r->on, pool) ||
+    if (rc || convertBufferParts(m, r, pool) || ibisConvertSwitchState(m.on, &r->on, pool) ||
         ibisConvertSwitchState(m.off, &r->off, pool))
         return 1;
     return 0;

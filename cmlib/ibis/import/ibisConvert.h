@@ -21,6 +21,9 @@ T* ibisPoolNew(cmPool** pool)
 }
 char* ibisPoolString(cmPool** pool, const std::string& text);
 
+// Names as the records file them.
+std::string ibisUpper(std::string text);
+
 // Code of a Model_type text (any case); 0 for the types without a code.
 int ibisModelTypeCode(const std::string& text);
 

@@ -21,13 +21,6 @@ namespace {
 
 const char* kLogName = "ngIbsCheck.log";
 
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // The check log in the working directory, truncated; a symbolic link there is not followed.
 FILE* openLog()
 {
@@ -44,10 +37,10 @@ FILE* openLog()
 const TIbsSelector* selectorOnly(const TIbsFile& parse, const std::string& name)
 {
     for (const TIbsModel& m : parse.models)
-        if (upper(m.name) == name)
+        if (ibisUpper(m.name) == name)
             return nullptr;
     for (const TIbsSelector& s : parse.modelSelectors)
-        if (upper(s.name) == name)
+        if (ibisUpper(s.name) == name)
             return &s;
     return nullptr;
 }
@@ -66,21 +59,21 @@ std::string faultFor(const TIbsChecker& checker, const std::vector<std::string>&
         for (const std::string& w : wanted)
             if (const TIbsSelector* s = selectorOnly(*parse, w))
                 if (!s->entries.empty())
-                    models.insert(upper(s->entries[0].model));
+                    models.insert(ibisUpper(s->entries[0].model));
         for (const TIbsModel& m : parse->models) {
-            if (!models.count(upper(m.name)))
+            if (!models.count(ibisUpper(m.name)))
                 continue;
             for (const TIbsScheduleRow& r : m.driverSchedule)
-                models.insert(upper(r.model));
+                models.insert(ibisUpper(r.model));
             for (const TIbsAddSubmodelRow& r : m.addSubmodels)
-                submodels.insert(upper(r.submodel));
+                submodels.insert(ibisUpper(r.submodel));
         }
     }
     for (const TIbsFault& f : checker.Faults()) {
         const TIbsOwner& o = f.owner;
         if (o.typGap)
             continue;
-        const std::string name = upper(o.name);
+        const std::string name = ibisUpper(o.name);
         const bool concerns = o.kind == TIbsOwner::FRAME ||
                               (o.kind == TIbsOwner::SUBMODEL ? submodels.count(name) != 0 : models.count(name) != 0);
         if (concerns)
@@ -160,14 +153,14 @@ int convertSubmodels(const std::vector<ibisModelRecord*>& converted, cmHashTable
         return IBIS_IMPORT_FAULTY;
     for (const TIbsSubmodel& sub : parse.submodels) {
         auto* s = static_cast<ibisSubmodelRecord*>(
-            cmHashFind(*submodels, ibisKey(file, upper(sub.name).c_str()).c_str()));
+            cmHashFind(*submodels, ibisKey(file, ibisUpper(sub.name).c_str()).c_str()));
         if (s && !s->converted && ibisConvertSubmodel(sub, s, pool) != 0)
             return IBIS_IMPORT_NO_MEMORY;
     }
     for (ibisModelRecord* r : converted)
         for (ibisAddSubmodelEntry* e = r->submodels; e; e = e->next)
             e->submodel = static_cast<ibisSubmodelRecord*>(
-                cmHashFind(*submodels, ibisKey(file, upper(e->name).c_str()).c_str()));
+                cmHashFind(*submodels, ibisKey(file, ibisUpper(e->name).c_str()).c_str()));
     return IBIS_IMPORT_OK;
 }
 
@@ -180,7 +173,7 @@ std::string ibisKey(const char* file, const char* name)
 
 int ibisRegisterModel(cmHashTable* table, const char* file, const char* model, cmPool** pool)
 {
-    const std::string name = upper(model ? model : "");
+    const std::string name = ibisUpper(model ? model : "");
     const std::string key = ibisKey(file, name.c_str());
     if (cmHashFind(table, key.c_str()))
         return 0;
@@ -200,11 +193,11 @@ int ibisConvertModels(cmHashTable* table, cmHashTable** submodels, const char* f
     // that model is converted and its record copied under the selector's name.
     std::vector<std::pair<ibisModelRecord*, std::string>> selected;
     for (const TIbsSelector& s : parse->modelSelectors) {
-        const std::string name = upper(s.name);
+        const std::string name = ibisUpper(s.name);
         auto* r = static_cast<ibisModelRecord*>(cmHashFind(table, ibisKey(file, name.c_str()).c_str()));
         if (!r || r->converted || s.entries.empty() || !selectorOnly(*parse, name))
             continue;
-        const std::string first = upper(s.entries[0].model);
+        const std::string first = ibisUpper(s.entries[0].model);
         if (ibisRegisterModel(table, file, first.c_str(), pool) != 0)
             return IBIS_IMPORT_NO_MEMORY;
         selected.push_back({r, first});
@@ -213,7 +206,7 @@ int ibisConvertModels(cmHashTable* table, cmHashTable** submodels, const char* f
     std::vector<std::string> submodelNames;
     for (int pass = 0; pass < 2; ++pass)
         for (TIbsModel& m : parse->models) {
-            m.name = upper(m.name);
+            m.name = ibisUpper(m.name);
             auto* r = static_cast<ibisModelRecord*>(cmHashFind(table, ibisKey(file, m.name.c_str()).c_str()));
             if (!r || r->converted)
                 continue;
@@ -250,7 +243,7 @@ int ibisLoadFiles(int count, const char* const* modelNames, const char* const* f
         if (ibisRegisterModel(*models, fileNames[i], modelNames[i], &ctx->pool) != 0)
             return IBIS_IMPORT_NO_MEMORY;
         files.push_back(fileNames[i] ? fileNames[i] : "");
-        wanted[files.back()].push_back(upper(modelNames[i] ? modelNames[i] : ""));
+        wanted[files.back()].push_back(ibisUpper(modelNames[i] ? modelNames[i] : ""));
     }
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());

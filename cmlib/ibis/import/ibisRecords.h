@@ -88,7 +88,16 @@ enum {
     SPEC_COUNT
 };
 
-struct ibisModelRecord {
+// What a model and a submodel both give, and a submodel's buffer takes from its submodel: the
+// ramp, the I-V tables, the waveforms and the rows without typ.
+struct ibisBufferParts {
+    ibisTriple *rampRiseDv, *rampRiseDt, *rampFallDv, *rampFallDt;
+    ibisIvSet* iv;
+    ibisWaveform *rising, *falling;
+    ibisTypGap* typGaps;  // file order
+};
+
+struct ibisModelRecord : ibisBufferParts {
     char* modelName;
     char* fileName;
     double rampLoad;
@@ -96,11 +105,8 @@ struct ibisModelRecord {
     ibisTriple *temperatureRange, *voltageRange;
     ibisTriple* C_comp;
     ibisTriple *pullupReference, *pulldownReference, *powerClampReference, *gndClampReference;
-    ibisTriple *rampRiseDv, *rampRiseDt, *rampFallDv, *rampFallDt;
     ibisTriple *TTpower, *TTgnd;
     int modelType;  // 0 until converted (and for types without a code)
-    ibisIvSet* iv;
-    ibisWaveform *rising, *falling;
     ibisTriple** modelSpec;  // SPEC_COUNT entries, only when [Model Spec] is given
     ibisSwitchState *on, *off;
     double Vinl, Vinh, Vmeas, Vref, Rref, Cref;
@@ -110,22 +116,17 @@ struct ibisModelRecord {
     ibisScheduleEntry* schedule;      // newest first
     int converted;                    // 1 once copied (also for types without a code)
     char* modelTypeText;              // Model_type as written
-    ibisTypGap* typGaps;              // file order
     char* selector;  // the [Model Selector] asked for, whose first model this is; else null
 };
 
 enum { IBIS_DYNAMIC_CLAMP = 1, IBIS_BUS_HOLD = 2 };
 
-struct ibisSubmodelRecord {
+struct ibisSubmodelRecord : ibisBufferParts {
     char* name;
-    ibisTriple *rampRiseDv, *rampRiseDt, *rampFallDv, *rampFallDt;
     ibisTriple *V_trigger_r, *V_trigger_f, *Off_delay;
     int submodelType;  // 1 Dynamic_clamp, 2 Bus_hold, 0 any other
-    ibisIvSet* iv;
-    ibisWaveform *rising, *falling;
     ibisWaveform *powerPulse, *gndPulse;
     int converted;
-    ibisTypGap* typGaps;  // file order
 };
 
 } // namespace ORV

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cmlib/ibis/kit/ibsFile.h"
+#include "cmlib/ibis/kit/ibsMessages.h"
 
 #include <cstdio>
 #include <memory>
@@ -18,27 +19,10 @@ struct TIbsVersion {
     bool opened = false;
 };
 
-// Whose fault a message tells: the file's frame ([IBIS Ver], [Component] and what it holds, the
-// file's end), or a [Model], [Submodel] or [Model Selector] by name (a [Pin] row's fault is the
-// fault of the model it names).
-struct TIbsOwner {
-    enum TKind { FRAME, MODEL, SUBMODEL, SELECTOR };
-    TKind kind = FRAME;
-    std::string name;
-    // An NA typ entry of a table row: the typ corner skips the row, the other corners keep it.
-    bool typGap = false;
-};
-
-struct TIbsFault {
-    unsigned long line = 0;
-    std::string text;  // as written: "ERROR (<file>, line <n>) - <text>"
-    TIbsOwner owner;
-};
-
-class TIbsChecker {
+class TIbsChecker : public TIbsMessages {
 public:
     TIbsChecker() = default;
-    ~TIbsChecker();
+    virtual ~TIbsChecker();
 
     // Stream that receives every message and summary line (null: dropped). Not owned.
     void SetMessageStream(FILE* stream) { mStream = stream; }
@@ -75,11 +59,9 @@ public:
     TIbsFile* Current() { return mCurrent.get(); }
     void Release() { mCurrent.reset(); }
 
-    enum TSeverity { BUG, ERROR, WARNING, CAUTION };
-    // Counts and writes one message: "<SEVERITY> (<file>, line <n>) - <text>"; a bug or error is
-    // kept as a fault of owner.
+    // Counts and writes one message; a bug or error is kept as a fault of its owner.
     void Message(TSeverity severity, const std::string& file, unsigned long line,
-                 const std::string& text, const TIbsOwner& owner = TIbsOwner());
+                 const std::string& text, const TIbsOwner& owner = TIbsOwner()) override;
 
 private:
     void ResetCounters();

@@ -83,7 +83,16 @@ struct TIbsNamedTriple {
     TIbsTriple value;
 };
 
-struct TIbsModel {
+// What a [Model] and a [Submodel] both give: [Ramp], the four I-V tables, the waveforms and
+// their rows without typ.
+struct TIbsBuffer {
+    TIbsRamp ramp;
+    TIbsTable pullup, pulldown, powerClamp, gndClamp;
+    std::vector<TIbsWaveform> rising, falling;
+    std::vector<TIbsTypGap> typGaps;  // file order
+};
+
+struct TIbsModel : TIbsBuffer {
     std::string name;
     unsigned long line = 0;
     std::string modelType;  // as written; empty when not given
@@ -101,27 +110,19 @@ struct TIbsModel {
     std::vector<TIbsNamedTriple> modelSpec;  // file order
     std::vector<TIbsScheduleRow> driverSchedule;
     std::vector<TIbsAddSubmodelRow> addSubmodels;
-    TIbsRamp ramp;
-    TIbsTable pullup, pulldown, powerClamp, gndClamp;
     TIbsSeriesState series, on, off;
-    std::vector<TIbsWaveform> rising, falling;
-    std::vector<TIbsTypGap> typGaps;  // file order
 
     // The [Model Spec] entry of that name (case ignored), or null.
     const TIbsTriple* ModelSpec(const std::string& name) const;
 };
 
-struct TIbsSubmodel {
+struct TIbsSubmodel : TIbsBuffer {
     std::string name;
     unsigned long line = 0;
     std::string submodelType;  // as written
     bool hasSubmodelSpec = false;
     TIbsTriple vTriggerRise, vTriggerFall, offDelay;
-    TIbsRamp ramp;
-    TIbsTable pullup, pulldown, powerClamp, gndClamp;
     TIbsTable powerPulse, gndPulse;
-    std::vector<TIbsWaveform> rising, falling;
-    std::vector<TIbsTypGap> typGaps;  // file order
 };
 
 // A model name that a row gives: a [Pin] row's model column, a [Model Selector] row's model.

@@ -1,14 +1,17 @@
-// Numbers as an IBIS file writes them: a decimal number with an optional exponent, then an
-// optional scale letter (T, G, M = mega, k, m = milli, u, n, p, f; case matters) and unit text
-// that is ignored ("1.5nH", "50ohm", "3.3V").
+// Numbers as an IBIS file writes them: the library's number grammar (foundation/Number.h) with
+// IBIS's scale letters (T, G, M = mega, k, m = milli, u, n, p, f; case matters) and unit text
+// after them, which is ignored ("1.5nH", "50ohm", "3.3V"); "NA" for a value not given; the
+// ratios of [Ramp].
 #pragma once
+
+#include "foundation/Number.h"
 
 #include <string>
 
 namespace ORV {
 
-// True when text is such a number; value gets it (finite).
-bool ibsParseNumber(const std::string& text, double& value);
+// The policy of every number the kit reads (a token: no blanks).
+TNumberPolicy ibsNumberPolicy();
 
 // True when text is "NA" (any case).
 bool ibsIsNA(const std::string& text);

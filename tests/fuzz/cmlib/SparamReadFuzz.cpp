@@ -51,13 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // impulse responses of small data sets only (each element costs a transform of 4N points)
     if (d.portCount > 4 || !(d.freq.back() <= 200.0) || ORV::sparamToImpulse(d, 0.75, (data[0] >> 4) & 1) != 0)
         return 0;
-    // the weights sum to the first point's real part, up to the rounding of the largest values
+    // the weights sum to the first point's real part (times the factor of a gain limit out of
+    // rounds), up to the rounding of the largest values
     double sum = 0.0, scale = 1.0;
     for (double h : d.at(0, 0).impulse)
         sum += h;
     for (double p : d.at(0, 0).points)
         scale = std::max(scale, std::fabs(p));
-    if (std::fabs(sum - d.re(0, 0, 0)) > 1e-9 * scale)
+    if (std::fabs(sum - d.weightScale * d.re(0, 0, 0)) > 1e-9 * scale || !(d.weightScale > 0.0 && d.weightScale <= 1.0))
         std::abort();
     ORV::TSparamEngine e;
     std::vector<double> v(static_cast<size_t>(d.portCount), 0.1);

@@ -10,13 +10,21 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = orvfuzz::InputFile("w.raw", data, size);
+    ORV::TRawReader reader(nullptr);
     try {
-        ORV::TRawReader reader(nullptr);
         bool more = reader.Read(path);
-        for (int plots = 0; more && !reader.IsLastPlot() && plots < 64; ++plots)
+        // a refusal always tells why
+        if (!more && reader.Refusal().empty())
+            __builtin_trap();
+        for (int plots = 0; more && !reader.IsLastPlot() && plots < 64; ++plots) {
             more = reader.ReadNext();
-    } catch (const std::string&) {
-        // a count that does not read
+            if (!more && reader.Refusal().empty())
+                __builtin_trap();
+        }
+    } catch (const std::string& text) {
+        // a count that does not read, named with its file and line
+        if (text.empty() || text != reader.Refusal())
+            __builtin_trap();
     }
     if (wfmRawOpen(path.c_str())) {
         char v1[] = "v(1)", v2[] = "v(out)", t[] = "time";

@@ -14,13 +14,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int ports = data[0] % 5;
     const std::string name = ports ? "n.s" + std::to_string(ports) + "p" : "n.ts";
     const std::string path = orvfuzz::InputFile(name, data + 1, size - 1);
+    ORV::TTSReader reader(nullptr);
     try {
-        ORV::TTSReader reader(nullptr);
         if (reader.Read(path))
             for (int k = 0; k < reader.PointCount(); ++k)
                 reader.MatrixAt(reader.XData()[k], true);
-    } catch (const std::string&) {
-        // a number that does not read
+        else if (reader.Refusal().empty())
+            __builtin_trap();  // a refusal always tells why
+    } catch (const std::string& text) {
+        // a number that does not read, named with its file and line
+        if (text.empty() || text != reader.Refusal())
+            __builtin_trap();
     }
     char* model = nullptr;
     int nport = 0, nfreq = 0;

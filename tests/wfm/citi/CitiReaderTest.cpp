@@ -80,6 +80,11 @@ TEST(CTReader, DamagedFilesFail)
         {"port count far beyond its entries",
          Citi("DATA PORTZ[1000] RI\nDATA S[1,1] RI\n", kList, "BEGIN\n50\nEND\nBEGIN\n1,0\n1,0\nEND\n")},
         {"empty", ""},
+        // the VAR count is a whole integer, not the digits it begins with
+        {"VAR count 2e0", "CITIFILE A.01.00\nNAME X\nVAR FREQ MAG 2e0\n" + kDecls2 + "VAR_LIST_BEGIN\n" + kList +
+                              "VAR_LIST_END\n" + blocks4},
+        {"VAR count 2x", "CITIFILE A.01.00\nNAME X\nVAR FREQ MAG 2x\n" + kDecls2 + "VAR_LIST_BEGIN\n" + kList +
+                             "VAR_LIST_END\n" + blocks4},
     };
     wfmtest::TempDir dir;
     for (const Case& c : cases) {
@@ -88,6 +93,10 @@ TEST(CTReader, DamagedFilesFail)
         EXPECT_EQ(0, r.PointCount()) << c.what;
         EXPECT_EQ(0, r.ItemCount()) << c.what;
     }
+    // a value line of three numbers is thrown, not read as its first two
+    TCTReader r(nullptr);
+    EXPECT_THROW(r.Read(dir.Write("t.cti", Citi(kDecls2, kList, "BEGIN\n1,0,7\n1,0\nEND\n" + blocks4.substr(18)))),
+                 std::string);
 }
 
 TEST(CTReader, FromColumns)

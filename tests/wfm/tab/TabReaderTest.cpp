@@ -169,6 +169,12 @@ TEST(TabApi, OpenCloseAndFailures)
         {"comment inside the values", head + ".MODEL r SP N=2\n+ DATA=2\n+ 1 1 2 3\n* note\n+ 2 1 2 3\n", 0},
         {"a model without points", head, 0},
         {"absurd order", ".MODEL m W N=100000000\n", 0},
+        // counts are whole integers, not the digits they begin with
+        {"DATA count 2e0", head + ".MODEL r SP N=2\n+ DATA=2e0\n+ 1 1 2 3\n+ 2 1 2 3\n", 0},
+        {"DATA count 2x", head + ".MODEL r SP N=2\n+ DATA=2x\n+ 1 1 2 3\n+ 2 1 2 3\n", 0},
+        {"negative DATA count", head + ".MODEL r SP N=2\n+ DATA=-1\n+ 1 1 2 3\n", 0},
+        {"order 2x", ".MODEL m W MODELTYPE=TABLE N=2x\n+ RMODEL=r\n.MODEL r SP N=2\n+ DATA=1\n+ 1 1 2 3\n", 0},
+        {"a value with text", head + ".MODEL r SP N=2\n+ DATA=1\n+ 1 1 2 3dB\n", 0},
     };
     for (const Case& c : cases) {
         name = reinterpret_cast<char*>(1);

@@ -96,11 +96,19 @@ TEST(SparamGrid, DataCarriedDownToZeroHertz)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SparamData d = network(1, c.freq, c.s);
-        sparamExtendToDc(d);
+        EXPECT_NEAR(sparamExtrapolated(d, 0, 0, 0.0).real(), c.dc, 1e-12);
+        std::vector<SparamNotice> notices;
+        sparamExtendToDc(d, "f.s1p", &notices);
         ASSERT_EQ(d.measuredFrom, c.added);
         ASSERT_EQ(d.pointCount, int(c.freq.size()) + c.added);
         EXPECT_EQ(d.freq[0], 0.0);
-        EXPECT_NEAR(d.re(0, 0, 0), c.dc, 1e-12);
+        // (the ramps whose magnitude the rule holds are not what a response dead late in its
+        // window gives: a second estimate, warned)
+        bool guessed = false;
+        for (const SparamNotice& n : notices)
+            guessed = guessed || n.code == SparamNotice::ZERO_HZ_GUESS;
+        if (!guessed)
+            EXPECT_NEAR(d.re(0, 0, 0), c.dc, 1e-12);
         EXPECT_EQ(d.im(0, 0, 0), 0.0);
         for (int k = 1; k < c.added; ++k) {
             EXPECT_NEAR(d.freq[size_t(k)], c.freq[0] * k / c.added, 1e-12);
@@ -300,4 +308,121 @@ TEST(SparamGrid, BetweenAndBeyondThePointsOfElements)
             EXPECT_LT(between, 2e-3);
         }
     }
+}
+
+namespace {
+
+struct Chain {
+    C a = 1.0, b = 0.0, c = 0.0, d = 1.0;
+    Chain operator*(const Chain& o) const
+    {
+        return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d};
+    }
+    C s(int i, int j) const { return fromChain(i, j, a, b, c, d); }
+};
+
+Chain seriesZ(C z) { return {1.0, z, 0.0, 1.0}; }
+Chain shuntY(C y) { return {1.0, 0.0, y, 1.0}; }
+
+// length m of a line of R = r0 + skin sqrt(f) ohm/m, L 300 nH/m, C 120 pF/m of a Debye dielectric
+// (3.8 + 0.4 / (1 + j f / 5 GHz), as the cable of make_sparam_inputs.py), f in GHz
+Chain lossyLine(double f, double length, double r0, double skin, double l = 300e-9, double c = 120e-12)
+{
+    if (f == 0.0)
+        return seriesZ(r0 * length);
+    const double w = 2.0 * kPi * f * 1e9;
+    const C z = r0 + skin * std::sqrt(C(0.0, 2.0 * f * 1e9)) + C(0.0, w * l);
+    const C y = C(0.0, w * c) * (3.8 + 0.4 / C(1.0, f / 5.0)) / 4.2;
+    const C g = std::sqrt(z * y), zc = std::sqrt(z / y);
+    return {std::cosh(g * length), zc * std::sinh(g * length), std::sinh(g * length) / zc, std::cosh(g * length)};
+}
+
+} // namespace
+
+// The 0 Hz value of data that start above 0 Hz: files of lossy lines, paths, a resonator, a notch
+// and a filter on a 100 MHz grid, each without its first 1, 2, 5, 10 and 30 rows, against the
+// same file with them. Every entry's value comes within 1 % of the full file's (of |1 + S_ii| for
+// a reflection, of |S_ij| and at least 0.1 for a path) or the file gets a warning naming a guess;
+// over the table the rule is no worse than the magnitude and phase carried down alone (the rule
+// before), in median and worst row. The two paths' S21 carried down from 100 and 200 MHz is 1.043
+// for 0.9 (+5.4 % of the step); their response dead in the late window puts it at 0.9.
+TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
+{
+    const double w = 2.0 * kPi;  // per GHz
+    struct File {
+        const char* name;
+        std::function<C(int, int, double)> s;
+    };
+    auto paths = [](std::vector<std::pair<double, double>> p) {
+        return [=](int i, int j, double f) {
+            C v = 0.0;
+            for (auto [a, t] : p)
+                v += a * delay(f, t);
+            return i == j ? C() : v;
+        };
+    };
+    const std::vector<File> files = {
+        {"cable 0.4 m", [](int i, int j, double f) { return lossyLine(f, 0.4, 1.0, 2e-4).s(i, j); }},
+        {"lossy line 1 m", [](int i, int j, double f) { return lossyLine(f, 1.0, 2.0, 4e-4).s(i, j); }},
+        {"lossy 75 ohm line 0.3 m",
+         [](int i, int j, double f) { return lossyLine(f, 0.3, 1.0, 2e-4, 450e-9, 80e-12).s(i, j); }},
+        {"two paths", paths({{0.6, 2.25}, {0.3, 4.25}})},
+        {"three paths", paths({{0.5, 1.0}, {0.2, 3.0}, {-0.1, 7.5}})},
+        {"resonator in series", [&](int i, int j, double f) {
+             if (f == 0.0)
+                 return C(i == j ? 0.0 : 1.0);
+             const C y = 1.0 / C(0.0, w * f * 3.0) + C(0.0, w * f * 0.5e-3) + 1.0 / 500.0;  // 3 nH, 0.5 pF, 500 ohm
+             return seriesZ(1.0 / y).s(i, j);
+         }},
+        {"notch to ground", [&](int i, int j, double f) {
+             if (f == 0.0)
+                 return C(i == j ? 0.0 : 1.0);
+             const C z = 2.0 + C(0.0, w * f * 2.0) + 1.0 / C(0.0, w * f * 0.5e-3);  // 2 ohm, 2 nH, 0.5 pF
+             return shuntY(1.0 / z).s(i, j);
+         }},
+        {"5th-order low-pass, 6 GHz", [&](int i, int j, double f) {
+             const double g[] = {0.618, 1.618, 2.0, 1.618, 0.618}, wc = w * 6.0;
+             Chain m;
+             for (int k = 0; k < 5; ++k)
+                 m = m * (k % 2 == 0 ? shuntY(C(0.0, w * f * g[k] / (50.0 * wc))) : seriesZ(C(0.0, w * f * g[k] * 50.0 / wc)));
+             return m.s(i, j);
+         }},
+    };
+    std::vector<double> before, after;
+    std::printf("%-26s %5s %4s %10s %10s %10s %8s\n", "file", "rows", "S", "full", "carried", "block", "warned");
+    for (const File& file : files)
+        for (int removed : {1, 2, 5, 10, 30}) {
+            SCOPED_TRACE(std::string(file.name) + ", first " + std::to_string(removed) + " rows removed");
+            SparamData d = network(2, grid(0.1 * removed, 0.1, 201 - removed), file.s);
+            std::vector<SparamNotice> notices;
+            sparamExtendToDc(d, "file.s2p", &notices);
+            ASSERT_EQ(d.freq[0], 0.0);
+            bool warned = false;
+            for (const SparamNotice& n : notices)
+                warned = warned || n.code == SparamNotice::ZERO_HZ_GUESS;
+            for (int i = 0; i < 2; ++i)
+                for (int j = i; j < 2; ++j) {
+                    const double full = file.s(i, j, 0.0).real();
+                    const double scale = i == j ? std::fabs(1.0 + full) : std::max(std::fabs(full), 0.1);
+                    SparamData first = network(2, grid(0.1 * removed, 0.1, 201 - removed), file.s);
+                    const double carried = sparamExtrapolated(first, i, j, 0.0).real();
+                    const double block = d.re(i, j, 0);
+                    before.push_back(std::fabs(carried - full) / scale);
+                    after.push_back(std::fabs(block - full) / scale);
+                    if (!warned)
+                        EXPECT_LE(after.back(), 0.01) << "S" << i + 1 << j + 1;
+                    std::printf("%-26s %5d  S%d%d %10.5f %10.5f %10.5f %8s\n", file.name, removed, i + 1, j + 1, full,
+                                carried, block, warned ? "yes" : "no");
+                }
+        }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double worstBefore = *std::max_element(before.begin(), before.end());
+    const double worstAfter = *std::max_element(after.begin(), after.end());
+    std::printf("off the full file: median %.3g (carried down alone %.3g), worst %.3g (%.3g)\n", median(after),
+                median(before), worstAfter, worstBefore);
+    EXPECT_LE(median(after), median(before));
+    EXPECT_LE(worstAfter, worstBefore);
 }

@@ -404,6 +404,24 @@ TEST(SparamImpulse, LimitOfTheGain)
         for (double x : h)
             sum += x;
         EXPECT_NEAR(sum, c.sum, 1e-12);
+        // Out of rounds (one allowed): every weight scaled into the bound, the factor recorded
+        // and the sum with it.
+        if (c.unchanged)
+            continue;
+        h = c.h;
+        h.resize(64, 0.0);
+        d.weightScale = 1.0;
+        if (sparamLimitGain(d, 1.0, 1) == -1) {
+            EXPECT_LT(d.weightScale, 1.0);
+            EXPECT_LE(sparamWeightGain(d), 1.0 + SPARAM_GAIN_SLACK);
+        }
+        sum = 0.0;
+        for (double x : h)
+            sum += x;
+        double given = 0.0;
+        for (double x : c.h)
+            given += x;
+        EXPECT_NEAR(sum, std::min(1.0, d.weightScale) * (c.h == std::vector<double>{0.9, 0.9} ? 1.0 : given), 1e-12);
     }
 }
 

@@ -390,6 +390,79 @@ TEST_F(TSprmDeck, NetworkDataAsInstrumentsWriteThem)
     }
 }
 
+// A 1 pF shunt written every 1 GHz and every 10 MHz up to 16 GHz (its |S21| still 0.37 there)
+// against the capacitor in the same deck: AC between the points and half a step beyond the last
+// within 2e-3 (S11 and S21), and a step's level from 0.5 ns after its edge within 0.5 mV over
+// the whole run, before and after one window (1 and 100 ns). The grid form that read its window
+// as positive time gave S21 1.1070 - 0.0704j at 0.5 GHz for the capacitor's 0.9939 - 0.0781j,
+// was 0.3 off near the top on the 10 MHz grid, and its step sat 4 mV low for 100 ns. A 75 ohm
+// line of 3.33 ns on a 100 MHz grid, whose echo at 9.99 ns aliases into the window's end, is
+// warned naming the time and the step that would hold it.
+TEST_F(TSprmDeck, BetweenThePointsAndAcrossTheWindow)
+{
+    const std::string capacitor = "v2 s2 0 dc 0 ac 1\nrs2 s2 q1 50\nc1 q1 0 1p\nrl2 q1 0 50\n";
+    struct Grid {
+        const char* file;
+        double step;      // Hz
+        int points;       // AC points between the data's
+        double run;       // s
+    };
+    for (const Grid& g : {Grid{"c1p_1g.s2p", 1e9, 48, 3e-9}, Grid{"c1p_10m.s2p", 1e7, 300, 120e-9}}) {
+        SCOPED_TRACE(g.file);
+        std::vector<double> freqs;
+        std::string control = ".control\nset numdgt=15\nforeach f";
+        for (int k = 0; k < g.points; ++k) {
+            // spread over the band, off the data's points
+            const double at = g.points == 48 ? (k / 3) * g.step + g.step * (k % 3 == 0 ? 0.25 : k % 3 == 1 ? 0.5 : 0.8)
+                                             : 1.234e6 + k * (16e9 - 5e6) / (g.points - 1);
+            freqs.push_back(at);
+        }
+        freqs.push_back(16e9 + 0.5 * g.step);
+        for (double f : freqs)
+            control += " " + std::to_string(f);
+        control += "\nac lin 1 $f $f\nprint v(p1) v(p2) v(q1) >> results.txt\nend\n.endc";
+        cmhost::TRun a = run(twoPortDeck(g.file, "dc 0 ac 1", capacitor, control));
+        EXPECT_TRUE(ranThrough(a)) << a.output;
+        EXPECT_EQ(a.output.find("[W"), std::string::npos) << a.output;
+        auto v = printed(results());
+        ASSERT_EQ(v["v(p2)"].size(), freqs.size()) << a.output;
+        double worst = 0.0;
+        for (size_t k = 0; k < freqs.size(); ++k) {
+            const C s21 = 2.0 * v["v(p2)"][k], s11 = 2.0 * v["v(p1)"][k] - 1.0;
+            const C r21 = 2.0 * v["v(q1)"][k], r11 = r21 - 1.0;
+            const double e = std::max(std::abs(s21 - r21), std::abs(s11 - r11));
+            EXPECT_LT(e, 2e-3) << freqs[k] << " Hz: S21 " << s21 << " for " << r21;
+            worst = std::max(worst, e);
+        }
+        TWave w;
+        std::ostringstream tran;
+        tran << ".tran " << (g.run > 10e-9 ? "100p " : "5p ") << g.run;
+        const std::string stepped = "v2 s2 0 " + std::string(kStep) + "\nrs2 s2 q1 50\nc1 q1 0 1p\nrl2 q1 0 50\n";
+        cmhost::TRun r = run(twoPortDeck(g.file, kStep, stepped, tran.str()), &w);
+        EXPECT_EQ(r.status, 0) << r.output;
+        ASSERT_FALSE(w.t.empty()) << r.output;
+        const double window = 1.0 / g.step;
+        double before = 0.0, after = 0.0;
+        for (size_t k = 0; k < w.t.size(); ++k)
+            if (w.t[k] >= 0.65e-9)
+                (w.t[k] < window ? before : after) =
+                    std::max(w.t[k] < window ? before : after, std::fabs(w.v["v(p2)"][k] - w.v["v(q1)"][k]));
+        EXPECT_LT(before, 0.5e-3);
+        EXPECT_LT(after, 0.5e-3);
+        std::printf("%s: AC at %zu points between the data's and beyond within %.3g of the capacitor; a step's "
+                    "level within %.3g mV before %g ns and %.3g mV after\n",
+                    g.file, freqs.size(), worst, before * 1e3, window * 1e9, after * 1e3);
+    }
+    TWave w;
+    cmhost::TRun r = run(twoPortDeck("line75_333.s2p", kStep, "", ".tran 5p 1n"), &w);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file line75_333.s2p: S12 outlasts the 10 ns window of its "
+                                        "100 MHz step: energy at -0.0099 ns (an echo at 9.99 ns aliased, or data that "
+                                        "are not causal) needs a step of 75.1 MHz or less.\n"),
+              1)
+        << r.output;
+}
+
 // The cable without its 0 Hz row under every "NG_SPARAM_INTERP" setting: AC below the first point
 // follows the same file with its row (S21 within 0.005 from 1 to 70 MHz) and a step settles
 // within 0.5 % of it. Before, only the first point's real part was held below it: |S21| 0.153 at
@@ -690,6 +763,24 @@ TEST_F(TSprmDeck, Reports)
         ASSERT_EQ(v["v(p1)"].size(), 1u) << r.output;
         EXPECT_NEAR(v["v(p1)"][0].real(), c.v1, 1e-12);
     }
+    // A three-port whose S12 is 200: an amplifier's data, kept as they are (a 1 V step through 50
+    // ohm gives 100 V at port 2) and named: the lower triangle replaced and the gain.
+    TWave w;
+    cmhost::TRun r = run("active\nv1 s 0 " + std::string(kStep) +
+                             "\nrs s p1 50\na1 p1 0 p2 0 p3 0 p1 p2 p1 p3 p2 p3 0 0 sm\n.model sm sprm3(file=\"gain200.s3p\")\n"
+                             "rl2 p2 0 50\nrl3 p3 0 50\n.tran 5p 2n\n.end\n",
+                         &w);
+    EXPECT_EQ(r.status, 0) << r.output;
+    ASSERT_FALSE(w.t.empty()) << r.output;
+    EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4008] S12 and S21 differ by up to 200: the block uses S12 for both.\n"), 1)
+        << r.output;
+    EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4010] S-parameter file gain200.s3p is not passive: its gain reaches 200 at "
+                                        "0 GHz; the block keeps that gain (AC as the data, the transient held within "
+                                        "it).\n"),
+              1)
+        << r.output;
+    EXPECT_NEAR(w.at("v(p2)", 2e-9), 100.0, 0.5);
+    EXPECT_NEAR(w.at("v(p1)", 2e-9), 0.5, 1e-3);
 }
 
 // Three and sixteen ports written as short cards and expanded by orv_expand: every port is its

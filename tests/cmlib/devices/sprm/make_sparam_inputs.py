@@ -20,6 +20,11 @@ line75.s2p  a lossless 75 ohm line of 2.25 ns between the 50 ohm ports, 0-20 GHz
 delay333.s2p  an ideal delay of 3.33 ns (off the block's 25 ps grid), 0-20 GHz in 100 MHz steps
 cable.s2p   a causal lossy cable (skin effect, a Debye dielectric, 0.4 ohm at DC, about 2.4 ns), 0-20
             GHz in 100 MHz steps; cable_nodc.s2p the same without its 0 Hz row
+c1p_1g.s2p, c1p_10m.s2p  a 1 pF shunt capacitor at a through node, 0-16 GHz in 1 GHz and 10 MHz
+            steps (|S21| 0.37 at the top: the data do not fall to 0 there)
+line75_333.s2p  a lossless 75 ohm line of 3.33 ns, 0-20 GHz in 100 MHz steps: its echo at 9.99 ns
+            aliases into the 10 ns window's end
+gain200.s3p a three-port whose S12 is 200 (the others 0), 0-10 GHz in 1 GHz steps
 line_ref.txt  the voltage across 50 ohm at port 2 of that line when a 3 ns pulse of 1 V (50 ps
             edges, from 0.5 ns) drives port 1 through 50 ohm: numpy's inverse FFT of the line's
             closed form (under the block's raised cosine from 15 to 20 GHz) times the pulse's
@@ -138,6 +143,19 @@ def main():
     s = cable(g)
     write(folder, "cable", grid, s)
     write(folder, "cable_nodc", rf.Frequency.from_f(g[1:], unit="Hz"), s[1:])
+
+    for name, points in (("c1p_1g", 17), ("c1p_10m", 1601)):
+        grid = rf.Frequency(0, 16, points, "GHz")
+        y = 1j * 2 * np.pi * grid.f * 1e-12 * 50
+        s = np.zeros((points, 2, 2), complex)
+        s[:, 0, 0] = s[:, 1, 1] = -y / (2 + y)
+        s[:, 0, 1] = s[:, 1, 0] = 2 / (2 + y)
+        write(folder, name, grid, s)
+    write(folder, "line75_333", rf.Frequency(0, 20, 201, "GHz"), mismatched(g, 75.0, 3.33e-9))
+    s = np.zeros((11, 3, 3), complex)
+    s[:, 0, 1] = 200.0
+    rf.Network(frequency=rf.Frequency(0, 10, 11, "GHz"), s=s, z0=50, name="gain200").write_touchstone(
+        folder + "/gain200")
 
     few = rf.Frequency(0, 20, 5, "GHz")
     for n in (3, 12, 16, 20):

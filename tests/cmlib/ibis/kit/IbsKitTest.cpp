@@ -111,7 +111,7 @@ TEST(IbsNumber, ScaleSuffixesUnitsAndRejects)
     };
     for (const Case& c : cases) {
         double v = -99.0;
-        EXPECT_EQ(ibsParseNumber(c.text, v), c.ok) << c.text;
+        EXPECT_EQ(bool(gReadReal(c.text, v, ibsNumberPolicy())), c.ok) << c.text;
         if (c.ok)
             EXPECT_NEAR(v, c.value, std::fabs(c.value) * 1e-15) << c.text;
         else
@@ -234,11 +234,11 @@ TEST(IbsKit, FaultsAreCountedWithFileAndLine)
     const Case cases[] = {
         {"clean", file(), 0, 0, 0, nullptr, "\nFile Passed\n"},
         {"number", file("[Model] BUF\nModel_type Input\nC_comp p1 1p 1p\n[End]\n"), 1, 0, 0,
-         "ERROR (t.ibs, line 11) - [Model] BUF: number \"p1\" does not parse",
+         "ERROR (t.ibs, line 11) - [Model] BUF: \"p1\" is not a number",
          "\nBugs    : 0\nErrors  : 1\n\nFile Failed\n"},
         {"number in a table", file("[Model] BUF\nModel_type Input\nC_comp 1p 1p 1p\n"
                                    "[Pullup]\n0 0 0 0\n1,0 1 NA NA\n[End]\n"),
-         1, 0, 0, "(t.ibs, line 14) - [Model] BUF: number \"1,0\" does not parse", nullptr},
+         1, 0, 0, "(t.ibs, line 14) - [Model] BUF: \"1,0\" is not a number (text \",0\" after \"1\")", nullptr},
         {"no [IBIS Ver]", file().substr(15), 1, 0, 0, "missing [IBIS Ver]", nullptr},
         {"[IBIS Ver] not first", "[File Name] t.ibs\n" + file(), 1, 0, 0,
          "(t.ibs, line 2) - [IBIS Ver] must be the first keyword", nullptr},
