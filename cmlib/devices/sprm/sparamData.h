@@ -132,8 +132,9 @@ double sparamWeightGain(const SparamData& data);
 double sparamMatrixGain(const std::complex<double>* S, int n);
 // Brings the weights' gain within bound (1 + SPARAM_GAIN_SLACK): bins of their response above it
 // scaled down to it, the weights that moved before time 0 folded back (their sums kept), at most
-// maxRounds times; then, when still above, every weight scaled by bound / their gain (the factor
-// into weightScale). The rounds taken (0: already within), or -1 when the rounds did not reach
+// maxRounds times (and at most 2^25 / ((N + 1) n^3) times, 8 at least, ending early when eight
+// rounds bring the excess down by less than a thousandth); then, when still above, every weight
+// scaled by bound / their gain (the factor into weightScale). The rounds taken (0: already within), or -1 when the rounds did not reach
 // the bound, or without memory. Upper triangle only (j >= i).
 constexpr double SPARAM_GAIN_SLACK = 1e-6;
 int sparamLimitGain(SparamData& data, double bound, int maxRounds);
