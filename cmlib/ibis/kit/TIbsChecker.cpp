@@ -1,6 +1,6 @@
 #include "cmlib/ibis/kit/TIbsChecker.h"
 
-#include "cmlib/ibis/kit/ibsParser.h"
+#include "cmlib/ibis/kit/parse/ibsParser.h"
 #include "cmlib/ibis/kit/parse/ibsLexer.h"
 #include "foundation/InputFile.h"
 
