@@ -261,7 +261,8 @@ TEST(SettingRange, EmptyBlockReturnsOneForEveryChain)
         SCOPED_TRACE(chain);
         std::vector<double> ir = UnitImpulse(256);
         TModel model(std::string("(rx (MDL_SUB_MODS ") + chain +
-                         ")(FFE_PARM_PRE1 -0.1)(CTLE_PARM_TYPE CTLE_DATA_PARM)"
+                         ")(FFE_PARM_PRE1 -0.1)(FFE_PARM_POS1 0)(FFE_PARM_POS2 0)(FFE_PARM_POS3 0)"
+                         "(CTLE_PARM_TYPE CTLE_DATA_PARM)"
                          "(CTLE_PARM_MODE CTLE_MODE_AGC)(CTLE_PARM_PEAK 5)(CTLE_PARM_BW 10)"
                          "(CTLE_PARM_BOOST 6)(DFE_PARM_GAIN 1e-4)(DFE_PARM_NTAP 5)"
                          "(DFE_PARM_LEVEL 0.5)(DFE_PARM_NAVE 16)(DFE_PARM_BOPT F)"
