@@ -91,6 +91,15 @@ if(NOT TARGET orv_tests_plain)
   add_custom_target(orv_tests_other)
 endif()
 
+# orv_test_code(TARGET): the target's own sources are test code: in the fuzz build they go without
+# libFuzzer's coverage instrumentation (which serves the fuzz targets only, about a third of a
+# test source's compile time); the sanitizers stay.
+function(orv_test_code target)
+  if(ORV_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
 # orv_gtest(NAME SOURCES... [LIBS libs...] [LABELS labels...] [TIMEOUT seconds]): a GoogleTest
 # program whose cases become ctest tests (time limit 600 s per case unless given), run with HOME
 # set to a folder of its own under build/test-home.
@@ -103,6 +112,7 @@ function(orv_gtest name)
     add_dependencies(orv_tests_other ${name})
   endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  orv_test_code(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}"

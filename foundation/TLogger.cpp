@@ -143,7 +143,9 @@ void TLogger::VLog(int level, const char* format, va_list args)
 {
     if (level >= mThreshold)
         return;
+    // The tag letter first, set apart from the text by a blank.
     std::string text(1, TagLetter(level));
+    text += ' ';
     text += gVFormat(format, args);
     text = Cut(text);
     WriteLine(level, text, true);

@@ -1,6 +1,6 @@
 // The process-wide logger.
 //
-// A line is the level's tag letter followed by the message. It goes to the log file once one is
+// A line is the level's tag letter, a blank and the message ("E AMI_Init failed: ..."). It goes to the log file once one is
 // open; otherwise FATAL lines go to standard error and the others to standard output while the
 // console output is on. A copy goes to the second output stream of the thread that logs it, when
 // that thread set one. A FATAL message throws a heap TException after it was written. Formats are

@@ -10,9 +10,10 @@
 if [[ -z "${CCACHE_DIR:-}" && -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]]; then
   export CCACHE_DIR=$PWD/build/ccache
 fi
-# Paths below the clone hash relative to the build folder: builds in sibling folders and clones
-# elsewhere share their entries.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+# Paths below the clone hash relative to the build folder, and the build folder itself does not
+# count: builds in sibling folders (the full and the AMI-only build, whose commands differ only for
+# the sources that include variants/OlderBuild.h) and clones elsewhere share their entries.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
 
 orv_configure() {
   local dir=$1

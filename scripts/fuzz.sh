@@ -18,6 +18,7 @@
 # targets: "fuzz: N passed, N failed".
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+source scripts/build-setup.sh
 
 seconds=${FUZZ_SECONDS:-20}
 if [[ "${1:-}" == "-t" ]]; then
@@ -29,12 +30,12 @@ jobs=$(nproc)
 build=$(realpath -m "${ORV_FUZZ_BUILD:-build/fuzz}")
 
 if ! grep -q '^ORV_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
-  cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_FUZZ=ON -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF
-              -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
+  cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_DEBUG_LINES=ON -DORV_FUZZ=ON -DORV_BUILD_TESTS=OFF
+              -DORV_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
   if [[ -n "${ORV_THIRD_PARTY_DIR:-}" ]]; then
     cmake_args+=(-DORV_THIRD_PARTY_DIR="$ORV_THIRD_PARTY_DIR")
   fi
-  cmake -S . -B "$build" "${cmake_args[@]}" >/dev/null
+  orv_configure "$build" "${cmake_args[@]}" >/dev/null
 fi
 
 # Targets: tests/fuzz/<area>/<Name>Fuzz.cpp
@@ -57,8 +58,8 @@ cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Outcomes in status_dir; each target runs with a temporary folder of its own (TMPDIR) below
-# scratch, which must be empty when the target has ended.
+# Outcomes in status_dir; each target runs with a temporary folder (TMPDIR) and a home (HOME) of its
+# own below scratch, which must be empty when the target has ended.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 status_dir=$scratch/status
@@ -78,8 +79,8 @@ run_target() {
     read -r -a extra < "$area/$name.options"
     options+=("${extra[@]}")
   fi
-  export TMPDIR=$scratch/tmp-$name
-  mkdir "$TMPDIR"
+  export TMPDIR=$scratch/tmp-$name HOME=$scratch/home-$name
+  mkdir "$TMPDIR" "$HOME"
   # Saved inputs replay one per process under a limit of processor time, twice the target's
   # -timeout (default 10 s) since libFuzzer runs an input a second time when it looks for leaks:
   # a slow input fails on a busy machine as on an idle one. The clock's limit is ten times the
@@ -106,9 +107,9 @@ run_target() {
     return
   fi
   local left
-  left=$(ls -A "$TMPDIR")
+  left=$(cd "$scratch" && find "tmp-$name" "home-$name" -mindepth 1 -maxdepth 2 | sort)
   if [[ -n "$left" ]]; then
-    echo "== $name: left in its temporary folder: $(tr '\n' ' ' <<<"$left")" > "$status_dir/$name"
+    echo "== $name: left in its temporary folder or home: $(tr '\n' ' ' <<<"$left")" > "$status_dir/$name"
     return
   fi
   echo "== $name: ${#crashes[@]} crash inputs replayed, fuzzed ${seconds}s:" \

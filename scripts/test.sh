@@ -5,30 +5,36 @@
 # input (scripts/fuzz.sh).
 # Tests labelled "plain" (the real ngspice program loading the library, an unsanitized .so) run in
 # build/full; all others run under AddressSanitizer and UndefinedBehaviorSanitizer in build/sanitize.
-# The sanitizer build is clang's fuzz build: the same objects serve the tests and the fuzz targets.
+# Each build builds the test programs it runs. The sanitizer build is clang's fuzz build: the same
+# objects serve the tests and the fuzz targets. The builds carry line tables as debug information,
+# use lld when installed and the compiler cache of scripts/build-setup.sh.
 # Every stage runs even when an earlier one failed (a stage whose build failed is skipped); the
 # output ends with one line per stage and the total "N passed, N failed" (tests, fuzz targets, and
 # one failure per failed build or check), and the exit status is non-zero when anything failed.
 # Each stage's output is kept in build/test-logs/<stage>.log.
-# The tests run with a temporary folder of their own (TMPDIR) that must be empty at the end, and
-# must leave the user's ngspice history as it was.
+# The tests run with a temporary folder (TMPDIR) and a home (HOME) of the run, which must be empty at
+# the end.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+source scripts/build-setup.sh
 jobs=$(nproc)
 logs=build/test-logs
 mkdir -p "$logs"
 
-# A lower-case temporary folder of the run (tests that hand paths to the simulator want one).
+# A lower-case folder of the run: its tmp/ is the tests' temporary folder (tests that hand paths to
+# the simulator want one), its home/ their HOME (but ctest's, which give each program a home of its
+# own in the build): nothing of the suite reaches the user's home; both must be empty at the end.
 base=${TMPDIR:-/tmp}
 for ((n = 0; ; n++)); do
-  run_tmp="$base/orv-suite-$$-$n"
-  mkdir -m 700 "$run_tmp" 2>/dev/null && break
+  run_dir="$base/orv-suite-$$-$n"
+  mkdir -m 700 "$run_dir" 2>/dev/null && break
   [[ $n -lt 100 ]] || { echo "test.sh: cannot make a temporary folder under $base" >&2; exit 2; }
 done
-export TMPDIR=$run_tmp
-trap 'rm -rf "$run_tmp"' EXIT
-history_file=${HOME:-/root}/.ngspice_history
-history_before=$(stat -c '%s %Y' "$history_file" 2>/dev/null || echo none)
+mkdir "$run_dir/tmp" "$run_dir/home"
+export TMPDIR=$run_dir/tmp
+suite_home=$run_dir/home
+copies=()
+trap 'rm -rf "$run_dir" "${copies[@]}"' EXIT
 
 summary=()
 total_passed=0
@@ -37,19 +43,40 @@ failed_builds=" "
 
 # record NAME PASSED FAILED NOTE
 record() {
-  summary+=("$(printf '%-22s %s' "$1:" "$2 passed, $3 failed${4:+ ($4)}")")
+  summary+=("$(printf '%-22s %s' "$1:" "$2 passed, $3 failed${4:+ ($4)}${stage_time:+, $stage_time}")")
+  stage_time=
   total_passed=$((total_passed + $2))
   total_failed=$((total_failed + $3))
 }
 
 # run NAME COMMAND...: the command's output to the terminal and to the stage's log; its status.
 run() {
-  local name=$1
+  local name=$1 start=$SECONDS cpu status
   shift
   echo "== $name: $*"
+  children_cpu
+  cpu=$cpu_seconds
   "$@" 2>&1 | tee "$logs/$name.log"
-  return "${PIPESTATUS[0]}"
+  status=${PIPESTATUS[0]}
+  children_cpu
+  stage_time="$((SECONDS - start)) s, CPU $((cpu_seconds - cpu)) s"
+  return "$status"
 }
+
+# children_cpu: sets cpu_seconds to the processor time (user and system) of the script's ended
+# children, in whole seconds (in this shell: a subshell counts its own children only).
+children_cpu() {
+  local shell_line user system t
+  times > "$run_dir/times"
+  { read -r shell_line; read -r user system; } < "$run_dir/times"
+  rm -f "$run_dir/times"
+  cpu_seconds=0
+  for t in "$user" "$system"; do
+    local minutes=${t%%m*} rest=${t#*m}
+    cpu_seconds=$((cpu_seconds + 10#$minutes * 60 + 10#${rest%%.*}))
+  done
+}
+stage_time=
 
 # build NAME COMMAND...: a configure-and-build stage; a failure counts once.
 build() {
@@ -64,6 +91,23 @@ build() {
 
 built() { [[ "$failed_builds" != *" $1 "* ]]; }
 
+# sanitizer_path VAR PATH: sets VAR to PATH as the value of a sanitizer option (TSAN_OPTIONS and
+# the like), whose parser ends an unquoted value at a blank, comma or colon and knows no escapes:
+# quoted with the kind of quote it does not hold; a file whose path holds both is copied below /tmp
+# first (removed at the end).
+sanitizer_path() {
+  local path=$2
+  if [[ $path == *'"'* && $path == *"'"* ]]; then
+    path=$(TMPDIR=/tmp mktemp) && cp "$2" "$path" || exit 2
+    copies+=("$path")
+  fi
+  if [[ $path != *'"'* ]]; then
+    printf -v "$1" '"%s"' "$path"
+  else
+    printf -v "$1" "'%s'" "$path"
+  fi
+}
+
 # tests NAME "BUILDS" COMMAND...: a test stage counted from the closing lines of ctest,
 # GoogleTest or scripts/fuzz.sh; not run when one of the builds failed.
 tests() {
@@ -75,6 +119,7 @@ tests() {
       return
     fi
   done
+  local -x HOME=$suite_home
   run "$name" "$@"
   local status=$? log="$logs/$name.log" passed failed line
   if line=$(grep -aE '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1); then
@@ -100,16 +145,34 @@ tests() {
   record "$name" "$passed" "$failed" "$([[ $status -eq 0 ]] || echo "see $log")"
 }
 
-build build-full bash -c 'cmake -S . -B build/full -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-                          cmake --build build/full -j"$0"' "$jobs"
+# stage_build DIR TARGET... -- CMAKE-ARGS...: configures DIR (scripts/build-setup.sh) and builds the
+# targets in it, with line tables for debug information (RelWithDebInfo otherwise).
+stage_build() {
+  local dir=$1 targets=()
+  shift
+  while [[ $1 != -- ]]; do
+    targets+=("$1")
+    shift
+  done
+  shift
+  orv_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_DEBUG_LINES=ON "$@" &&
+    cmake --build "$dir" -j"$jobs" --target "${targets[@]}"
+}
+clang=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
+
+# The full build runs the tests labelled plain; the others run in the sanitizer build. The library,
+# its tools and the benchmarks build in full, the test programs of the plain tests and those the
+# AMI-only library's threads run uses.
+build build-full stage_build build/full OrvaneAMI orv_tools orv_benchmarks orv_tests_plain \
+                             ami_threads_test ami_cold_threads_test --
 
 # The AMI-only build with its own tests (tests/variants/: its differences from the full build).
-build build-ami-only bash -c 'cmake -S . -B build/ami-only -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_AMI_ONLY=ON \
-                                    -DORV_BUILD_BENCH=OFF && cmake --build build/ami-only -j"$0"' "$jobs"
+build build-ami-only stage_build build/ami-only all -- -DORV_AMI_ONLY=ON -DORV_BUILD_BENCH=OFF
 
-build build-sanitize bash -c 'cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_FUZZ=ON \
-                                    -DORV_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 &&
-                              cmake --build build/sanitize -j"$0"' "$jobs"
+# The sanitizer build is the fuzz build: its test programs (all but those of the plain tests) and the
+# fuzz targets share the library's objects and each target's own.
+build build-sanitize stage_build build/sanitize OrvaneAMI orv_tools orv_tests_other orv_fuzz_all -- \
+                                 -DORV_FUZZ=ON -DORV_BUILD_BENCH=OFF "${clang[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -126,29 +189,27 @@ for program in ami_threads_test ami_cold_threads_test; do
     echo "(the whole output: $1)"
     exit $status' "$program" "build/ami-only/$program.log"
 done
-tests tests-sanitize build-sanitize ctest --test-dir build/sanitize -LE plain --output-on-failure -j"$jobs"
+tests tests-sanitize build-sanitize ctest --test-dir build/sanitize -LE plain -E '_NOT_BUILT$' \
+                                   --output-on-failure -j"$jobs"
 
 # ThreadSanitizer: the library with the threads tests (a host's threads through the library) and
 # the export tests, each test of the programs built here; any report fails the test (but those of
 # scripts/tsan.supp). The cold threads test meets the library's first use in several threads.
-build build-tsan bash -c 'cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF \
-                                -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 &&
-                          cmake --build build/tsan -j"$0" --target OrvaneAMI fake_user_ami ami_threads_test \
-                                ami_cold_threads_test ami_spice_threads_test ami_exports_tests ami_library_tests \
-                                ami_exports_longrun_test' "$jobs"
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions='$PWD/scripts/tsan.supp'" \
+build build-tsan stage_build build/tsan OrvaneAMI fake_user_ami ami_threads_test ami_cold_threads_test \
+                             ami_spice_threads_test ami_exports_tests ami_library_tests ami_exports_longrun_test -- \
+                             -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF "${clang[@]}"
+sanitizer_path suppressions "$PWD/scripts/tsan.supp"
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions" \
   tests tests-tsan build-tsan ctest --test-dir build/tsan -E '_NOT_BUILT$' --output-on-failure -j"$jobs"
 
 ORV_FUZZ_BUILD=build/sanitize FUZZ_SECONDS=${FUZZ_SECONDS:-20} tests fuzz build-sanitize bash scripts/fuzz.sh
 
-# What the run left: files in its temporary folder, lines in the user's ngspice history.
-left=$(ls -A "$run_tmp")
+# What the run left in its temporary folder and its home.
+left=$(cd "$run_dir" && find tmp home -mindepth 1 -maxdepth 2 | sort)
 if [[ -n "$left" ]]; then
-  record leftovers 0 1 "left in TMPDIR: $(tr '\n' ' ' <<<"$left")"
-elif [[ "$(stat -c '%s %Y' "$history_file" 2>/dev/null || echo none)" != "$history_before" ]]; then
-  record leftovers 0 1 "$history_file changed"
+  record leftovers 0 1 "left in $run_dir: $(tr '\n' ' ' <<<"$left")"
 else
-  record leftovers 1 0 "TMPDIR empty, ngspice history untouched"
+  record leftovers 1 0 "the run's temporary folder and home empty"
 fi
 
 echo

@@ -1,5 +1,6 @@
 #include "ami/model/TAMIModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "ami/preset/TPresetTable.h"
 #include "ami/records/TCallRecord.h"
 #include "ami/stage/TSubStage.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
@@ -42,6 +44,22 @@ void LogStatus(const char* step, bool ok)
 }
 
 }  // namespace
+
+std::string gNonFiniteSample(const double* samples, int count)
+{
+    if (!samples || count < 1)
+        return std::string();
+    // x - x is 0 for every finite x and NaN otherwise: one pass that vectorises.
+    double any = 0.0;
+    for (int k = 0; k < count; ++k)
+        any += samples[k] - samples[k];
+    if (any == 0.0)
+        return std::string();
+    for (int k = 0; k < count; ++k)
+        if (!std::isfinite(samples[k]))
+            return gFormat("%s at sample %d of %d", toText(samples[k]).c_str(), k, count);
+    return std::string();
+}
 
 TAMIModel* TAMIModel::BuildModel(TAMIParam& tree, const std::string& modelName,
                                  double sampleInterval, double bitTime)
@@ -93,8 +111,11 @@ bool TAMIModel::DefineKeys(TAMIParam& tree)
     for (int i = 0; i < ENTRY_COUNT; ++i) {
         DefineEntry(i, ENTRIES[i].key, ENTRIES[i].description, Value(i));
         std::string value;
-        if (tree.FindText(ENTRIES[i].key, value))
+        if (tree.FindSetting(ENTRIES[i].key, value)) {
             SetValueAt(i, value);
+            if (i == ENTRY_SAMP_INT || i == ENTRY_BIT_TIME)
+                mTimingFromTree[i == ENTRY_SAMP_INT ? 0 : 1] = true;
+        }
     }
     mKeepsState = false;
 
@@ -187,16 +208,39 @@ bool TAMIModel::ProcessAll(double* samples, int count, double* clockTimes)
     // The host learns that no clock times follow unless a stage (clock recovery) writes them.
     if (!OLDER_BUILD && clockTimes && samples && count > 0)
         clockTimes[0] = -1.0;
-    bool ok = true;
-    for (TSubStage* stage : mChain)
+    const bool given = FiniteBlock(samples, count, nullptr);
+    bool ok = given;
+    for (TSubStage* stage : mChain) {
+        if (!given)
+            break;
         if (!stage->Process(samples, count, clockTimes)) {
             ok = false;
             NoteStageFailure(*stage, "on its samples");
         }
+        if (!FiniteBlock(samples, count, stage)) {
+            ok = false;
+            break;
+        }
+    }
     if constexpr (OLDER_BUILD)
         gOlderClockTimes(clockTimes, samples ? count : 0, mInitSampleInterval, mInitBitTime,
                          mClock);
     return ok;
+}
+
+bool TAMIModel::FiniteBlock(double* samples, int count, const TSubStage* stage)
+{
+    const std::string nonFinite = gNonFiniteSample(samples, count);
+    if (nonFinite.empty())
+        return true;
+    // No sample that is not a finite number leaves the model: the block becomes zeros.
+    const std::string why = (stage ? "the " + stage->StageName() + " stage gave "
+                                   : std::string("the block given holds ")) +
+                            nonFinite + "; the block is handed back as zeros";
+    TLogger::Instance().Log(LOG_ERROR, "%s", why.c_str());
+    NoteFailure(why);
+    std::fill(samples, samples + count, 0.0);
+    return false;
 }
 
 std::string TAMIModel::RecordName(const std::string& suffix) const
@@ -223,12 +267,18 @@ bool TAMIModel::RestartStateless()
 
 bool TAMIModel::EqualiseStateless(double* column, int rows)
 {
-    bool ok = true;
-    for (TSubStage* stage : mChain)
-        if (!stage->KeepsState() && !stage->Process(column, rows, nullptr)) {
+    bool finite = FiniteBlock(column, rows, nullptr);
+    bool ok = finite;
+    for (TSubStage* stage : mChain) {
+        if (!finite || stage->KeepsState())
+            continue;
+        if (!stage->Process(column, rows, nullptr)) {
             ok = false;
             NoteStageFailure(*stage, "on its samples");
         }
+        finite = FiniteBlock(column, rows, stage);
+        ok = ok && finite;
+    }
     // Ready for the next column or the first block, from a restarted state.
     ok = RestartStateless() && ok;
     for (TSubStage* stage : mChain)
@@ -241,13 +291,48 @@ bool TAMIModel::EqualiseStateless(double* column, int rows)
 
 namespace {
 
-bool PositiveSeconds(const std::string& text)
+bool PositiveSeconds(const std::string& text, double& seconds)
 {
-    double seconds = 0.0;
     return gReadSettingNumber(text, seconds) && std::isfinite(seconds) && seconds > 0.0;
 }
 
 }  // namespace
+
+std::string TAMIModel::TimingName(int entry) const
+{
+    const bool samples = entry == ENTRY_SAMP_INT;
+    if (mTimingFromTree[samples ? 0 : 1])
+        return samples ? "MDL_SAMP_INT" : "MDL_BIT_TIME";
+    return samples ? "AMI_Init's sample_interval" : "AMI_Init's bit_time";
+}
+
+std::string TAMIModel::TimingRefusal() const
+{
+    double seconds[2] = {0.0, 0.0};
+    for (int entry : {int(ENTRY_SAMP_INT), int(ENTRY_BIT_TIME)})
+        if (!PositiveSeconds(Value(entry), seconds[entry == ENTRY_SAMP_INT ? 0 : 1]))
+            return std::string(entry == ENTRY_SAMP_INT ? "Sample interval " : "Bit time ") +
+                   Value(entry) + " is not a positive number of seconds.";
+    const double dt = seconds[0], bitTime = seconds[1];
+    if (!(bitTime >= MIN_BIT_TIME && bitTime <= MAX_BIT_TIME))
+        return gFormat("Bit time %s s (%s) is outside %g to %g s (10 Tb/s to 1 Mb/s), the bit "
+                       "times the model runs.",
+                       Value(ENTRY_BIT_TIME).c_str(), TimingName(ENTRY_BIT_TIME).c_str(),
+                       MIN_BIT_TIME, MAX_BIT_TIME);
+    // The texts carry six digits: a ratio within 1e-5 of a bound counts as on it.
+    const double perBit = bitTime / dt;
+    if (!(perBit >= 1.0 - 1e-5))
+        return gFormat("Sample interval %s s (%s) is longer than the bit time %s s: the model "
+                       "takes at least one sample per bit.",
+                       Value(ENTRY_SAMP_INT).c_str(), TimingName(ENTRY_SAMP_INT).c_str(),
+                       Value(ENTRY_BIT_TIME).c_str());
+    if (!(perBit <= MAX_SAMPLES_PER_BIT * (1.0 + 1e-5)))
+        return gFormat("Sample interval %s s (%s) gives %.6g samples per bit of %s s; the model "
+                       "runs 1 to %d (a bit's samples within one impulse response).",
+                       Value(ENTRY_SAMP_INT).c_str(), TimingName(ENTRY_SAMP_INT).c_str(), perBit,
+                       Value(ENTRY_BIT_TIME).c_str(), MAX_SAMPLES_PER_BIT);
+    return std::string();
+}
 
 bool TAMIModel::TimingUsable() const
 {
@@ -256,7 +341,8 @@ bool TAMIModel::TimingUsable() const
     const std::string& bitTime = Value(ENTRY_BIT_TIME);
     if (!mTimingChecked || sampleInterval != mCheckedSampleInterval ||
         bitTime != mCheckedBitTime) {
-        mTimingUsable = PositiveSeconds(sampleInterval) && PositiveSeconds(bitTime);
+        mTimingReason = TimingRefusal();
+        mTimingUsable = mTimingReason.empty();
         mCheckedSampleInterval = sampleInterval;
         mCheckedBitTime = bitTime;
         mTimingChecked = true;
@@ -299,17 +385,19 @@ int TAMIModel::InitChain(double* impulseMatrix, int rows, int aggressors, double
         return impulseMatrix ? impulseMatrix + std::size_t(c) * std::size_t(rows > 0 ? rows : 0)
                              : nullptr;
     };
-    if (!OLDER_BUILD && !impulseMatrix)
+    if (!OLDER_BUILD && !impulseMatrix) {
         TLogger::Instance().Log(LOG_ERROR, "AMI_Init: impulse_matrix is null.");
+        NoteFailure("AMI_Init: impulse_matrix is null.");
+    }
     if (!TimingUsable()) {
-        for (int entry : {int(ENTRY_SAMP_INT), int(ENTRY_BIT_TIME)})
-            if (!PositiveSeconds(Value(entry))) {
-                const std::string why =
-                    std::string(entry == ENTRY_SAMP_INT ? "Sample interval " : "Bit time ") +
-                    Value(entry) + " is not a positive number of seconds.";
-                TLogger::Instance().Log(LOG_ERROR, "%s", why.c_str());
-                NoteFailure(why);
-            }
+        TLogger::Instance().Log(LOG_ERROR, "%s", mTimingReason.c_str());
+        NoteFailure(mTimingReason);
+        result = false;
+    } else if (impulseMatrix && rows < 1) {
+        const std::string why = "AMI_Init: number_of_rows " + std::to_string(rows) +
+                                " gives no impulse response to equalise (at least 1 row).";
+        TLogger::Instance().Log(LOG_ERROR, "%s", why.c_str());
+        NoteFailure(why);
         result = false;
     } else if (mKeepsState) {
         // A new Init starts the filters afresh; the stages that keep state restart in Setup.
@@ -351,6 +439,16 @@ int TAMIModel::GetWave(double* wave, int size, double* clockTimes, char** params
         if (clockTimes && size > 0)
             clockTimes[0] = -1.0;
         return 0;
+    }
+    // An empty block is equalised at once (nothing to do); a negative size or a missing block
+    // is refused.
+    if (size < 0 || (size > 0 && !wave))
+        throw size < 0 ? "wave_size " + std::to_string(size) + " is negative"
+                       : std::string("wave is null for a wave_size of ") + std::to_string(size);
+    if (size == 0) {
+        if (paramsOut)
+            *paramsOut = HoldText(SLOT_GETWAVE_OUT, ParamsOutText());
+        return 1;
     }
     const bool saving = !SaveFolder().empty();
     // The call record is named only when recording; the older build writes one record, to the

@@ -14,6 +14,9 @@ namespace ORV {
 class TAMIParam;
 class TSubStage;
 
+// "<value> at sample <k> of <count>" for the first sample that is not a finite number, or empty.
+std::string gNonFiniteSample(const double* samples, int count);
+
 class TAMIModel : public TLnkStage, public TAMIInterface {
 public:
     enum Entry {
@@ -28,6 +31,11 @@ public:
     // Most stages "MDL_SUB_MODS" may name (unknown names included); more are refused before
     // any stage is made.
     static constexpr std::size_t MAX_CHAIN_STAGES = 64;
+    // The bit times (s) and samples per bit the model runs (a bit's samples within one impulse
+    // response); Init refuses others.
+    static constexpr double MIN_BIT_TIME = 1e-13;
+    static constexpr double MAX_BIT_TIME = 1e-6;
+    static constexpr int MAX_SAMPLES_PER_BIT = 1 << 20;
 
     // Reads the model keys from the tree and clones the chain from the registered prototypes.
     TAMIModel(TAMIParam& tree, const std::string& modelName, double sampleInterval,
@@ -87,8 +95,17 @@ private:
     // One impulse-response column through the stages that keep no state; they are then
     // restarted and set up again.
     bool EqualiseStateless(double* column, int rows);
-    // The "MDL_SAMP_INT" and "MDL_BIT_TIME" values read as positive finite numbers.
+    // True when the "MDL_SAMP_INT" and "MDL_BIT_TIME" values are positive numbers of seconds, the
+    // bit time within MIN_BIT_TIME to MAX_BIT_TIME and their ratio from 1 to MAX_SAMPLES_PER_BIT;
+    // else mTimingReason says why.
     bool TimingUsable() const;
+    std::string TimingRefusal() const;
+    // Where the value of an entry came from: the setting's name, or AMI_Init's argument.
+    std::string TimingName(int entry) const;
+    // True when every sample is a finite number; otherwise logs and keeps (NoteFailure) where a
+    // non-finite sample came from (the stage that gave it, or the block given when stage is
+    // null) and zeroes the block.
+    bool FiniteBlock(double* samples, int count, const TSubStage* stage);
     // Keeps the first failure since the last Init began.
     void NoteFailure(const std::string& what);
     void NoteStageFailure(const TSubStage& stage, const char* step);
@@ -100,6 +117,9 @@ private:
     // The last timing texts checked and their verdict.
     mutable bool mTimingChecked = false;
     mutable bool mTimingUsable = false;
+    mutable std::string mTimingReason;
+    // The sample interval and the bit time given as settings (not AMI_Init's arguments).
+    bool mTimingFromTree[2] = {false, false};
     mutable std::string mCheckedSampleInterval;
     mutable std::string mCheckedBitTime;
     std::string mParamsOut;

@@ -212,7 +212,14 @@ struct TAMIParam::TParser {
 
     void Enter(const std::string& name, TAMIParamNode* node)
     {
-        mTree.mIndex.emplace(Upper(name), node);
+        const std::string key = Upper(name);
+        const auto entered = mTree.mIndex.emplace(key, node);
+        if (entered.second)
+            return;
+        std::vector<TAMIParamNode*>& nodes = mTree.mRepeated[key];
+        if (nodes.empty())
+            nodes.push_back(entered.first->second);
+        nodes.push_back(node);
     }
 
     TAMIParam& mTree;
@@ -271,6 +278,7 @@ std::string TAMIParam::Unbalanced(const std::string& text)
 bool TAMIParam::Parse(const char* text)
 {
     mIndex.clear();
+    mRepeated.clear();
     mRoot.reset();
     TParser parser(*this, text);
     mRoot = parser.ParseGroup(0, parser.mText.size(), 1);
@@ -363,6 +371,52 @@ bool TAMIParam::FindText(const std::string& name, std::string& value)
         return false;
     value = node->valueText;
     return true;
+}
+
+namespace {
+
+// The text a string lookup of node gives (its DEFAULT item's for a group), without double quotes
+// and blanks around it; false when it gives none. The node is not changed.
+bool LookupText(const TAMIParamNode& node, std::string& text)
+{
+    const TAMIParamNode* value = &node;
+    if (node.IsGroup()) {
+        value = nullptr;
+        for (const auto& sub : node.subNodes)
+            if (Upper(sub->name) == "DEFAULT") {
+                value = sub.get();
+                break;
+            }
+        if (!value)
+            return false;
+    }
+    text = value->valueText;
+    text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
+    text = Trimmed(text, 0, text.size());
+    return true;
+}
+
+}  // namespace
+
+bool TAMIParam::FindSetting(const std::string& name, std::string& value)
+{
+    const auto repeated = mRepeated.find(Upper(name));
+    if (repeated != mRepeated.end()) {
+        std::string first;
+        bool have = false;
+        for (const TAMIParamNode* node : repeated->second) {
+            std::string text;
+            if (!LookupText(*node, text))
+                continue;
+            if (!have) {
+                first = text;
+                have = true;
+            } else if (text != first) {
+                throw name + " is given twice, as \"" + first + "\" and as \"" + text + "\"";
+            }
+        }
+    }
+    return FindText(name, value);
 }
 
 namespace {

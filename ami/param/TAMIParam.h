@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ami/param/TAMIParamNode.h"
 
@@ -48,6 +49,11 @@ public:
     TAMIParamNode* FindParam(const std::string& name, int typeId = TYPE_STRING);
     // FindParam(name, TYPE_STRING): true and the value text when the parameter exists.
     bool FindText(const std::string& name, std::string& value);
+    // FindText for a setting that a model reads: a name given more than once (ignoring case, at
+    // any depth) with values that differ (double quotes removed, blanks around them aside)
+    // throws, as a std::string, "<name> is given twice, as \"<a>\" and as \"<b>\"" (the first
+    // two values that differ, in text order); the same value given again is taken.
+    bool FindSetting(const std::string& name, std::string& value);
 
     // Empty when the text's parentheses balance (those inside double quotes do not count, unless
     // a quote is left open); else where the text stops balancing: a ")" that closes no group, the
@@ -81,6 +87,8 @@ private:
 
     std::unique_ptr<TAMIParamNode> mRoot;
     std::map<std::string, TAMIParamNode*> mIndex;
+    // Every node of an upper-cased name that occurs more than once, in text order.
+    std::map<std::string, std::vector<TAMIParamNode*>> mRepeated;
 };
 
 }  // namespace ORV

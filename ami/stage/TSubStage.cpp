@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
@@ -48,7 +49,7 @@ void TSubStage::DefineKeysFrom(TAMIParam& tree, const TStageKey* keys, int count
 {
     for (int i = 0; i < count; ++i) {
         std::string value;
-        if (!tree.FindText(keys[i].name, value))
+        if (!tree.FindSetting(keys[i].name, value))
             value = absent;
         else if (reduce)
             value = reduce(value);
@@ -62,7 +63,7 @@ void TSubStage::DefineKeysKeeping(TAMIParam& tree, const TStageKey* keys, int co
         const std::string kept = Value(i);
         DefineEntry(i, keys[i].name, keys[i].description, kept);
         std::string text;
-        if (tree.FindText(keys[i].name, text))
+        if (tree.FindSetting(keys[i].name, text))
             SetValueAt(i, text);
     }
 }
@@ -145,8 +146,50 @@ double TSubStage::NumberSetting(int entry, double lo, double hi, const std::stri
     return value;
 }
 
-bool TSubStage::ReadTable(int entry, const std::string& path, TTable& table) const
+double TSubStage::OptionalNumber(int entry, double fallback, double lo, double hi,
+                                 const std::string& reason) const
 {
+    return IsBlank(entry) ? fallback : NumberSetting(entry, lo, hi, reason);
+}
+
+bool TSubStage::IsBlank(int entry) const
+{
+    return Value(entry).find_first_not_of(TRIM_SET) == std::string::npos;
+}
+
+namespace {
+
+// "A, B or C".
+std::string NameList(const char* const* names, int count)
+{
+    std::string list;
+    for (int i = 0; i < count; ++i)
+        list += (i == 0 ? "" : i + 1 == count ? " or " : ", ") + std::string(names[i]);
+    return list;
+}
+
+}  // namespace
+
+int TSubStage::ChoiceSetting(int entry, const char* const* names, int count, int fallback) const
+{
+    if (IsBlank(entry)) {
+        if (fallback >= 0)
+            return fallback;
+        throw StageName() + ": " + Name(entry) + " is absent: it takes " + NameList(names, count);
+    }
+    std::string text = Value(entry);
+    strTrim(text);
+    const int index = FindName(text, names, count);
+    if (index < 0)
+        throw SettingText(entry) + " is not " + NameList(names, count);
+    return index;
+}
+
+bool TSubStage::ReadTable(int entry, const std::string& path, TTable& table,
+                          std::vector<std::size_t>* rowLines) const
+{
+    if (rowLines)
+        rowLines->clear();
     table.clear();
     TLogger& log = TLogger::Instance();
     if (!gFileExists(path)) {
@@ -171,7 +214,26 @@ bool TSubStage::ReadTable(int entry, const std::string& path, TTable& table) con
     if (cells > MAX_TABLE_CELLS)
         throw refused + " holds " + std::to_string(cells) + " cells; a table holds at most " +
             std::to_string(MAX_TABLE_CELLS);
-    return gParseDataTable(text, 0, nullptr, table, LOG_ERROR, path);
+    const bool read = gParseDataTable(text, 0, nullptr, table, LOG_ERROR, path);
+    if (read && rowLines) {
+        // A line gives a row when it holds anything but blanks and commas.
+        std::size_t line = 1, from = 0;
+        for (;;) {
+            const std::size_t end = std::min(text.find('\n', from), text.size());
+            for (std::size_t i = from; i < end; ++i)
+                if (!std::strchr(" \r\t,", text[i]) || text[i] == '\0') {
+                    rowLines->push_back(line);
+                    break;
+                }
+            if (end >= text.size())
+                break;
+            from = end + 1;
+            ++line;
+        }
+        if (rowLines->size() != table.size())
+            rowLines->clear();
+    }
+    return read;
 }
 
 void TSubStage::RequireImpulseFits(long long bits, const std::string& what) const

@@ -78,6 +78,15 @@ public:
     // "<stage>: <key> \"<text>\" is not a number from <lo> to <hi>" and the reason in parentheses.
     double NumberSetting(int entry, double lo, double hi,
                          const std::string& reason = std::string()) const;
+    // The same, a setting given empty or not at all giving fallback.
+    double OptionalNumber(int entry, double fallback, double lo, double hi,
+                          const std::string& reason = std::string()) const;
+    // True when the entry's text holds no more than blanks.
+    bool IsBlank(int entry) const;
+    // The index of the entry's text among count names (compared ignoring case); a blank text
+    // gives fallback, or, when fallback is negative, throws "<stage>: <key> is absent: <the
+    // names>". Any other text throws "<stage>: <key> \"<text>\" is not <the names>".
+    int ChoiceSetting(int entry, const char* const* names, int count, int fallback) const;
     // The refusal texts above, for a stage that checks a bound of its own.
     std::string SettingText(int entry) const;
     // Throws "<stage>: <what> of <bits> bits at <n> samples per bit (MDL_BIT_TIME <t> over
@@ -92,7 +101,9 @@ public:
     static constexpr int64_t MAX_TABLE_BYTES = int64_t(1) << 26;
     static constexpr std::size_t MAX_TABLE_ROWS = std::size_t(1) << 20;
     static constexpr std::size_t MAX_TABLE_CELLS = std::size_t(1) << 22;
-    bool ReadTable(int entry, const std::string& path, TTable& table) const;
+    // With rowLines, also the line (from 1) each row of the table comes from.
+    bool ReadTable(int entry, const std::string& path, TTable& table,
+                   std::vector<std::size_t>* rowLines = nullptr) const;
 
     const std::string& StageName() const { return mStageName; }
     TAMIModel* Owner() const { return mOwner; }

@@ -133,8 +133,10 @@ int findColumn(const std::vector<std::string>& names, const std::vector<const ch
 
 bool TSpice::Setup()
 {
-    if (!Value(SPC_HIST_WIN).empty())
-        NumberSetting(SPC_HIST_WIN);
+    // The history is kept as samples: at most kMaxHistory of them.
+    if (!IsBlank(SPC_HIST_WIN))
+        NumberSetting(SPC_HIST_WIN, 0.0, double(kMaxHistory) * SampleInterval(),
+                      gFormat("seconds: at most %d samples of MDL_SAMP_INT", kMaxHistory));
     return true;
 }
 

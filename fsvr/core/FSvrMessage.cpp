@@ -6,8 +6,22 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace ORV {
+
+namespace {
+
+std::mutex gCopyLock;
+std::string* gCopy = nullptr;
+
+}  // namespace
+
+void fsvrSetMessageCopy(std::string* copy)
+{
+    const std::lock_guard<std::mutex> lock(gCopyLock);
+    gCopy = copy;
+}
 
 int fsvrMessage(const char* format, ...)
 {
@@ -29,6 +43,14 @@ int fsvrMessage(const char* format, ...)
     }
     std::size_t written = std::fwrite(text, 1, len, stdout);
     std::fflush(stdout);
+    {
+        const std::lock_guard<std::mutex> lock(gCopyLock);
+        try {
+            // A solve's diagnostics lie in its first lines: the copy keeps 64 KiB.
+            if (gCopy && gCopy->size() < 65536) gCopy->append(text, len);
+        } catch (...) {  // the console has the text
+        }
+    }
     return static_cast<int>(written);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace ORV {
 
@@ -12,6 +13,10 @@ namespace ORV {
 // an argument is never interpreted again. No line end is added. Returns the characters written.
 // Outside text (paths, names, mesher output) must always be an argument of "%s", never the format.
 int fsvrMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// While copy is set (not null), every message is also appended to it, from whichever thread, until
+// it holds 64 KiB (the entry keeps the text of the solve in progress). Null stops the copying.
+void fsvrSetMessageCopy(std::string* copy);
 
 // Writes "-W- text" (status -2) or "-I- text" (any other status) into buf, cut to size - 1
 // characters; returns the characters written. Does not store the status.

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
+#include <vector>
 
+#include "foundation/DataTable.h"
 #include "foundation/FileUtil.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
@@ -63,12 +66,51 @@ std::string fsvrCurrentExceptionText()
     return text;
 }
 
+namespace {
+
+// The solver's state is process-wide: solves come one at a time, whichever thread asks.
+std::recursive_mutex gSolves;
+std::string gLastFailure;
+
+// The diagnostic lines of a failed solve's console text: the banner, the "solving" head and the
+// closing "FAILED." left out, each line trimmed, joined by "; ".
+std::string failureOf(const std::string& transcript)
+{
+    std::vector<std::string> lines;
+    gSplitLines(transcript, lines, false);
+    std::string cause;
+    for (std::string line : lines) {
+        strTrim(line);
+        if (line.rfind("Orvane Quandor solving: ", 0) == 0) {
+            const std::size_t dots = line.find("...");
+            line = dots == std::string::npos ? std::string() : line.substr(dots + 3);
+        }
+        if (line.size() >= 7 && line.compare(line.size() - 7, 7, "FAILED.") == 0) line.erase(line.size() - 7);
+        strTrim(line);
+        if (line.empty() || line.find_first_not_of('*') == std::string::npos) continue;
+        cause += (cause.empty() ? "" : "; ") + line;
+    }
+    return cause;
+}
+
+}  // namespace
+
+std::string fsvrLastFailure()
+{
+    const std::lock_guard<std::recursive_mutex> lock(gSolves);
+    return gLastFailure;
+}
+
 char* fsvrSolveFileOutcome(const char* path, const char* kind, const char* modelName,
                            int32_t write, FSvrOutcome* outcome)
 {
-    // The solver's state is process-wide: solves come one at a time, whichever thread asks.
-    static std::recursive_mutex solves;
-    const std::lock_guard<std::recursive_mutex> lock(solves);
+    const std::lock_guard<std::recursive_mutex> lock(gSolves);
+    // The solve's console text, for the cause of a failure.
+    std::string transcript;
+    struct Copy {
+        explicit Copy(std::string* s) { fsvrSetMessageCopy(s); }
+        ~Copy() { fsvrSetMessageCopy(nullptr); }
+    } copy(&transcript);
     FSvrOutcome result = FSvrOutcome::Failed;
     char* text = nullptr;
     gGuarded([&] {
@@ -101,6 +143,12 @@ char* fsvrSolveFileOutcome(const char* path, const char* kind, const char* model
         text = nullptr;
         result = FSvrOutcome::Failed;
     });
+    fsvrSetMessageCopy(nullptr);
+    try {
+        gLastFailure = result == FSvrOutcome::Failed ? failureOf(transcript) : std::string();
+    } catch (...) {
+        gLastFailure.clear();
+    }
     if (outcome) *outcome = result;
     return text;
 }

@@ -25,6 +25,10 @@ char* fsvrSolveFile(const char* path, const char* kind, const char* modelName, i
 char* fsvrSolveFileOutcome(const char* path, const char* kind, const char* modelName,
                            int32_t write, FSvrOutcome* outcome);
 
+// The cause of the last solve that failed (its console lines past the "solving" head, trimmed,
+// joined by "; "), or empty when the last solve did not fail.
+std::string fsvrLastFailure();
+
 // The model file of an input: the extension of the path's last component (the text from its last
 // "." on, a leading "." not counting) replaced by ".rlc" or ".tab", or the extension appended.
 std::string fsvrModelPath(const std::string& input, bool rlgc);

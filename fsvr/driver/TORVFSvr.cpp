@@ -90,6 +90,30 @@ bool hasStamp(const std::string& path)
     return false;
 }
 
+// Names the first entry of the result that is not a finite number; false when there is one.
+bool finiteResult(const FSvrResult* result)
+{
+    for (int32_t k = 0; k < result->count; ++k) {
+        const FSvrRlgc* p = result->points[k];
+        if (!p) continue;
+        const struct {
+            char name;
+            double** rows;
+        } matrices[] = {{'R', p->R}, {'L', p->L}, {'G', p->G}, {'C', p->C}};
+        for (const auto& m : matrices)
+            for (int32_t i = 0; m.rows && i < p->n; ++i)
+                for (int32_t j = 0; m.rows[i] && j < p->n; ++j)
+                    if (!std::isfinite(m.rows[i][j])) {
+                        fsvrMessage("\nThe solve gave %c(%d,%d) = %g at %g Hz, not a finite number: no "
+                                    "model is made\n",
+                                    m.name, static_cast<int>(i + 1), static_cast<int>(j + 1),
+                                    m.rows[i][j], result->freqs[k]);
+                        return false;
+                    }
+    }
+    return true;
+}
+
 }  // namespace
 
 TORVFSvr::TORVFSvr()
@@ -238,7 +262,8 @@ int32_t TORVFSvr::HandOver()
 int32_t TORVFSvr::ParseAndSolve(const std::vector<std::string>& lines, int32_t form)
 {
     if (mSetupCode) return failed(mSetupCode);
-    FSvrInputRecords records{mRoot, mRoot->settings, mStack, &mConductors};
+    FSvrInputOrigins origins;
+    FSvrInputRecords records{mRoot, mRoot->settings, mStack, &mConductors, &origins};
     fsvrApplyInput(lines, records);
     const bool knownOutput = mRoot->settings->outputForm >= 0;
     mRoot->settings->outputForm = form;
@@ -259,6 +284,7 @@ int32_t TORVFSvr::ParseAndSolve(const std::vector<std::string>& lines, int32_t f
         return failed(FSvrCode::UNKNOWN_OUTREQCODE);
     }
     if (!knownOutput) return failed(FSvrCode::UNKNOWN_OUTREQCODE);
+    fsvrCheckInput(records);
     if (int32_t code = HandOver()) return failed(code);
     if (int32_t code = fsvrPrepareRun()) return failed(code);
     return 0;
@@ -269,6 +295,7 @@ bool TORVFSvr::FormatModel(const FSvrResult* result, const char* modelName, int3
 {
     text.clear();
     if (!result || !result->points || !result->freqs) return false;
+    if (!finiteResult(result)) return false;
     const FSvrSettings* settings = mRoot ? mRoot->settings : nullptr;
     const char* name = modelName ? modelName : settings ? settings->modelName : "";
     if (form == FSVR_FORM_RLGC) {
@@ -337,9 +364,18 @@ bool TORVFSvr::SolveFile(const std::string& path, int32_t form, const char* mode
     bool ok = false;
     gGuarded([&] {
         std::vector<std::string> lines;
-        ok = mSetupCode == 0 && ReadInput(path, lines) && ParseAndSolve(lines, form) == 0 &&
-             (outputPath.empty() ? FormatModel(mRoot->fsvrRes, modelName, form, model)
-                                 : WriteModelFile(mRoot->fsvrRes, modelName, form, outputPath));
+        try {
+            ok = mSetupCode == 0 && ReadInput(path, lines) && ParseAndSolve(lines, form) == 0 &&
+                 (outputPath.empty() ? FormatModel(mRoot->fsvrRes, modelName, form, model)
+                                     : WriteModelFile(mRoot->fsvrRes, modelName, form, outputPath));
+        } catch (const FSvrInputError& e) {
+            // A stack-up's own entries are checked as it loads: its solver input's lines are
+            // the template's.
+            fsvrMessage("\nInput error: %s%s, %s\n",
+                        fsvrIsStackupPath(path) ? "the solver input made from " : "", path.c_str(),
+                        e.what());
+            ok = false;
+        }
         if (mSetupCode) failed(mSetupCode);
     }, nullptr, [&](const TCaught& caught) {
         fsvrMessage("\n%s\n", fsvrCaughtText(caught).c_str());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 
 #include "fsvr/core/FSvrCodes.h"
@@ -90,16 +91,7 @@ TFSvrFinite::MeshEstimate TFSvrFinite::EstimateMesh(const FSvrTriangulateIo& rec
     auto segmentAt = [this](double y, bool edge) {
         return edge || std::find(mInterfaces.begin(), mInterfaces.end(), y) != mInterfaces.end();
     };
-    auto insideConductor = [this](double x, double y) {
-        for (std::size_t k = 0; k + 8 <= mBoxes.size(); k += 8) {
-            const double* b = mBoxes.data() + k;
-            if (x > std::min(b[0], b[2]) && x < std::max(b[4], b[6]) && y > b[1] && y < b[3])
-                return true;
-        }
-        return false;
-    };
     const std::size_t nc = mConductors.size();
-    const bool closedCompact = mCompactOpen && mHasTop && mHasBack;
     for (std::size_t j = 0; j < mLayers.size(); ++j) {
         const FSvrFemLayer& l = mLayers[j];
         if (!segmentAt(l.bottom, j == 0) || !segmentAt(l.top, j + 1 == mLayers.size())) continue;
@@ -107,20 +99,7 @@ TFSvrFinite::MeshEstimate TFSvrFinite::EstimateMesh(const FSvrTriangulateIo& rec
         addGap(x0, x1, l.bottom, l.top, d, nc + j);
         // The pieces of the face segments that border the layer (not a conductor inside it),
         // spread over the layer's area outside the conductors.
-        double pieces = 0.0;
-        for (const FSvrGeomSegment& g : mSegments) {
-            const FSvrGeomPoint &a = mPoints[static_cast<std::size_t>(g.a)];
-            const FSvrGeomPoint &b = mPoints[static_cast<std::size_t>(g.b)];
-            if (a.y != b.y || (a.y != l.bottom && a.y != l.top)) continue;
-            const double inward = a.y == l.bottom ? l.bottom + d / 2 : l.top - d / 2;
-            if (insideConductor((a.x + b.x) / 2, inward)) continue;
-            const double len = std::fabs(b.x - a.x);
-            const double halved = facePieces(len, true, true, kFaceRatio * d);
-            if ((g.a >= mOutlinePoints || g.b >= mOutlinePoints) && !closedCompact)
-                pieces += std::max(halved, len / (kCutRatio * d));
-            else
-                pieces += halved;
-        }
+        const double pieces = LayerFacePieces(j, d);
         double area = (x1 - x0) * d;
         for (std::size_t k = 0; k + 8 <= mBoxes.size(); k += 8) {
             const double* b = mBoxes.data() + k;
@@ -209,45 +188,57 @@ TFSvrFinite::MeshEstimate TFSvrFinite::EstimateMesh(const FSvrTriangulateIo& rec
     struct Cell {
         double x, y, s;
     };
-    std::vector<Cell> stack;
+    // The domain's columns of cells one domain height wide, taken from the right; held a block at
+    // a time (their x made again from the block's first), so that a wide domain costs memory by
+    // the block and time only until the count passes the limit.
+    constexpr std::size_t kBlock = 1024;
     const double s0 = y1 - y0;
-    for (double x = x0; x < x1; x += s0) stack.push_back({x, y0, s0});
+    std::vector<double> blockStarts;
+    std::size_t columns = 0;
+    for (double x = x0; x < x1; x += s0, ++columns)
+        if (columns % kBlock == 0) blockStarts.push_back(x);
+    std::vector<Cell> stack;
     const double tiny = 1e-12 * s0;
-    while (!stack.empty()) {
-        const Cell c = stack.back();
-        stack.pop_back();
-        const double cr = std::min(c.x + c.s, x1), ct = std::min(c.y + c.s, y1);
-        const double cx = (c.x + cr) / 2, cy = (c.y + ct) / 2;
-        bool banded = false;
-        const double L = std::cbrt(fsvrTriSizeBound(&rec, density, cx, cy, &banded));
-        Gap* gap = nullptr;
-        for (Gap& g : gaps) {
-            if (c.x >= g.xr || cr <= g.xl || c.y >= g.yt || ct <= g.yb) continue;
-            if (g.d < L && (!gap || g.d < gap->d)) gap = &g;
-        }
-        if (c.s > (gap ? gap->d : L) && c.s > tiny) {
-            const double h = c.s / 2;
-            for (const Cell& q : {Cell{c.x, c.y, h}, Cell{c.x + h, c.y, h}, Cell{c.x, c.y + h, h},
-                                  Cell{c.x + h, c.y + h, h}})
-                if (q.x < x1 && q.y < y1) stack.push_back(q);
-            continue;
-        }
-        if (insideConductor(cx, cy)) continue;
-        const double area = (cr - c.x) * (ct - c.y);
-        double inGap = 0.0, gapPoints = 0.0;
-        if (gap) {
-            inGap = (std::min(cr, gap->xr) - std::max(c.x, gap->xl)) *
-                    (std::min(ct, gap->yt) - std::max(c.y, gap->yb));
-            gapPoints = gap->density * inGap;
-            est.owners[gap->owner] += gapPoints;
-            gap->note.points += gapPoints;
-        }
-        const double graded = (banded ? kPointsInBand : kPointsGraded) * (area - inGap) / (L * L);
-        est.owners[nearest(cx, cy)] += graded;
-        est.points += gapPoints + graded;
-        if (est.points > limit) {
-            est.over = true;
-            break;
+    for (std::size_t block = blockStarts.size(); block-- > 0 && !est.over;) {
+        double x = blockStarts[block];
+        for (std::size_t k = block * kBlock; k < columns && k < (block + 1) * kBlock; ++k, x += s0)
+            stack.push_back({x, y0, s0});
+        while (!stack.empty()) {
+            const Cell c = stack.back();
+            stack.pop_back();
+            const double cr = std::min(c.x + c.s, x1), ct = std::min(c.y + c.s, y1);
+            const double cx = (c.x + cr) / 2, cy = (c.y + ct) / 2;
+            bool banded = false;
+            const double L = std::cbrt(fsvrTriSizeBound(&rec, density, cx, cy, &banded));
+            Gap* gap = nullptr;
+            for (Gap& g : gaps) {
+                if (c.x >= g.xr || cr <= g.xl || c.y >= g.yt || ct <= g.yb) continue;
+                if (g.d < L && (!gap || g.d < gap->d)) gap = &g;
+            }
+            if (c.s > (gap ? gap->d : L) && c.s > tiny) {
+                const double h = c.s / 2;
+                for (const Cell& q : {Cell{c.x, c.y, h}, Cell{c.x + h, c.y, h}, Cell{c.x, c.y + h, h},
+                                      Cell{c.x + h, c.y + h, h}})
+                    if (q.x < x1 && q.y < y1) stack.push_back(q);
+                continue;
+            }
+            if (InsideConductorBox(cx, cy)) continue;
+            const double area = (cr - c.x) * (ct - c.y);
+            double inGap = 0.0, gapPoints = 0.0;
+            if (gap) {
+                inGap = (std::min(cr, gap->xr) - std::max(c.x, gap->xl)) *
+                        (std::min(ct, gap->yt) - std::max(c.y, gap->yb));
+                gapPoints = gap->density * inGap;
+                est.owners[gap->owner] += gapPoints;
+                gap->note.points += gapPoints;
+            }
+            const double graded = (banded ? kPointsInBand : kPointsGraded) * (area - inGap) / (L * L);
+            est.owners[nearest(cx, cy)] += graded;
+            est.points += gapPoints + graded;
+            if (est.points > limit) {
+                est.over = true;
+                break;
+            }
         }
     }
     // Each conductor's gap that takes most points, and the points of all its gaps.
@@ -258,6 +249,57 @@ TFSvrFinite::MeshEstimate TFSvrFinite::EstimateMesh(const FSvrTriangulateIo& rec
         if (g.note.points > est.gaps[g.owner].points) est.gaps[g.owner] = g.note;
     }
     return est;
+}
+
+bool TFSvrFinite::InsideConductorBox(double x, double y) const
+{
+    for (std::size_t k = 0; k + 8 <= mBoxes.size(); k += 8) {
+        const double* b = mBoxes.data() + k;
+        if (x > std::min(b[0], b[2]) && x < std::max(b[4], b[6]) && y > b[1] && y < b[3]) return true;
+    }
+    return false;
+}
+
+double TFSvrFinite::LayerFacePieces(std::size_t j, double d) const
+{
+    const FSvrFemLayer& l = mLayers[j];
+    const double thickness = l.top - l.bottom;
+    const bool closedCompact = mCompactOpen && mHasTop && mHasBack;
+    double pieces = 0.0;
+    for (const FSvrGeomSegment& g : mSegments) {
+        const FSvrGeomPoint& a = mPoints[static_cast<std::size_t>(g.a)];
+        const FSvrGeomPoint& b = mPoints[static_cast<std::size_t>(g.b)];
+        if (a.y != b.y || (a.y != l.bottom && a.y != l.top)) continue;
+        const double inward = a.y == l.bottom ? l.bottom + thickness / 2 : l.top - thickness / 2;
+        if (InsideConductorBox((a.x + b.x) / 2, inward)) continue;
+        const double len = std::fabs(b.x - a.x);
+        const double halved = facePieces(len, true, true, kFaceRatio * d);
+        if ((g.a >= mOutlinePoints || g.b >= mOutlinePoints) && !closedCompact)
+            pieces += std::max(halved, len / (kCutRatio * d));
+        else
+            pieces += halved;
+    }
+    return pieces;
+}
+
+double TFSvrFinite::LeastMeshedThickness(const MeshEstimate& est, std::size_t j) const
+{
+    const std::size_t owner = mConductors.size() + j;
+    if (owner >= est.owners.size()) return 0.0;
+    const double d = mLayers[j].top - mLayers[j].bottom;
+    // The points the rest of the cross-section takes stay (as far as the estimate counted them);
+    // the layer's are those its face pieces bring (the estimate may have stopped inside it).
+    const double room = kPlainShare * 0.95 * FSVR_MESH_STEINER_BOUND - (est.points - est.owners[owner]);
+    if (!(room > 0.0)) return 0.0;
+    const auto fits = [&](double t) { return kPointsPerFacePiece * LayerFacePieces(j, t) <= room; };
+    double lo = d, hi = d;
+    for (int k = 0; k < 60 && !fits(hi); ++k) hi *= 2.0;
+    if (!fits(hi)) return 0.0;
+    for (int k = 0; k < 60 && hi > lo * (1.0 + 1e-3); ++k) {
+        const double mid = std::sqrt(lo * hi);
+        (fits(mid) ? hi : lo) = mid;
+    }
+    return hi;
 }
 
 int32_t TFSvrFinite::SizeMesh(FSvrTriangulateIo* rec, bool fresh)
@@ -366,11 +408,34 @@ void TFSvrFinite::ReportMeshOwner(const MeshEstimate& est, bool meshed) const
                       "mesher's bound of %d",
                       est.over ? 4.0 * 0.95 * FSVR_MESH_STEINER_BOUND : est.points, bound);
     if (who >= mConductors.size()) {
-        const FSvrFemLayer& l = mLayers[who - mConductors.size()];
-        fsvrMessage("Error: %s: the layer from %g m to %g m is %g m thick across the domain's "
-                    "width of %g m, with interfaces or edges on both faces, and takes some %.0f "
-                    "points.\n",
-                    total, l.bottom * mS, l.top * mS, (l.top - l.bottom) * mS, width, *top);
+        const std::size_t j = who - mConductors.size();
+        const FSvrFemLayer& l = mLayers[j];
+        // What would mesh: the least thickness, rounded up to two digits; in an open domain also a
+        // top plane, between which and the back plane the domain's sides come nearer.
+        char change[320] = "";
+        const double least = LeastMeshedThickness(est, j) * mS;
+        if (least > 0.0) {
+            const double step = std::pow(10.0, std::floor(std::log10(least)) - 1.0);
+            std::snprintf(change, sizeof change, " It meshes from %g m thick on", std::ceil(least / step) * step);
+        }
+        if (!(mHasTop && mHasBack)) {
+            const char* planes = mHasBack ? "a top plane" : mHasTop ? "a back plane" : "a top and a back plane";
+            std::snprintf(change + std::strlen(change), sizeof change - std::strlen(change),
+                          "%s %s (the domain's sides then lie %g domain heights from the conductors) "
+                          "may let it mesh thinner",
+                          least > 0.0 ? "; or" : " Giving the stack", planes, mCompactMarginFactor);
+        }
+        if (change[0]) std::strncat(change, ".", sizeof change - std::strlen(change) - 1);
+        // The stack's own layers follow the air the domain adds below an open bottom.
+        const long inStack = static_cast<long>(j) + (mHasBack ? 1 : 0);
+        char which[64] = "";
+        if (!l.air && inStack >= 1 && inStack <= static_cast<long>(mStackLayers.size()))
+            std::snprintf(which, sizeof which, " (the stack's layer %ld from the bottom)", inStack);
+        fsvrMessage("Error: %s: the layer of relative permittivity %g from %g m to %g m%s is %g m "
+                    "thick across the domain's width of %g m, with interfaces or edges on both "
+                    "faces, and takes some %.0f points.%s\n",
+                    total, l.er, l.bottom * mS, l.top * mS, which, (l.top - l.bottom) * mS, width,
+                    *top, change);
         return;
     }
     const Conductor& c = mConductors[who];

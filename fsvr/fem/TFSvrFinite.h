@@ -82,6 +82,13 @@ public:
         std::vector<MeshGap> gaps;      // per owner: the gap that takes most of them
     };
     MeshEstimate EstimateMesh(const FSvrTriangulateIo& rec, double limit) const;
+    // The pieces the mesher splits the face segments of domain layer j into (those that border
+    // the layer, not a conductor inside it) were the layer d thick (normalised).
+    double LayerFacePieces(std::size_t j, double d) const;
+    // The least thickness (normalised) at which domain layer j would take few enough points for
+    // the cross-section of est to mesh at the plain grading, the rest of it as estimated; 0 when
+    // no thickness would.
+    double LeastMeshedThickness(const MeshEstimate& est, std::size_t j) const;
     // Before meshing: a cross-section whose estimate at the plain grading fits meshes so. One
     // that does not (a long row of thin traces, a thin layer across the domain) gets, in turn, a
     // compact domain (when fresh: the geometry and rec are made again): open, sized by each
@@ -173,6 +180,8 @@ private:
     };
 
     int32_t AddConductorGeometry(const Conductor& c);
+    // Whether the point lies inside a conductor's box (normalised coordinates).
+    bool InsideConductorBox(double x, double y) const;
     // The larger of the conductors' width and height extents, m (0 without conductors); in a
     // compact open domain, the largest conductor's own width in place of the row's.
     double ConductorSpan() const;

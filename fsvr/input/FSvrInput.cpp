@@ -1,5 +1,6 @@
 #include "fsvr/input/FSvrInput.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <initializer_list>
@@ -14,7 +15,21 @@ namespace ORV {
 
 namespace {
 
-using Lines = std::vector<std::string>;
+
+// A line of a section as the parser reads it (upper case), as written (the same characters in
+// their own case), and its 1-based place in the input.
+struct Line {
+    std::string text;
+    std::string raw;
+    int32_t number;
+};
+using Body = std::vector<Line>;
+
+// A piece of a line as the parser reads it and as written.
+struct Piece {
+    std::string text;
+    std::string raw;
+};
 
 bool startsWith(const std::string& text, const std::string& prefix)
 {
@@ -34,11 +49,25 @@ std::string trimmed(std::string text)
     return text;
 }
 
-Lines splitBlanks(const std::string& text)
+// The blank-separated pieces of the line from offset from on (its runs of blanks are single).
+std::vector<Piece> piecesFrom(const Line& line, std::size_t from)
 {
-    Lines fields;
-    gSplitString(text, fields, " ", false);
-    return fields;
+    std::vector<Piece> pieces;
+    while (from < line.text.size()) {
+        std::size_t end = line.text.find(' ', from);
+        if (end == std::string::npos) end = line.text.size();
+        if (end > from) pieces.push_back({line.text.substr(from, end - from), line.raw.substr(from, end - from)});
+        from = end + 1;
+    }
+    return pieces;
+}
+
+// The text after the line's first blank (the whole line when it has none), trimmed.
+Piece valueOf(const Line& line)
+{
+    const std::size_t blank = line.text.find(' ');
+    const std::size_t from = blank == std::string::npos ? 0 : blank + 1;
+    return {trimmed(line.text.substr(from)), trimmed(line.raw.substr(from))};
 }
 
 // The first of the keys (LineKeywords indices) that the line starts with, or -1.
@@ -49,42 +78,76 @@ int lineKey(const std::string& line, std::initializer_list<int> keys)
     return -1;
 }
 
+// A field's key without its "=".
+std::string fieldName(int field)
+{
+    const std::string& prefix = FieldKeywords[static_cast<std::size_t>(field)];
+    return prefix.substr(0, prefix.size() - 1);
+}
+
 // Matches each field against the prefixes (FieldKeywords indices) in the order given; a prefix is
 // used once per line and later fields that start with it are ignored. apply gets the prefix and
-// the text after the field's first "=".
+// the text after the field's first "="; the origin records it as written, by the field's key.
 template <class Apply>
-void applyFields(const Lines& fields, std::initializer_list<int> prefixes, Apply apply)
+void applyFields(const std::vector<Piece>& fields, std::initializer_list<int> prefixes,
+                 FSvrInputOrigin& origin, Apply apply)
 {
     bool used[FSVR_FIELD_COUNT] = {};
-    for (const std::string& field : fields) {
+    for (const Piece& field : fields) {
         for (int p : prefixes) {
-            if (!startsWith(field, FieldKeywords[static_cast<std::size_t>(p)])) continue;
+            if (!startsWith(field.text, FieldKeywords[static_cast<std::size_t>(p)])) continue;
             if (!used[p]) {
                 used[p] = true;
-                apply(p, field.substr(field.find('=') + 1));
+                const std::size_t eq = field.text.find('=') + 1;
+                const Piece value{field.text.substr(eq), field.raw.substr(eq)};
+                origin.fields.emplace_back(fieldName(p), value.raw);
+                apply(p, value);
             }
             break;
         }
     }
 }
 
-double number(const std::string& text) { return strToDouble(text); }
-
-// Optional sign and leading decimal digits; 0 when there are none (clamped to 32 bits).
-int32_t leadingInteger(const std::string& text)
+// How a refusal names a line: its key, and a conductor's name after its kind.
+std::string lineLabel(const Line& line)
 {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    if (value < INT_MIN) value = INT_MIN;
-    return static_cast<int32_t>(value);
+    const bool conductor = lineKey(line.text, {FSVR_KEY_SIGNAL, FSVR_KEY_RETURN, FSVR_KEY_FLOAT}) >= 0;
+    std::size_t end = line.text.find_first_of(" =");
+    if (conductor && end != std::string::npos) end = line.text.find(' ', end + 1);
+    return line.raw.substr(0, end);
+}
+
+// The refusal of a value that does not read: the key and the number module's cause, which quotes
+// the value as written.
+[[noreturn]] void refuseValue(const TNumberRead& read, const Line& line, const std::string& key)
+{
+    const std::string where = lineLabel(line);
+    throw FSvrInputError(line.number, key + " " + read.cause, where == key ? std::string() : where);
+}
+
+double number(const Piece& value, const Line& line, const std::string& key)
+{
+    double v = 0.0;
+    const TNumberRead read = gReadReal(value.raw, v);
+    if (!read) refuseValue(read, line, key);
+    return v;
+}
+
+int32_t integer(const Piece& value, const Line& line, const std::string& key, int lo = INT_MIN,
+                int hi = INT_MAX)
+{
+    int v = 0;
+    const TNumberRead read = gReadInt(value.raw, v, lo, hi);
+    if (!read) refuseValue(read, line, key);
+    return v;
+}
+
+FSvrInputOrigin originOf(const Line& line)
+{
+    FSvrInputOrigin o;
+    o.line = line.number;
+    o.label = lineLabel(line);
+    return o;
 }
 
 template <class T>
@@ -95,48 +158,56 @@ T* newRecord()
     return record;
 }
 
-void applyLinearUnits(const Lines& lines, FSvrInputRecords& r)
+void applyLinearUnits(const Body& lines, FSvrInputRecords& r)
 {
-    const std::string unit = trimmed(lineValue(lines[0]));
+    const std::string unit = trimmed(lineValue(lines[0].text));
     if (!fsvrUnitKnown(unit))
         fsvrMessage("\nWarning: LINEARUNITS %s is not a unit of M, CM, MM, UM, INCH, MIL: lengths are "
                     "read in metres\n",
                     unit.c_str());
     r.root->unitFactor = fsvrUnitFactor(unit);
+    if (r.origins) r.origins->unit = fsvrUnitKnown(unit) ? unit : "M";
 }
 
-void applyName(const Lines& lines, FSvrInputRecords& r)
+void applyName(const Body& lines, FSvrInputRecords& r)
 {
-    fsvrCopyText(r.settings->modelName, lineValue(lines[0]).c_str(), "model name");
+    fsvrCopyText(r.settings->modelName, lineValue(lines[0].text).c_str(), "model name");
 }
 
-void applyStack(const Lines& lines, FSvrInputRecords& r)
+void applyStack(const Body& lines, FSvrInputRecords& r)
 {
     FSvrStack* stack = r.stack;
     const double uf = r.root->unitFactor;
     std::vector<FSvrLayer> layers;
     if (stack->layers && stack->layerCount > 0)
         layers.assign(stack->layers, stack->layers + stack->layerCount);
+    std::vector<FSvrInputOrigin> origins(layers.size());
     bool planeSeen[FSVR_KEY_BACKPLANE + 1] = {};
+    FSvrInputOrigin planeOrigins[FSVR_KEY_BACKPLANE + 1];
     for (std::size_t i = lines.size(); i-- > 1;) {
-        const std::string& line = lines[i];
-        const int key = lineKey(line, {FSVR_KEY_TOPPLANE, FSVR_KEY_ILD, FSVR_KEY_ILM,
-                                       FSVR_KEY_SUBSTRATE, FSVR_KEY_BACKPLANE});
+        const Line& line = lines[i];
+        const int key = lineKey(line.text, {FSVR_KEY_TOPPLANE, FSVR_KEY_ILD, FSVR_KEY_ILM,
+                                            FSVR_KEY_SUBSTRATE, FSVR_KEY_BACKPLANE});
         if (key < 0) continue;
-        const Lines fields = splitBlanks(lineValue(line));
+        const std::size_t blank = line.text.find(' ');
+        const std::vector<Piece> fields =
+            blank == std::string::npos ? piecesFrom(line, 0) : piecesFrom(line, blank + 1);
+        FSvrInputOrigin origin = originOf(line);
         if (key == FSVR_KEY_ILD || key == FSVR_KEY_ILM) {
+            if (layers.size() >= static_cast<std::size_t>(FSVR_MAX_LAYERS))
+                throw FSvrInputError(line.number, "the STACK section holds more than " +
+                                                      toText(FSVR_MAX_LAYERS) + " layers");
             FSvrLayer layer{};
-            applyFields(fields, {FSVR_FLD_H, FSVR_FLD_SIGMA, FSVR_FLD_E, FSVR_FLD_TAND},
-                        [&](int p, const std::string& text) {
-                            const double v = number(text);
+            applyFields(fields, {FSVR_FLD_H, FSVR_FLD_SIGMA, FSVR_FLD_E, FSVR_FLD_TAND}, origin,
+                        [&](int p, const Piece& value) {
+                            const double v = number(value, line, fieldName(p));
                             if (p == FSVR_FLD_H) layer.thickness = v * uf;
                             else if (p == FSVR_FLD_SIGMA) layer.sigma = v;
                             else if (p == FSVR_FLD_E) layer.er = v;
                             else layer.tand = v;
                         });
-            if (layers.size() >= static_cast<std::size_t>(INT16_MAX))
-                throw FSvrInputError("more than 32767 layers in the STACK section");
             layers.push_back(layer);
+            origins.push_back(std::move(origin));
             continue;
         }
         if (planeSeen[key]) continue;
@@ -146,9 +217,9 @@ void applyStack(const Lines& lines, FSvrInputRecords& r)
                                                        : &stack->back;
         std::free(*slot);
         *slot = newRecord<FSvrPlane>();
-        applyFields(fields, {FSVR_FLD_H, FSVR_FLD_SIGMA}, [&](int p, const std::string& text) {
+        applyFields(fields, {FSVR_FLD_H, FSVR_FLD_SIGMA}, origin, [&](int p, const Piece& value) {
             if (!*slot) return;  // dropped by its H= field
-            const double v = number(text);
+            const double v = number(value, line, fieldName(p));
             if (p == FSVR_FLD_SIGMA) {
                 (*slot)->sigma = v;
             } else if (v * uf < 1e-20) {
@@ -158,6 +229,7 @@ void applyStack(const Lines& lines, FSvrInputRecords& r)
                 (*slot)->thickness = v * uf;
             }
         });
+        if (*slot) planeOrigins[key] = std::move(origin);
     }
     auto* array = static_cast<FSvrLayer*>(
         layers.empty() ? nullptr : std::malloc(layers.size() * sizeof(FSvrLayer)));
@@ -166,44 +238,53 @@ void applyStack(const Lines& lines, FSvrInputRecords& r)
     std::free(stack->layers);
     stack->layers = array;
     stack->layerCount = static_cast<int16_t>(layers.size());
+    if (r.origins) {
+        r.origins->layers = std::move(origins);
+        r.origins->top = std::move(planeOrigins[FSVR_KEY_TOPPLANE]);
+        r.origins->substrate = std::move(planeOrigins[FSVR_KEY_SUBSTRATE]);
+        r.origins->back = std::move(planeOrigins[FSVR_KEY_BACKPLANE]);
+    }
 }
 
-void applyConductors(const Lines& lines, FSvrInputRecords& r)
+void applyConductors(const Body& lines, FSvrInputRecords& r)
 {
     const double uf = r.root->unitFactor;
     int32_t signals = 0;
     for (const FSvrConductor* c : *r.conductors)
         if (c && c->signal > 0) ++signals;
+    if (r.origins) r.origins->conductors.resize(r.conductors->size());
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        const int kind = lineKey(line, {FSVR_KEY_SIGNAL, FSVR_KEY_RETURN, FSVR_KEY_FLOAT});
+        const Line& line = lines[i];
+        const int kind = lineKey(line.text, {FSVR_KEY_SIGNAL, FSVR_KEY_RETURN, FSVR_KEY_FLOAT});
         if (kind < 0) continue;
-        if (kind == FSVR_KEY_SIGNAL && signals >= INT16_MAX)
-            throw FSvrInputError("more than 32767 SIGNAL conductors");
+        if (r.conductors->size() >= static_cast<std::size_t>(FSVR_MAX_CONDUCTORS))
+            throw FSvrInputError(line.number, "the CONDUCTORS section holds more than " +
+                                                  toText(FSVR_MAX_CONDUCTORS) + " conductors");
         auto* c = newRecord<FSvrConductor>();
         r.conductors->push_back(c);
         fsvrCopyText(c->shape, "RECTANGLE", "conductor shape");
         c->index = static_cast<int32_t>(r.conductors->size() - 1);
         c->signal = kind == FSVR_KEY_SIGNAL ? -1 : 0;
+        FSvrInputOrigin origin = originOf(line);
         // The kind word and the conductor's name are skipped.
-        const std::size_t first = line.find(' ');
-        const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-        const Lines fields =
-            splitBlanks(second == std::string::npos ? line : line.substr(second + 1));
+        const std::string& text = line.text;
+        const std::size_t first = text.find(' ');
+        const std::size_t second = first == std::string::npos ? first : text.find(' ', first + 1);
+        const std::vector<Piece> fields = piecesFrom(line, second == std::string::npos ? 0 : second + 1);
         double x3 = 0.0;
         applyFields(fields,
                     {FSVR_FLD_X1, FSVR_FLD_X2, FSVR_FLD_X3, FSVR_FLD_X4, FSVR_FLD_Y1, FSVR_FLD_Y2,
                      FSVR_FLD_Y3, FSVR_FLD_Y4, FSVR_FLD_Z1, FSVR_FLD_Z2, FSVR_FLD_Z3, FSVR_FLD_Z4,
                      FSVR_FLD_SIGMA, FSVR_FLD_LAYER},
-                    [&](int p, const std::string& text) {
+                    origin, [&](int p, const Piece& value) {
                         switch (p) {
                         case FSVR_FLD_Y3: case FSVR_FLD_Y4: case FSVR_FLD_Z4: return;
                         case FSVR_FLD_LAYER:
-                            fsvrCopyText(c->layer, text.c_str(), "conductor layer name");
+                            fsvrCopyText(c->layer, value.text.c_str(), "conductor layer name");
                             return;
                         default: break;
                         }
-                        const double v = number(text);
+                        const double v = number(value, line, fieldName(p));
                         switch (p) {
                         case FSVR_FLD_X1: c->x1 = v * uf; break;
                         case FSVR_FLD_Y1: c->y1 = v * uf; break;
@@ -224,102 +305,143 @@ void applyConductors(const Lines& lines, FSvrInputRecords& r)
                     });
         // The rank among the SIGNAL conductors: the conductor's row (+ 1) in every matrix.
         if (kind == FSVR_KEY_SIGNAL) c->signal = static_cast<int16_t>(++signals);
+        if (r.origins) r.origins->conductors.push_back(std::move(origin));
     }
 }
 
 // The value after the line's first "=", trimmed; a line without one does not read.
-std::string valueAfterEquals(const std::string& line)
+Piece valueAfterEquals(const Line& line, const std::string& key)
 {
-    const std::size_t eq = line.find('=');
-    if (eq == std::string::npos) throw line;
-    return trimmed(line.substr(eq + 1));
+    const std::size_t eq = line.text.find('=');
+    if (eq == std::string::npos)
+        throw FSvrInputError(line.number, key + " has no \"=\" and value");
+    return {trimmed(line.text.substr(eq + 1)), trimmed(line.raw.substr(eq + 1))};
 }
 
-void applyGcModel(const Lines& lines, FSvrInputRecords& r)
+void applyGcModel(const Body& lines, FSvrInputRecords& r)
 {
     FSvrGcModel& gc = r.root->gc;
     bool seen[FSVR_LINE_KEY_COUNT] = {};
     for (std::size_t i = lines.size(); i-- > 1;) {
-        const std::string& line = lines[i];
-        const int key = lineKey(line, {FSVR_KEY_SIGMA, FSVR_KEY_PH, FSVR_KEY_PW, FSVR_KEY_SRMS,
-                                       FSVR_KEY_REFFREQ, FSVR_KEY_VER});
+        const Line& line = lines[i];
+        const int key = lineKey(line.text, {FSVR_KEY_SIGMA, FSVR_KEY_PH, FSVR_KEY_PW, FSVR_KEY_SRMS,
+                                            FSVR_KEY_REFFREQ, FSVR_KEY_VER});
         if (key < 0 || seen[key]) continue;
         seen[key] = true;
-        const std::string value = valueAfterEquals(line);
+        const std::string& name = LineKeywords[static_cast<std::size_t>(key)];
+        const Piece value = valueAfterEquals(line, name);
+        if (r.origins) {
+            FSvrInputOrigin origin = originOf(line);
+            origin.label = "GCMODEL " + name;
+            origin.fields.emplace_back(name, value.raw);
+            r.origins->roughness.push_back(std::move(origin));
+        }
         switch (key) {
-        case FSVR_KEY_SIGMA: gc.sigma = number(value); break;
-        case FSVR_KEY_PH: gc.ph = number(value); break;
-        case FSVR_KEY_PW: gc.pw = number(value); break;
-        case FSVR_KEY_SRMS: gc.srms = number(value); break;
-        case FSVR_KEY_REFFREQ:
-            gc.refFreq = number(value);
-            if (!(gc.refFreq > 0.0))
-                throw FSvrInputError("REFFREQ must be above 0 Hz (line \"" + line + "\")");
+        case FSVR_KEY_SIGMA: gc.sigma = number(value, line, name); break;
+        case FSVR_KEY_PH: gc.ph = number(value, line, name); break;
+        case FSVR_KEY_PW: gc.pw = number(value, line, name); break;
+        case FSVR_KEY_SRMS: gc.srms = number(value, line, name); break;
+        case FSVR_KEY_REFFREQ: {
+            gc.refFreq = number(value, line, name);
+            const std::string why = fsvrOutOfRange(FSvrQuantity::FREQUENCY, gc.refFreq);
+            if (!why.empty()) throw FSvrInputError(line.number, name + " " + gQuoteText(value.raw) + " " + why);
             break;
-        default: gc.version = strToInt(value); break;
+        }
+        default: gc.version = integer(value, line, name); break;
         }
     }
 }
 
-void applyAnalysis(const Lines& lines, FSvrInputRecords& r)
+// The FREQUENCY line: start, stop and points within their bounds, the start not above the stop.
+void applyFrequency(const Line& line, FSvrInputRecords& r)
+{
+    FSvrSettings* s = r.settings;
+    const std::size_t blank = line.text.find(' ');
+    const std::vector<Piece> fields = blank == std::string::npos ? std::vector<Piece>() : piecesFrom(line, blank + 1);
+    bool wellFormed = fields.size() == 3;
+    for (const Piece& f : fields) wellFormed = wellFormed && f.text.find('=') != std::string::npos;
+    if (!wellFormed)
+        throw FSvrInputError(line.number, "FREQUENCY needs three fields NAME=number, not " + gQuoteText(valueOf(line).raw));
+    std::string names[3], texts[3];
+    Piece values[3];
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t eq = fields[k].text.find('=');
+        names[k] = fields[k].raw.substr(0, eq);
+        values[k] = {fields[k].text.substr(eq + 1), fields[k].raw.substr(eq + 1)};
+        texts[k] = values[k].raw;
+    }
+    s->fStart = number(values[0], line, names[0]);
+    s->fStop = number(values[1], line, names[1]);
+    s->points = integer(values[2], line, names[2], 1, FSVR_MAX_POINTS);
+    for (int k = 0; k < 2; ++k) {
+        const std::string why = fsvrOutOfRange(FSvrQuantity::FREQUENCY, k == 0 ? s->fStart : s->fStop);
+        if (!why.empty())
+            throw FSvrInputError(line.number, names[k] + " " + gQuoteText(texts[k]) + " " + why, lineLabel(line));
+    }
+    if (s->fStop < s->fStart)
+        throw FSvrInputError(line.number, names[1] + " " + gQuoteText(texts[1]) + " lies below " + names[0] + " " +
+                                              gQuoteText(texts[0]) + ": the sweep runs up to it",
+                             lineLabel(line));
+    const double uf = r.root->unitFactor;
+    r.root->lengthBound = uf > 0.0 ? 3e8 / s->fStop / uf : 0.0;
+}
+
+void applyAnalysis(const Body& lines, FSvrInputRecords& r)
 {
     FSvrSettings* s = r.settings;
     bool seen[FSVR_LINE_KEY_COUNT] = {};
     for (std::size_t i = lines.size(); i-- > 1;) {
-        const std::string& line = lines[i];
-        const int key = lineKey(line, {FSVR_KEY_FREQUENCY, FSVR_KEY_OUTPUT});
+        const Line& line = lines[i];
+        const int key = lineKey(line.text, {FSVR_KEY_FREQUENCY, FSVR_KEY_OUTPUT});
         if (key < 0 || seen[key]) continue;
         seen[key] = true;
-        const std::string value = trimmed(lineValue(line));
+        const std::string value = valueOf(line).text;
         if (key == FSVR_KEY_OUTPUT) {
             s->outputForm = value == "TAB" ? FSVR_FORM_TABLE : value == "RLC" ? FSVR_FORM_RLGC : -1;
             if (s->outputForm < 0)
-                fsvrMessage("\nInput error: ANALYSIS Output %s is neither TAB nor RLC\n", value.c_str());
+                fsvrMessage("\nInput error: line %d: ANALYSIS Output %s is neither TAB nor RLC\n",
+                            static_cast<int>(line.number), value.c_str());
             continue;
         }
-        if (s->points != -1) continue;
-        const Lines fields = splitBlanks(value);
-        bool wellFormed = fields.size() == 3;
-        for (const std::string& f : fields) wellFormed = wellFormed && f.find('=') != std::string::npos;
-        if (!wellFormed)
-            throw FSvrInputError("FREQUENCY needs three fields NAME=number (line \"" + line + "\")");
-        s->fStart = number(fields[0].substr(fields[0].find('=') + 1));
-        s->fStop = number(fields[1].substr(fields[1].find('=') + 1));
-        s->points = strToInt(fields[2].substr(fields[2].find('=') + 1));
-        if (s->points > FSVR_MAX_POINTS)
-            throw FSvrInputError("FREQUENCY asks for more than " + toText(FSVR_MAX_POINTS) +
-                                 " points (line \"" + line + "\")");
-        const double uf = r.root->unitFactor;
-        r.root->lengthBound = (s->fStop > 0.0 && uf > 0.0) ? 3e8 / s->fStop / uf : 0.0;
+        if (s->points == -1) applyFrequency(line, r);
     }
 }
 
-void applySolutionSetting(const Lines& lines, FSvrInputRecords& r)
+void applySolutionSetting(const Body& lines, FSvrInputRecords& r)
 {
     FSvrSettings* s = r.settings;
     bool seen[FSVR_LINE_KEY_COUNT] = {};
     for (std::size_t i = lines.size(); i-- > 1;) {
-        const std::string& line = lines[i];
-        const int key = lineKey(line, {FSVR_KEY_SOLVER, FSVR_KEY_INDUCTPRECOND,
-                                       FSVR_KEY_INDUCTMAXREGRID, FSVR_KEY_INDUCTRESIDERROR,
-                                       FSVR_KEY_INDUCTREGRIDTHRESH, FSVR_KEY_INDUCTREGRIDFAC});
+        const Line& line = lines[i];
+        const int key = lineKey(line.text, {FSVR_KEY_SOLVER, FSVR_KEY_INDUCTPRECOND,
+                                            FSVR_KEY_INDUCTMAXREGRID, FSVR_KEY_INDUCTRESIDERROR,
+                                            FSVR_KEY_INDUCTREGRIDTHRESH, FSVR_KEY_INDUCTREGRIDFAC});
         if (key < 0 || seen[key]) continue;
         seen[key] = true;
-        const std::string value = trimmed(lineValue(line));
+        const Piece value = valueOf(line);
+        const std::string& name = LineKeywords[static_cast<std::size_t>(key)];
         switch (key) {
-        case FSVR_KEY_SOLVER: fsvrCopyText(s->solver, value.c_str(), "solver name"); break;
+        case FSVR_KEY_SOLVER: fsvrCopyText(s->solver, value.text.c_str(), "solver name"); break;
         case FSVR_KEY_INDUCTPRECOND:
-            fsvrCopyText(s->inductPrecond, value.c_str(), "inductance preconditioner");
+            fsvrCopyText(s->inductPrecond, value.text.c_str(), "inductance preconditioner");
             break;
-        case FSVR_KEY_INDUCTMAXREGRID: s->inductMaxRegrid = strToInt(value); break;
-        case FSVR_KEY_INDUCTRESIDERROR: s->inductResidError = number(value); break;
-        case FSVR_KEY_INDUCTREGRIDTHRESH: s->inductRegridThresh = number(value); break;
-        default: s->inductRegridFac = number(value); break;
+        case FSVR_KEY_INDUCTMAXREGRID: s->inductMaxRegrid = integer(value, line, name); break;
+        case FSVR_KEY_INDUCTRESIDERROR: s->inductResidError = number(value, line, name); break;
+        case FSVR_KEY_INDUCTREGRIDTHRESH: s->inductRegridThresh = number(value, line, name); break;
+        default: s->inductRegridFac = number(value, line, name); break;
         }
     }
 }
 
-void applySection(int section, const Lines& lines, FSvrInputRecords& r)
+// The whole number after a section word ("MODE 1").
+int32_t sectionInteger(const Line& line)
+{
+    const std::size_t blank = line.text.find(' ');
+    const Piece value = blank == std::string::npos ? Piece{} : valueOf(line);
+    return integer(value, line, line.raw.substr(0, blank));
+}
+
+void applySection(int section, const Body& lines, FSvrInputRecords& r)
 {
     switch (section) {
     case FSVR_SEC_LINEARUNITS: applyLinearUnits(lines, r); break;
@@ -329,15 +451,24 @@ void applySection(int section, const Lines& lines, FSvrInputRecords& r)
     case FSVR_SEC_GCMODEL: applyGcModel(lines, r); break;
     case FSVR_SEC_ANALYSIS: applyAnalysis(lines, r); break;
     case FSVR_SEC_SOLUTIONSETTING: applySolutionSetting(lines, r); break;
-    case FSVR_SEC_MODE: r.settings->mode = leadingInteger(lineValue(lines[0])); break;
-    case FSVR_SEC_GCTLMODELA: r.settings->gcTlModel = leadingInteger(lineValue(lines[0])); break;
+    case FSVR_SEC_MODE: r.settings->mode = sectionInteger(lines[0]); break;
+    case FSVR_SEC_GCTLMODELA: r.settings->gcTlModel = sectionInteger(lines[0]); break;
     default: break;  // ZERONEGATIVERES and END
     }
 }
 
-}  // namespace
-
-namespace {
+// The line with its tabs turned into blanks, trimmed and its runs of blanks collapsed; empty for
+// a comment.
+std::string collapsedLine(const std::string& trimmedLine)
+{
+    std::string line = trimmedLine;
+    for (char& ch : line)
+        if (ch == '\t') ch = ' ';
+    strTrim(line);
+    if (line.empty() || line[0] == '*') return std::string();
+    strCollapseBlanks(line);
+    return line;
+}
 
 const struct {
     const char* name;
@@ -363,12 +494,7 @@ bool fsvrUnitKnown(const std::string& unit)
 
 std::string fsvrInputLine(const std::string& trimmedLine)
 {
-    std::string line = trimmedLine;
-    for (char& ch : line)
-        if (ch == '\t') ch = ' ';
-    strTrim(line);
-    if (line.empty() || line[0] == '*') return std::string();
-    strCollapseBlanks(line);
+    std::string line = collapsedLine(trimmedLine);
     return strToUpper(line);
 }
 
@@ -386,10 +512,13 @@ void fsvrApplyInput(const std::vector<std::string>& lines, FSvrInputRecords& rec
     InitFsvKeywords();
     bool seen[FSVR_SECTION_COUNT] = {};
     int current = -1;
-    Lines body;
-    for (const std::string& raw : lines) {
-        std::string line = fsvrInputLine(raw);
-        if (line.empty()) continue;
+    Body body;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        std::string raw = collapsedLine(lines[n]);
+        if (raw.empty()) continue;
+        std::string line = raw;
+        strToUpper(line);
+        const int32_t number = static_cast<int32_t>(std::min<std::size_t>(n + 1, INT32_MAX));
         int opened = -1;
         for (int k = 0; k < FSVR_SECTION_COUNT; ++k) {
             if (!startsWith(line, SectionKeywords[static_cast<std::size_t>(k)])) continue;
@@ -397,13 +526,13 @@ void fsvrApplyInput(const std::vector<std::string>& lines, FSvrInputRecords& rec
             break;
         }
         if (opened < 0) {
-            if (current >= 0) body.push_back(std::move(line));
+            if (current >= 0) body.push_back({std::move(line), std::move(raw), number});
             continue;
         }
         if (current >= 0) applySection(current, body, records);
         seen[opened] = true;
         current = opened;
-        body.assign(1, std::move(line));
+        body.assign(1, {std::move(line), std::move(raw), number});
     }
 }
 

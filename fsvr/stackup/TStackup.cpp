@@ -1,9 +1,7 @@
 #include "fsvr/stackup/TStackup.h"
 
-#include <locale>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
@@ -16,39 +14,27 @@ namespace {
 
 const int kStackupLists[] = {TStackup::LAYER, TStackup::TRACE};
 
-// A number read the way a text stream reads one; 0 when none can be read.
-double streamNumber(const std::string& text)
+// A field's number for placing the traces; 0 when it does not read (CheckValues refuses it before
+// the placement is used).
+double placeNumber(const std::string& text)
 {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
     double value = 0.0;
-    in >> value;
-    return in.fail() ? 0.0 : value;
+    gReadReal(text, value);
+    return value;
 }
 
 constexpr std::size_t kLayerFields = 10;
 constexpr std::size_t kTraceFields = 9;
 
-// A count setting: a whole decimal integer from 0 to bound. False with the cause otherwise.
-bool readCount(const std::string& key, const std::string& value, int bound, int& count, std::string& cause)
-{
-    std::size_t i = 0;
-    if (i < value.size() && value[i] == '+') ++i;
-    long long v = 0;
-    bool digits = i < value.size();
-    for (; i < value.size() && digits; ++i) {
-        if (value[i] < '0' || value[i] > '9') digits = false;
-        else if (v <= bound) v = v * 10 + (value[i] - '0');
-    }
-    if (!digits || v > bound) {
-        cause = key + " = " + value + " is not a count from 0 to " + toText(bound);
-        return false;
-    }
-    count = static_cast<int>(v);
-    return true;
-}
-
 }  // namespace
+
+bool TStackup::ReadCount(const std::string& key, const std::string& value, int least, int bound,
+                         int& count, std::string& cause)
+{
+    const TNumberRead read = gReadInt(value, count, least, bound);
+    if (!read) cause = key + " " + read.cause;
+    return bool(read);
+}
 
 // --- TTrace ------------------------------------------------------------------------------------
 
@@ -61,11 +47,11 @@ TTrace::TTrace(int kind) : TCfgObject(KEY_COUNT, 0, nullptr), mKind(kind)
 
 double TTrace::Place(double x)
 {
-    const double sd = streamNumber(Value(SD));
-    const double edw = streamNumber(Value(EDW));
-    const double width = streamNumber(Value(WIDTH));
-    const double spacing = streamNumber(Value(SPACING));
-    const double ptps = streamNumber(Value(PTPS));
+    const double sd = placeNumber(Value(SD));
+    const double edw = placeNumber(Value(EDW));
+    const double width = placeNumber(Value(WIDTH));
+    const double spacing = placeNumber(Value(SPACING));
+    const double ptps = placeNumber(Value(PTPS));
     double left = x;
     for (TraceOutline& o : mOutlines) {
         o = TraceOutline{left, left + width, left + width - edw, left + edw};
@@ -158,7 +144,8 @@ bool TStackup::Load(const std::string& path)
             const auto v = values.find(key);
             int count = 0;
             std::string cause;
-            if (v != values.end() && !readCount(key, v->second, MAX_COUNT, count, cause)) {
+            const int bound = key[4] == 'L' ? FSVR_MAX_LAYERS : FSVR_MAX_CONDUCTORS;
+            if (v != values.end() && !ReadCount(key, v->second, 0, bound, count, cause)) {
                 mError = cause;
                 mErrorLine = lines[key];
                 return false;
@@ -169,6 +156,7 @@ bool TStackup::Load(const std::string& path)
         lines.clear();
         ParseText(text, values, positions, &lines);
     }
+    mSettingLines = lines;
     const auto lineOf = [&lines](const std::string& key) {
         const auto at = lines.find(key);
         return at == lines.end() ? 0L : long(at->second);
@@ -205,6 +193,7 @@ bool TStackup::Load(const std::string& path)
         layer->SetValueAt(TLayer::PERMITTIVITY, fields[5]);
         layer->SetValueAt(TLayer::LOSSTANGENT, fields[6]);
         layer->SetValueAt(TLayer::OFFSET, fields[7]);
+        layer->SetEntry(key, lineOf(key));
         byName.emplace(fields[1], layer.get());
         AddLayer(std::move(layer));
     }
@@ -219,16 +208,21 @@ bool TStackup::Load(const std::string& path)
         if (owner == byName.end())
             return refuse(key + " names no layer of the stack-up (\"" + fields[8] + "\")", lineOf(key));
         conductors += fields[1] == "SE" ? 1 : 2;
-        if (conductors > MAX_COUNT)
+        if (conductors > FSVR_MAX_CONDUCTORS)
             return refuse("the traces up to " + key + " make " + toText(conductors) + " conductors, more than " +
-                              toText(MAX_COUNT),
+                              toText(FSVR_MAX_CONDUCTORS),
                           lineOf(key));
         auto trace = std::make_unique<TTrace>(fields[1] == "SE" ? TTrace::SINGLE_ENDED : TTrace::PAIR);
         trace->SetValueAt(TTrace::WIDTH, fields[2]);
         trace->SetValueAt(TTrace::EDW, fields[3]);
         trace->SetValueAt(TTrace::SPACING, fields[4]);
         trace->SetValueAt(TTrace::SD, fields[5]);
+        trace->SetEntry(key, lineOf(key));
         owner->second->AddTrace(std::move(trace));
+    }
+    if (!CheckOffsets()) {
+        mLayers.clear();
+        return false;
     }
     PlaceTraces();
     return true;

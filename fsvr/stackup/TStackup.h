@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/TCfgObject.h"
+#include "fsvr/core/FSvrBounds.h"
 
 namespace ORV {
 
@@ -32,7 +33,7 @@ public:
 
     // Places the first conductor's wide face at x; returns where the next trace starts (the last
     // conductor's right end plus PTPS when the next trace is a pair and PTPS > 0, else SPACING).
-    // Values from which no number reads count as 0.
+    // Values that do not read as numbers count as 0 (CheckValues refuses them).
     double Place(double x);
 
     int Kind() const { return mKind; }
@@ -41,10 +42,20 @@ public:
     bool NextIsPair() const { return mNextIsPair; }
     void SetNextIsPair(bool value) { mNextIsPair = value; }
     const std::vector<TraceOutline>& Outlines() const { return mOutlines; }
+    // The file's entry ("TRACE_3") and its line (0: not from a file).
+    const std::string& Entry() const { return mEntry; }
+    long Line() const { return mLine; }
+    void SetEntry(const std::string& entry, long line)
+    {
+        mEntry = entry;
+        mLine = line;
+    }
 
 private:
     int mKind;
     bool mNextIsPair = false;
+    std::string mEntry;
+    long mLine = 0;
     std::vector<TraceOutline> mOutlines;
 };
 
@@ -68,10 +79,20 @@ public:
     int Kind() const { return mKind; }
     bool IsKind(int kind) const { return mKind == kind; }
     const std::vector<std::unique_ptr<TTrace>>& Traces() const { return mTraces; }
+    // The file's entry ("LAYER_1") and its line (0: not from a file).
+    const std::string& Entry() const { return mEntry; }
+    long Line() const { return mLine; }
+    void SetEntry(const std::string& entry, long line)
+    {
+        mEntry = entry;
+        mLine = line;
+    }
 
 private:
     int mKind;
     std::vector<std::unique_ptr<TTrace>> mTraces;
+    std::string mEntry;
+    long mLine = 0;
 };
 
 // A whole stack-up with its analysis settings.
@@ -83,26 +104,40 @@ public:
     // the load succeeded is Error()) and takes the file's base name without extension.
     explicit TStackup(const std::string& path = std::string());
 
-    // Most layers, traces and trace conductors of a stack-up (the solver's bound).
-    static constexpr int MAX_COUNT = 32767;
-
     // Reads the file and builds the layers and traces, placed. False when the file does not open,
-    // NUM_LAYER or NUM_TRACE is not a count up to MAX_COUNT (checked before the lists are made),
-    // an entry is missing or has too few fields, a trace names no layer or the traces make more
-    // than MAX_COUNT conductors (no layers are kept; Error() says why, ErrorLine() where). An
-    // OFFSET that does not read as a number is thrown as its text.
+    // NUM_LAYER is not a count up to FSVR_MAX_LAYERS or NUM_TRACE one up to FSVR_MAX_CONDUCTORS
+    // (checked before the lists are made), an entry is missing or has too few fields, a trace
+    // names no layer or the traces make more than FSVR_MAX_CONDUCTORS conductors (no layers are
+    // kept; Error() says why, ErrorLine() where), or a signal layer's OFFSET does not read as a
+    // finite number.
     bool Load(const std::string& path) override;
+    // A count setting: an integer from least to bound (the number module's grammar). False with
+    // the cause ('KEY "value" is not an integer from least to bound') otherwise.
+    static bool ReadCount(const std::string& key, const std::string& value, int least, int bound,
+                          int& count, std::string& cause);
+
     // Fills the frequency defaults "1E6", "50E9" and "47" where the values are empty.
     bool Validate() override;
 
     // Replaces lines with the lines of the solver input made from the stack-up; false (lines
-    // unchanged, Error() says why) for a stack-up without layers or with planes other than the
-    // first and/or the last layer. A HEIGHT that does not read as a number is thrown as its text.
+    // unchanged, Error() says why and ErrorLine() where) for a stack-up without layers, with
+    // planes other than the first and/or the last layer, with a value a board's cross-section does
+    // not hold (CheckValues) or with frequencies out of their bounds (FRFREQ above 0, TOFREQ not
+    // below it and at most FSVR_MAX_FREQUENCY, NUMPTS a count from 1 to FSVR_MAX_POINTS).
     bool WriteSolverInput(std::vector<std::string>& lines);
 
     // The cross-section part of the solver input: the NAME line, the STACK and the CONDUCTORS
     // sections (lines end with a line feed). False (text empty, Error() set) as WriteSolverInput.
     bool CrossSectionText(std::string& text);
+
+    // Whether every value the solver input takes from the entries is a number a board's
+    // cross-section holds: every layer's HEIGHT above 0; a signal or plane layer's CONDUCTIVITY,
+    // a dielectric or signal layer's PERMITTIVITY and LOSSTANGENT within their bounds
+    // (FSvrBounds.h); a signal layer's OFFSET a number; a trace's WIDTH above 0, EDW at most half
+    // of it, SPACING (and a pair's SD) numbers; and every coordinate within FSVR_MAX_EXTENT_RATIO
+    // times the smallest feature of the origin. False with Error() naming the entry, its field and
+    // the value as written, and ErrorLine() its line.
+    bool CheckValues();
 
     void AddLayer(std::unique_ptr<TLayer> layer);
     void PlaceTraces();
@@ -121,9 +156,15 @@ public:
     static const char* Template();
 
 private:
+    bool Refuse(const std::string& why, long line);
+    // Every signal layer's OFFSET reads as a finite number (the traces are placed from it).
+    bool CheckOffsets();
+    bool CheckFrequencies();
+
     std::string mName = "STKUP";
     std::string mError;
     long mErrorLine = 0;
+    TPositionMap mSettingLines;  // the line of each setting of the file (UNIT, FRFREQ, ...)
     std::vector<std::unique_ptr<TLayer>> mLayers;
 };
 

@@ -57,7 +57,9 @@ void replaceFirst(std::string& text, const std::string& key, const std::string& 
     if (at != std::string::npos) text.replace(at, key.size(), value);
 }
 
-std::string num(double v) { return toText(v); }
+// The shortest text that reads back as v: the solver input holds the cross-section as placed (six
+// digits would move a trace 10 cm from the origin by 0.5 um).
+std::string num(double v) { return gRealText(v); }
 
 }  // namespace
 
@@ -71,6 +73,7 @@ bool TStackup::CrossSectionText(std::string& text)
         if (mError.empty()) mError = "the stack-up has no layers";
         return false;
     }
+    if (!CheckValues()) return false;
     std::vector<double> h(static_cast<std::size_t>(count));
     int planes = 0;
     int conductors = 0;
@@ -147,7 +150,7 @@ bool TStackup::CrossSectionText(std::string& text)
 bool TStackup::WriteSolverInput(std::vector<std::string>& lines)
 {
     std::string stackup;
-    if (!CrossSectionText(stackup)) return false;
+    if (!CrossSectionText(stackup) || !CheckFrequencies()) return false;
     std::string text = kTemplate;
     replaceFirst(text, "$FSTART", Value(FRFREQ));
     replaceFirst(text, "$FSTOP", Value(TOFREQ));

@@ -1,6 +1,7 @@
 #include "fsvr/static/FSvrCSym.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -10,7 +11,9 @@
 #include <omp.h>
 #endif
 
+#include "foundation/Number.h"
 #include "fsvr/core/FSvrCodes.h"
+#include "fsvr/core/FSvrMessage.h"
 #include "fsvr/linalg/FSvrLapackCalls.h"
 
 namespace ORV {
@@ -138,8 +141,14 @@ int32_t fsvrDenseThreads(int32_t threads)
 {
     if (threads > 0) return threads;
     if (const char* env = std::getenv("OPENBLAS_NUM_THREADS")) {
-        const long t = std::strtol(env, nullptr, 10);
-        if (t > 0 && t < 1024) return static_cast<int32_t>(t);
+        int t = 0;
+        const TNumberRead read = gReadInt(env, t, 1, 1023);
+        if (read) return t;
+        // The BLAS reads the variable its own way: one warning, and the OpenMP count.
+        static std::atomic<bool> warned{false};
+        if (!warned.exchange(true))
+            fsvrMessage("Warning: OPENBLAS_NUM_THREADS %s: the factorisations take the OpenMP thread count\n",
+                        read.cause.c_str());
     }
 #ifdef _OPENMP
     return omp_get_max_threads();

@@ -59,8 +59,9 @@ struct CSymFactor {
     std::vector<int> ipiv;
 };
 
-// Threads of the dense routines: `threads` when positive, else OPENBLAS_NUM_THREADS when set,
-// else the OpenMP default (OMP_NUM_THREADS or all cores).
+// Threads of the dense routines: `threads` when positive, else OPENBLAS_NUM_THREADS when set to
+// an integer from 1 to 1023, else the OpenMP default (OMP_NUM_THREADS or all cores; another value
+// of OPENBLAS_NUM_THREADS is named in one warning a process).
 int32_t fsvrDenseThreads(int32_t threads);
 // Factors a with the given thread setting (orders below 2000 serially): 0, FSVR_CSYM_BREAKDOWN
 // or FSvrCode::MEMORY. Safe to call from several threads at once.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "fsvr/core/FSvrRecords.h"
@@ -25,7 +26,9 @@ bool fsvrWriteTableModel(std::string& text, int32_t count, FSvrRlgc* const* poin
 bool fsvrWriteRlgcModel(std::string& text, double f, const FSvrRlgc* low, const FSvrRlgc* high,
                         const char* name);
 
-// "dd-mm-yyyy hh:mm:ss" of the local time now, the hour on the 12-hour clock.
+// "dd-mm-yyyy hh:mm:ss" of the local time now, the hour on the 24-hour clock (00 to 23).
 std::string fsvrGeneratedDate();
+// The same of the local time at when.
+std::string fsvrGeneratedDate(std::time_t when);
 
 }  // namespace ORV

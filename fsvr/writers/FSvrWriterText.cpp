@@ -9,14 +9,15 @@ namespace ORV {
 
 const char* const kFSvrStarLine = "******************************************************\n";
 
-std::string fsvrGeneratedDate()
+std::string fsvrGeneratedDate(std::time_t when)
 {
-    const std::time_t now = std::time(nullptr);
     std::tm local{};
     char buf[64] = "";
-    if (localtime_r(&now, &local)) std::strftime(buf, sizeof buf, "%d-%m-%Y %I:%M:%S", &local);
+    if (localtime_r(&when, &local)) std::strftime(buf, sizeof buf, "%d-%m-%Y %H:%M:%S", &local);
     return buf;
 }
+
+std::string fsvrGeneratedDate() { return fsvrGeneratedDate(std::time(nullptr)); }
 
 std::string fsvrModelHeader()
 {

@@ -12,12 +12,20 @@ namespace {
 const char* const kTypes[] = {"AFE_TYPE_PX", "AFE_TYPE_TX", "AFE_TYPE_RX"};
 const char* const kDistributions[] = {"UNIFORM", "GAUSSIAN"};
 
-std::string LastItemUpper(const std::string& text)
-{
-    std::string item = gLastField(text, ",", true);
-    strToUpper(item);
-    return item;
-}
+// Ranges of the number settings, entries KEY_VOLTH..KEY_TX_RJ: what a SerDes front end has.
+struct TAfeRange {
+    double lo, hi;
+    const char* reason;
+};
+const TAfeRange kRanges[] = {
+    {-10.0, 10.0, "volts: a driver's rails lie within 10 V"},
+    {-10.0, 10.0, "volts: a driver's rails lie within 10 V"},
+    {0.0, 1e4, "ohms: a source or termination resistance"},
+    {0.0, 1e-6, "seconds: 0 leaves the slew unlimited"},
+    {0.0, 1e-9, "farads: a pad's compensation capacitance"},
+    {-1.0, 1.0, "read and checked, without effect on the wave"},
+    {0.0, 1.0, "read and checked, without effect on the wave"},
+};
 }  // namespace
 
 const TStageKey TAFE::kKeys[TAFE::KEY_COUNT] = {
@@ -31,29 +39,22 @@ const TStageKey TAFE::kKeys[TAFE::KEY_COUNT] = {
     {"AMI_AFE_TX_RJ", "Tx random jitter"},
     {"AMI_AFE_TX_RD", "Tx RJ distribution"},
 };
-const TStageKeyRule TAFE::kKeyRule{LastItemUpper};
+const TStageKeyRule TAFE::kKeyRule{LastItem};
 
 TAFE::~TAFE() = default;
 
 bool TAFE::Setup()
 {
-    mRailsAndEdge = !Value(KEY_VOLTH).empty() && !Value(KEY_VOLTL).empty() &&
-                    !Value(KEY_EDGET).empty();
+    mRailsAndEdge = !IsBlank(KEY_VOLTH) && !IsBlank(KEY_VOLTL) && !IsBlank(KEY_EDGET);
     double* const settings[] = {&mHighRail,    &mLowRail,   &mImpedance,   &mEdgeTime,
                                 &mCapacitance, &mDutyCycle, &mRandomJitter};
+    // An empty value is 0; one that is no number, or lies outside its range, ends the call.
     for (int i = KEY_VOLTH; i <= KEY_TX_RJ; ++i) {
-        double& setting = *settings[i - KEY_VOLTH];
-        setting = 0.0;
-        // An empty value is 0; one that is no number ends the call.
-        if (!Value(i).empty())
-            setting = NumberSetting(i);
+        const TAfeRange& range = kRanges[i - KEY_VOLTH];
+        *settings[i - KEY_VOLTH] = OptionalNumber(i, 0.0, range.lo, range.hi, range.reason);
     }
-    mType = FindName(Value(KEY_MTYPE), kTypes, 3);
-    if (mType < 0)
-        mType = TYPE_PX;
-    mJitterDistribution = FindName(Value(KEY_TX_RD), kDistributions, 2);
-    if (mJitterDistribution < 0)
-        mJitterDistribution = 0;
+    mType = ChoiceSetting(KEY_MTYPE, kTypes, 3, TYPE_PX);
+    mJitterDistribution = ChoiceSetting(KEY_TX_RD, kDistributions, 2, 0);
     return true;
 }
 

@@ -38,10 +38,22 @@ bool TAGC::DefineKeys(TAMIParam& tree)
 
 bool TAGC::Setup()
 {
+    // Ranges that keep the running gain finite and meaningful.
+    struct TRange {
+        double lo, hi;
+        const char* reason;
+    };
+    static const TRange ranges[KEY_COUNT] = {
+        {0.0, 1.0, "a rate per sample: above 1 the gain overshoots"},
+        {0.0, 1.0, "a rate per sample: above 1 the gain overshoots"},
+        {1e-6, 10.0, "volts: the level the gain aims at"},
+        {1e-4, 1e4, "the gain's floor 1e-4 to 80 dB"},
+        {0.0, 1e4, "0 sets no maximum; at most 80 dB"},
+    };
     double* const settings[KEY_COUNT] = {&mAttack, &mDecay, &mReference, &mGain, &mMaxGain};
     for (int i = 0; i < KEY_COUNT; ++i)
-        if (!Value(i).empty())
-            *settings[i] = NumberSetting(i);
+        if (!IsBlank(i))
+            *settings[i] = NumberSetting(i, ranges[i].lo, ranges[i].hi, ranges[i].reason);
     return true;
 }
 

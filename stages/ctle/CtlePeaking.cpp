@@ -35,7 +35,8 @@ long gCtlePeakingPoints(double dt)
 
 TCtlePeakingGrid::TCtlePeakingGrid(double peakGHz, double bandwidthGHz, double boostDb,
                                    double offsetDb, int mode, double dt)
-    : mCount(std::size_t(std::max(0L, gCtlePeakingPoints(dt)))), mMode(mode), mOffsetDb(offsetDb)
+    : mCount(std::size_t(std::max(0L, gCtlePeakingPoints(dt)))), mMode(mode), mOffsetDb(offsetDb),
+      mDt(dt)
 {
     mPb = -kTwoPi * bandwidthGHz * 1e9;
     mPp = -kTwoPi * peakGHz * 1e9;
@@ -56,8 +57,21 @@ double TCtlePeakingGrid::Frequency(std::size_t i) const
     return static_cast<double>(i) * kGridStep;
 }
 
+std::size_t TCtlePeakingGrid::PeakScanCount() const
+{
+    // |H|^2 = (a^2 + b^2 u) / ((P - u)^2 + Q^2 u) of u = w^2 has a derivative of the sign of
+    // -b^2 u^2 - 2 a^2 u + b^2 P^2 + 2 a^2 P - a^2 Q^2, which is at most -a^2 Q^2 <= 0 once
+    // u >= P: the curve does not rise above w = sqrt(P).
+    const double points = std::ceil((1.0 / mDt) / kGridStep);
+    const double rise = std::ceil(std::sqrt(mPp * mPb) / (kTwoPi * kGridStep)) + 1.0;
+    const double n = std::min(points, rise);
+    return n >= 1.0 ? std::size_t(n) : 0;
+}
+
 std::complex<double> TCtlePeakingGrid::Value(std::size_t i)
 {
+    if (mMode == CTLE_MODE_DISABLED)
+        return {1.0, 0.0};
     const double w = kTwoPi * Frequency(i);
     const std::complex<double> h =
         Quotient(mNumRe, mNumImScale * w, mPp * mPb - w * w, -(mPp + mPb) * w);

@@ -23,7 +23,7 @@ enum ECtleMode {
 };
 
 // Two-pole peaking curve (peak and bandwidth in GHz, boost and offset in dB) on a 1 MHz grid up
-// to the sampling rate 1/dt. The offset applies in MANUAL mode only. False (array empty) when dt
+// to the sampling rate 1/dt. The offset applies in MANUAL mode only; DISABLED is flat at 1. False (array empty) when dt
 // is not a positive number giving a grid of at least one point.
 bool gCtlePeakingResponse(double peakGHz, double bandwidthGHz, double boostDb, double offsetDb,
                           int mode, double dt, std::vector<double>& response);
@@ -47,6 +47,9 @@ public:
     double Frequency(std::size_t i) const override;
     std::complex<double> Value(std::size_t i) override;
     double Scale() const;
+    // How many points of the grid (from 0) hold its largest value (those above do not rise
+    // again); read at least these for the passive mode's Scale(). Not bounded by Count().
+    std::size_t PeakScanCount() const;
     // The same curve as a rational response (before normalisation).
     TCtleRational Rational() const;
 
@@ -56,6 +59,7 @@ private:
     double mOffsetDb;
     double mPb, mPp, mNumRe, mNumImScale;
     double mDcMagnitude;
+    double mDt;
     double mPeak = 0.0;
 };
 
@@ -85,6 +89,16 @@ EImpulseStatus gCtleBilinearImpulse(const TCtleRational& r, double dt, double th
 // cell that is no number throws its text as a std::string.
 bool gCtleTableResponse(const TTable& table, int column, std::vector<double>& response,
                         std::string& reason);
+
+// The gain of a table's value pair (a, b) as the header cell of its first column reads it (see
+// gCtleTableResponse): |a| for magnitudes, 10^(a / 20) for dB, |a + jb| for real and imaginary
+// parts.
+double gCtleTableGain(const std::string& header, double a, double b);
+
+// The largest gain of the pole-zero curve (poles and zeros in Hz, left half plane) over its gain
+// at 0 Hz, in dB: the largest of its values on a grid of 200 points a decade from 1 kHz to
+// 10 THz and (with as many zeros as poles) its limit at infinite frequency.
+double gCtlePoleZeroPeakDb(const std::vector<double>& polesHz, const std::vector<double>& zerosHz);
 
 // Phase unwrapping step: the unwrapped phase of r after the unwrapped phase q.
 double gCtleUnwrapPhase(double q, double r);

@@ -86,6 +86,15 @@ private:
 };
 }  // namespace
 
+double gCtleTableGain(const std::string& header, double a, double b)
+{
+    switch (PairForm(header)) {
+    case PAIR_DB_DEG: return std::pow(10.0, a / 20.0);
+    case PAIR_RE_IM: return std::hypot(a, b);
+    default: return std::fabs(a);
+    }
+}
+
 double gCtleUnwrapPhase(double q, double r)
 {
     return q - WrapW(WrapV(q) - r);

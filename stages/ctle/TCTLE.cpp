@@ -10,6 +10,7 @@
 #include "foundation/FileNameLock.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Number.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 #include "foundation/os/OsFile.h"
@@ -28,6 +29,14 @@ const char* const kDataTypes[] = {"CTLE_DATA_FILE", "CTLE_DATA_PZDT", "CTLE_DATA
 const char* const kModes[] = {"CTLE_MODE_DISABLED", "CTLE_MODE_PASSIVE", "CTLE_MODE_AGC",
                               "CTLE_MODE_MANUAL"};
 const double kThreshold = 0.001;
+// Where a CTLE's poles, zeros, peak and bandwidth lie (GHz), the peak over the gain at 0 Hz it
+// reaches and the range of its gain at 0 Hz (dB), and the largest gain of a response table.
+const double kMinGHz = 1e-3;
+const double kMaxGHz = 1e3;
+const double kMaxPeakingDb = 40.0;
+const double kMaxOffsetDb = 40.0;
+const double kMaxTableGain = 1e5;
+const char* const kFrequencyReason = "GHz: a CTLE's poles and zeros lie between 1 MHz and 1 THz";
 
 int MatchUpper(std::string text, const char* const* names, int count)
 {
@@ -125,19 +134,37 @@ std::string TCTLE::CacheKey(int type, double dt)
     return key;
 }
 
+double TCTLE::FrequencySetting(int key) const
+{
+    // Both are poles of the curve: at 0 Hz or below it has no causal stable filter.
+    if (!(NumberSetting(key) > 0.0))
+        throw SettingText(key) + " is not above 0 GHz: the peaking curve has no causal "
+                                 "stable filter with a pole there";
+    return NumberSetting(key, kMinGHz, kMaxGHz, kFrequencyReason);
+}
+
+double TCTLE::BoostSetting() const
+{
+    return NumberSetting(KEY_BOOST, 0.0, kMaxPeakingDb,
+                         "dB: the peak over the gain at 0 Hz that a CTLE reaches");
+}
+
+double TCTLE::OffsetSetting() const
+{
+    return NumberSetting(KEY_OFST, -kMaxOffsetDb, kMaxOffsetDb, "dB: a CTLE's gain at 0 Hz");
+}
+
 TCTLE::TPeaking TCTLE::Peaking() const
 {
-    TPeaking p;
-    p.mode = MatchUpper(Value(KEY_MODE), kModes, 4);
-    p.peak = NumberSetting(KEY_PEAK);
-    p.bw = NumberSetting(KEY_BW);
-    p.boost = NumberSetting(KEY_BOOST);
-    p.offset = (p.mode == CTLE_MODE_MANUAL) ? NumberSetting(KEY_OFST) : 0.0;
-    // Both are poles of the curve: at 0 Hz or below it has no causal stable filter.
-    for (int key : {int(KEY_PEAK), int(KEY_BW)})
-        if (!((key == KEY_PEAK ? p.peak : p.bw) > 0.0))
-            throw SettingText(key) + " is not above 0 GHz: the peaking curve has no causal "
-                                     "stable filter with a pole there";
+    TPeaking p{};
+    p.mode = ChoiceSetting(KEY_MODE, kModes, 4, -1);
+    // A disabled CTLE passes the signal through: it needs no curve.
+    if (p.mode == CTLE_MODE_DISABLED)
+        return p;
+    p.peak = FrequencySetting(KEY_PEAK);
+    p.bw = FrequencySetting(KEY_BW);
+    p.boost = BoostSetting();
+    p.offset = (p.mode == CTLE_MODE_MANUAL) ? OffsetSetting() : 0.0;
     return p;
 }
 
@@ -172,7 +199,7 @@ std::vector<double> TCTLE::FrequencyList(int key, std::size_t maxCount, const ch
         // write left-half-plane roots negative).
         if constexpr (!OLDER_BUILD)
             v = std::fabs(v) * 1e9;
-        if (!(v > 0.0)) {
+        if (v == 0.0 || (OLDER_BUILD && !(v > 0.0))) {
             const std::string unit = OLDER_BUILD ? "0 Hz" : "0 GHz";
             throw SettingText(key) + " holds " + item + ": " +
                 (std::string(what) == "pole"
@@ -182,6 +209,10 @@ std::vector<double> TCTLE::FrequencyList(int key, std::size_t maxCount, const ch
         }
         if (!std::isfinite(v))
             throw SettingText(key) + " holds " + item + ", beyond the range of a number";
+        if (!(v >= kMinGHz * 1e9 && v <= kMaxGHz * 1e9))
+            throw SettingText(key) + " holds " + item + ": a " + what + " lies between " +
+                (OLDER_BUILD ? "1e6 and 1e12 Hz" : "0.001 and 1000 GHz") +
+                " (a CTLE's poles and zeros lie between 1 MHz and 1 THz)";
         values.push_back(v);
     }
     return values;
@@ -190,7 +221,7 @@ std::vector<double> TCTLE::FrequencyList(int key, std::size_t maxCount, const ch
 TCTLE::TPoleZero TCTLE::PoleZero() const
 {
     TPoleZero pz;
-    pz.gain = std::pow(10.0, NumberSetting(KEY_OFST) / 20.0);
+    pz.gain = std::pow(10.0, OffsetSetting() / 20.0);
     pz.poles = FrequencyList(KEY_POLE, 3, "pole");
     pz.zeros = FrequencyList(KEY_ZERO, 2, "zero");
     if (pz.zeros.size() > pz.poles.size()) {
@@ -202,17 +233,29 @@ TCTLE::TPoleZero TCTLE::PoleZero() const
             ": a curve with more zeros than poles grows without bound and has no causal stable "
             "filter";
     }
+    const double peakDb = gCtlePoleZeroPeakDb(pz.poles, pz.zeros);
+    if (!(peakDb <= kMaxPeakingDb))
+        throw gFormat("CTLE: CTLE_PARM_POLE \"%s\" and CTLE_PARM_ZERO \"%s\" give a peak of "
+                      "%.1f dB over the gain at 0 Hz; a CTLE reaches at most %g dB",
+                      Value(KEY_POLE).c_str(), Value(KEY_ZERO).c_str(), peakDb, kMaxPeakingDb);
     return pz;
 }
 
 void TCTLE::CheckNumbers() const
 {
-    // Every number setting given is wholly a number of its kind, whichever curve reads it.
-    if (!Value(KEY_INDX).empty())
+    // Every setting given is wholly a value of its kind within its range, whichever curve reads
+    // it.
+    if (!IsBlank(KEY_MODE))
+        ChoiceSetting(KEY_MODE, kModes, 4, -1);
+    if (!IsBlank(KEY_INDX))
         IntegerSetting(KEY_INDX, 0);
-    for (int key : {int(KEY_PEAK), int(KEY_BW), int(KEY_BOOST), int(KEY_OFST)})
-        if (!Value(key).empty())
-            NumberSetting(key);
+    for (int key : {int(KEY_PEAK), int(KEY_BW)})
+        if (!IsBlank(key))
+            FrequencySetting(key);
+    if (!IsBlank(KEY_BOOST))
+        BoostSetting();
+    if (!IsBlank(KEY_OFST))
+        OffsetSetting();
     for (int key : {int(KEY_POLE), int(KEY_ZERO)}) {
         double v = 0.0;
         for (const std::string& item : ListItems(key))
@@ -225,6 +268,83 @@ TCtleRational TCTLE::PoleZeroRational() const
 {
     const TPoleZero pz = PoleZero();
     return gCtlePoleZeroRational(pz.gain, pz.poles, pz.zeros);
+}
+
+void TCTLE::CheckTable(const TTable& table, const std::vector<std::size_t>& lines, int column,
+                       const std::string& path) const
+{
+    const std::size_t first = std::size_t(column), need = first + 2;
+    auto where = [&](std::size_t row) {
+        return "CTLE: CTLE_PARM_FILE " + path +
+               (row < lines.size() ? ", line " + std::to_string(lines[row]) : std::string());
+    };
+    auto blank = [](const TRow& row) {
+        return std::all_of(row.begin(), row.end(), [](const std::string& c) { return c.empty(); });
+    };
+    // The header: the first row with cells (the older build: the first row).
+    std::size_t header = 0;
+    if constexpr (!OLDER_BUILD)
+        while (header < table.size() && blank(table[header]))
+            ++header;
+    if (header >= table.size())
+        throw where(header) + ": the table holds no header row";
+    if (table[header].size() < need)
+        throw where(header) + ": " + Name(KEY_INDX) + " \"" + Value(KEY_INDX) +
+            "\" takes columns " + std::to_string(first + 1) + " and " + std::to_string(first + 2) +
+            ", and its rows hold " + std::to_string(table[header].size()) + " cells";
+    std::size_t rows = 0;
+    double last = 0.0;
+    for (std::size_t r = header + 1; r < table.size(); ++r) {
+        const TRow& row = table[r];
+        if (blank(row))
+            continue;
+        double values[3] = {0.0, 0.0, 0.0};
+        const std::size_t cells[3] = {0, first, first + 1};
+        for (int k = 0; k < 3; ++k) {
+            const std::string& cell = cells[k] < row.size() ? row[cells[k]] : std::string();
+            const std::string at = where(r) + ", column " + std::to_string(cells[k] + 1) + ": ";
+            if (cell.empty())
+                throw at + "the cell is empty (the value pair of " + Name(KEY_INDX) + " \"" +
+                    Value(KEY_INDX) + "\" needs columns " + std::to_string(first + 1) + " and " +
+                    std::to_string(first + 2) + ")";
+            if (cell.compare(0, 3, "\xEF\xBB\xBF") == 0)
+                throw at + gQuoteText(cell) + " begins with a byte-order mark, which belongs at "
+                           "the start of a file only";
+            const TNumberRead read = gReadReal(cell, values[k]);
+            if (!read)
+                throw at + read.cause;
+        }
+        if (!(values[0] >= 0.0 && values[0] <= 1e13))
+            throw where(r) + ", column 1: frequency " + gQuoteText(row[0]) +
+                " is not from 0 to 1e13 Hz";
+        if (rows > 0 && !(values[0] > last))
+            throw where(r) + ": frequency " + gQuoteText(row[0]) + " does not lie above the row before";
+        const double gain = OLDER_BUILD ? std::hypot(values[1], values[2])
+                                        : gCtleTableGain(table[header][first], values[1], values[2]);
+        if (!(gain <= kMaxTableGain))
+            throw where(r) + ": the gain " + gFormat("%g", gain) + " of " + gQuoteText(row[first]) +
+                ", " + gQuoteText(row[first + 1]) + " is above 1e5 (100 dB), more than a CTLE has";
+        last = values[0];
+        ++rows;
+    }
+    if (rows < 2)
+        throw where(table.size()) + ": the table holds " + std::to_string(rows) +
+            " frequency rows; a response takes at least two";
+}
+
+std::string TCTLE::CurveText(int type) const
+{
+    switch (type) {
+    case DATA_FILE:
+        return "CTLE_PARM_FILE " + Value(KEY_FILE);
+    case DATA_PZDT:
+        return SettingText(KEY_POLE).substr(StageName().size() + 2) + " and " +
+               SettingText(KEY_ZERO).substr(StageName().size() + 2);
+    default:
+        return SettingText(KEY_PEAK).substr(StageName().size() + 2) + ", " +
+               SettingText(KEY_BW).substr(StageName().size() + 2) + " and " +
+               SettingText(KEY_BOOST).substr(StageName().size() + 2);
+    }
 }
 
 bool TCTLE::BuildResponse(std::vector<double>& response)
@@ -240,19 +360,18 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
         }
         const int column = IntegerSetting(KEY_INDX, 0);
         TTable table;
-        if (!ReadTable(KEY_FILE, path, table))
+        std::vector<std::size_t> lines;
+        if (!ReadTable(KEY_FILE, path, table, &lines))
             return false;
+        CheckTable(table, lines, column, path);
         std::string reason;
         bool read = false;
         if constexpr (OLDER_BUILD)
             read = gOlderCtleTableResponse(table, column, response, reason);
         else
             read = gCtleTableResponse(table, column, response, reason);
-        if (!read) {
-            TLogger::Instance().Log(LOG_ERROR, "CTLE response file %s: %s", path.c_str(),
-                                    reason.c_str());
-            return false;
-        }
+        if (!read)
+            throw "CTLE: CTLE_PARM_FILE " + path + ": " + reason;
         return true;
     }
     case DATA_PZDT: {
@@ -324,46 +443,41 @@ void TCTLE::DumpIfChanged(const std::vector<double>& response, const std::string
     mDumpDigest = digest;
 }
 
-bool TCTLE::ConvertResponse(TResponseGrid& grid, double dt, bool causalForm)
+bool TCTLE::ConvertResponse(TResponseGrid& grid, double dt, bool causalForm, int type)
 {
     const EImpulseStatus status = causalForm
                                       ? gResponseToCausalImpulse(grid, mImpulse, dt, kThreshold)
                                       : gResponseToImpulse(grid, mImpulse, dt, kThreshold);
-    return Converted(status, dt);
+    return Converted(status, dt, type);
 }
 
-bool TCTLE::Converted(EImpulseStatus status, double dt)
+bool TCTLE::Converted(EImpulseStatus status, double dt, int type)
 {
+    const std::string curve = "CTLE: the curve of " + CurveText(type);
     switch (status) {
     case IMPULSE_OK:
+        if (!gAllFinite(mImpulse))
+            NotFinite(type);
         return true;
     case IMPULSE_NOT_FINITE:
-        LogNotFinite();
+        NotFinite(type);
         return false;
     case IMPULSE_TOO_LONG:
-        TLogger::Instance().Log(LOG_ERROR,
-                                "CTLE frequency response refused: its impulse response would be "
-                                "longer than %zu samples of %g s",
-                                MAX_IMPULSE_TAPS, dt);
-        return false;
+        throw curve + gFormat(" would need an impulse response longer than %zu samples of %g s "
+                              "(MDL_SAMP_INT)",
+                              MAX_IMPULSE_TAPS, dt);
     case IMPULSE_NO_MEMORY:
-        TLogger::Instance().Log(LOG_ERROR, "CTLE impulse response: out of memory");
-        return false;
-    case IMPULSE_BAD_INPUT:
-        TLogger::Instance().Log(LOG_ERROR,
-                                "CTLE frequency response has no impulse response at %g s (fewer "
-                                "than two points, frequencies not increasing, or no causal stable "
-                                "filter)",
-                                dt);
-        return false;
+        throw std::string("CTLE: out of memory for the impulse response");
+    case IMPULSE_EMPTY:
+        throw curve + " is zero at every frequency: it has no impulse response";
     default:
-        return false;
+        throw curve + gFormat(" has no impulse response at %g s (MDL_SAMP_INT)", dt);
     }
 }
 
-void TCTLE::LogNotFinite()
+void TCTLE::NotFinite(int type) const
 {
-    TLogger::Instance().Log(LOG_ERROR, "CTLE frequency response holds a value that is not finite");
+    throw "CTLE: the curve of " + CurveText(type) + " gives a value that is not finite";
 }
 
 // The peaking curve goes to the conversion point by point; the array is built only for a dump.
@@ -372,46 +486,49 @@ bool TCTLE::BuildPeakingImpulse(double dt, const std::string& dumpPath)
     const TPeaking p = Peaking();
     ++mBuildCount;
     TCtlePeakingGrid grid(p.peak, p.bw, p.boost, p.offset, p.mode, dt);
-    if (grid.Count() < 1) {
-        TLogger::Instance().Log(LOG_ERROR,
-                                "CTLE peaking response refused: a sample interval of %g s needs "
-                                "more frequency points than the stage holds",
-                                dt);
-        return false;
-    }
     if (!dumpPath.empty()) {
         // The dump holds the curve's whole grid: refused, with the stage going on, beyond its bound.
-        if (grid.Count() > MAX_DUMP_POINTS) {
+        if (grid.Count() < 1 || grid.Count() > MAX_DUMP_POINTS) {
             TLogger::Instance().Log(LOG_WARNING,
                                     "CTLE: CTLE_OUPT_FILE %s not written: the peaking curve at a "
-                                    "sample interval of %g s has %zu points, the dump at most %zu",
-                                    dumpPath.c_str(), dt, grid.Count(), MAX_DUMP_POINTS);
+                                    "sample interval of %g s has more than %zu points",
+                                    dumpPath.c_str(), dt, MAX_DUMP_POINTS);
         } else {
             std::vector<double> response;
             gCtlePeakingResponse(p.peak, p.bw, p.boost, p.offset, p.mode, dt, response);
             DumpIfChanged(response, dumpPath);
         }
     }
+    // A disabled CTLE passes the signal through unchanged.
+    if (p.mode == CTLE_MODE_DISABLED) {
+        mImpulse.assign(1, 1.0);
+        return true;
+    }
     // The full build takes the causal filter of the curve (its bilinear transform); the older
     // build the causal half of its sampled form.
     if constexpr (!OLDER_BUILD) {
-        if (!Converted(gCtleBilinearImpulse(grid.Rational(), dt, kThreshold, mImpulse), dt))
+        if (!Converted(gCtleBilinearImpulse(grid.Rational(), dt, kThreshold, mImpulse), dt,
+                       DATA_PARM))
             return false;
-        // The passive mode's scale is the curve's peak on its grid.
+        // The passive mode's scale is the curve's peak on its grid, which lies at or below the
+        // grid point where the curve starts to fall for good.
         if (p.mode == CTLE_MODE_PASSIVE)
-            for (std::size_t i = 0; i < grid.Count(); ++i)
+            for (std::size_t i = 0, n = grid.PeakScanCount(); i < n; ++i)
                 grid.Value(i);
-    } else if (!ConvertResponse(grid, dt, false)) {
-        return false;
+    } else {
+        if (grid.Count() < 1)
+            throw gFormat("CTLE: the peaking curve at a sample interval of %g s (MDL_SAMP_INT) "
+                          "needs more frequency points than the stage holds",
+                          dt);
+        if (!ConvertResponse(grid, dt, false, DATA_PARM))
+            return false;
     }
     const double scale = grid.Scale();
     if (scale != 1.0)
         for (double& tap : mImpulse)
             tap *= scale;
-    if (!gAllFinite(mImpulse)) {
-        LogNotFinite();
-        return false;
-    }
+    if (!gAllFinite(mImpulse))
+        NotFinite(DATA_PARM);
     return true;
 }
 
@@ -424,23 +541,20 @@ bool TCTLE::BuildArrayImpulse(double dt, const std::string& dumpPath)
         return false;
     if (!dumpPath.empty())
         DumpIfChanged(response, dumpPath);
-    if (!gAllFinite(response)) {
-        LogNotFinite();
-        return false;
-    }
+    const int type = MatchUpper(Value(KEY_TYPE), kDataTypes, 3);
+    if (!gAllFinite(response))
+        NotFinite(type);
     // The full build: the pole-zero curve as its causal filter (bilinear transform), a table in
     // its causal form.
     if constexpr (!OLDER_BUILD) {
-        const int type = MatchUpper(Value(KEY_TYPE), kDataTypes, 3);
         if (type == DATA_PZDT)
             return Converted(gCtleBilinearImpulse(PoleZeroRational(), dt, kThreshold, mImpulse),
-                             dt) &&
-                   gAllFinite(mImpulse);
+                             dt, type);
         TResponseArray grid(response);
-        return ConvertResponse(grid, dt, type == DATA_FILE) && gAllFinite(mImpulse);
+        return ConvertResponse(grid, dt, type == DATA_FILE, type);
     }
     TResponseArray grid(response);
-    return ConvertResponse(grid, dt, false) && gAllFinite(mImpulse);
+    return ConvertResponse(grid, dt, false, type);
 }
 
 bool TCTLE::Setup()
@@ -482,6 +596,7 @@ bool TCTLE::Setup()
     mCacheKey.clear();
     mCachedImpulse.clear();
     ForgetSettings();
+    mImpulse.clear();
     const bool built = type == DATA_PARM ? BuildPeakingImpulse(dt, dumpPath)
                                          : BuildArrayImpulse(dt, dumpPath);
     if (!built) {

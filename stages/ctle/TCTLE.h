@@ -68,13 +68,18 @@ public:
     long DumpCount() const { return mDumpCount; }
 
 private:
-    // The peaking settings (a setting that is no number, or a peak or bandwidth at 0 GHz or
-    // below, is refused naming it).
+    // The peaking settings (a setting that is no number or lies outside its range, a peak or
+    // bandwidth at 0 GHz or below, or a mode that names none of the four, is refused naming it).
+    // A disabled CTLE reads no curve.
     struct TPeaking {
         int mode;
         double bw, peak, boost, offset;
     };
     TPeaking Peaking() const;
+    // The peak or bandwidth (GHz), the boost and the offset (dB), each read within its range.
+    double FrequencySetting(int key) const;
+    double BoostSetting() const;
+    double OffsetSetting() const;
     // The pole-zero settings: gain of the offset, poles and zeros in Hz.
     struct TPoleZero {
         double gain;
@@ -82,12 +87,22 @@ private:
     };
     // The lists read and checked (a refusal names the setting): at most three poles and two
     // zeros (the older build: exactly), in GHz taken by magnitude (the older build: in Hz as
-    // written, above 0), none at 0, no more zeros than poles.
+    // written, above 0), each from 1 MHz to 1 THz, no more zeros than poles, and a peak over the
+    // gain at 0 Hz of at most 40 dB.
     TPoleZero PoleZero() const;
     std::vector<std::string> ListItems(int key) const;
     std::vector<double> FrequencyList(int key, std::size_t maxCount, const char* what) const;
-    // Refuses, naming it, a number setting given as text that is not wholly a number.
+    // Refuses, naming it, a setting given as text that is not wholly a value of its kind within
+    // its range.
     void CheckNumbers() const;
+    // Refuses, naming the file, the line and the column, a table the response cannot be read
+    // from: a value cell that is not wholly a finite number, a frequency outside 0 to 1e13 Hz or
+    // not above the one before, a gain above 1e5, fewer than two rows, a value pair that
+    // CTLE_PARM_INDX places beyond the rows' cells.
+    void CheckTable(const TTable& table, const std::vector<std::size_t>& lines, int column,
+                    const std::string& path) const;
+    // The settings the curve of a data type comes from, for a refusal.
+    std::string CurveText(int type) const;
     TCtleRational PoleZeroRational() const;
     // The table file to read: the given path, else AMI_LIB_PATH and its file name; empty when
     // neither exists.
@@ -97,15 +112,16 @@ private:
     void DumpIfChanged(const std::vector<double>& response, const std::string& path);
     // Text identifying everything the impulse response depends on.
     std::string CacheKey(int type, double dt);
-    // mImpulse from the peaking curve, or from the array of a table file or poles and zeros;
-    // false (with a logged reason where there is one) when there is none.
+    // mImpulse from the peaking curve, or from the array of a table file or poles and zeros; a
+    // curve that gives none is refused, its text thrown.
     bool BuildPeakingImpulse(double dt, const std::string& dumpPath);
     bool BuildArrayImpulse(double dt, const std::string& dumpPath);
     // mImpulse from the grid: its causal form (a table in the full build) or its causal half.
-    bool ConvertResponse(TResponseGrid& grid, double dt, bool causalForm);
-    // True for IMPULSE_OK; otherwise logs why there is no impulse response.
-    bool Converted(EImpulseStatus status, double dt);
-    static void LogNotFinite();
+    bool ConvertResponse(TResponseGrid& grid, double dt, bool causalForm, int type);
+    // True for IMPULSE_OK with finite taps; otherwise throws why there is no impulse response,
+    // naming the settings of the curve.
+    bool Converted(EImpulseStatus status, double dt, int type);
+    [[noreturn]] void NotFinite(int type) const;
 
     std::string mCacheKey;       // key of mCachedImpulse; empty when none
     std::string mFileStamp;      // the table file mCachedImpulse came from

@@ -25,14 +25,7 @@ const char* const kForms[TDSP::FORM_COUNT] = {"FLT_FORM_DIRECT1", "FLT_FORM_DIRE
                                               "FLT_FORM_TRANSP1", "FLT_FORM_TRANSP2"};
 const char* const kCustoms[TDSP::CUST_COUNT] = {"FLT_CUST_2POLE", "FLT_CUST_1POLE"};
 
-// Position of the name equal to text (exactly), 0 when none is.
-double NamePosition(const std::string& text, const char* const* names, int count)
-{
-    for (int i = 0; i < count; ++i)
-        if (text == names[i])
-            return i;
-    return 0;
-}
+const char* const kBooleans[] = {"FALSE", "TRUE", "F", "T"};
 
 }  // namespace
 
@@ -72,33 +65,91 @@ bool TDSP::DefineKeys(TAMIParam& tree)
         }
         std::string value = Value(i);
         std::string text;
-        if (tree.FindText(kKeys[i].name, text)) {
+        if (tree.FindSetting(kKeys[i].name, text)) {
             std::vector<std::string> fields;
             gSplitString(text, fields, ",", true);
+            // Kept as written (names are compared ignoring case): a refusal quotes it so.
             value = fields.empty() ? std::string() : fields.back();
-            // The report name is a path: its case matters on case-sensitive file systems.
-            if (i != KEY_FILE)
-                strToUpper(value);
         }
         DefineEntry(i, kKeys[i].name, kKeys[i].description, value);
     }
     return true;
 }
 
+void TDSP::CheckDesignSetting(int key, double fs) const
+{
+    const int family = int(mSettings[KEY_FTNAME]);
+    const int type = int(mSettings[KEY_FTTYPE]);
+    if (IsBlank(key)) {
+        // A gain not given is 0 dB; every other setting of the design must be given.
+        if (key == KEY_GAIN)
+            return;
+        throw StageName() + ": " + Name(key) + " is absent: the " + mDesign->Name() +
+            " filter takes it";
+    }
+    const std::string nyquist = gFormat("half the sample rate, %g Hz", fs / 2.0);
+    auto inside = [&](double lo, double hi, const std::string& what) {
+        NumberSetting(key, lo, hi, what);
+    };
+    auto openBand = [&](const std::string& what) {
+        const double v = NumberSetting(key);
+        if (!(v > 0.0 && v < fs / 2.0))
+            throw SettingText(key) + " is not above 0 and below " + nyquist + " (" + what + ")";
+    };
+    switch (key) {
+    case KEY_ORDER: IntegerSetting(key, 1, MAX_ORDER); break;
+    case KEY_FC: openBand("Hz: an edge or centre"); break;
+    case KEY_Q: inside(1e-3, 1e3, "a quality factor"); break;
+    case KEY_BW:
+        if (family != FAM_BIQUAD)
+            openBand("Hz: the band's width");
+        else if (type == TYP_BS)
+            inside(1e-3, 10.0, "octaves: the shelf's width");
+        else
+            inside(1e-3, 1e3, "a quality factor");
+        break;
+    case KEY_GAIN: inside(-60.0, 60.0, "dB"); break;
+    case KEY_SLOPE: inside(1e-3, 1.0, "a shelf slope: above 1 the shelf has no real section"); break;
+    case KEY_RIPPLE: inside(1e-3, 20.0, "dB of pass-band ripple"); break;
+    case KEY_STOP: inside(1.0, 200.0, "dB of stop-band attenuation"); break;
+    case KEY_W: inside(-10.0, 10.0, "the stop band starts at (1 + exp(W)) times the edge"); break;
+    case KEY_PD: {
+        const double v = NumberSetting(key);
+        if (!(v >= 0.0 && v < 1.0))
+            throw SettingText(key) + " is not from 0 to below 1 (a pole's radius: at 1 and " +
+                "beyond the filter is not stable)";
+        break;
+    }
+    case KEY_PA:
+    case KEY_ZA: inside(-6.3, 6.3, "radians: a turn either way"); break;
+    case KEY_ZD: inside(0.0, 10.0, "a zero's radius"); break;
+    case KEY_A1: {
+        const double v = NumberSetting(key);
+        if (!(v > -1.0 && v < 1.0))
+            throw SettingText(key) + " is not above -1 and below 1 (a pole: on or beyond the "
+                                     "unit circle the filter is not stable)";
+        break;
+    }
+    case KEY_B1: inside(-10.0, 10.0, "a zero"); break;
+    default: break;
+    }
+}
+
 bool TDSP::Setup()
 {
-    // Parse everything before the design is touched: a value that is no number throws.
+    // Parse everything before the design is touched: a value that is no number, or a name that
+    // is none of its kind, throws.
     std::vector<double> settings(KEY_COUNT, 0.0);
-    settings[KEY_FTNAME] = NamePosition(Value(KEY_FTNAME), kFamilies, FAM_COUNT);
-    settings[KEY_FTTYPE] = NamePosition(Value(KEY_FTTYPE), kTypes, TYP_COUNT);
-    settings[KEY_FTFORM] = NamePosition(Value(KEY_FTFORM), kForms, FORM_COUNT);
-    settings[KEY_FTCUST] = NamePosition(Value(KEY_FTCUST), kCustoms, CUST_COUNT);
-    settings[KEY_SMOOTH] = (!Value(KEY_SMOOTH).empty() && Value(KEY_SMOOTH)[0] == 'T') ? 1.0 : 0.0;
+    settings[KEY_FTNAME] = ChoiceSetting(KEY_FTNAME, kFamilies, FAM_COUNT, FAM_BIQUAD);
+    settings[KEY_FTTYPE] = ChoiceSetting(KEY_FTTYPE, kTypes, TYP_COUNT, TYP_LP);
+    settings[KEY_FTFORM] = ChoiceSetting(KEY_FTFORM, kForms, FORM_COUNT, 0);
+    settings[KEY_FTCUST] = ChoiceSetting(KEY_FTCUST, kCustoms, CUST_COUNT, CUST_2POLE);
+    settings[KEY_SMOOTH] = ChoiceSetting(KEY_SMOOTH, kBooleans, 4, 0) % 2 == 1 ? 1.0 : 0.0;
     for (int i = KEY_ORDER; i < KEY_COUNT; ++i)
-        if (!Value(i).empty())
+        if (!IsBlank(i))
             settings[i] = NumberSetting(i);
     // The order is a count of poles: an integer, from 1 to the kit's 50 where the design uses it.
-    if (!Value(KEY_ORDER).empty()) {
+    if (!IsBlank(KEY_ORDER)) {
         const int family = int(settings[KEY_FTNAME]);
         const bool prototype = family != FAM_BIQUAD && family != FAM_CUSTOM;
         IntegerSetting(KEY_ORDER, prototype ? 1 : INT_MIN, prototype ? MAX_ORDER : INT_MAX);
@@ -110,27 +161,36 @@ bool TDSP::Setup()
     // The design of these settings stays, and its filter state goes on from the last block.
     if (mDesign && signature == mReported)
         return true;
-    CreateDesign();
-    if (mDesign && !mDesign->IsUsable()) {
-        // Once per setting, not at every block of a stateless chain.
-        if (signature != mRejected)
-            TLogger::Instance().Log(LOG_ERROR,
-                                    "DSP filter %s cannot be realised with these settings (order 1 "
-                                    "to 50, edges between 0 and half the sample rate, finite "
-                                    "stable sections)",
-                                    mDesign->Name());
-        mRejected = signature;
+    mReported.clear();
+    std::vector<int> used;
+    CreateDesign(&used);
+    if (!mDesign)
+        throw StageName() + ": " + Value(KEY_FTNAME) + " has no " + Value(KEY_FTTYPE) + " design";
+    // Each setting the design takes is given (a gain is 0 dB when not) within its range; a
+    // refused design is not kept.
+    try {
+        for (int key : used)
+            if (key != KEY_SRATE)
+                CheckDesignSetting(key, settings[KEY_SRATE]);
+    } catch (...) {
         mDesign.reset();
+        throw;
     }
-    if (!mDesign) {
-        mReported.clear();
-        return false;
+    if (!mDesign->IsUsable()) {
+        std::string given;
+        for (int key : used)
+            if (key != KEY_SRATE)
+                given += (given.empty() ? "" : ", ") + SettingText(key).substr(StageName().size() + 2);
+        const std::string name = mDesign->Name();
+        mDesign.reset();
+        throw StageName() + ": the " + name + " filter of " + given +
+            gFormat(" at a sample rate of %g Hz cannot be realised (its band edges must lie "
+                    "between 0 and half the sample rate, its sections finite and stable)",
+                    settings[KEY_SRATE]);
     }
     // The report describes the settings: written again only when they change.
-    if (signature != mReported) {
-        WriteFilterInfo();
-        mReported = signature;
-    }
+    WriteFilterInfo();
+    mReported = signature;
     return true;
 }
 

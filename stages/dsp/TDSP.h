@@ -71,8 +71,11 @@ public:
 
 private:
     // Makes the design of the settings' family and type in mDesign (null for none) and hands
-    // it its parameter set.
-    void CreateDesign();
+    // it its parameter set; used (when given) receives the setting positions it takes.
+    void CreateDesign(std::vector<int>* used = nullptr);
+    // Refuses, naming it, a setting the design takes that is absent (a gain is 0 dB when not
+    // given) or outside its range at sample rate fs.
+    void CheckDesignSetting(int key, double fs) const;
     std::vector<std::string> ReportSignature() const;
 
     std::vector<double> mSettings = std::vector<double>(KEY_COUNT, 0.0);
@@ -80,8 +83,6 @@ private:
     std::vector<float> mWork;
     // Values of the settings the design was made and the last report written for.
     std::vector<std::string> mReported;
-    // Values of the settings last rejected as unrealisable.
-    std::vector<std::string> mRejected;
 };
 
 }  // namespace ORV

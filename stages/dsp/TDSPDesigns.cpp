@@ -86,9 +86,11 @@ const std::vector<TDesignChoice>& Choices()
 
 }  // namespace
 
-void TDSP::CreateDesign()
+void TDSP::CreateDesign(std::vector<int>* used)
 {
     mDesign.reset();
+    if (used)
+        used->clear();
     const int family = int(mSettings[KEY_FTNAME]);
     const int type = int(mSettings[KEY_FTTYPE]);
     const int custom = int(mSettings[KEY_FTCUST]);
@@ -99,6 +101,8 @@ void TDSP::CreateDesign()
         c.create(*this, mDesign);
         if (!mDesign)
             return;
+        if (used)
+            *used = c.keys;
         Params params{};
         for (size_t i = 0; i < c.keys.size() && i < params.size(); ++i)
             params[i] = mSettings[c.keys[i]];

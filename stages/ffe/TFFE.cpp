@@ -5,6 +5,7 @@
 #include "ami/model/TStageRegistry.h"
 #include "ami/msg/MessageText.h"
 #include "ami/param/TAMIParam.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 #include "variants/OlderBuild.h"
@@ -40,6 +41,10 @@ bool TFFE::DefineKeys(TAMIParam& tree)
 {
     mTaps.assign(size_t(mTapCount), 0.0);
     DefineTableKeys(tree);
+    // The main tap is never read: one not given stays empty (no warning about its value).
+    std::string main;
+    if (mTapCount > MAIN_TAP && !tree.FindSetting(kKeys[MAIN_TAP].name, main))
+        SetValueAt(MAIN_TAP, std::string());
     return true;
 }
 
@@ -54,18 +59,37 @@ bool TFFE::Setup()
             double w = 0.0;
             // A tap given as no number ends the call; one given empty is 0 with a warning (the
             // older build ends the call there too).
-            if (!OLDER_BUILD && Value(i).find_first_not_of(TRIM_SET) == std::string::npos)
+            if (!OLDER_BUILD && IsBlank(i))
                 TLogger::Instance().Log(LOG_WARNING, MessageText(20), kKeys[i].name, "0.0");
             else
-                w = NumberSetting(i);
+                w = NumberSetting(i, -1.0, 1.0, "a tap weight of a unit swing");
             mTaps[i] = w;
             sum += std::fabs(w);
         }
-        // The main cursor is never read from its setting, which still has to be a number.
-        if (mTapCount > MAIN_TAP && Value(MAIN_TAP).find_first_not_of(TRIM_SET) != std::string::npos)
-            NumberSetting(MAIN_TAP);
-        if (mTapCount > MAIN_TAP)
+        if (mTapCount > MAIN_TAP) {
+            // The main tap is 1 minus the others' magnitudes: it must stay above 0.
+            if (!(sum < 1.0)) {
+                std::string taps;
+                for (int i = 0; i < mTapCount; ++i)
+                    if (i != MAIN_TAP)
+                        taps += (taps.empty() ? "" : ", ") + SettingText(i).substr(5);
+                throw gFormat("FFE: %s: the taps' magnitudes sum to %g; the main tap, 1 minus that "
+                              "sum, must stay above 0",
+                              taps.c_str(), sum);
+            }
             mTaps[MAIN_TAP] = 1.0 - sum;
+            // The main cursor's setting is never read: a value given other than 1 minus the
+            // others' magnitudes is named once (per change of the settings).
+            if (!IsBlank(MAIN_TAP)) {
+                const double given = NumberSetting(MAIN_TAP);
+                if (std::fabs(given - mTaps[MAIN_TAP]) > 1e-9)
+                    TLogger::Instance().Log(
+                        LOG_WARNING,
+                        "FFE: FFE_PARM_MAIN \"%s\" is not used: the main tap is 1 minus the "
+                        "other taps' magnitudes, %g",
+                        Value(MAIN_TAP).c_str(), mTaps[MAIN_TAP]);
+            }
+        }
         mSamplesPerUI = SamplesPerUI();
         RequireImpulseFits(mTapCount, "its impulse response");
         mImpulse.clear();

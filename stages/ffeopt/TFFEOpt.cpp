@@ -51,11 +51,14 @@ bool TFFEOpt::Optimise()
     mTaps.assign(size_t(mTapCount), 0.0);
 
     const std::string& path = Value(KEY_CHAN);
+    if (IsBlank(KEY_CHAN))
+        throw std::string("FFEOPT: AMI_FFEO_CHAN is absent: the taps are solved from a channel "
+                          "pulse table");
     if (!os::IsNonDirectory(path) || !gFileExists(path))
-        return false;
+        throw SettingText(KEY_CHAN) + " names no file that can be read";
     TTable table;
     if (!ReadTable(KEY_CHAN, path, table))
-        return false;
+        throw SettingText(KEY_CHAN) + " could not be read as a table";
     std::string reason;
     TPulseTable pulse;
     std::vector<double> cursors;
@@ -64,7 +67,7 @@ bool TFFEOpt::Optimise()
     if (!gReadPulseTable(table, pulse, reason) || !gSamplePulse(pulse, BitTime(), cursors, peak, reason) ||
         !gSolveTaps(cursors, peak, npre, npos, taps, reason)) {
         LogFailure(path, reason);
-        return false;
+        throw "FFEOPT: AMI_FFEO_CHAN " + path + ": " + reason;
     }
     mTaps = taps;
 

@@ -16,16 +16,23 @@ const TStageKeyRule TPTH::kKeyRule{LastItem};
 
 TPTH::~TPTH() = default;
 
-bool TPTH::Process(double* samples, int count, double* clockTimes)
+bool TPTH::Setup()
 {
     if (!SameSettings()) {
-        // An offset given as no number is refused even where no gain makes it count.
-        mHasGain = !Value(KEY_GAIN).empty();
-        const double offset = Value(KEY_OFST).empty() ? 0.0 : NumberSetting(KEY_OFST);
+        // An offset outside its range is refused even where no gain makes it count.
+        mHasGain = !IsBlank(KEY_GAIN);
+        const double offset = OptionalNumber(KEY_OFST, 0.0, -10.0, 10.0,
+                                             "volts: a signal's offset lies within 10 V");
         mOffset = mHasGain ? offset : 0.0;
-        mGain = mHasGain ? NumberSetting(KEY_GAIN) : 1.0;
+        mGain = mHasGain ? NumberSetting(KEY_GAIN, -1e3, 1e3, "an amplifier's gain, 60 dB") : 1.0;
         KeepSettings();
     }
+    return true;
+}
+
+bool TPTH::Process(double* samples, int count, double* clockTimes)
+{
+    Setup();
     if (!mHasGain)
         return true;
     for (int k = 0; samples && k < count; ++k)

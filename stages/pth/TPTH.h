@@ -13,7 +13,8 @@ public:
 
     ~TPTH() override;
 
-    bool Setup() override { return true; }
+    // Reads the settings when they changed (a refusal throws its text).
+    bool Setup() override;
     bool Reset() override { return true; }
     // Every sample x becomes (x - offset) * gain; the block is left alone without a gain.
     bool Process(double* samples, int count, double* clockTimes) override;

@@ -26,20 +26,22 @@ const TStageKeyRule TVCO::kKeyRule{LastItem};
 
 TVCO::~TVCO() = default;
 
+void TVCO::ReadSettings()
+{
+    mDt = SampleInterval();
+    // Half the sample rate: a frequency above it aliases.
+    const double nyquist = 0.5 / mDt;
+    mFrequency = NumberSetting(KEY_FREQ, 0.0, nyquist, "Hz: up to half the sample rate");
+    mGain = NumberSetting(KEY_KVAL, -nyquist, nyquist,
+                          "Hz per volt: up to half the sample rate per volt");
+    mInitialPhase = OptionalNumber(KEY_INIP, 0.0, -6.3, 6.3, "radians: a turn either way");
+    mWave = ChoiceSetting(KEY_WAVE, kWaves, 4, WAVE_SIN);
+    KeepSettings();
+}
+
 bool TVCO::Setup()
 {
-    if (!Value(KEY_KVAL).empty())
-        NumberSetting(KEY_KVAL);
-    if (!Value(KEY_FREQ).empty())
-        NumberSetting(KEY_FREQ);
-    if (!Value(KEY_INIP).empty())
-        mInitialPhase = NumberSetting(KEY_INIP);
-    if (!Value(KEY_WAVE).empty()) {
-        std::string wave = Value(KEY_WAVE);
-        const int index = FindName(wave, kWaves, 4);
-        if (index >= 0)
-            mWave = index;
-    }
+    ReadSettings();
     mAccumulator = mInitialPhase;
     return true;
 }
@@ -57,12 +59,8 @@ double TVCO::WaveShape(double p) const
 
 bool TVCO::Process(double* samples, int count, double* clockTimes)
 {
-    if (!SameSettings()) {
-        mDt = SampleInterval();
-        mFrequency = NumberSetting(KEY_FREQ);
-        mGain = NumberSetting(KEY_KVAL);
-        KeepSettings();
-    }
+    if (!SameSettings())
+        ReadSettings();
     const double dt = mDt, f = mFrequency, k = mGain;
     for (int i = 0; samples && i < count; ++i) {
         mAccumulator += kTwoPi * k * dt * samples[i];

@@ -15,7 +15,8 @@ public:
 
     ~TVCO() override;
 
-    // Parses the settings and restarts the phase accumulator at the initial phase.
+    // Parses the settings and restarts the phase accumulator at the initial phase. The frequency
+    // and the gain must be given; a setting outside its range is refused (thrown as its text).
     bool Setup() override;
     bool Reset() override { return true; }
     bool Process(double* samples, int count, double* clockTimes) override;
@@ -26,6 +27,8 @@ public:
     int Wave() const { return mWave; }
 
 private:
+    void ReadSettings();
+
     int mWave = WAVE_SIN;
     double mInitialPhase = 0.0;
     double mCounter = 0.0;

@@ -80,13 +80,13 @@ TEST(DataTableTest, MissingTableIsFatal8005)
         gReadDataTable(path, -1, nullptr, table, TLogger::ERROR);
         ADD_FAILURE() << "no exception";
     } catch (TException* e) {
-        EXPECT_EQ(std::string(e->what()), "F[8005]: can not find specified file " + path);
+        EXPECT_EQ(std::string(e->what()), "F [8005]: can not find specified file " + path);
         EXPECT_STREQ(e->Location(), "TLogger");
         EXPECT_EQ(e->Code(), 348);
         delete e;
     }
     std::cerr.rdbuf(old);
-    EXPECT_EQ(err.str(), "F[8005]: can not find specified file " + path + "\n");
+    EXPECT_EQ(err.str(), "F [8005]: can not find specified file " + path + "\n");
     EXPECT_EQ(second.str(), err.str());
     TLogger::Shutdown();
 }
@@ -102,7 +102,7 @@ TEST(DataTableTest, ColumnNamesReorderAndReport8006)
     const Case cases[] = {
         {{"a", "B", "C"}, true, {{}, {"A", "b", "c"}, {"2", "1", "3"}, {}, {"2", "4", "6"}}, ""},
         {{"b", "a", "zz"}, false, {{}, {"b", "A", "c"}, {"1", "2", "3"}, {}, {"4", "2", "6"}},
-         "W[8006]: column zz is not defined in " + path + "\n"},
+         "W [8006]: column zz is not defined in " + path + "\n"},
         {{"b"}, true, {{}, {"b", "A", "c"}, {"1", "2", "3"}, {}, {"4", "2", "6"}}, ""},
     };
     for (const Case& c : cases) {

@@ -65,11 +65,11 @@ TEST_F(LoggerTest, RoutingOfLogLines)
     const Case cases[] = {
         {false, TLogger::INFO, "", ""},  // before the console is on: second stream only
         {false, TLogger::ERROR, "", ""},
-        {true, TLogger::INFO, "Ihello 1\n", ""},
-        {true, TLogger::DEBUG, "Dhello 1\n", ""},
-        {true, TLogger::WARNING, "Whello 1\n", ""},
-        {true, TLogger::COMMUNICATION, "Mhello 1\n", ""},
-        {true, TLogger::COMMAND, "Chello 1\n", ""},
+        {true, TLogger::INFO, "I hello 1\n", ""},
+        {true, TLogger::DEBUG, "D hello 1\n", ""},
+        {true, TLogger::WARNING, "W hello 1\n", ""},
+        {true, TLogger::COMMUNICATION, "M hello 1\n", ""},
+        {true, TLogger::COMMAND, "C hello 1\n", ""},
         {true, 8, "", ""},  // not below the threshold
     };
     for (const Case& c : cases) {
@@ -81,7 +81,7 @@ TEST_F(LoggerTest, RoutingOfLogLines)
         EXPECT_EQ(mOut.str(), c.out) << c.level;
         EXPECT_EQ(mErr.str(), c.err) << c.level;
         if (c.level < 8)
-            EXPECT_EQ(second.str(), std::string(1, TLogger::TagLetter(c.level)) + "hello 1\n");
+            EXPECT_EQ(second.str(), std::string(1, TLogger::TagLetter(c.level)) + " hello 1\n");
         else
             EXPECT_EQ(second.str(), "");
     }
@@ -94,12 +94,12 @@ TEST_F(LoggerTest, FatalGoesToStandardErrorAndThrows)
     std::ostringstream& second = mSecond;
     log.SetSecondStream(&second);
     auto r = ExpectThrow([&] { log.Log(TLogger::FATAL, "broken %s", "x"); });
-    EXPECT_EQ(std::get<0>(r), "Fbroken x");
+    EXPECT_EQ(std::get<0>(r), "F broken x");
     EXPECT_EQ(std::get<1>(r), "TLogger");
     EXPECT_EQ(std::get<2>(r), 348);
-    EXPECT_EQ(mErr.str(), "Fbroken x\n");
+    EXPECT_EQ(mErr.str(), "F broken x\n");
     EXPECT_EQ(mOut.str(), "");
-    EXPECT_EQ(second.str(), "Fbroken x\n");
+    EXPECT_EQ(second.str(), "F broken x\n");
 }
 
 TEST_F(LoggerTest, LogFileTakesEveryLine)
@@ -114,17 +114,17 @@ TEST_F(LoggerTest, LogFileTakesEveryLine)
     EXPECT_EQ(log.LogFileName(), path);
     log.Log(TLogger::INFO, "%s", "one");
     ExpectThrow([&] { log.Log(TLogger::FATAL, "%s", "two"); });
-    EXPECT_EQ(TempDir::Read(path), "Ione\nFtwo\n");
+    EXPECT_EQ(TempDir::Read(path), "I one\nF two\n");
     EXPECT_EQ(mOut.str(), "");
     EXPECT_EQ(mErr.str(), "");
-    EXPECT_EQ(second.str(), "Ione\nFtwo\n");
+    EXPECT_EQ(second.str(), "I one\nF two\n");
 
     // A second file replaces the first.
     const std::string path2 = dir.File("run2.log");
     EXPECT_EQ(log.OpenLogFile(path2), 6002);
     log.Log(TLogger::ERROR, "three");
-    EXPECT_EQ(TempDir::Read(path), "Ione\nFtwo\n");
-    EXPECT_EQ(TempDir::Read(path2), "Ethree\n");
+    EXPECT_EQ(TempDir::Read(path), "I one\nF two\n");
+    EXPECT_EQ(TempDir::Read(path2), "E three\n");
 }
 
 // Instances that name a log file one after another (two lanes' proxies, say): a file that took
@@ -147,9 +147,9 @@ TEST_F(LoggerTest, LogFileNamedAgainKeepsTheLinesOfTheProcess)
         EXPECT_EQ(log.LogFileName(), step.open);
         log.Log(TLogger::INFO, "%s", step.line);
     }
-    EXPECT_EQ(TempDir::Read(a), "Ione\nItwo\nIfour\n");
-    EXPECT_EQ(TempDir::Read(b), "Ithree\n");
-    EXPECT_EQ(TempDir::Read(old), "Ifive\n");
+    EXPECT_EQ(TempDir::Read(a), "I one\nI two\nI four\n");
+    EXPECT_EQ(TempDir::Read(b), "I three\n");
+    EXPECT_EQ(TempDir::Read(old), "I five\n");
 }
 
 TEST_F(LoggerTest, LogFileThatDoesNotOpen)
@@ -160,7 +160,7 @@ TEST_F(LoggerTest, LogFileThatDoesNotOpen)
     EXPECT_EQ(log.OpenLogFile(dir.File("no/such/dir/x.log")), 2001);
     EXPECT_FALSE(log.HasLogFile());
     log.Log(TLogger::INFO, "still here");
-    EXPECT_EQ(mOut.str(), "Istill here\n");
+    EXPECT_EQ(mOut.str(), "I still here\n");
     EXPECT_EQ(log.OpenLogFile(dir.Path()), 2001);
 }
 
@@ -171,13 +171,13 @@ TEST_F(LoggerTest, LongTextIsCut)
     log.SetSecondStream(&second);
     const std::string big(10000, 'z');
     struct Case { std::string arg; std::size_t lineLength; };
-    const Case cases[] = {{big, 4095}, {std::string(4094, 'y'), 4095}, {std::string(4093, 'y'), 4094}};
+    const Case cases[] = {{big, 4095}, {std::string(4093, 'y'), 4095}, {std::string(4092, 'y'), 4094}};
     for (const Case& c : cases) {
         second.str("");
         log.Log(TLogger::INFO, "%s", c.arg.c_str());
         const std::string line = second.str();
         ASSERT_EQ(line.size(), c.lineLength + 1);
-        EXPECT_EQ(line[0], 'I');
+        EXPECT_EQ(line.substr(0, 3), std::string("I ") + c.arg[0]);
         EXPECT_EQ(line.back(), '\n');
     }
     second.str("");

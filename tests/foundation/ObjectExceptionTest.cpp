@@ -118,13 +118,13 @@ TEST(TExceptionTest, FatalHelperLogsThenThrowsWithLocation)
         FAIL();
     } catch (TException* e) {
         std::cerr.rdbuf(old);
-        EXPECT_STREQ(e->what(), "Fcannot open x%sy.dat");
+        EXPECT_STREQ(e->what(), "F cannot open x%sy.dat");
         EXPECT_STREQ(e->Location(), "ObjectExceptionTest.cpp");
         EXPECT_GT(e->Code(), 0);
         delete e;
     }
-    EXPECT_EQ(err.str(), "Fcannot open x%sy.dat\n");
-    EXPECT_EQ(capture.str(), "Fcannot open x%sy.dat\n");
+    EXPECT_EQ(err.str(), "F cannot open x%sy.dat\n");
+    EXPECT_EQ(capture.str(), "F cannot open x%sy.dat\n");
     TLogger::Shutdown();
 }
 

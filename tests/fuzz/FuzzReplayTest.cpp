@@ -13,6 +13,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
+// The target's input folders (FuzzReplayDirs.cpp, compiled per target).
+extern const char* const kFuzzCrashDir;
+extern const char* const kFuzzSeedDir;
 
 namespace {
 
@@ -29,8 +32,8 @@ void PrintTo(const TInput& input, std::ostream* out)
 std::vector<TInput> Inputs()
 {
     std::vector<TInput> inputs{{"empty", ""}};
-    const std::pair<const char*, const char*> folders[] = {{"crash", ORV_FUZZ_CRASH_DIR},
-                                                           {"seed", ORV_FUZZ_SEED_DIR}};
+    const std::pair<const char*, const char*> folders[] = {{"crash", kFuzzCrashDir},
+                                                           {"seed", kFuzzSeedDir}};
     for (const auto& folder : folders) {
         std::error_code ec;
         std::vector<std::string> files;

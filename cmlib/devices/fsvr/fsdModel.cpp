@@ -107,6 +107,7 @@ std::string fsdProduceModel(cmContext* ctx, const char* input, const char* kind,
     const std::string path = input;
     FSvrOutcome outcome = FSvrOutcome::Failed;
     SolvedText text;
+    std::string copy;  // the input with the traces, where the solve names it
     if (!fsdHasTraces(traces)) {
         text.reset(fsvrSolveFileOutcome(input, kind, modelName, write ? 1 : 0, &outcome));
     } else {
@@ -119,7 +120,7 @@ std::string fsdProduceModel(cmContext* ctx, const char* input, const char* kind,
         if (folder.empty())
             return "cannot make a folder for the copy of the input with its traces";
         // The copy keeps the input's name, so a stack-up stays one and names the same model.
-        const std::string copy = folder + "/" + gFileBaseName(path, true);
+        copy = folder + "/" + gFileBaseName(path, true);
         std::string error;
         if (fsdWriteTraceCopy(path, traces, copy, error))
             text.reset(fsvrSolveFileOutcome(copy.c_str(), kind, modelName, 0, &outcome));
@@ -133,8 +134,22 @@ std::string fsdProduceModel(cmContext* ctx, const char* input, const char* kind,
             return std::string();
         }
     }
-    if (outcome == FSvrOutcome::Failed)
-        return "field solve of " + path + " failed";
+    if (outcome == FSvrOutcome::Failed) {
+        std::string cause = fsvrLastFailure();
+        while (!cause.empty() && (cause.back() == '.' || cause.back() == '!'))
+            cause.pop_back();
+        // The report names the input: the cause goes on from the solver's naming of it (of the
+        // copy, which is gone, where the traces went).
+        const std::string& named = copy.empty() ? path : copy;
+        const size_t at = cause.find(named);
+        if (at != std::string::npos) {
+            size_t from = at + named.size();
+            while (from < cause.size() && (cause[from] == ',' || cause[from] == ' '))
+                ++from;
+            cause = (copy.empty() ? "" : "in its copy with trc's pieces as TRACE_0 on, ") + cause.substr(from);
+        }
+        return "field solve of " + path + " failed" + (cause.empty() ? "" : ": " + cause);
+    }
     if (!write && (!text || !fileModelText(ctx, modelName, text.get())))
         return "the model text cannot be kept";
     return std::string();

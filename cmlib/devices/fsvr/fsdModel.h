@@ -28,7 +28,7 @@ bool fsdWriteTraceCopy(const std::string& input, const char* traces, const std::
 // RLGC model, else ".tab"), nothing done when that file is newer than the input. With traces the
 // solve runs on a copy with the traces added (fsdWriteTraceCopy) in a private folder that is
 // removed afterwards, and the model lands where it would without traces. Empty on success, else
-// why no model was produced.
+// why no model was produced (for a failed solve, with the solver's cause: fsvrLastFailure).
 std::string fsdProduceModel(cmContext* ctx, const char* input, const char* kind,
                             const char* modelName, const char* traces);
 

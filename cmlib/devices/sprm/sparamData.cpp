@@ -422,7 +422,7 @@ void sparamValueAt(const SparamData& data, int i, int j, double f, double& re, d
         sparamBelowFirst(data, i, j, f, re, im);
         return;
     }
-    const bool grid = data.gridSteps > 0 && data.gridSteps == F - 1;
+    const bool grid = sparamHasGridForm(data);
     if (grid && f > x[size_t(F) - 1] && data.at(std::min(i, j), std::max(i, j)).continuedBy > 0) {
         // the grid form's own continuation, over the first tenth of its points beyond fmax (where
         // their fall to 0 has not begun), then held

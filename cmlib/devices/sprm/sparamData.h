@@ -132,8 +132,9 @@ double sparamWeightGain(const SparamData& data);
 double sparamMatrixGain(const std::complex<double>* S, int n);
 // Brings the weights' gain within bound (1 + SPARAM_GAIN_SLACK): bins of their response above it
 // scaled down to it, the weights that moved before time 0 folded back (their sums kept), at most
-// maxRounds times; then, when still above, every weight scaled by bound / their gain (the factor
-// into weightScale). The rounds taken (0: already within), or -1 when the rounds did not reach
+// maxRounds times (and at most 2^25 / ((N + 1) n^3) times, 8 at least, ending early when eight
+// rounds bring the excess down by less than a thousandth); then, when still above, every weight
+// scaled by bound / their gain (the factor into weightScale). The rounds taken (0: already within), or -1 when the rounds did not reach
 // the bound, or without memory. Upper triangle only (j >= i).
 constexpr double SPARAM_GAIN_SLACK = 1e-6;
 int sparamLimitGain(SparamData& data, double bound, int maxRounds);
@@ -150,11 +151,18 @@ bool sparamNoSignChange(const SparamData& data);
 // magnitude and unwrapped phase continue along the line through its first two points (its
 // first value alone for one point), the magnitude held within 0 and max(1, |S| at the first
 // point), and the value at 0 Hz is the real part. When the points lie on a uniform grid whose
-// first point is a whole number m of steps from 0 Hz, m at most max(16, F / 4), the m points
-// below it are added (0 Hz and those between), otherwise the 0 Hz point alone. The added
-// points stay within max(1, the data's gain): at 0 Hz the modes (eigenvalues) beyond it are
-// brought to it and the others kept, between 0 Hz and the first point the matrix is scaled.
-// measuredFrom counts the points added.
+// first point is a whole number m of steps from 0 Hz, m at most max(16, F / 5), the m points
+// below it are added (0 Hz and those between), otherwise the 0 Hz point alone. For m of 1 to 4
+// each element's added points get a second estimate (sparamLateFit on the data so extended):
+// where its 0 Hz value is more than 1 % of the final value (|1 + S_ii|, or |S_ij| and at least
+// 0.1) from the one carried down, it is taken when the late window is dead, and either way the
+// file gets a ZERO_HZ_GUESS notice (the entry furthest apart, both values), as do data further
+// up (or off a grid, a first point more than a median step up); points added besides 0 Hz give a
+// POINTS_ADDED notice. The added points stay within max(1, the data's gain): at 0 Hz the
+// reflections (the diagonal) are scaled first, by the largest common factor that brings the
+// matrix within it, the through paths kept; only when no factor does, the modes (eigenvalues)
+// beyond it are brought to it and the others kept; between 0 Hz and the first point the matrix
+// is scaled. measuredFrom counts the points added.
 void sparamExtendToDc(SparamData& data, const std::string& path = std::string(),
                       std::vector<SparamNotice>* notices = nullptr);
 // The value that rule gives element (i, j) at f GHz (0 <= f), before any scaling.
@@ -183,6 +191,12 @@ bool sparamBuildGrid(SparamData& data, const std::string& path = std::string(),
 // FFTW plan.
 bool sparamGridResponse(const SparamData& data, int i, int j, double shift, double rho, double width,
                         std::vector<double>& response);
+
+// Whether the data have the grid form (sparamBuildGrid ran on these points and found it).
+inline bool sparamHasGridForm(const SparamData& data)
+{
+    return data.gridSteps > 0 && data.gridSteps == data.pointCount - 1;
+}
 
 // The element's own delay: the linear part of its unwrapped phase over the points, least squares
 // weighted by |S|^2, at least 0 (0 when the points do not fix it); energy, when given, receives

@@ -199,7 +199,7 @@ double energyBeforeZero(const SparamData& data, const SparamElement& e, double l
 bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notices, const std::string& path)
 {
     const int F = data.pointCount, n = data.portCount, measured = data.measuredFrom;
-    if (data.gridSteps > 0 && data.gridSteps == F - 1) {
+    if (sparamHasGridForm(data)) {
         double most = 0.0;
         for (int i = 0; i < n; ++i)
             for (int j = i; j < n; ++j) {

@@ -167,7 +167,7 @@ int sparamToImpulse(SparamData& data, double rho, bool filterGiven)
     const int F = data.pointCount, n = data.portCount;
     if (F < 1 || n < 1)
         return 4003;
-    const bool grid = data.gridSteps > 0 && data.gridSteps == F - 1;
+    const bool grid = sparamHasGridForm(data);
     const double fmax = data.freq[size_t(F) - 1];
     // The grid form's responses (2K samples) fit whole.
     const double m = std::max({double(F), std::ceil(20.0 * fmax), grid ? 2.0 * data.gridSteps : 0.0});

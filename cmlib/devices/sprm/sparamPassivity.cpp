@@ -29,6 +29,38 @@ inline C conjMul(const C& a, const C& b)  // conj(a) * b
     return C(a.real() * b.real() + a.imag() * b.imag(), a.real() * b.imag() - a.imag() * b.real());
 }
 
+// Largest singular value of the row-major 3 x 3 matrix H (entries up to top): the square root of
+// the largest eigenvalue of A = H^H H / top^2 from its characteristic cubic (trigonometric form),
+// one Rayleigh step on it.
+double largestOfThree(const C* H, double top)
+{
+    C A[9];
+    const double inv = 1.0 / top;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            C s = 0.0;
+            for (int k = 0; k < 3; ++k)
+                s += conjMul(H[k * 3 + i] * inv, H[k * 3 + j] * inv);
+            A[i * 3 + j] = s;
+        }
+    const double a = A[0].real(), b = A[4].real(), c = A[8].real();
+    const double p1 = std::norm(A[1]) + std::norm(A[2]) + std::norm(A[5]);
+    const double q = (a + b + c) / 3.0;
+    const double p2 = (a - q) * (a - q) + (b - q) * (b - q) + (c - q) * (c - q) + 2.0 * p1;
+    double lambda = q;
+    if (p2 > 0.0) {
+        const double p = std::sqrt(p2 / 6.0);
+        // det((A - q I) / p) / 2
+        const C b00 = (a - q) / p, b11 = (b - q) / p, b22 = (c - q) / p, b01 = A[1] / p, b02 = A[2] / p,
+                b12 = A[5] / p;
+        const C det = b00 * (b11 * b22 - b12 * std::conj(b12)) - b01 * (std::conj(b01) * b22 - b12 * std::conj(b02)) +
+                      b02 * (std::conj(b01) * std::conj(b12) - b11 * std::conj(b02));
+        const double r = std::min(1.0, std::max(-1.0, 0.5 * det.real()));
+        lambda = q + 2.0 * p * std::cos(std::acos(r) / 3.0);
+    }
+    return top * std::sqrt(std::max(0.0, lambda));
+}
+
 // Largest singular value of the row-major n x n matrix H (work: 3n^2 values); an upper bound of it
 // when that bound is at or below enough, or when no entry reaches 1e-150.
 double largestSingular(const C* H, int n, std::vector<C>& work, double enough = 0.0)
@@ -54,6 +86,8 @@ double largestSingular(const C* H, int n, std::vector<C>& work, double enough = 
     }
     if (!(upper > enough) || !(top >= 1e-150) || !std::isfinite(top))
         return upper;
+    if (n == 3)
+        return std::min(upper, largestOfThree(H, top));
     // Above eight ports a few power steps on H^H H serve when the largest singular value stands
     // apart (squares cost n^3 each). Otherwise, or when they have not settled, A = H^H H / top^2
     // is squared (each square scaled to a largest diagonal of 1) until it stops changing: its
@@ -290,6 +324,10 @@ int sparamLimitGain(SparamData& data, double bound, int maxRounds)
     const std::vector<double> shifts = pairShifts(data);
     size_t pair = 0;
     const double limit = bound * (1.0 + SPARAM_GAIN_SLACK);
+    // at most some 2^25 entry products over the rounds' bins, and 8 rounds
+    const double perRound = double(N + 1) * double(n) * double(n) * double(n);
+    maxRounds = std::min(maxRounds, std::max(8, int(std::min(1e9, double(1 << 25) / perRound))));
+    std::vector<double> excess;
     for (int round = 0;; ++round) {
         if (!weightSpectra(data, N, real, spec, bins))
             return -1;
@@ -306,7 +344,10 @@ int sparamLimitGain(SparamData& data, double bound, int maxRounds)
         }
         if (!over)
             return round;
-        if (round >= maxRounds) {
+        // rounds that no longer bring the excess down (by a thousandth over eight) stop too
+        excess.push_back(worst / bound - 1.0);
+        const bool stalled = round >= 8 && excess.back() > 0.999 * excess[excess.size() - 9];
+        if (round >= maxRounds || stalled) {
             // out of rounds: every weight scaled into the bound (the sums by that factor too)
             const double c = bound / worst;
             for (int i = 0; i < n; ++i)

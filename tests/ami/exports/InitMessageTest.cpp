@@ -30,8 +30,12 @@ TEST(InitMessage, FailedInitNamesItsFault)
          "AMI_Init failed: CTLE: CTLE_PARM_TYPE \"CTLE_DATA_PEAK\" is not CTLE_DATA_FILE, CTLE_DATA_PZDT or "
          "CTLE_DATA_PARM\n"},
         {"(rx (MDL_SUB_MODS \"CTLE\") (CTLE_PARM_TYPE CTLE_DATA_PARM))",
+         "AMI_Init failed: CTLE: CTLE_PARM_MODE is absent: it takes CTLE_MODE_DISABLED, "
+         "CTLE_MODE_PASSIVE, CTLE_MODE_AGC or CTLE_MODE_MANUAL\n"},
+        {"(rx (MDL_SUB_MODS \"CTLE\") (CTLE_PARM_TYPE CTLE_DATA_PARM) (CTLE_PARM_MODE CTLE_MODE_AGC))",
          "AMI_Init failed: CTLE: CTLE_PARM_PEAK is absent"},
-        {"(rx (MDL_SUB_MODS \"CTLE\") (CTLE_PARM_TYPE CTLE_DATA_PARM) (CTLE_PARM_PEAK 5) (CTLE_PARM_BW x1))",
+        {"(rx (MDL_SUB_MODS \"CTLE\") (CTLE_PARM_TYPE CTLE_DATA_PARM) (CTLE_PARM_MODE CTLE_MODE_AGC) "
+         "(CTLE_PARM_PEAK 5) (CTLE_PARM_BW x1))",
          "AMI_Init failed: CTLE: CTLE_PARM_BW \"x1\" is not a number"},
     };
     orvtest::TempDir dir;
@@ -65,22 +69,22 @@ TEST(InitMessage, NullArgumentsAndWarnings)
         bool noHandle = false;  // AMI_memory_handle null
     };
     const Case cases[] = {
-        {"no parameter string", nullptr, true, 0, "EAMI_Init failed: AMI_parameters_in is null."},
+        {"no parameter string", nullptr, true, 0, "E AMI_Init failed: AMI_parameters_in is null."},
         {"no memory handle", "(rx (MDL_SUB_MODS \"\"))", true, 0,
-         "EAMI_Init failed: AMI_memory_handle is null.\n", true},
-        {"no impulse matrix", "(rx (MDL_SUB_MODS \"\"))", false, -1, "EAMI_Init: impulse_matrix is null.\n"},
+         "E AMI_Init failed: AMI_memory_handle is null.\n", true},
+        {"no impulse matrix", "(rx (MDL_SUB_MODS \"\"))", false, -1, "E AMI_Init: impulse_matrix is null.\n"},
         {"a typo", "(rx (MDL_SUB_MODS \"CTEL\"))", true, 1,
-         "WMDL_SUB_MODS: no stage is named CTEL; it is skipped."},
+         "W MDL_SUB_MODS: no stage is named CTEL; it is skipped."},
         {"an unknown name before a known one", "(rx (MDL_SUB_MODS \"XYZ PTH\"))", true, 1,
-         "WMDL_SUB_MODS: no stage is named XYZ; it is skipped."},
+         "W MDL_SUB_MODS: no stage is named XYZ; it is skipped."},
         {"groups left open", "(orvane_rx (MDL_SUB_MODS \"CTLE DFE\"", true, -1,
-         "WAMI parameter string does not balance: the text ends at character 35 with 2 groups open "
+         "W AMI parameter string does not balance: the text ends at character 35 with 2 groups open "
          "(the innermost opened at character 12); settings may be dropped."},
         {"a group closed twice", "(rx (MDL_SUB_MODS \"\")))", true, -1,
-         "WAMI parameter string does not balance: the \")\" at character 23 closes no group; "
+         "W AMI parameter string does not balance: the \")\" at character 23 closes no group; "
          "settings may be dropped."},
         {"a quote left open", "(rx (MDL_SUB_MODS \"PTH))", true, -1,
-         "WAMI parameter string does not balance: the text ends at character 24 inside the quote "
+         "W AMI parameter string does not balance: the text ends at character 24 inside the quote "
          "opened at character 19; settings may be dropped."},
     };
     for (const Case& c : cases) {

@@ -82,9 +82,9 @@ TEST(AmiLibrary, EmptyChainPassesThroughWithGoldenTexts)
     });
     ASSERT_TRUE(r.exited) << "signal " << r.signal << (r.timedOut ? " (timed out)" : "");
     EXPECT_EQ(r.status, 0) << r.out;
-    const std::string status = "I[003]: Status after Setup: OK\nI[003]: Status after CalTD: OK\n"
-                               "I[003]: Status after Reset: OK\n";
-    EXPECT_EQ(r.report, "I[008]: <<<<[ orvane_rx ]>>>>\n" + status + status);
+    const std::string status = "I [003]: Status after Setup: OK\nI [003]: Status after CalTD: OK\n"
+                               "I [003]: Status after Reset: OK\n";
+    EXPECT_EQ(r.report, "I [008]: <<<<[ orvane_rx ]>>>>\n" + status + status);
     EXPECT_TRUE(std::regex_search(r.out, std::regex(MODEL_BANNER_RX))) << r.out;
     EXPECT_EQ(CountOf(r.out, "OrvaneModel"), 1);
     for (const char* file : {"impulse_response.csv", "waveform.csv", "clock_times.csv"})
@@ -144,9 +144,9 @@ TEST(AmiLibrary, MissingPresetTableFailsWithItsMessage)
     });
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.report.find("I[012]: Loading data from " + missing + "..."), std::string::npos)
+    EXPECT_NE(r.report.find("I [012]: Loading data from " + missing + "..."), std::string::npos)
         << r.report;
-    EXPECT_NE(r.report.find("F[8005]: can not find specified file " + missing), std::string::npos)
+    EXPECT_NE(r.report.find("F [8005]: can not find specified file " + missing), std::string::npos)
         << r.report;
 }
 

@@ -107,11 +107,11 @@ TEST(Model, EveryStageOfTheLibraryIsRegisteredUnderItsNameInTheFixedOrder)
         const char* value;
     } cases[] = {
         {"PTH", "(m (PTH_PARM_GAIN \"1, 2\"))", 1, "2"},             // last item
-        {"AFE", "(m (AMI_AFE_MTYPE \"afe_type_px, afe_type_rx\"))", 0, "AFE_TYPE_RX"},
+        {"AFE", "(m (AMI_AFE_MTYPE \"afe_type_px, afe_type_rx\"))", 0, "afe_type_rx"},  // as written
         {"FFE", "(m (FFE_PARM_MAIN 0.8))", 0, "0.0"},                 // absent: 0.0
         {"FFE", "(m (FFE_PARM_MAIN \"0.5, 0.8\"))", 1, "0.8"},
         {"CTLE", "(m (CTLE_PARM_PEAK \"4, 5\"))", 4, "4, 5"},        // as found
-        {"DSP", "(m (AMI_DSP_FTNAME \"flt_name_biquad\"))", 0, "FLT_NAME_BIQUAD"},
+        {"DSP", "(m (AMI_DSP_FTNAME \"flt_name_biquad\"))", 0, "flt_name_biquad"},
         {"DFE", "(m (DFE_PARM_NTAP \"3, 4\"))", 1, "3, 4"},           // as found
     };
     for (const auto& c : cases) {
@@ -152,8 +152,8 @@ TEST(Model, InitEqualisesEachColumnOnItsOwn)
     EXPECT_EQ(matrix, (std::vector<double>{1, 0.5, 0, 0, 2, 1, 0, 0}));
     ASSERT_NE(out, nullptr);
     EXPECT_STREQ(out, "");
-    const std::string expected = "I[003]: Status after Setup: OK\nI[003]: Status after CalTD: OK\n"
-                                 "I[003]: Status after Reset: OK\n";
+    const std::string expected = "I [003]: Status after Setup: OK\nI [003]: Status after CalTD: OK\n"
+                                 "I [003]: Status after Reset: OK\n";
     EXPECT_EQ(capture.str(), expected + expected);
     // Null out-pointers are fine.
     EXPECT_EQ(model->Init(matrix.data(), 4, 0, 1e-12, 32e-12, params, nullptr, nullptr), 1);
@@ -225,18 +225,18 @@ TEST(Model, UnusableTimingFailsInitAndGetWave)
     };
     const double nan = std::nan(""), inf = HUGE_VAL;
     const std::vector<TCase> cases = {
-        {"zero", 1e-12, 0.0, "", "EBit time "},
-        {"negative", 1e-12, -32e-12, "", "EBit time "},
-        {"not a number", 1e-12, nan, "", "EBit time "},
-        {"infinite", 1e-12, inf, "", "EBit time "},
-        {"parameter zero", 1e-12, 32e-12, "(MDL_BIT_TIME 0)", "EBit time "},
-        {"parameter no number", 1e-12, 32e-12, "(MDL_BIT_TIME fast)", "EBit time "},
+        {"zero", 1e-12, 0.0, "", "E Bit time "},
+        {"negative", 1e-12, -32e-12, "", "E Bit time "},
+        {"not a number", 1e-12, nan, "", "E Bit time "},
+        {"infinite", 1e-12, inf, "", "E Bit time "},
+        {"parameter zero", 1e-12, 32e-12, "(MDL_BIT_TIME 0)", "E Bit time "},
+        {"parameter no number", 1e-12, 32e-12, "(MDL_BIT_TIME fast)", "E Bit time "},
         {"parameter replaces a bad one", 1e-12, 0.0, "(MDL_BIT_TIME 32e-12)", nullptr},
-        {"interval zero", 0.0, 32e-12, "", "ESample interval "},
-        {"interval negative", -1e-12, 32e-12, "", "ESample interval "},
-        {"interval not a number", nan, 32e-12, "", "ESample interval "},
+        {"interval zero", 0.0, 32e-12, "", "E Sample interval "},
+        {"interval negative", -1e-12, 32e-12, "", "E Sample interval "},
+        {"interval not a number", nan, 32e-12, "", "E Sample interval "},
         {"interval parameter no number", 1e-12, 32e-12, "(MDL_SAMP_INT slow)",
-         "ESample interval "},
+         "E Sample interval "},
         {"interval parameter replaces a bad one", 0.0, 32e-12, "(MDL_SAMP_INT 1e-12)", nullptr},
         {"usable", 1e-12, 32e-12, "", nullptr},
     };
@@ -271,6 +271,39 @@ TEST(Model, UnusableTimingFailsInitAndGetWave)
             }
         }
     }
+}
+
+TEST(Model, ImpulseMatrixOfNoRowsIsRefusedNamingIt)
+{
+    auto model = Build("(m (MDL_SUB_MODS XLIN)(XLIN_TAPS 2))");
+    std::vector<double> matrix = {1, 0};
+    char params[] = "(m)";
+    EXPECT_EQ(model->Init(matrix.data(), 0, 0, 1e-12, 32e-12, params, nullptr, nullptr), 0);
+    EXPECT_EQ(model->FailedInitReason(),
+              "AMI_Init: number_of_rows 0 gives no impulse response to equalise (at least 1 row).");
+    EXPECT_EQ(matrix, (std::vector<double>{1, 0}));
+}
+
+// A stage that gives a sample that is not a finite number fails the call; the block is handed
+// back as zeros, and the stage named.
+TEST(Model, NonFiniteSampleOfAStageFailsTheCallWithZeros)
+{
+    auto model = Build("(m (MDL_SUB_MODS \"XLIN XLIN\")(XLIN_TAPS 1e308))");
+    std::vector<double> wave = {5, 5, 5};
+    std::ostringstream capture;
+    TLogger::Instance().SetSecondStream(&capture);
+    EXPECT_EQ(model->GetWave(wave.data(), 3, nullptr, nullptr), 0);
+    TLogger::Instance().SetSecondStream(nullptr);
+    EXPECT_EQ(wave, (std::vector<double>{0, 0, 0}));
+    EXPECT_NE(capture.str().find("E the XLIN stage gave inf at sample 0 of 3; the block is handed "
+                                 "back as zeros"),
+              std::string::npos)
+        << capture.str();
+    // A block that holds one is refused before any stage runs.
+    auto plain = Build("(m (MDL_SUB_MODS XLIN)(XLIN_TAPS 1))");
+    std::vector<double> given = {1, std::nan(""), 1};
+    EXPECT_EQ(plain->GetWave(given.data(), 3, nullptr, nullptr), 0);
+    EXPECT_EQ(given, (std::vector<double>{0, 0, 0}));
 }
 
 TEST(Model, FailingStageFailsTheCallButOthersRun)

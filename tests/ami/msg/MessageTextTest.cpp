@@ -40,7 +40,7 @@ TEST(MessageText, StatusLineAsLogged)
     log.SetSecondStream(&capture);
     log.Log(LOG_INFO, MessageText(3), "Setup", "OK");
     log.SetSecondStream(nullptr);
-    EXPECT_EQ(capture.str(), "I[003]: Status after Setup: OK\n");
+    EXPECT_EQ(capture.str(), "I [003]: Status after Setup: OK\n");
 }
 
 }  // namespace

@@ -87,10 +87,10 @@ TEST(PresetTable, ExplicitRows)
         EXPECT_EQ(a.second, (std::vector<std::string>{"", "given"}));
     }
     const TApplied a = Apply(Params(table, "0"));
-    EXPECT_NE(a.log.find("I[012]: Loading data from " + table + "..."), std::string::npos);
-    EXPECT_NE(a.log.find("I[015]: Using parameters from preset/row 0 of table " + table + "..."),
+    EXPECT_NE(a.log.find("I [012]: Loading data from " + table + "..."), std::string::npos);
+    EXPECT_NE(a.log.find("I [015]: Using parameters from preset/row 0 of table " + table + "..."),
               std::string::npos);
-    EXPECT_NE(a.log.find("I[016]: XLIN: set XLIN_TAPS to 1,0.5 ..."), std::string::npos);
+    EXPECT_NE(a.log.find("I [016]: XLIN: set XLIN_TAPS to 1,0.5 ..."), std::string::npos);
 }
 
 TEST(PresetTable, AbsentKeysChangeNothing)
@@ -110,12 +110,12 @@ TEST(PresetTable, FailuresRaise)
         const char* logged;
     };
     const std::vector<TCase> cases = {
-        {"missing table", Params(dir.File("none.csv"), "0"), "F[8005]"},
+        {"missing table", Params(dir.File("none.csv"), "0"), "F [8005]"},
         {"no matching row", Params(table, "-1", "(P1 1)(P2 y)"),
-         "F[027]: Row ID for pre-set table entry is invalid or no match"},
+         "F [027]: Row ID for pre-set table entry is invalid or no match"},
         {"bracketed criterion that is no number", Params(table, "-1", "(P1 x7)"), nullptr},
-        {"several rows", Params(table, "-1", "(P1 2)"), "F[029]: Multi rows match selected criteria: (m"},
-        {"negative row", Params(table, "-5"), "F[029]"},
+        {"several rows", Params(table, "-1", "(P1 2)"), "F [029]: Multi rows match selected criteria: (m"},
+        {"negative row", Params(table, "-5"), "F [029]"},
         // the row is a whole integer, not the number its text begins with
         {"row with text behind it", Params(table, "\" 2xyz\""), nullptr},
         {"row that is no number", Params(table, "abc"), nullptr},

@@ -161,17 +161,17 @@ TEST_F(ProxyScenario, DelegatesToUserLibraryWithRecordsAroundEachCall)
     EXPECT_NE(std::string::npos, before.find("# AMI_parameters_in\n(prox (A 1))\n"));
 
     // back_0.txt does not exist: the record of the user's results is read instead.
-    EXPECT_TRUE(HasLine(init.msg, "E[022]: File back_0.txt does not exist and can't be loaded."))
+    EXPECT_TRUE(HasLine(init.msg, "E [022]: File back_0.txt does not exist and can't be loaded."))
         << init.msg;
-    EXPECT_TRUE(HasLine(init.msg, "I[013]: Re-using data from back_0.txtAPI...")) << init.msg;
+    EXPECT_TRUE(HasLine(init.msg, "I [013]: Re-using data from back_0.txtAPI...")) << init.msg;
     EXPECT_EQ((std::vector<double>{2.0, 1.0, 0.5, 0.25}), impulse);
     EXPECT_EQ("(fake (init_out 1))", init.out);
     for (const char* fn : {"AMI_Init", "AMI_GetWave", "AMI_Fini", "AMI_Resolve",
                            "AMI_Resolve_Close"})
-        EXPECT_TRUE(HasLine(init.msg, std::string("I[005]: AMI-API function ") + fn +
+        EXPECT_TRUE(HasLine(init.msg, std::string("I [005]: AMI-API function ") + fn +
                                           " identified? Yes"))
             << fn;
-    EXPECT_TRUE(HasLine(init.msg, "W[019]: No functions call are specified for AMI_Init and "
+    EXPECT_TRUE(HasLine(init.msg, "W [019]: No functions call are specified for AMI_Init and "
                                   "AMI_GetWave"));
 
     // Two GetWave calls take call numbers 1 and 2.
@@ -213,11 +213,11 @@ TEST_F(ProxyScenario, ScriptsRunBetweenSaveAndLoad)
     std::vector<double> impulse = {1.0, 2.0};
     const InitResult init = Init(params, impulse, 2);
     ASSERT_EQ(1, init.rc) << init.msg;
-    EXPECT_TRUE(HasLine(init.msg, "I[010]: Calling command sh init.sh ...")) << init.msg;
-    EXPECT_EQ(std::string::npos, init.msg.find("W[019]"));
+    EXPECT_TRUE(HasLine(init.msg, "I [010]: Calling command sh init.sh ...")) << init.msg;
+    EXPECT_EQ(std::string::npos, init.msg.find("W [019]"));
     EXPECT_EQ((std::vector<double>{7.0, 8.0}), impulse);
     EXPECT_EQ("(from script)", init.out);
-    EXPECT_TRUE(HasLine(ReadFile(Work("proxy.log")), "I[010]: Calling command sh init.sh ..."));
+    EXPECT_TRUE(HasLine(ReadFile(Work("proxy.log")), "I [010]: Calling command sh init.sh ..."));
 
     std::vector<double> wave = {1.0, 2.0, 3.0};
     std::string out;
@@ -238,7 +238,7 @@ TEST_F(ProxyScenario, FailingScriptIsLoggedAsError)
     std::vector<double> impulse = {1.0};
     const InitResult init = Init(params, impulse, 1);
     EXPECT_TRUE(HasLine(init.msg,
-                        "E[000]: Command sh fail.sh (ORVPROXY_INIT_CALL) ended with exit status 3"))
+                        "E [000]: Command sh fail.sh (ORVPROXY_INIT_CALL) ended with exit status 3"))
         << init.msg;
     EXPECT_EQ(1, mClose(init.handle));
 }
@@ -265,9 +265,9 @@ TEST_F(ProxyScenario, ScriptCommandLinesAsTheCommandProcessorReadsThem)
         std::vector<double> impulse = {1.0};
         const InitResult init = Init(params, impulse, 1);
         const std::string error =
-            std::string("E[000]: Command ") + c.command + " (ORVPROXY_INIT_CALL) " + c.logged;
+            std::string("E [000]: Command ") + c.command + " (ORVPROXY_INIT_CALL) " + c.logged;
         EXPECT_EQ(*c.logged != '\0', HasLine(init.msg, error)) << init.msg;
-        EXPECT_EQ(*c.logged != '\0', init.msg.find("E[000]: Command ") != std::string::npos);
+        EXPECT_EQ(*c.logged != '\0', init.msg.find("E [000]: Command ") != std::string::npos);
         if (c.file)
             EXPECT_EQ(c.text, ReadFile(Work(c.file)));
         EXPECT_EQ(1, mClose(init.handle));
@@ -383,7 +383,7 @@ TEST_F(ProxyScenario, SettingsFileWrittenAndReadBack)
     // A named settings file that does not open is an error; nothing else is written.
     InitResult third = Init("(third (IBISAMI_PROXY_TYPE x) (ORVANE_PROXY_CONFG missing.cfg))",
                             impulse, 1);
-    EXPECT_TRUE(HasLine(third.msg, "E[022]: File missing.cfg does not exist and can't be loaded."))
+    EXPECT_TRUE(HasLine(third.msg, "E [022]: File missing.cfg does not exist and can't be loaded."))
         << third.msg;
     EXPECT_FALSE(FileExists(Work("missing.cfg")));
     EXPECT_EQ(1, mClose(third.handle));
@@ -437,13 +437,13 @@ TEST_F(ProxyScenario, LibraryThatDoesNotLoadFailsWithLoaderText)
                                 Quoted(c.library) + ") (ORVPROXY_INIT_SAVE s.txt))",
                             impulse, 1);
         EXPECT_EQ(0, r.rc);
-        EXPECT_TRUE(HasLine(r.msg, "E[004]: Loading AMI library file FAILED...")) << r.msg;
+        EXPECT_TRUE(HasLine(r.msg, "E [004]: Loading AMI library file FAILED...")) << r.msg;
         bool loaderLine = false;
         for (const std::string& line : Lines(r.msg))
-            loaderLine = loaderLine || (line.rfind("E[000]: ", 0) == 0 &&
+            loaderLine = loaderLine || (line.rfind("E [000]: ", 0) == 0 &&
                                         line.find(c.errorPart) != std::string::npos);
         EXPECT_TRUE(loaderLine) << r.msg;
-        EXPECT_TRUE(HasLine(r.msg, "I[005]: AMI-API function AMI_Init identified? No"));
+        EXPECT_TRUE(HasLine(r.msg, "I [005]: AMI-API function AMI_Init identified? No"));
         EXPECT_TRUE(FileExists(Work("s_0.txt")));  // records still run
         ASSERT_NE(nullptr, r.handle);
         std::vector<double> wave = {1.0};
@@ -459,8 +459,8 @@ TEST_F(ProxyScenario, UserCloseNotCalledWithoutUserInit)
     InitResult r = Init("(m (IBISAMI_PROXY_TYPE x) (ORVPROXY_LOAD_LIBS " +
                             Quoted(FAKE_USER_AMI_NOINIT) + "))",
                         impulse, 1);
-    EXPECT_TRUE(HasLine(r.msg, "I[005]: AMI-API function AMI_Init identified? No")) << r.msg;
-    EXPECT_TRUE(HasLine(r.msg, "I[005]: AMI-API function AMI_Fini identified? Yes")) << r.msg;
+    EXPECT_TRUE(HasLine(r.msg, "I [005]: AMI-API function AMI_Init identified? No")) << r.msg;
+    EXPECT_TRUE(HasLine(r.msg, "I [005]: AMI-API function AMI_Fini identified? Yes")) << r.msg;
     EXPECT_EQ(1, mClose(r.handle));
     EXPECT_EQ(std::string::npos, Trace().find("close")) << Trace();
 }
@@ -488,7 +488,7 @@ TEST_F(ProxyScenario, LibraryWithoutTheCallsFunctionFailsThatCall)
         std::vector<double> wave = {0.5};
         EXPECT_EQ(c.getWaveRc, GetWave(r.handle, wave, nullptr, nullptr));
         EXPECT_EQ(1, mClose(r.handle));
-        const std::string line = std::string("E[000]: AMI library ") + c.library +
+        const std::string line = std::string("E [000]: AMI library ") + c.library +
                                  " does not export " + c.missing + "; the call fails";
         EXPECT_TRUE(HasLine(ReadFile(log), line)) << ReadFile(log);
         if (c.initRc == 0)
@@ -507,8 +507,8 @@ TEST_F(ProxyScenario, UserMessageFollowsTheCapturedLog)
         EXPECT_EQ(1, r.rc) << r.msg;
         const std::vector<std::string> lines = Lines(r.msg);
         ASSERT_GE(lines.size(), 2u) << r.msg;
-        EXPECT_EQ(0u, r.msg.find("I[004]: Loading AMI library file ")) << r.msg;
-        EXPECT_TRUE(HasLine(r.msg, "I[009]: Calling DLL's AMI API function AMI_Init ...")) << r.msg;
+        EXPECT_EQ(0u, r.msg.find("I [004]: Loading AMI library file ")) << r.msg;
+        EXPECT_TRUE(HasLine(r.msg, "I [009]: Calling DLL's AMI API function AMI_Init ...")) << r.msg;
         EXPECT_EQ("fake init message", lines.back()) << r.msg;
         EXPECT_EQ(1, mClose(r.handle));
     }

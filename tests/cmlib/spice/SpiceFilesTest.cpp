@@ -149,7 +149,7 @@ TEST_F(TSpiceFiles, MissingSimulatorProgramFallsBackToTheEmbeddedOne)
     const std::string missing = dir + "bin/ngspice";
     TAmiModel model(deliverableLib(), params(ckt, true, missing));
     EXPECT_EQ(model.initResult, 1) << model.message;
-    EXPECT_NE(model.message.find("WSPICE stage: SPC_EXE_FILE " + missing +
+    EXPECT_NE(model.message.find("W SPICE stage: SPC_EXE_FILE " + missing +
                                  " is no executable file; the embedded simulator runs the deck"),
               std::string::npos)
         << model.message;

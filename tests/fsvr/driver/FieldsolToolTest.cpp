@@ -117,3 +117,59 @@ TEST(FsvrFieldsolTool, SolvesAndWritesTheTableModelBesideTheInput)
     EXPECT_EQ(again.out, "");
 }
 #endif
+
+#ifdef ORV_FSVR_SOLVERS
+// Inputs no board's cross-section is, each refused by name before the solvers' work: the exit
+// status is 1 and the output names the file, the line, the keyword or entry and the value.
+TEST(FsvrFieldsolTool, ValuesABoardDoesNotHoldAreRefusedByName)
+{
+    orvtest::TempDir dir;
+    const std::string plain = "FREQUENCY BEGIN=1E6 END=1E10 POINTS=5\n";
+    const std::string conductor = "SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n";
+    auto line = [&](const char* name, const std::string& conductors, const std::string& frequency) {
+        return dir.Write(name, orvtest::Stamped(orvtest::StriplineInput(conductors, 4.3, frequency)));
+    };
+    auto stackup = [&](const char* name, int traces, const char* width) {
+        std::string t = "UNIT = UM\nMODEL = TL1\nNUM_LAYER = 3\nLAYER_0 = 0, TOP, 1.4, 5.8e7, x, 1, 0, 0, y, SIGNAL\n"
+                        "LAYER_1 = 1, DIEL, 4, 0, x, 4.2, 0.02, 0, y, MEDIUM\n"
+                        "LAYER_2 = 2, GND, 1.4, 5.8e7, x, 1, 0, 0, y, PLANE\nNUM_TRACE = " + std::to_string(traces) + "\n";
+        for (int k = 0; k < traces; ++k)
+            t += "TRACE_" + std::to_string(k) + " = 0, SE, " + width + ", 0.5, 10, 0, a, b, TOP\n";
+        return dir.Write(name, orvtest::Stamped(t));
+    };
+    // 0.2 um of er 3.3 under a 100 x 35 um trace, 100 um over a back plane alone.
+    const std::string coating = dir.Write("coating.txt", orvtest::Stamped(
+        "LINEARUNITS UM\nNAME COAT\nSTACK\nILD3 H=35 E=1 TAND=0\nILD2 H=0.2 E=3.3 TAND=0.02\n"
+        "ILD1 H=100 E=4.3 TAND=0.02\nBACKPLANE H=18 SIGMA=5.8E7\nCONDUCTORS\n"
+        "SIGNAL a X1=0 Z1=100.2 X2=100 Z2=135.2 SIGMA=5.8E7\nANALYSIS\n" + plain + "END\n"));
+    const struct {
+        const char* name;
+        std::string input;
+        std::string message;
+    } cases[] = {
+        {"a conductor 1e12 um wide", line("wide.txt", "SIGNAL a X1=0 Z1=200 X2=1e12 Z2=210 SIGMA=5.8E7\n", plain),
+         "wide.txt, line 10 (SIGNAL a): reaches 1e+12 UM from the origin, 1e+11 times the cross-section's smallest "
+         "feature (the 10 UM thickness of TOPPLANE, line 5; at most 1e+06 times it)\n"},
+        {"a conductor at x = 1e12 um", line("far.txt", "SIGNAL a X1=1e12 Z1=200 X2=1000000000100 Z2=210 SIGMA=5.8E7\n", plain),
+         "far.txt, line 10 (SIGNAL a): reaches 1e+12 UM from the origin"},
+        {"10^4 traces", stackup("bus.fsv", 10000, "5"), "bus.fsv, line 8: NUM_TRACE \"10000\" is not an integer from 0 to 32\n"},
+        {"a trace width nan", stackup("nan.fsv", 1, "nan"), "nan.fsv, line 9: TRACE_0's WIDTH (field 3) \"nan\" is not a finite number\n"},
+        {"a negative start", line("begin.txt", conductor, "FREQUENCY BEGIN=-1E6 END=1E10 POINTS=5\n"),
+         "begin.txt, line 12 (FREQUENCY): BEGIN \"-1E6\" is not a frequency above 0 Hz and at most 1e+12 Hz\n"},
+        {"no points", line("points.txt", conductor, "FREQUENCY BEGIN=1E6 END=1E10 POINTS=0\n"),
+         "points.txt, line 12 (FREQUENCY): POINTS \"0\" is not an integer from 1 to 10000\n"},
+        {"a thin coating in an open domain", coating,
+         "the layer of relative permittivity 3.3 from 0.0001 m to 0.0001002 m (the stack's layer 2 from the bottom) is "
+         "2e-07 m thick"},
+        {"what the coating needs", coating, "It meshes from 7.3e-07 m thick on; or a top plane"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunTool({"-f", c.input});
+        EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
+        EXPECT_NE(r.out.find("FAILED.\n"), std::string::npos) << c.name;
+    }
+    EXPECT_FALSE(orvtest::FileExists(dir.File("wide.tab")));
+    EXPECT_FALSE(orvtest::FileExists(dir.File("coating.tab")));
+}
+#endif

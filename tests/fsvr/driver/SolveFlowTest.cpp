@@ -202,14 +202,15 @@ TEST(FsvrSolveFlow, BadInputsFailWithAMessageAndLeaveNothingBehind)
         {"missing LINEARUNITS", "NAME X\nSTACK\nILD1 H=1 E=4\nCONDUCTORS\nSIGNAL a X1=0 X2=1 Z2=1\nEND\n",
          "no LINEARUNITS section before the geometry"},
         {"overlapping conductors",
-         StriplineInput("SIGNAL a X1=100 Z1=200 X2=200 Z2=210\nRETURN b X1=100 Z1=200 X2=200 Z2=210\n"),
+         StriplineInput("SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n"
+                        "RETURN b X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n"),
          "Conductors 1 and 2 overlap"},
         {"a number that does not read", StriplineInput("SIGNAL a X1=O100 Z1=200 X2=200 Z2=210\n"),
-         "Input error: \"O100\" does not read as a number"},
+         "/line.txt, line 10 (SIGNAL a): X1 \"O100\" is not a number\n"},
         {"a FREQUENCY line without three fields", StriplineInput("SIGNAL a X1=1 X2=2 Z2=1\n", 4.3, "FREQUENCY 1 2 3\n"),
-         "Input error: FREQUENCY needs three fields"},
+         "/line.txt, line 12: FREQUENCY needs three fields"},
         {"no conductor", StriplineInput(""), "ORV error: EMPTY_COND"},
-        {"no signal conductor", StriplineInput("RETURN a X1=1 X2=2 Z1=1 Z2=2\n"), "ORV error: EMPTY_COND"},
+        {"no signal conductor", StriplineInput("RETURN a X1=1 X2=2 Z1=1 Z2=2 SIGMA=5.8E7\n"), "ORV error: EMPTY_COND"},
         {"a value out of range", "LINEARUNITS M\nSTACK\nILD1 H=1 E=4\nCONDUCTORS\nSIGNAL a X1=1e308 X2=-1e308 Z2=1\nEND\n",
          "a length or material value is out of range"},
         {"no ANALYSIS section",
@@ -220,7 +221,7 @@ TEST(FsvrSolveFlow, BadInputsFailWithAMessageAndLeaveNothingBehind)
          "Input error: no ANALYSIS section\n\n\nORV error: UNKNOWN_OUTREQCODE\n"},
         {"an Output kind it does not know",
          StriplineInput(orvtest::kStriplineConductors, 4.3, "FREQUENCY BEGIN=1E6 END=1E10 POINTS=5\nOutput TABLE\n"),
-         "Input error: ANALYSIS Output TABLE is neither TAB nor RLC\n\n\nORV error: UNKNOWN_OUTREQCODE\n"},
+         "Input error: line 14: ANALYSIS Output TABLE is neither TAB nor RLC\n\n\nORV error: UNKNOWN_OUTREQCODE\n"},
     };
     for (const auto& c : cases) {
         orvtest::StubSolvers stub;
@@ -404,10 +405,10 @@ TEST(FsvrSolveFlow, AStackupIsSolvedLikeTheInputItStandsFor)
         const char* name;
         std::string from, to, message;
     } counts[] = {
-        {"traces", "NUM_TRACE = 1", "NUM_TRACE = 1000001", ", line 8: NUM_TRACE = 1000001 is not a count from 0 to 32767"},
-        {"negative layers", "NUM_LAYER = 3", "NUM_LAYER = -3", ", line 4: NUM_LAYER = -3 is not a count from 0 to 32767"},
+        {"traces", "NUM_TRACE = 1", "NUM_TRACE = 1000001", ", line 8: NUM_TRACE \"1000001\" is not an integer from 0 to 32"},
+        {"negative layers", "NUM_LAYER = 3", "NUM_LAYER = -3", ", line 4: NUM_LAYER \"-3\" is not an integer from 0 to 200"},
         {"huge layers", "NUM_LAYER = 3", "NUM_LAYER = 2000000000",
-         ", line 4: NUM_LAYER = 2000000000 is not a count from 0 to 32767"},
+         ", line 4: NUM_LAYER \"2000000000\" is not an integer from 0 to 200"},
     };
     for (const auto& c : counts) {
         SCOPED_TRACE(c.name);

@@ -32,7 +32,7 @@ double LcProduct(const FSvrRlgc* p, int i, int j)
 
 const std::string kMicrostrip =
     "LINEARUNITS UM\nNAME MS\nSTACK\nILD1 H=200 E=4.3 TAND=0.02\nBACKPLANE H=10 SIGMA=5.8E7\n"
-    "CONDUCTORS\nSIGNAL a X1=0 Z1=200 X2=100 Z2=210\nSIGNAL b X1=300 Z1=200 X2=400 Z2=210\n"
+    "CONDUCTORS\nSIGNAL a X1=0 Z1=200 X2=100 Z2=210 SIGMA=5.8E7\nSIGNAL b X1=300 Z1=200 X2=400 Z2=210 SIGMA=5.8E7\n"
     "ANALYSIS\nFREQUENCY BEGIN=1 END=5E10 POINTS=3\nEND\n";
 
 int32_t Solve(TORVFSvr& driver, const std::string& text, int32_t form)
@@ -102,7 +102,7 @@ TEST(FsvrEngineRun, HighSolveAtTheStopFrequencyRaisedToOneGigahertz)
         orvtest::StubSolvers stub;
         TORVFSvr driver;
         ASSERT_EQ(Solve(driver, StriplineInput(
-                                    "SIGNAL a X1=100 Z1=200 X2=200 Z2=210\n", 4.3, c.frequency),
+                                    "SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n", 4.3, c.frequency),
                         FSVR_FORM_RLGC),
                   0)
             << c.frequency;
@@ -179,8 +179,8 @@ TEST(FsvrEngineRun, OverlappingConductorsAreRefusedBeforeAnySolve)
     orvtest::StubSolvers stub;
     TORVFSvr driver;
     std::string out = orvtest::CapturedStdout([&] {
-        EXPECT_EQ(driver.ParseAndSolve(SplitLines(StriplineInput("SIGNAL a X1=100 Z1=200 X2=200 Z2=210\n"
-                                                                 "SIGNAL b X1=150 Z1=205 X2=300 Z2=220\n")),
+        EXPECT_EQ(driver.ParseAndSolve(SplitLines(StriplineInput("SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n"
+                                                                 "SIGNAL b X1=150 Z1=205 X2=300 Z2=220 SIGMA=5.8E7\n")),
                                        FSVR_FORM_TABLE),
                   FSvrCode::CONDUCTOR_OVERLAP_ERR);
     });

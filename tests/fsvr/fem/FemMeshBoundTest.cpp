@@ -156,3 +156,45 @@ TEST(FemMeshBound, RefusedByConductor)
         EXPECT_NE(o.text.find(r.reason), std::string::npos) << r.name << ": " << o.text;
     }
 }
+
+// A thin coating under a trace over a back plane alone (0.2 um of er 3.3 under a 100 x 35 um
+// trace, 100 um over the plane, a metal layer of air around the trace) is refused naming the
+// layer, with what would mesh: the least thickness, and a top plane. At that thickness it meshes;
+// with a top plane 0.5 mm above the trace, 0.1 and 0.2 um mesh.
+TEST(FemMeshBound, AThinCoatingInAnOpenDomainNamesWhatWouldMesh)
+{
+    auto coating = [](double d, bool top) {
+        Section s;
+        s.unit = 1e-6;
+        s.top = top;
+        s.back = true;
+        s.layers = {{100.0, 4.3, 0.02}, {d, 3.3, 0.02}, {35.0, 1.0, 0.0}};
+        if (top) s.layers.push_back({500.0, 1.0, 0.0});
+        s.traces = {{0.0, 100.0 + d, 100.0, 35.0, 1}};
+        return s;
+    };
+    const Outcome refused = SolveCaptured(coating(0.2, false));
+    ASSERT_EQ(refused.code, FSvrCode::INVALID_MESH);
+    EXPECT_EQ(refused.refineCalls, 0);
+    EXPECT_NE(refused.text.find("the layer of relative permittivity 3.3 from 0.0001 m to 0.0001002 m (the "
+                                "stack's layer 2 from the bottom) is 2e-07 m thick"),
+              std::string::npos)
+        << refused.text;
+    const std::string from = "It meshes from ";
+    const std::size_t at = refused.text.find(from);
+    ASSERT_NE(at, std::string::npos) << refused.text;
+    EXPECT_NE(refused.text.find("; or a top plane (the domain's sides then lie 2 domain heights from the "
+                                "conductors) may let it mesh thinner.\n"),
+              std::string::npos)
+        << refused.text;
+    const double least = std::stod(refused.text.substr(at + from.size())) * 1e6;  // um
+    EXPECT_GT(least, 0.2);
+    EXPECT_LT(least, 2.0);
+    const Outcome thick = SolveCaptured(coating(least, false));
+    EXPECT_EQ(thick.code, 0) << least << " um: " << thick.text;
+    EXPECT_LT(thick.nodes, 0.95 * FSVR_MESH_STEINER_BOUND);
+    for (double d : {0.1, 0.2}) {
+        const Outcome closed = SolveCaptured(coating(d, true));
+        EXPECT_EQ(closed.code, 0) << d << " um under a top plane: " << closed.text;
+    }
+}

@@ -175,14 +175,21 @@ TEST(FsvrFullFlow, AReturnConductorAnywhereGivesTheSameMatrices)
 
 TEST(FsvrFullFlow, GeometriesTheSolversRefuseFailWithAMessage)
 {
+    // Values no board holds are refused as the input is read, naming the line; a geometry the
+    // solvers cannot take, by the solver.
     const struct {
         const char* name;
         std::string input;
+        const char* message;
     } cases[] = {
-        {"a zero-size conductor", Stripline(4.3, "SIGNAL a X1=0 Z1=200 X2=0 Z2=200\n")},
-        {"a permittivity below 1", Stripline(0.5, kTwoLines)},
-        {"a conductor outside the planes", Stripline(4.3, "SIGNAL a X1=0 Z1=400 X2=100 Z2=500\n")},
-        {"a conductor without conductivity", Stripline(4.3, "SIGNAL a X1=0 Z1=200 X2=100 Z2=220\n")},
+        {"a zero-size conductor", Stripline(4.3, "SIGNAL a X1=0 Z1=200 X2=0 Z2=200\n"),
+         "line 10 (SIGNAL a): X1 \"0\", X2 \"0\": the width is not above 0"},
+        {"a permittivity below 1", Stripline(0.5, kTwoLines),
+         "line 7 (ILD1): E \"0.5\" is not a relative permittivity from 1 to 1000"},
+        {"a conductor outside the planes", Stripline(4.3, "SIGNAL a X1=0 Z1=400 X2=100 Z2=500 SIGMA=5.8E7\n"),
+         "ORV error: "},
+        {"a conductor without conductivity", Stripline(4.3, "SIGNAL a X1=0 Z1=200 X2=100 Z2=220\n"),
+         "line 10 (SIGNAL a): gives no SIGMA= (a conductivity from 1000 to 1e+08 S/m)"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -191,7 +198,7 @@ TEST(FsvrFullFlow, GeometriesTheSolversRefuseFailWithAMessage)
         const std::string out =
             CapturedStdout([&] { fsvrSolveFileOutcome(input.c_str(), "TAB", nullptr, 1, &outcome); });
         EXPECT_EQ(outcome, FSvrOutcome::Failed) << c.name << "\n" << out;
-        EXPECT_NE(out.find("ORV error: "), std::string::npos) << c.name << "\n" << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.name << "\n" << out;
         EXPECT_NE(out.find("FAILED.\n"), std::string::npos) << c.name;
         EXPECT_EQ(orvtest::ListFolder(dir.Path()), std::vector<std::string>{"line.txt"}) << c.name;
     }

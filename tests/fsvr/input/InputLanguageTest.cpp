@@ -124,7 +124,7 @@ TEST(FsvrInput, SectionsOpenOnceAndApplyWhenTheNextOpens)
              "NAME  my   line\n"
              "STACK\nILD1 H=1 E=2\n"
              "NAME again\n"  // NAME has been seen: an ordinary STACK line
-             "MODE +12abc\n"
+             "MODE +12\n"
              "GCTLMODELA 1\n"
              "CONDUCTORS\nSIGNAL a X1=1 X2=2\n");  // no END: CONDUCTORS is never applied
     EXPECT_DOUBLE_EQ(p.root.unitFactor, 1e-6);
@@ -134,11 +134,28 @@ TEST(FsvrInput, SectionsOpenOnceAndApplyWhenTheNextOpens)
     EXPECT_EQ(p.settings.gcTlModel, 1);
     EXPECT_TRUE(p.conductors.empty());
 
-    Parsed bare("NAME\nMODE x\nEND\n");
+    Parsed bare("NAME\nEND\n");
     EXPECT_STREQ(bare.settings.modelName, "NAME");
-    EXPECT_EQ(bare.settings.mode, 0);
     Parsed negative("MODE -3\nEND\n");
     EXPECT_EQ(negative.settings.mode, -3);
+    // A mode is a whole number, as the library reads numbers ("+12abc" was 12, "x" 0).
+    const struct {
+        const char* text;
+        const char* what;
+    } refused[] = {{"MODE +12abc\nEND\n",
+                    "line 1: MODE \"+12abc\" is not an integer from -2147483648 to 2147483647 (text \"abc\" after \"+12\")"},
+                   {"MODE x\nEND\n", "line 1: MODE \"x\" is not an integer from -2147483648 to 2147483647"},
+                   {"MODE\nEND\n", "line 1: MODE \"\" is empty"},
+                   {"GCTLMODELA 1.5\nEND\n", "line 1: GCTLMODELA \"1.5\" is not an integer from -2147483648 to 2147483647"}};
+    for (const auto& r : refused) {
+        std::string what;
+        try {
+            Parsed p(r.text);
+        } catch (const FSvrInputError& e) {
+            what = e.what();
+        }
+        EXPECT_EQ(what, r.what) << r.text;
+    }
 }
 
 TEST(FsvrInput, AnalysisGivesTheSweepTheOutputAndTheLengthBound)
@@ -165,33 +182,31 @@ TEST(FsvrInput, AnalysisGivesTheSweepTheOutputAndTheLengthBound)
 
 TEST(FsvrInput, RefusesWhatTheLanguageCannotHold)
 {
+    // Each refusal names the line (as the input counts it) and what it holds.
     const struct {
         const char* text;
-        bool inputError;  // else: a number that does not read
+        const char* what;
     } cases[] = {
-        {"ANALYSIS\nFREQUENCY BEGIN=1 END=2\nEND\n", true},
-        {"ANALYSIS\nFREQUENCY BEGIN=1 END=2 N=3 M=4\nEND\n", true},
-        {"ANALYSIS\nFREQUENCY BEGIN=1 END 2 N=3\nEND\n", true},
-        {"ANALYSIS\nFREQUENCY BEGIN=1 END=2 N=10001\nEND\n", true},
-        {"ANALYSIS\nFREQUENCY BEGIN=1 END=x N=3\nEND\n", false},
-        {"GCMODEL\nREFFREQ=0\nEND\n", true},
-        {"GCMODEL\nREFFREQ=-1E9\nEND\n", true},
-        {"GCMODEL\nSIGMA\nEND\n", false},
-        {"LINEARUNITS MM\nSTACK\nILD1 H=abc\nEND\n", false},
-        {"LINEARUNITS MM\nCONDUCTORS\nSIGNAL a X1=1e999\nEND\n", false},
-        {"SOLUTIONSETTING\nINDUCTMAXREGRID many\nEND\n", false},
+        {"ANALYSIS\nFREQUENCY BEGIN=1 END=2\nEND\n", "line 2: FREQUENCY needs three fields NAME=number"},
+        {"ANALYSIS\nFREQUENCY BEGIN=1 END=2 N=3 M=4\nEND\n", "line 2: FREQUENCY needs three fields"},
+        {"ANALYSIS\nFREQUENCY BEGIN=1 END 2 N=3\nEND\n", "line 2: FREQUENCY needs three fields"},
+        {"ANALYSIS\nFREQUENCY BEGIN=1 END=2 N=10001\nEND\n", "line 2 (FREQUENCY): N \"10001\" is not an integer from 1 to 10000"},
+        {"ANALYSIS\nFREQUENCY BEGIN=1 END=x N=3\nEND\n", "line 2 (FREQUENCY): END \"x\" is not a number"},
+        {"GCMODEL\nREFFREQ=0\nEND\n", "line 2: REFFREQ \"0\" is not a frequency above 0 Hz"},
+        {"GCMODEL\nREFFREQ=-1E9\nEND\n", "line 2: REFFREQ \"-1E9\" is not a frequency above 0 Hz"},
+        {"GCMODEL\nSIGMA\nEND\n", "line 2: SIGMA has no \"=\" and value"},
+        {"LINEARUNITS MM\n\nSTACK\nILD1 H=abc\nEND\n", "line 4 (ILD1): H \"abc\" is not a number"},
+        {"LINEARUNITS MM\nCONDUCTORS\n* a comment\nSIGNAL a X1=1e999\nEND\n", "line 4 (SIGNAL a): X1 \"1e999\" is too large for a double"},
+        {"SOLUTIONSETTING\nINDUCTMAXREGRID many\nEND\n", "line 2: INDUCTMAXREGRID \"many\" is not an integer"},
     };
     for (const auto& c : cases) {
-        bool inputError = false, number = false;
+        std::string what;
         try {
             Parsed p(c.text);
-        } catch (const FSvrInputError&) {
-            inputError = true;
-        } catch (const std::string&) {
-            number = true;
+        } catch (const FSvrInputError& e) {
+            what = e.what();
         }
-        EXPECT_EQ(inputError, c.inputError) << c.text;
-        EXPECT_EQ(number, !c.inputError) << c.text;
+        EXPECT_EQ(what.find(c.what), 0u) << c.text << "\n" << what;
     }
 }
 
@@ -225,4 +240,143 @@ TEST(FsvrInput, LinesAreTrimmedCollapsedAndUpperCased)
     ASSERT_EQ(p.stack->layerCount, 1);
     EXPECT_DOUBLE_EQ(p.stack->layers[0].thickness, 0.002);
     EXPECT_DOUBLE_EQ(p.stack->layers[0].er, 4.0);
+}
+
+namespace {
+
+// A stripline in micrometres, line by line: planes 10 um thick, a 100 x 10 um trace.
+const char* const kBoard =
+    "LINEARUNITS UM\n"                                    // 1
+    "NAME T\n"                                            // 2
+    "STACK\n"                                             // 3
+    "TOPPLANE H=10 SIGMA=5.8E7\n"                         // 4
+    "ILD2 H=210 E=4.3 TAND=0.01\n"                        // 5
+    "ILD1 H=200 E=4.3 TAND=0.01\n"                        // 6
+    "BACKPLANE H=10 SIGMA=5.8E7\n"                        // 7
+    "CONDUCTORS\n"                                        // 8
+    "SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n"  // 9
+    "ANALYSIS\n"                                          // 10
+    "FREQUENCY BEGIN=1E6 END=1E10 POINTS=5\n"             // 11
+    "END\n";
+
+// The board with the first `from` replaced by `to`.
+std::string Board(const std::string& from, const std::string& to)
+{
+    std::string t = kBoard;
+    const std::size_t at = t.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? t : t.replace(at, from.size(), to);
+}
+
+// The refusal of the text as read and checked, or "" when it is accepted.
+std::string Refusal(const std::string& text)
+{
+    try {
+        Parsed p(text);
+        p.Check();
+    } catch (const FSvrInputError& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
+// n conductors 10 x 10 um in a row, or n layers of 1 um (each a line).
+std::string Conductors(int n)
+{
+    std::string t;
+    for (int k = 0; k < n; ++k)
+        t += "SIGNAL c" + std::to_string(k) + " X1=" + std::to_string(20 * k) + " Z1=200 X2=" +
+             std::to_string(20 * k + 10) + " Z2=210 SIGMA=5.8E7\n";
+    return t;
+}
+std::string Layers(int n)
+{
+    std::string t;
+    for (int k = n; k > 0; --k) t += "ILD" + std::to_string(k) + " H=" + std::to_string(410.0 / n) + " E=4 TAND=0\n";
+    return t;
+}
+
+}  // namespace
+
+// Values a board's cross-section does not hold are refused as the input is read (counts, the
+// sweep) or checked (sizes, materials, the extent), naming the line, the field and the value as
+// written; the values at each bound are accepted.
+TEST(FsvrInput, ValuesABoardDoesNotHoldAreRefusedByLine)
+{
+    const std::string layerLines = "ILD2 H=210 E=4.3 TAND=0.01\nILD1 H=200 E=4.3 TAND=0.01\n";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* refusal;  // the start of what(); "" accepted
+    } cases[] = {
+        {"the board", kBoard, ""},
+        // The sweep.
+        {"a negative start", Board("BEGIN=1E6", "BEGIN=-1E6"),
+         "line 11 (FREQUENCY): BEGIN \"-1E6\" is not a frequency above 0 Hz and at most 1e+12 Hz"},
+        {"a start of 0", Board("BEGIN=1E6", "BEGIN=0"), "line 11 (FREQUENCY): BEGIN \"0\" is not a frequency above 0 Hz"},
+        {"a start that is no number", Board("BEGIN=1E6", "BEGIN=nan"), "line 11 (FREQUENCY): BEGIN \"nan\" is not a finite number"},
+        {"a stop past the bound", Board("END=1E10", "END=1.5e12"), "line 11 (FREQUENCY): END \"1.5e12\" is not a frequency"},
+        {"a stop of 1e300", Board("END=1E10", "END=1E300"), "line 11 (FREQUENCY): END \"1E300\" is not a frequency"},
+        {"a stop at the bound", Board("END=1E10", "END=1E12"), ""},
+        {"a stop below the start", Board("END=1E10", "END=1E5"), "line 11 (FREQUENCY): END \"1E5\" lies below BEGIN \"1E6\""},
+        {"no points", Board("POINTS=5", "POINTS=0"), "line 11 (FREQUENCY): POINTS \"0\" is not an integer from 1 to 10000"},
+        {"negative points", Board("POINTS=5", "POINTS=-5"), "line 11 (FREQUENCY): POINTS \"-5\" is not an integer from 1 to 10000"},
+        {"one point", Board("POINTS=5", "POINTS=1"), ""},
+        {"the most points", Board("POINTS=5", "POINTS=10000"), ""},
+        // Counts, refused at the line past the bound.
+        {"the most conductors", Board("SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n", Conductors(32)), ""},
+        {"one conductor too many", Board("SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n", Conductors(33)),
+         "line 41: the CONDUCTORS section holds more than 32 conductors"},
+        {"the most layers", Board(layerLines, Layers(200)), ""},
+        {"one layer too many", Board(layerLines, Layers(201)), "line 5: the STACK section holds more than 200 layers"},
+        // The extent against the smallest feature (10 um: the planes, the trace's thickness).
+        {"a conductor 1e12 um wide", Board("X2=200", "X2=1e12"),
+         "line 9 (SIGNAL a): reaches 1e+12 UM from the origin, 1e+11 times the cross-section's smallest feature "
+         "(the 10 UM thickness of TOPPLANE, line 4; at most 1e+06 times it)"},
+        {"a conductor at 1e12 um", Board("X1=100 Z1=200 X2=200", "X1=1e12 Z1=200 X2=1000000000100"),
+         "line 9 (SIGNAL a): reaches 1e+12 UM from the origin"},
+        {"a conductor within 1e6 features", Board("X1=100 Z1=200 X2=200", "X1=9999800 Z1=200 X2=9999900"), ""},
+        {"a conductor just past them", Board("X1=100 Z1=200 X2=200", "X1=9999800 Z1=200 X2=10000100"),
+         "line 9 (SIGNAL a): reaches 1.00001e+07 UM"},
+        {"a plane 1e12 um thick", Board("BACKPLANE H=10", "BACKPLANE H=1e12"), "line 7 (BACKPLANE): reaches 1e+12 UM"},
+        {"a layer 1e-12 um thin", Board("ILD2 H=210", "ILD2 H=1e-12"),
+         "line 4 (TOPPLANE): reaches 210 UM from the origin, 2.1e+14 times the cross-section's smallest feature "
+         "(the 1e-12 UM thickness of ILD2, line 5"},
+        // Sizes and materials.
+        {"a layer without thickness", Board("ILD1 H=200", "ILD1 H=0"), "line 6 (ILD1): H \"0\" is not a thickness above 0"},
+        {"a layer thickness that is no number", Board("ILD1 H=200", "ILD1 H=nan"), "line 6 (ILD1): H \"nan\" is not a finite number"},
+        {"a plane without H=", Board("BACKPLANE H=10", "BACKPLANE"), "line 7 (BACKPLANE): gives no H= (a thickness above 0)"},
+        {"a permittivity below 1", Board("ILD1 H=200 E=4.3", "ILD1 H=200 E=0.5"),
+         "line 6 (ILD1): E \"0.5\" is not a relative permittivity from 1 to 1000"},
+        {"a permittivity of 1e308", Board("ILD2 H=210 E=4.3", "ILD2 H=210 E=1e308"), "line 5 (ILD2): E \"1e308\" is not"},
+        {"the largest permittivity", Board("ILD2 H=210 E=4.3", "ILD2 H=210 E=1000"), ""},
+        {"a layer without E=", Board("ILD2 H=210 E=4.3", "ILD2 H=210"), "line 5 (ILD2): gives no E= (a relative permittivity"},
+        {"a negative loss tangent", Board("TAND=0.01\nILD1", "TAND=-0.1\nILD1"), "line 5 (ILD2): TAND \"-0.1\" is not a loss tangent from 0 to 1"},
+        {"a loss tangent of 1e308", Board("TAND=0.01\nILD1", "TAND=1e308\nILD1"), "line 5 (ILD2): TAND \"1e308\" is not"},
+        {"a conductivity of 1e30", Board("Z2=210 SIGMA=5.8E7", "Z2=210 SIGMA=1e30"),
+         "line 9 (SIGNAL a): SIGMA \"1e30\" is not a conductivity from 1000 to 1e+08 S/m"},
+        {"a conductivity of 0", Board("Z2=210 SIGMA=5.8E7", "Z2=210 SIGMA=0"), "line 9 (SIGNAL a): SIGMA \"0\" is not"},
+        {"no conductivity", Board("Z2=210 SIGMA=5.8E7", "Z2=210"), "line 9 (SIGNAL a): gives no SIGMA= (a conductivity"},
+        {"a plane of 1e-300 S/m", Board("BACKPLANE H=10 SIGMA=5.8E7", "BACKPLANE H=10 SIGMA=1e-300"),
+         "line 7 (BACKPLANE): SIGMA \"1e-300\" is not a conductivity"},
+        {"a conductor of no width", Board("X2=200", "X2=100"), "line 9 (SIGNAL a): X1 \"100\", X2 \"100\": the width is not above 0"},
+        {"a conductor of no thickness", Board("Z2=210", "Z2=200"), "line 9 (SIGNAL a): Z1 \"200\", Z2 \"200\": the thickness is not above 0"},
+        {"a trapezoid of negative top width", Board("Z2=210 SIGMA", "Z2=210 X3=150 Z3=210 X4=160 SIGMA"),
+         "line 9 (SIGNAL a): X3 \"150\", X4 \"160\": the top width is below 0"},
+        {"a coordinate that is no number", Board("X1=100", "X1=inf"), "line 9 (SIGNAL a): X1 \"inf\" is not a finite number"},
+        // The roughness model.
+        {"a roughness of 1e308 um", Board("ANALYSIS\n", "GCMODEL\nph=1e308\nANALYSIS\n"),
+         "line 11 (GCMODEL PH): PH \"1e308\" is not a roughness length from 0 to 100 um"},
+        {"a negative roughness", Board("ANALYSIS\n", "GCMODEL\nsrms=-1\nANALYSIS\n"), "line 11 (GCMODEL SRMS): SRMS \"-1\" is not"},
+        {"a roughness conductivity of 0", Board("ANALYSIS\n", "GCMODEL\nsigma=0\nANALYSIS\n"), "line 11 (GCMODEL SIGMA): SIGMA \"0\" is not"},
+        {"a reference frequency past the bound", Board("ANALYSIS\n", "GCMODEL\nreffreq=2e12\nANALYSIS\n"),
+         "line 11: REFFREQ \"2e12\" is not a frequency"},
+    };
+    for (const auto& c : cases) {
+        const std::string refusal = Refusal(c.text);
+        if (*c.refusal == '\0')
+            EXPECT_EQ(refusal, "") << c.name;
+        else
+            EXPECT_EQ(refusal.find(c.refusal), 0u) << c.name << ": " << refusal;
+    }
 }

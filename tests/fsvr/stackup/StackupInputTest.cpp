@@ -174,13 +174,11 @@ TEST(FsvrStackupInput, RefusesPlanesBetweenLayersAndHeightsThatDoNotRead)
     EXPECT_EQ(lines, std::vector<std::string>{"kept"});
     EXPECT_NE(middle.Error().find("planes may only be the first and the last layer"), std::string::npos);
 
+    // A height that does not read is refused naming the entry, the field and the line.
     TStackup bad(dir.Write("h.fsv", StackupText({kSignal, "1, D, thick, 0, x, 4, 0, 0, y, MEDIUM"}, {})));
-    try {
-        bad.WriteSolverInput(lines);
-        FAIL() << "no exception";
-    } catch (const std::string& text) {
-        EXPECT_EQ(text, "thick");
-    }
+    EXPECT_FALSE(bad.WriteSolverInput(lines));
+    EXPECT_EQ(bad.Error(), "LAYER_1's HEIGHT (field 3) \"thick\" is not a number");
+    EXPECT_EQ(bad.ErrorLine(), 6);
     EXPECT_EQ(lines, std::vector<std::string>{"kept"});
 
     // An empty MODEL leaves a bare NAME line.
@@ -188,4 +186,111 @@ TEST(FsvrStackupInput, RefusesPlanesBetweenLayersAndHeightsThatDoNotRead)
     ASSERT_TRUE(unnamed.WriteSolverInput(lines));
     EXPECT_EQ(lines[6], "NAME");
     EXPECT_EQ(lines[2].find("* Orvane's Kestrova Generated Layer Stackup for  on 20"), 0u);
+}
+
+// Values a board's cross-section does not hold are refused naming the entry, its field, the value
+// as written and the line, and the solver input is not made; the values at each bound are taken.
+TEST(FsvrStackupInput, ValuesABoardDoesNotHoldAreRefusedByEntry)
+{
+    const std::string top = "0, TOP, 1.4, 5.8e7, x, 1, 0, 0, y, SIGNAL";   // line 5
+    const std::string diel = "1, DIEL, 4, 0, x, 4.2, 0.02, 0, y, MEDIUM";  // line 6
+    const std::string gnd = "2, GND, 1.4, 5.8e7, x, 1, 0, 0, y, PLANE";    // line 7
+    const std::string trace = "0, SE, 5, 0.5, 10, 0, a, b, TOP";           // line 9
+    const std::string units = "UNIT = UM\nMODEL = TL1\n";
+    const std::string sweep = "UNIT = UM\nMODEL = TL1\nFRFREQ = 1E6\nTOFREQ = 2E10\nNUMPTS = 11\n";  // 2-6
+    const struct {
+        const char* name;
+        std::vector<std::string> layers, traces;
+        std::string settings;
+        const char* error;  // "" accepted
+        long line;
+    } cases[] = {
+        {"the board", {top, diel, gnd}, {trace}, units, "", 0},
+        {"a width that is no number", {top, diel, gnd}, {"0, SE, nan, 0.5, 10, 0, a, b, TOP"}, units,
+         "TRACE_0's WIDTH (field 3) \"nan\" is not a finite number", 9},
+        {"a width of 0", {top, diel, gnd}, {"0, SE, 0, 0, 10, 0, a, b, TOP"}, units,
+         "TRACE_0's WIDTH (field 3) \"0\" is not a width above 0", 9},
+        {"a negative width", {top, diel, gnd}, {"0, SE, -5, 0, 10, 0, a, b, TOP"}, units,
+         "TRACE_0's WIDTH (field 3) \"-5\" is not a width above 0", 9},
+        {"an empty width", {top, diel, gnd}, {"0, SE, , 0, 10, 0, a, b, TOP"}, units,
+         "TRACE_0's WIDTH (field 3) \"\" is empty", 9},
+        {"an etch past half the width", {top, diel, gnd}, {"0, SE, 5, 3, 10, 0, a, b, TOP"}, units,
+         "TRACE_0's EDW (field 4) \"3\" is more than half the WIDTH of 5: the narrow face would have no width", 9},
+        {"an etch of half the width", {top, diel, gnd}, {"0, SE, 5, 2.5, 10, 0, a, b, TOP"}, units, "", 0},
+        {"a spacing that is no number", {top, diel, gnd}, {"0, SE, 5, 0.5, junk, 0, a, b, TOP"}, units,
+         "TRACE_0's SPACING (field 5) \"junk\" is not a number", 9},
+        {"a pair's spacing that is no number", {top, diel, gnd}, {"0, DIFF, 5, 0.5, 10, inf, a, b, TOP"}, units,
+         "TRACE_0's SD (field 6) \"inf\" is not a finite number", 9},
+        {"a plane of no height", {top, diel, "2, GND, 0, 5.8e7, x, 1, 0, 0, y, PLANE"}, {trace}, units,
+         "LAYER_2's HEIGHT (field 3) \"0\" is not a thickness above 0", 7},
+        {"a dielectric height that is no number", {top, "1, DIEL, nan, 0, x, 4.2, 0.02, 0, y, MEDIUM", gnd}, {trace},
+         units, "LAYER_1's HEIGHT (field 3) \"nan\" is not a finite number", 6},
+        {"a signal layer of 1e30 S/m", {"0, TOP, 1.4, 1e30, x, 1, 0, 0, y, SIGNAL", diel, gnd}, {trace}, units,
+         "LAYER_0's CONDUCTIVITY (field 4) \"1e30\" is not a conductivity from 1000 to 1e+08 S/m", 5},
+        {"a plane of 0 S/m", {top, diel, "2, GND, 1.4, 0, x, 1, 0, 0, y, PLANE"}, {trace}, units,
+         "LAYER_2's CONDUCTIVITY (field 4) \"0\" is not a conductivity from 1000 to 1e+08 S/m", 7},
+        {"a dielectric permittivity below 1", {top, "1, DIEL, 4, 0, x, 0.5, 0.02, 0, y, MEDIUM", gnd}, {trace}, units,
+         "LAYER_1's PERMITTIVITY (field 6) \"0.5\" is not a relative permittivity from 1 to 1000", 6},
+        {"a signal layer's permittivity of 1e9", {"0, TOP, 1.4, 5.8e7, x, 1e9, 0, 0, y, SIGNAL", diel, gnd}, {trace},
+         units, "LAYER_0's PERMITTIVITY (field 6) \"1e9\" is not a relative permittivity from 1 to 1000", 5},
+        {"a loss tangent of 2", {top, "1, DIEL, 4, 0, x, 4.2, 2, 0, y, MEDIUM", gnd}, {trace}, units,
+         "LAYER_1's LOSSTANGENT (field 7) \"2\" is not a loss tangent from 0 to 1", 6},
+        {"a plane's unused permittivity", {top, diel, "2, GND, 1.4, 5.8e7, x, none, 0, 0, y, PLANE"}, {trace}, units,
+         "", 0},
+        // The extent against the smallest feature (the 1.4 um metal layers).
+        {"a trace 1e12 um wide", {top, diel, gnd}, {"0, SE, 1e12, 0.5, 10, 0, a, b, TOP"}, units,
+         "TRACE_0 reaches 1e+12 UM from the origin, 7.142857e+11 times the cross-section's smallest feature (the "
+         "1.4 UM HEIGHT of LAYER_2, line 7; at most 1e+06 times it)",
+         9},
+        {"a trace at 1e12 um", {"0, TOP, 1.4, 5.8e7, x, 1, 0, 1e12, y, SIGNAL", diel, gnd}, {trace}, units,
+         "TRACE_0 reaches 1e+12 UM from the origin", 9},
+        {"a trace within 1e6 features", {"0, TOP, 1.4, 5.8e7, x, 1, 0, 1.3e6, y, SIGNAL", diel, gnd}, {trace}, units,
+         "", 0},
+        {"a trace just past them", {"0, TOP, 1.4, 5.8e7, x, 1, 0, 1.4e6, y, SIGNAL", diel, gnd}, {trace}, units,
+         "TRACE_0 reaches 1.4e+06 UM from the origin", 9},
+        // The sweep.
+        {"a negative start", {top, diel, gnd}, {trace}, "UNIT = UM\nMODEL = TL1\nFRFREQ = -1E6\n",
+         "FRFREQ \"-1E6\" is not a frequency above 0 Hz and at most 1e+12 Hz", 4},
+        {"a stop past the bound", {top, diel, gnd}, {trace}, "UNIT = UM\nMODEL = TL1\nTOFREQ = 1e15\n",
+         "TOFREQ \"1e15\" is not a frequency above 0 Hz and at most 1e+12 Hz", 4},
+        {"a stop below the start", {top, diel, gnd}, {trace}, "UNIT = UM\nMODEL = TL1\nTOFREQ = 1E5\n",
+         "TOFREQ \"1E5\" lies below FRFREQ \"1E6\": the sweep runs up to it", 4},
+        {"a stop that is no number", {top, diel, gnd}, {trace}, "UNIT = UM\nMODEL = TL1\nTOFREQ = nan\n",
+         "TOFREQ \"nan\" is not a finite number", 4},
+        {"no points", {top, diel, gnd}, {trace}, "UNIT = UM\nMODEL = TL1\nNUMPTS = 0\n",
+         "NUMPTS \"0\" is not an integer from 1 to 10000", 4},
+        {"a fraction of points", {top, diel, gnd}, {trace}, "UNIT = UM\nMODEL = TL1\nNUMPTS = 1.5\n",
+         "NUMPTS \"1.5\" is not an integer from 1 to 10000", 4},
+        {"the bounds of the sweep", {top, diel, gnd}, {trace}, "UNIT = UM\nMODEL = TL1\nTOFREQ = 1e12\nNUMPTS = 10000\n",
+         "", 0},
+        {"a given sweep", {top, diel, gnd}, {trace}, sweep, "", 0},
+    };
+    orvtest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStackup s(dir.Write("v.fsv", StackupText(c.layers, c.traces, c.settings)));
+        std::vector<std::string> lines = {"kept"};
+        const bool made = s.WriteSolverInput(lines);
+        EXPECT_EQ(made, *c.error == '\0');
+        if (*c.error == '\0')
+            EXPECT_EQ(s.Error(), "");
+        else
+            EXPECT_EQ(s.Error().find(c.error), 0u) << s.Error();
+        EXPECT_EQ(s.ErrorLine(), c.line);
+        if (!made) EXPECT_EQ(lines, std::vector<std::string>{"kept"});
+    }
+}
+
+// The solver input holds the cross-section as placed, to the last digit: a 5 um trace 10 cm from
+// the origin keeps its narrow face 4 um wide (with six digits its corners moved by 0.5 um).
+TEST(FsvrStackupInput, CoordinatesKeepEveryDigit)
+{
+    const std::string text = CrossSection(StackupText({"0, TOP, 1.4, 5.8e7, x, 1, 0, 100000, y, SIGNAL",
+                                                       "1, DIEL, 4.123456789, 0, x, 4.2, 0.02, 0, y, MEDIUM"},
+                                                      {"0, SE, 5, 0.5, 10, 0, a, b, TOP"}));
+    EXPECT_NE(text.find("SIGNAL COND0 X1=1e+05 Y1=0 Z1=4.123456789 X2=100005 Y2=0 Z2=4.123456789 X3=100004.5 Y3=0 "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" X4=100000.5 Y4=0 "), std::string::npos) << text;
+    EXPECT_NE(text.find("ILD1 Z=0 H=4.123456789 E=4.2"), std::string::npos) << text;
 }

@@ -127,9 +127,10 @@ TEST(FsvrStackup, RefusesIncompleteEntriesAndUnknownLayers)
     EXPECT_EQ(missing.Error(), "the stack-up has no layers");
 }
 
-// NUM_LAYER and NUM_TRACE are counts up to the solver's bound, checked before the lists are
-// made; the traces' conductors (a pair makes two) are held to the same bound, and an entry that a
-// count asks for must be there. Each refusal names the setting, the bound and the line.
+// NUM_LAYER and NUM_TRACE are counts up to the bounds of a board's cross-section (layers and
+// conductors), checked before the lists are made; the traces' conductors (a pair makes two) are
+// held to the conductors' bound, and an entry that a count asks for must be there. Each refusal
+// names the setting, the bound and the line.
 TEST(FsvrStackup, CountsAreCheckedAgainstTheirBoundBeforeTheListsAreMade)
 {
     const std::string layer = "0, S, 1, 5.8e7, x, 1, 0, 10, y, SIGNAL";
@@ -137,7 +138,8 @@ TEST(FsvrStackup, CountsAreCheckedAgainstTheirBoundBeforeTheListsAreMade)
         std::string t = orvtest::StackupText({layer}, {"0, SE, 5, 1, 8, 0, a, b, S"});
         return t.replace(t.find(from), from.size(), to);
     };
-    std::vector<std::string> pairs(16384, "0, DIFF, 5, 1, 8, 4, a, b, S");
+    std::vector<std::string> pairs(16, "0, DIFF, 5, 1, 8, 4, a, b, S");
+    pairs.push_back("0, SE, 5, 1, 8, 0, a, b, S");
     struct Case {
         const char* name;
         std::string text;
@@ -146,19 +148,19 @@ TEST(FsvrStackup, CountsAreCheckedAgainstTheirBoundBeforeTheListsAreMade)
     };
     const Case cases[] = {
         {"negative layer count", withCount("NUM_LAYER = 1", "NUM_LAYER = -3"), 4,
-         "NUM_LAYER = -3 is not a count from 0 to 32767"},
+         "NUM_LAYER \"-3\" is not an integer from 0 to 200"},
         {"huge layer count", withCount("NUM_LAYER = 1", "NUM_LAYER = 2000000000"), 4,
-         "NUM_LAYER = 2000000000 is not a count from 0 to 32767"},
-        {"one layer over the bound", withCount("NUM_LAYER = 1", "NUM_LAYER = 32768"), 4,
-         "NUM_LAYER = 32768 is not a count from 0 to 32767"},
+         "NUM_LAYER \"2000000000\" is not an integer from 0 to 200"},
+        {"one layer over the bound", withCount("NUM_LAYER = 1", "NUM_LAYER = 201"), 4,
+         "NUM_LAYER \"201\" is not an integer from 0 to 200"},
         {"a count with text after it", withCount("NUM_LAYER = 1", "NUM_LAYER = 1x"), 4,
-         "NUM_LAYER = 1x is not a count from 0 to 32767"},
-        {"an empty count", withCount("NUM_TRACE = 1", "NUM_TRACE ="), 6, "NUM_TRACE =  is not a count from 0 to 32767"},
+         "NUM_LAYER \"1x\" is not an integer from 0 to 200 (text \"x\" after \"1\")"},
+        {"an empty count", withCount("NUM_TRACE = 1", "NUM_TRACE ="), 6, "NUM_TRACE \"\" is empty"},
         {"huge trace count", withCount("NUM_TRACE = 1", "NUM_TRACE = 1000001"), 6,
-         "NUM_TRACE = 1000001 is not a count from 0 to 32767"},
+         "NUM_TRACE \"1000001\" is not an integer from 0 to 32"},
         {"a missing trace entry", withCount("NUM_TRACE = 1", "NUM_TRACE = 2"), 6, "TRACE_1 is missing (NUM_TRACE = 2)"},
-        {"pairs of more conductors than the bound", orvtest::StackupText({layer}, pairs), 16390,
-         "the traces up to TRACE_16383 make 32768 conductors, more than 32767"},
+        {"pairs of more conductors than the bound", orvtest::StackupText({layer}, pairs), 23,
+         "the traces up to TRACE_16 make 33 conductors, more than 32"},
         {"a short entry", orvtest::StackupText({"0, S, 1"}, {}), 5, "LAYER_0 has fewer than 10 fields"},
     };
     orvtest::TempDir dir;
@@ -169,20 +171,29 @@ TEST(FsvrStackup, CountsAreCheckedAgainstTheirBoundBeforeTheListsAreMade)
         EXPECT_EQ(s.Error(), c.error);
         EXPECT_EQ(s.ErrorLine(), c.line);
     }
-    // At the bound: 32767 single-ended traces load.
-    std::vector<std::string> many(32767, "0, SE, 5, 1, 8, 0, a, b, S");
+    // At the bound: 32 single-ended traces load, and make a solver input.
+    std::vector<std::string> many(32, "0, SE, 5, 1, 8, 0, a, b, S");
     TStackup full(dir.Write("full.fsv", orvtest::StackupText({layer}, many)));
     EXPECT_EQ(full.Error(), "");
-    EXPECT_EQ(full.ConductorCount(), 32767);
+    EXPECT_EQ(full.ConductorCount(), 32);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(full.WriteSolverInput(lines)) << full.Error();
 }
 
-TEST(FsvrStackup, AnOffsetThatDoesNotReadIsThrownAsItsText)
+TEST(FsvrStackup, AnOffsetThatDoesNotReadIsRefusedByName)
 {
     orvtest::TempDir dir;
     const std::string path =
         dir.Write("o.fsv", StackupText({"0, S, 1, 5.8e7, x, 1, 0, ten, y, SIGNAL"}, {"0, SE, 5, 1, 8, 0, a, b, S"}));
+    TStackup s(path);
+    EXPECT_EQ(s.LayerCount(), 0);
+    EXPECT_EQ(s.Error(), "LAYER_0's OFFSET (field 8) \"ten\" is not a number");
+    EXPECT_EQ(s.ErrorLine(), 5);
+    // A layer placing its traces by itself throws the text.
+    TLayer layer(TLayer::SIGNAL);
+    layer.SetValueAt(TLayer::OFFSET, "ten");
     try {
-        TStackup s(path);
+        layer.PlaceTraces();
         FAIL() << "no exception";
     } catch (const std::string& text) {
         EXPECT_EQ(text, "ten");

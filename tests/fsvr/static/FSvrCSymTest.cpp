@@ -255,8 +255,8 @@ TEST(FSvrCSym, SquareRootIsThePrincipalOneWithoutCancellation)
 
 namespace {
 
-// The dense routines' threads: the setting, else OPENBLAS_NUM_THREADS when it is a count, else
-// the OpenMP default.
+// The dense routines' threads: the setting, else OPENBLAS_NUM_THREADS when it is a count from 1 to
+// 1023, else the OpenMP default.
 TEST(FSvrCSym, DenseThreadsFollowTheSettingThenTheBlasVariable)
 {
     const char* saved = std::getenv("OPENBLAS_NUM_THREADS");
@@ -270,6 +270,8 @@ TEST(FSvrCSym, DenseThreadsFollowTheSettingThenTheBlasVariable)
         int32_t want;
     } cases[] = {
         {2, nullptr, 2}, {0, "3", 3}, {5, "3", 5}, {0, "0", fallback}, {0, "x", fallback}, {0, "-4", fallback},
+        // The whole value is the count (read as the library reads numbers): "4abc" was 4.
+        {0, "4abc", fallback}, {0, "1e3", fallback}, {0, "1023", 1023}, {0, "1024", fallback},
     };
     for (const Case& c : cases) {
         if (c.env)

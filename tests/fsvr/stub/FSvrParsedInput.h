@@ -32,6 +32,7 @@ struct ParsedInput {
     ORV::FSvrSettings settings{};
     ORV::FSvrStack* stack = static_cast<ORV::FSvrStack*>(std::calloc(1, sizeof(ORV::FSvrStack)));
     std::vector<ORV::FSvrConductor*> conductors;
+    ORV::FSvrInputOrigins origins;
 
     ParsedInput()
     {
@@ -49,14 +50,22 @@ struct ParsedInput {
     // Applies the lines (fsvrApplyInput: may throw).
     void Apply(const std::vector<std::string>& lines)
     {
-        ORV::FSvrInputRecords records{&root, &settings, stack, &conductors};
+        ORV::FSvrInputRecords records{&root, &settings, stack, &conductors, &origins};
         ORV::fsvrApplyInput(lines, records);
     }
-    // Applies the lines, keeping what was applied before an input error.
+    // Checks what was applied (fsvrCheckInput: may throw).
+    void Check()
+    {
+        ORV::FSvrInputRecords records{&root, &settings, stack, &conductors, &origins};
+        ORV::fsvrCheckInput(records);
+    }
+    // Applies the lines and checks them as the driver does, keeping what was applied before an
+    // input error.
     void ApplyQuietly(const std::vector<std::string>& lines)
     {
         try {
             Apply(lines);
+            Check();
         } catch (const ORV::FSvrInputError&) {
         } catch (const std::string&) {
         }

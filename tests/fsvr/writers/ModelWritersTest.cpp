@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include <regex>
 #include <string>
@@ -226,4 +227,39 @@ TEST(FsvrRlgcWriter, BlocksHoldLowerTrianglesAndGoIsZero)
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13 + 6 * (1 + 3) + 5);
     EXPECT_FALSE(fsvrWriteRlgcModel(text, 0.0, p.sets[0], p.sets[1], "T3"));
     EXPECT_FALSE(fsvrWriteRlgcModel(text, 1e9, p.sets[0], nullptr, "T3"));
+}
+
+TEST(FsvrModelHeader, TimeIsOnTheTwentyFourHourClock)
+{
+    // Local times at both sides of noon and midnight: a 12-hour clock without AM or PM would write
+    // 13:05 as 01:05 and 00:30 as 12:30.
+    const struct {
+        int day, month, year, hour, minute, second;
+        const char* text;
+    } cases[] = {
+        {5, 3, 2024, 0, 30, 1, "05-03-2024 00:30:01"},  {5, 3, 2024, 1, 5, 0, "05-03-2024 01:05:00"},
+        {5, 3, 2024, 11, 59, 59, "05-03-2024 11:59:59"}, {5, 3, 2024, 12, 0, 0, "05-03-2024 12:00:00"},
+        {5, 3, 2024, 13, 5, 0, "05-03-2024 13:05:00"},  {31, 12, 2024, 23, 59, 58, "31-12-2024 23:59:58"},
+    };
+    for (const auto& c : cases) {
+        std::tm local{};
+        local.tm_mday = c.day;
+        local.tm_mon = c.month - 1;
+        local.tm_year = c.year - 1900;
+        local.tm_hour = c.hour;
+        local.tm_min = c.minute;
+        local.tm_sec = c.second;
+        local.tm_isdst = -1;
+        const std::time_t when = std::mktime(&local);
+        EXPECT_EQ(fsvrGeneratedDate(when), c.text);
+    }
+    // The header of a model holds the date and time of now in that form.
+    const std::string header = fsvrModelHeader();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(header, m, std::regex("GENERATED on ([0-9-]{10} [0-9]{2}):")));
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ASSERT_TRUE(localtime_r(&now, &local));
+    const int hour = std::stoi(m[1].str().substr(11));
+    EXPECT_TRUE(hour == local.tm_hour || (hour + 1) % 24 == local.tm_hour) << header;
 }

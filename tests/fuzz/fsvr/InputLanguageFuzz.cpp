@@ -1,4 +1,4 @@
-// Solver input texts through the input language into fresh records.
+// Solver input texts through the input language into fresh records, and its checks of them.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
-// Stack-up files (".fsv") through loading, placement and the solver input they stand for, which
-// is parsed back by the input language.
+// Stack-up files (".fsv") through loading, placement, the checks of their values and the solver
+// input they stand for, which is parsed back and checked by the input language.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TStackup stackup(path);
         if (!stackup.WriteSolverInput(lines)) return 0;
     } catch (const std::string&) {
-        return 0;  // a HEIGHT or OFFSET that does not read
+        return 0;  // a value that does not read, thrown by a step the checks do not precede
     }
     orvtest::ParsedInput parsed;
     parsed.ApplyQuietly(lines);

@@ -171,9 +171,10 @@ const long kRows = 128;
 const double kDt = 1e-11;
 const double kBitTime = 1e-10;
 
-// AMI_Init of params; after a failure two GetWave blocks must return 0 and change nothing.
-// Returns AMI_Init's result and its message.
-long Drive(const std::string& params, std::string& message)
+// AMI_Init of params; after a failure two GetWave blocks must return 0 and change nothing; after
+// a success (when sane) they must return 1 and hand back finite samples only: a setting Init took
+// never fails a block. Returns AMI_Init's result and its message.
+long Drive(const std::string& params, std::string& message, bool sane = false)
 {
     std::vector<char> text(params.begin(), params.end());
     text.push_back('\0');
@@ -195,6 +196,13 @@ long Drive(const std::string& params, std::string& message)
         const long r = AMI_GetWave(wave.data(), long(wave.size()), clocks.data(), &out, handle);
         if (result == 0 && (r != 0 || wave != before || clocks[0] != -1.0))
             std::abort();
+        if (result == 1 && sane) {
+            for (double v : wave)
+                if (!std::isfinite(v))
+                    std::abort();
+            if (r != 1)
+                std::abort();
+        }
     }
     AMI_Close(handle);
     return result;
@@ -288,7 +296,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             bad.push_back("AMI_FFEO_NPRE");
     }
 
-    const long result = Drive(params, message);
+    // The clock recovery's ranges are its own: the DFE's blocks are checked there.
+    const bool sane = std::string(stage.keys[0].name).rfind("DFE_", 0) != 0;
+    const long result = Drive(params, message, sane);
     if (bad.empty())
         return 0;
     // Refused once, naming one of the settings that cannot be used.
@@ -297,7 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         named = named || (message.find("AMI_Init failed: ") != std::string::npos &&
                            message.find(key) != std::string::npos);
     // Counted at line starts: the refusal quotes the value, which may hold the same words.
-    if (result != 0 || !named || Count("\n" + message, "\nEAMI_Init failed: ") != 1)
+    if (result != 0 || !named || Count("\n" + message, "\nE AMI_Init failed: ") != 1)
         std::abort();
     return 0;
 }

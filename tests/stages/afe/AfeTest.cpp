@@ -92,9 +92,9 @@ TEST(Afe, TypeSelectsTheShaping)
          "(AMI_AFE_IMPED 50)",
          {0, 1.0 / 51, 0.0388312, 0.0576777}},
         // Transmitter with rails and edge: rails first, then the filter.
-        {"(AMI_AFE_MTYPE AFE_TYPE_TX)(AMI_AFE_VOLTH 51)(AMI_AFE_VOLTL 0)(AMI_AFE_EDGET 1e-15)"
+        {"(AMI_AFE_MTYPE AFE_TYPE_TX)(AMI_AFE_VOLTH 5.1)(AMI_AFE_VOLTL 0)(AMI_AFE_EDGET 1e-15)"
          "(AMI_AFE_CCOMP 1e-12)(AMI_AFE_IMPED 50)",
-         {0, 1, 101.0 / 51, 1.0 / 51 * (50 * 101.0 / 51 + 51)}},
+         {0, 0.1, 10.1 / 51, 1.0 / 51 * (50 * 10.1 / 51 + 5.1)}},
         {"(AMI_AFE_MTYPE AFE_TYPE_PX)(AMI_AFE_VOLTH 1)(AMI_AFE_VOLTL -1)", {-1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
@@ -154,10 +154,10 @@ TEST(Afe, NumberSettingIsRefusedUnlessWhollyANumber)
         const char* refusal;  // null: taken
     };
     const Case cases[] = {
-        {"lots", "AFE: AMI_AFE_TX_RJ \"LOTS\" is not a number"},
-        {"1e-12ps", "AFE: AMI_AFE_TX_RJ \"1E-12PS\" is not a number"},
+        {"lots", "AFE: AMI_AFE_TX_RJ \"lots\" is not a number"},
+        {"1e-12ps", "AFE: AMI_AFE_TX_RJ \"1e-12ps\" is not a number"},
         {"5 6", "AFE: AMI_AFE_TX_RJ \"5 6\" is not a number"},
-        {"1e999", "AFE: AMI_AFE_TX_RJ \"1E999\" is not a finite number"},
+        {"1e999", "AFE: AMI_AFE_TX_RJ \"1e999\" is not a finite number"},
         {" 1e-12 ", nullptr},
         {"\"\"", nullptr},
     };

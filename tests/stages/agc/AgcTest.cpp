@@ -29,7 +29,7 @@ TEST(Agc, GainFollowsTheLevel)
         double x, gain;
     };
     const std::vector<Case> cases = {
-        {"(AGC_PARM_DECR 10)(AGC_PARM_GAIN 1)", 1.5, 1e-4},       // 1 - 10 * 0.5 < 0
+        {"(AGC_PARM_DECR 1)(AGC_PARM_GAIN 1)", 1.5, 0.5},         // 1 - 1 * 0.5
         {"(AGC_PARM_DECR 1)(AGC_PARM_REFV 2)", 1.0, 1.2},         // capped at the maximum
         {"(AGC_PARM_DECR 1)(AGC_PARM_REFV 2)(AGC_PARM_MAXG 0)", 1.0, 2.0},  // no cap
         {"(AGC_PARM_ATKR 1)(AGC_PARM_GAIN 1)", 5.0, 1e-4},        // 1 - 4 < 0

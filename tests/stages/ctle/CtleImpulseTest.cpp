@@ -169,17 +169,23 @@ TEST(CtleImpulse, ResponseTooLongForTheCapIsRefused)
                                  "(CTLE_PARM_FILE \"") + path + "\")",
                      1e-12);
         ASSERT_NE(m.Ctle(), nullptr);
-        std::ostringstream log;
-        TLogger::Instance().SetSecondStream(&log);
-        const bool ok = m.Ctle()->Setup();
-        TLogger::Instance().SetSecondStream(nullptr);
-        EXPECT_EQ(ok, c.accepted);
+        bool ok = false;
+        std::string refusal;
+        try {
+            ok = m.Ctle()->Setup();
+        } catch (const std::string& text) {
+            refusal = text;
+        }
+        EXPECT_EQ(ok, c.accepted) << refusal;
         if (c.accepted) {
             EXPECT_FALSE(m.Ctle()->ImpulseResponse().empty());
             EXPECT_LT(m.Ctle()->ImpulseResponse().size(), MAX_IMPULSE_TAPS);
         } else {
+            // Refused naming the table and the sample interval.
             EXPECT_TRUE(m.Ctle()->ImpulseResponse().empty());
-            EXPECT_NE(log.str().find("refused"), std::string::npos) << log.str();
+            EXPECT_EQ(refusal, "CTLE: the curve of CTLE_PARM_FILE " + path +
+                                   " would need an impulse response longer than 1048576 samples "
+                                   "of 1e-12 s (MDL_SAMP_INT)");
         }
     }
 }

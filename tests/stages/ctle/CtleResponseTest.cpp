@@ -57,7 +57,7 @@ TEST(CtlePeaking, ModesNormalise)
         {CTLE_MODE_AGC, 0, 1.0, -1},
         {CTLE_MODE_MANUAL, 6, std::pow(10.0, 6.0 / 20.0), -1},
         {CTLE_MODE_AGC, 6, 1.0, -1},  // the offset counts in manual mode only
-        {CTLE_MODE_DISABLED, 0, raw, -1},
+        {CTLE_MODE_DISABLED, 0, 1.0, 1.0},  // flat: the signal passes unchanged
         {CTLE_MODE_NONE, 0, raw, -1},
     };
     for (const Case& c : cases) {

@@ -117,6 +117,40 @@ TEST(CtleStage, BadSettings)
          "more zeros than poles grows without bound and has no causal stable filter"},
         {"(CTLE_PARM_TYPE CTLE_DATA_FILE)(CTLE_PARM_FILE x.csv)(CTLE_PARM_INDX 1.5)",
          "CTLE: CTLE_PARM_INDX \"1.5\" is not an integer from 0 to 2147483647"},
+        // Values outside the ranges of a CTLE, and modes that name none of the four.
+        {std::string(peaking) + "(CTLE_PARM_PEAK 5)(CTLE_PARM_BW 1e-300)(CTLE_PARM_BOOST 6)",
+         "CTLE: CTLE_PARM_BW \"1e-300\" is not a number from 0.001 to 1000 (GHz: a CTLE's poles and "
+         "zeros lie between 1 MHz and 1 THz)"},
+        {std::string(peaking) + "(CTLE_PARM_PEAK 1e308)(CTLE_PARM_BW 10)(CTLE_PARM_BOOST 6)",
+         "CTLE: CTLE_PARM_PEAK \"1e308\" is not a number from 0.001 to 1000 (GHz: a CTLE's poles and "
+         "zeros lie between 1 MHz and 1 THz)"},
+        {std::string(peaking) + "(CTLE_PARM_PEAK 5)(CTLE_PARM_BW 10)(CTLE_PARM_BOOST 1e308)",
+         "CTLE: CTLE_PARM_BOOST \"1e308\" is not a number from 0 to 40 (dB: the peak over the gain at "
+         "0 Hz that a CTLE reaches)"},
+        {std::string(peaking) + "(CTLE_PARM_PEAK 5)(CTLE_PARM_BW 10)(CTLE_PARM_BOOST -1)",
+         "CTLE: CTLE_PARM_BOOST \"-1\" is not a number from 0 to 40 (dB: the peak over the gain at "
+         "0 Hz that a CTLE reaches)"},
+        {"(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_MANUAL)(CTLE_PARM_PEAK 5)"
+         "(CTLE_PARM_BW 10)(CTLE_PARM_BOOST 6)(CTLE_PARM_OFST 1e9)",
+         "CTLE: CTLE_PARM_OFST \"1e9\" is not a number from -40 to 40 (dB: a CTLE's gain at 0 Hz)"},
+        {"(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE ctle_mode_bogus)(CTLE_PARM_PEAK 5)"
+         "(CTLE_PARM_BW 10)(CTLE_PARM_BOOST 6)",
+         "CTLE: CTLE_PARM_MODE \"ctle_mode_bogus\" is not CTLE_MODE_DISABLED, CTLE_MODE_PASSIVE, "
+         "CTLE_MODE_AGC or CTLE_MODE_MANUAL"},
+        {"(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_PEAK 5)(CTLE_PARM_BW 10)(CTLE_PARM_BOOST 6)",
+         "CTLE: CTLE_PARM_MODE is absent: it takes CTLE_MODE_DISABLED, CTLE_MODE_PASSIVE, "
+         "CTLE_MODE_AGC or CTLE_MODE_MANUAL"},
+        {std::string(poleZero) + "(CTLE_PARM_POLE 10)(CTLE_PARM_MODE AGC)",
+         "CTLE: CTLE_PARM_MODE \"AGC\" is not CTLE_MODE_DISABLED, CTLE_MODE_PASSIVE, CTLE_MODE_AGC or "
+         "CTLE_MODE_MANUAL"},
+        {std::string(poleZero) + "(CTLE_PARM_POLE \"1e-9 1e-9\")(CTLE_PARM_ZERO 1e-9)",
+         "CTLE: CTLE_PARM_POLE \"1e-9 1e-9\" holds 1e-9: a pole lies between 0.001 and 1000 GHz (a "
+         "CTLE's poles and zeros lie between 1 MHz and 1 THz)"},
+        {std::string(poleZero) + "(CTLE_PARM_POLE \"5 10\")(CTLE_PARM_ZERO 0.01)",
+         "CTLE: CTLE_PARM_POLE \"5 10\" and CTLE_PARM_ZERO \"0.01\" give a peak of 50.5 dB over the "
+         "gain at 0 Hz; a CTLE reaches at most 40 dB"},
+        {"(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST -1e308)(CTLE_PARM_POLE 10)",
+         "CTLE: CTLE_PARM_OFST \"-1e308\" is not a number from -40 to 40 (dB: a CTLE's gain at 0 Hz)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
@@ -134,15 +168,14 @@ TEST(CtleStage, SampleIntervalTooFineForThePeakingGridSaysWhy)
     TModelFixture f(kAgc, 1e-16, 1e-10);
     TCTLE* ctle = f.As<TCTLE>();
     ASSERT_NE(ctle, nullptr);
-    TLogger& logger = TLogger::Instance();
-    std::ostream* const before = logger.SecondStream();
-    std::ostringstream log;
-    logger.SetSecondStream(&log);
-    EXPECT_FALSE(ctle->Setup());
-    logger.SetSecondStream(before);
-    EXPECT_NE(log.str().find("CTLE peaking response refused: a sample interval of 1e-16 s"),
+    // The filter's taps at 1e-16 s would run past the bound: refused naming the curve's settings
+    // and the sample interval.
+    const std::string refusal = lintest::SetupRefusal(*ctle);
+    EXPECT_EQ(refusal.rfind("CTLE: the curve of CTLE_PARM_PEAK \"", 0), 0u) << refusal;
+    EXPECT_NE(refusal.find("would need an impulse response longer than 1048576 samples of 1e-16 s "
+                           "(MDL_SAMP_INT)"),
               std::string::npos)
-        << log.str();
+        << refusal;
 }
 
 TEST(CtleStage, PoleZeroImpulseIsCausalWithDcGain)
@@ -243,7 +276,9 @@ TEST(CtleStage, TableFileIsReadAgainWhenItChanges)
     EXPECT_NE(ctle->ImpulseResponse(), a);
 
     ASSERT_TRUE(ctle->SetValue("CTLE_PARM_INDX", "2"));  // header of column 2 lacks column 3
-    EXPECT_FALSE(ctle->Setup());
+    EXPECT_EQ(SetupRefusal(*ctle).rfind("CTLE: CTLE_PARM_FILE " + table + ", line 1: CTLE_PARM_INDX "
+                                        "\"2\" takes columns 3 and 4", 0),
+              0u);
     ASSERT_TRUE(ctle->SetValue("CTLE_PARM_INDX", "x"));
     EXPECT_THROW(ctle->Setup(), std::string);
 }
@@ -325,7 +360,8 @@ TEST(CtleStage, CurvesWithoutACausalFilterAndTheCap)
         // Its tail is cut where a dropped tail would exceed 0.001 of H(0).
         {"as many zeros as poles", "(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST 0)(CTLE_PARM_POLE 10)"
          "(CTLE_PARM_ZERO 2)", true, 0, 1.0, 1e-3},
-        {"pole at 10 kHz: beyond the cap", "(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST 0)(CTLE_PARM_POLE 1e-5)",
+        // Below the range of a CTLE's poles (its filter would also run past the cap).
+        {"pole at 10 kHz", "(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST 0)(CTLE_PARM_POLE 1e-5)",
          false, 0, any, 0},
     };
     for (const Case& c : cases) {
@@ -333,18 +369,14 @@ TEST(CtleStage, CurvesWithoutACausalFilterAndTheCap)
         TModelFixture f(std::string("(MDL_SUB_MODS CTLE)") + c.items, 1e-11, 1e-10);
         TCTLE* ctle = f.As<TCTLE>();
         ASSERT_NE(ctle, nullptr);
-        std::ostringstream log;
-        TLogger::Instance().SetSecondStream(&log);
-        const bool ok = ctle->Setup();
-        TLogger::Instance().SetSecondStream(nullptr);
-        ASSERT_EQ(ok, c.ok) << log.str();
+        bool ok = false;
+        const std::string refusal = SetupRefusal(*ctle, &ok);
+        ASSERT_EQ(ok, c.ok) << refusal;
         const std::vector<double>& h = ctle->ImpulseResponse();
         if (!c.ok) {
             EXPECT_TRUE(h.empty());
-            EXPECT_NE(log.str().find("CTLE frequency response refused: its impulse response would be longer "
-                                     "than 1048576 samples of 1e-11 s"),
-                      std::string::npos)
-                << log.str();
+            EXPECT_EQ(refusal, "CTLE: CTLE_PARM_POLE \"1e-5\" holds 1e-5: a pole lies between 0.001 and "
+                               "1000 GHz (a CTLE's poles and zeros lie between 1 MHz and 1 THz)");
             continue;
         }
         EXPECT_FALSE(h.empty());

@@ -174,7 +174,7 @@ TEST_F(DfeExports, UnusableBitTimeFailsInitWithAMessage)
         EXPECT_EQ(init(impulse.data(), 64, 0, kDt, bitTime, &params[0], &out, &h, &msg), 0)
             << bitTime;
         ASSERT_NE(msg, nullptr);
-        EXPECT_NE(std::string(msg).find("EBit time "), std::string::npos) << bitTime << ": " << msg;
+        EXPECT_NE(std::string(msg).find("E Bit time "), std::string::npos) << bitTime << ": " << msg;
         if (!h)
             continue;
         // A host that goes on regardless gets no clock and a failed call.

@@ -12,6 +12,7 @@
 #include "ami/stage/FreqRespToImpulse.h"
 #include "foundation/TLogger.h"
 #include "stages/cdr/TCDR.h"
+#include "common/SettingsOverride.h"
 #include "stages/dfe/TDFE.h"
 #include "stages/dfe/PrbsChannel.h"
 
@@ -31,11 +32,10 @@ std::string params(const std::string& extra = std::string())
     return s + extra + ")";
 }
 
-// Later items of the same name are not found, so overrides go in front.
+// A setting is given once: an override replaces the item of its name.
 std::string paramsWith(const std::string& front)
 {
-    std::string s = params();
-    return "(dfe_model " + front + s.substr(std::string("(dfe_model").size());
+    return orvtest::WithSettings(params(), front);
 }
 
 struct Model {
@@ -88,6 +88,9 @@ void ExpectInit(Model& m, const char* refusal)
     } catch (const std::string& text) {
         thrown = text;
     }
+    // A refusal of the model's timing is not thrown: Init returns 0 with it as the reason.
+    if (thrown.empty() && result == 0)
+        thrown = m.model->FailedInitReason();
     if (refusal)
         EXPECT_EQ(thrown, refusal);
     else
@@ -151,9 +154,11 @@ TEST(DfeStage, ImpulseResponseTooLongToHoldFailsSetup)
         // 1e6 samples per bit: 3e6 samples, refused before the histories are made.
         {1e-16, "DFE: DFE_PARM_NTAP \"2\" is not an integer from 0 to 0 (its impulse response of "
                 "NTAP + 1 bits at 1000000 samples per bit holds at most 1048576 samples)"},
-        // 1e7 samples per bit: not even the tap of the bit itself fits.
-        {1e-17, "DFE: its impulse response of 1 bits at 10000000 samples per bit (MDL_BIT_TIME "
-                "1e-10 over MDL_SAMP_INT 1e-17) would be longer than 1048576 samples"},
+        // 1e7 samples per bit: not even the tap of the bit itself would fit; the model refuses
+        // such a timing first.
+        {1e-17, "Sample interval 1e-17 s (AMI_Init's sample_interval) gives 1e+07 samples per bit "
+                "of 1e-10 s; the model runs 1 to 1048576 (a bit's samples within one impulse "
+                "response)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dt);

@@ -63,43 +63,74 @@ TEST(DspStage, SelectionByKeys)
 {
     struct Case {
         const char* items;
-        bool setup;
-        const char* design;  // expected design name when set up
-        int transition;      // smoothing samples of the object
+        const char* design;   // expected design name when set up, or null
+        int transition;       // smoothing samples of the object
+        const char* refusal;  // the start of the refusal when not set up
     };
-    const std::string lp = " (AMI_DSP_ORDER 4) (AMI_DSP_FC 5e10) (AMI_DSP_Q 0.7) (AMI_DSP_RIPPLE 1)";
+    // Every key the row does not give takes these values.
+    const std::vector<std::pair<std::string, std::string>> defaults = {
+        {"AMI_DSP_ORDER", "4"}, {"AMI_DSP_FC", "5e10"}, {"AMI_DSP_Q", "0.7"}, {"AMI_DSP_RIPPLE", "1"}};
     const std::vector<Case> cases = {
-        // Q 0 makes the cookbook low pass unrealisable.
-        {"(AMI_DSP_Q 0)", false, nullptr, 0},
-        {"(AMI_DSP_FTNAME flt_name_butter)", true, "Butterworth Low Pass", 0},
-        {"(AMI_DSP_FTNAME BUTTER)", true, "RBJ Low Pass", 0},
-        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_FTTYPE \"FLT_TYPE_LP, FLT_TYPE_HP\")", true,
-         "Butterworth High Pass", 0},
-        {"(AMI_DSP_FTNAME FLT_NAME_ELLIPT) (AMI_DSP_FTTYPE FLT_TYPE_LS)", false, nullptr, 0},
-        {"(AMI_DSP_FTNAME FLT_NAME_BESSEL) (AMI_DSP_FTTYPE FLT_TYPE_HS)", false, nullptr, 0},
-        {"(AMI_DSP_FTNAME FLT_NAME_LEGEND) (AMI_DSP_FTTYPE FLT_TYPE_BS)", false, nullptr, 0},
-        {"(AMI_DSP_FTNAME FLT_NAME_CHEBY1) (AMI_DSP_FTTYPE FLT_TYPE_HP)", true, "Chebyshev I High Pass", 0},
-        {"(AMI_DSP_FTNAME FLT_NAME_CUSTOM) (AMI_DSP_FTTYPE FLT_TYPE_BP)", true, "Custom Two-Pole", 0},
-        {"(AMI_DSP_FTNAME FLT_NAME_CUSTOM) (AMI_DSP_FTCUST FLT_CUST_1POLE)", true, "Custom One-Pole", 0},
-        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_SMOOTH true)", true, "Butterworth Low Pass", 1024},
-        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_SMOOTH T)", true, "Butterworth Low Pass", 1024},
-        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_SMOOTH 1)", true, "Butterworth Low Pass", 0},
-        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_SMOOTH YES)", true, "Butterworth Low Pass", 0},
-        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_ORDER 50)", true, "Butterworth Low Pass", 0},
-        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_FC 6e11)", false, nullptr, 0},
+        // Q 0 makes the cookbook low pass unrealisable: refused by its range.
+        {"(AMI_DSP_Q 0)", nullptr, 0, "DSP: AMI_DSP_Q \"0\" is not a number from 0.001 to 1000"},
+        {"(AMI_DSP_FTNAME flt_name_butter)", "Butterworth Low Pass", 0, nullptr},
+        {"(AMI_DSP_FTNAME BUTTER)", nullptr, 0, "DSP: AMI_DSP_FTNAME \"BUTTER\" is not FLT_NAME_BIQUAD"},
+        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_FTTYPE \"FLT_TYPE_LP, FLT_TYPE_HP\")",
+         "Butterworth High Pass", 0, nullptr},
+        {"(AMI_DSP_FTNAME FLT_NAME_ELLIPT) (AMI_DSP_FTTYPE FLT_TYPE_LS)", nullptr, 0,
+         "DSP: FLT_NAME_ELLIPT has no FLT_TYPE_LS design"},
+        {"(AMI_DSP_FTNAME FLT_NAME_BESSEL) (AMI_DSP_FTTYPE FLT_TYPE_HS)", nullptr, 0,
+         "DSP: FLT_NAME_BESSEL has no FLT_TYPE_HS design"},
+        {"(AMI_DSP_FTNAME FLT_NAME_LEGEND) (AMI_DSP_FTTYPE FLT_TYPE_BS)", nullptr, 0,
+         "DSP: FLT_NAME_LEGEND has no FLT_TYPE_BS design"},
+        {"(AMI_DSP_FTNAME FLT_NAME_CHEBY1) (AMI_DSP_FTTYPE FLT_TYPE_HP)", "Chebyshev I High Pass", 0, nullptr},
+        {"(AMI_DSP_FTNAME FLT_NAME_CUSTOM) (AMI_DSP_FTTYPE FLT_TYPE_BP) (AMI_DSP_PD 0.5) (AMI_DSP_PA 1) "
+         "(AMI_DSP_ZD 1) (AMI_DSP_ZA 2)",
+         "Custom Two-Pole", 0, nullptr},
+        {"(AMI_DSP_FTNAME FLT_NAME_CUSTOM) (AMI_DSP_FTTYPE FLT_TYPE_BP)", nullptr, 0,
+         "DSP: AMI_DSP_PD is absent: the Custom Two-Pole filter takes it"},
+        {"(AMI_DSP_FTNAME FLT_NAME_CUSTOM) (AMI_DSP_FTCUST FLT_CUST_1POLE) (AMI_DSP_A1 0.5) "
+         "(AMI_DSP_B1 -1)",
+         "Custom One-Pole", 0, nullptr},
+        {"(AMI_DSP_FTNAME FLT_NAME_CUSTOM) (AMI_DSP_FTCUST FLT_CUST_1POLE) (AMI_DSP_A1 1) "
+         "(AMI_DSP_B1 -1)",
+         nullptr, 0, "DSP: AMI_DSP_A1 \"1\" is not above -1 and below 1"},
+        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_SMOOTH true)", "Butterworth Low Pass", 1024, nullptr},
+        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_SMOOTH T)", "Butterworth Low Pass", 1024, nullptr},
+        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_SMOOTH f)", "Butterworth Low Pass", 0, nullptr},
+        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_SMOOTH 1)", nullptr, 0,
+         "DSP: AMI_DSP_SMOOTH \"1\" is not FALSE, TRUE, F or T"},
+        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_SMOOTH YES)", nullptr, 0,
+         "DSP: AMI_DSP_SMOOTH \"YES\" is not FALSE, TRUE, F or T"},
+        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_ORDER 50)", "Butterworth Low Pass", 0, nullptr},
+        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_FC 6e11)", nullptr, 0,
+         "DSP: AMI_DSP_FC \"6e11\" is not above 0 and below half the sample rate, 5e+11 Hz"},
+        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_FTTYPE FLT_TYPE_BP) (AMI_DSP_BW 9e11)", nullptr, 0,
+         "DSP: AMI_DSP_BW \"9e11\" is not above 0 and below half the sample rate"},
+        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_FTTYPE FLT_TYPE_BP) (AMI_DSP_FC 4e11) (AMI_DSP_BW 3e11)",
+         nullptr, 0,
+         "DSP: the Butterworth Band Pass filter of AMI_DSP_ORDER \"4\", AMI_DSP_FC \"4e11\", "
+         "AMI_DSP_BW \"3e11\" at a sample rate of 1e+12 Hz cannot be realised"},
     };
     for (const Case& c : cases) {
-        // Keys named first win over the defaults behind them.
-        Stage s(std::string(c.items) + lp);
+        std::string items = c.items;
+        for (const auto& d : defaults)
+            if (items.find(d.first + " ") == std::string::npos)
+                items += " (" + d.first + " " + d.second + ")";
+        Stage s(items);
         ASSERT_NE(s.dsp, nullptr) << c.items;
-        EXPECT_EQ(s.dsp->Setup(), c.setup) << c.items;
+        bool ok = false;
+        const std::string refusal = lintest::SetupRefusal(*s.dsp, &ok);
         std::vector<double> x = Ramp(64), before = x;
-        EXPECT_EQ(s.dsp->Process(x.data(), int(x.size()), nullptr), c.setup) << c.items;
-        if (!c.setup) {
+        if (!c.design) {
+            EXPECT_EQ(refusal.rfind(c.refusal, 0), 0u) << c.items << ": " << refusal;
+            EXPECT_FALSE(s.dsp->Process(x.data(), int(x.size()), nullptr)) << c.items;
             EXPECT_EQ(x, before) << c.items;
             EXPECT_EQ(s.dsp->Design(), nullptr);
             continue;
         }
+        EXPECT_TRUE(ok) << c.items << ": " << refusal;
+        EXPECT_TRUE(s.dsp->Process(x.data(), int(x.size()), nullptr)) << c.items;
         ASSERT_NE(s.dsp->Design(), nullptr);
         EXPECT_STREQ(s.dsp->Design()->Name(), c.design) << c.items;
         EXPECT_EQ(s.dsp->Design()->TransitionSamples(), c.transition) << c.items;
@@ -108,18 +139,14 @@ TEST(DspStage, SelectionByKeys)
     }
 }
 
-TEST(DspStage, WithoutKeysTheDefaultLowPassFailsAndLeavesSamples)
+TEST(DspStage, WithoutKeysTheDefaultLowPassIsRefusedNamingItsCutoff)
 {
     // No keys: the cookbook low pass with fc 0 and Q 0 would turn every sample into NaN.
     Stage s("");
     ASSERT_NE(s.dsp, nullptr);
-    EXPECT_FALSE(s.dsp->Setup());
+    EXPECT_EQ(lintest::SetupRefusal(*s.dsp), "DSP: AMI_DSP_FC is absent: the RBJ Low Pass filter takes it");
     std::vector<double> x = Ramp(32), before = x;
     EXPECT_FALSE(s.dsp->Process(x.data(), int(x.size()), nullptr));
-    EXPECT_EQ(x, before);
-    // In the chain, the failing stage makes GetWave fail and leaves the block alone.
-    char* params = nullptr;
-    EXPECT_EQ(s.model->GetWave(x.data(), int(x.size()), nullptr, &params), 0);
     EXPECT_EQ(x, before);
 }
 
@@ -147,7 +174,7 @@ TEST(DspStage, NumbersOfTheSettings)
         const char* refusal;  // null: taken
     };
     for (const TRefused& c : std::vector<TRefused>{
-             {"FLT_NAME_BUTTER", "4th", "DSP: AMI_DSP_ORDER \"4TH\" is not a number"},
+             {"FLT_NAME_BUTTER", "4th", "DSP: AMI_DSP_ORDER \"4th\" is not a number"},
              {"FLT_NAME_BUTTER", "4.7", "DSP: AMI_DSP_ORDER \"4.7\" is not an integer from 1 to 50"},
              {"FLT_NAME_CHEBY1", "0", "DSP: AMI_DSP_ORDER \"0\" is not an integer from 1 to 50"},
              {"FLT_NAME_BESSEL", "51", "DSP: AMI_DSP_ORDER \"51\" is not an integer from 1 to 50"},
@@ -164,7 +191,7 @@ TEST(DspStage, NumbersOfTheSettings)
         EXPECT_EQ(lintest::SetupRefusal(*s.dsp, &ok), c.refusal ? c.refusal : "");
         EXPECT_EQ(ok, c.refusal == nullptr);
     }
-    // A value that is not a number is thrown (upper-cased, with the stage and the setting), and the
+    // A value that is not a number is thrown (as written, with the stage and the setting), and the
     // previous design stays.
     Stage bad("(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_FC 5e10) (AMI_DSP_ORDER 4)");
     ASSERT_TRUE(bad.dsp->Setup());
@@ -178,7 +205,7 @@ TEST(DspStage, NumbersOfTheSettings)
     }
     EXPECT_EQ(bad.dsp->Design(), kept);
     Stage lower("(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_ORDER four)");
-    EXPECT_EQ(lower.dsp->GetValue("AMI_DSP_ORDER"), "FOUR");
+    EXPECT_EQ(lower.dsp->GetValue("AMI_DSP_ORDER"), "four");
 
     // The elliptic low pass takes its width from AMI_DSP_W and ignores AMI_DSP_BW; the band
     // pass uses both.
@@ -363,10 +390,10 @@ TEST(DspStage, ReportWrittenWhenTheSettingsChange)
     EXPECT_TRUE(Exists(report) && Exists(raw));
     EXPECT_NE(ReadText(report).find("Cutoff Frequency: 4e+10\n"), std::string::npos);
 
-    // A setting without design writes nothing, and the next design is reported again.
+    // A refused setting writes nothing, and the next design is reported again.
     unlink(report.c_str());
     s.dsp->SetValue("AMI_DSP_FC", "6e11");
-    EXPECT_FALSE(s.dsp->Setup());
+    EXPECT_FALSE(lintest::SetupRefusal(*s.dsp).empty());
     EXPECT_FALSE(Exists(report));
     s.dsp->SetValue("AMI_DSP_FC", "4e10");
     ASSERT_TRUE(s.dsp->Setup());

@@ -33,8 +33,17 @@ TEST(Ffe, TapsAndImpulse)
         {"(FFE_PARM_POS1 \"0.1,0.2,-0.05\")", {0, 0.95, -0.05, 0, 0}, nullptr, nullptr},
         // Given, but without a value: 0 with the warning.
         {"(FFE_PARM_POS2 \"\")(FFE_PARM_POS3 -0.1)", {0, 0.9, 0, 0, -0.1}, "FFE_PARM_POS2", nullptr},
-        {"(FFE_PARM_PRE1 0.5)(FFE_PARM_POS1 -0.4)(FFE_PARM_POS2 0.3)", {0.5, -0.2, -0.4, 0.3, 0},
-         nullptr, nullptr},
+        // The main tap must stay above 0, each tap within a unit swing.
+        {"(FFE_PARM_PRE1 0.5)(FFE_PARM_POS1 -0.4)(FFE_PARM_POS2 0.3)", {}, nullptr,
+         "FFE: FFE_PARM_PRE1 \"0.5\", FFE_PARM_POS1 \"-0.4\", FFE_PARM_POS2 \"0.3\", FFE_PARM_POS3 "
+         "\"0.0\": the taps' magnitudes sum to 1.2; the main tap, 1 minus that sum, must stay above 0"},
+        {"(FFE_PARM_PRE1 0.5)(FFE_PARM_POS1 -0.5)", {}, nullptr,
+         "FFE: FFE_PARM_PRE1 \"0.5\", FFE_PARM_POS1 \"-0.5\", FFE_PARM_POS2 \"0.0\", FFE_PARM_POS3 "
+         "\"0.0\": the taps' magnitudes sum to 1; the main tap, 1 minus that sum, must stay above 0"},
+        {"(FFE_PARM_POS3 1.5)", {}, nullptr,
+         "FFE: FFE_PARM_POS3 \"1.5\" is not a number from -1 to 1 (a tap weight of a unit swing)"},
+        {"(FFE_PARM_PRE1 -1e308)", {}, nullptr,
+         "FFE: FFE_PARM_PRE1 \"-1e308\" is not a number from -1 to 1 (a tap weight of a unit swing)"},
         // A value that is not wholly a number is refused, naming it (the main cursor's too,
         // though it is never used).
         {"(FFE_PARM_POS2 abc)(FFE_PARM_POS3 -0.1)", {}, nullptr,
@@ -68,6 +77,42 @@ TEST(Ffe, TapsAndImpulse)
                       std::string::npos) << logged;
         else
             EXPECT_EQ(logged.find("Config setting"), std::string::npos) << logged;
+    }
+}
+
+// The main tap is never read: a value given that is not 1 minus the others' magnitudes is named
+// in one warning per change of the settings, however often Setup runs.
+TEST(Ffe, MainTapGivenOtherThanItsValueIsNamedOnce)
+{
+    struct Case {
+        const char* items;
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {"(FFE_PARM_PRE1 -0.1)", false},
+        {"(FFE_PARM_PRE1 -0.1)(FFE_PARM_MAIN 0.9)", false},
+        {"(FFE_PARM_PRE1 -0.1)(FFE_PARM_MAIN \"\")", false},
+        {"(FFE_PARM_PRE1 -0.1)(FFE_PARM_MAIN 0)", true},
+        {"(FFE_PARM_PRE1 -0.1)(FFE_PARM_MAIN -1)", true},
+        {"(FFE_PARM_PRE1 -0.1)(FFE_PARM_MAIN 1e9)", true},
+        {"(FFE_PARM_PRE1 -0.1)(FFE_PARM_MAIN 1e308)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items);
+        TModelFixture f(std::string("(MDL_SUB_MODS FFE)") + c.items, 1e-11, 1e-10);
+        TFFE* ffe = f.As<TFFE>();
+        TLogCapture log;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(ffe->Setup());
+        EXPECT_NEAR(ffe->Taps()[TFFE::MAIN_TAP], 0.9, 1e-15);
+        const std::string logged = log.text.str();
+        std::size_t count = 0;
+        for (std::size_t at = logged.find("FFE_PARM_MAIN"); at != std::string::npos;
+             at = logged.find("FFE_PARM_MAIN", at + 1))
+            ++count;
+        EXPECT_EQ(count, c.warned ? 1u : 0u) << logged;
+        if (c.warned)
+            EXPECT_NE(logged.find("W FFE: FFE_PARM_MAIN \""), std::string::npos) << logged;
     }
 }
 

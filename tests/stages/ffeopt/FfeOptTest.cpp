@@ -135,7 +135,10 @@ TEST(FfeOpt, FailsWithoutAProblemToSolve)
         TModelFixture f(Items(chan, c.npre, c.npos, ""), 2.5e-11, 1e-10);
         TFFEOpt* opt = f.As<TFFEOpt>();
         ASSERT_NE(opt, nullptr);
-        EXPECT_FALSE(opt->Setup()) << c.name;
+        // Refused, naming the setting and the file (and the table's fault where it has one).
+        const std::string refusal = lintest::SetupRefusal(*opt);
+        EXPECT_EQ(refusal.rfind("FFEOPT: AMI_FFEO_CHAN ", 0), 0u) << c.name << ": " << refusal;
+        EXPECT_NE(refusal.find(chan), std::string::npos) << c.name << ": " << refusal;
         EXPECT_TRUE(opt->ImpulseResponse().empty()) << c.name;
     }
 }

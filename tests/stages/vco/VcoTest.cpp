@@ -23,7 +23,6 @@ TEST(Vco, WaveShapes)
         {"vco_wave_sqr", {-1, -1, 1, 1}},
         {"VCO_WAVE_TRI", {2 * d - 1, 2 * d, 1 - 2 * d, -2 * d}},
         {"VCO_WAVE_SAW", {d - 1, d - 0.5, d, d + 0.5}},
-        {"VCO_WAVE_XXX", {std::sin(0.1), std::cos(0.1), -std::sin(0.1), -std::cos(0.1)}},
     };
     for (const Case& c : cases) {
         TModelFixture f(std::string("(MDL_SUB_MODS VCO)(VCO_PARM_KVAL 0)(VCO_PARM_FREQ 2.5e11)"
@@ -36,6 +35,16 @@ TEST(Vco, WaveShapes)
         ASSERT_TRUE(vco->Process(x.data(), 8, nullptr));
         for (size_t k = 0; k < 8; ++k)
             EXPECT_NEAR(x[k], c.out[k % 4], 1e-9) << c.wave << " at " << k;
+    }
+    // A wave that is none of the four is refused naming it, as written.
+    TModelFixture f("(MDL_SUB_MODS VCO)(VCO_PARM_KVAL 0)(VCO_PARM_FREQ 2.5e11)(VCO_PARM_WAVE vco_wave_xxx)",
+                    1e-12, 1e-10);
+    try {
+        f.As<TVCO>()->Setup();
+        ADD_FAILURE() << "an unknown wave was taken";
+    } catch (const std::string& refusal) {
+        EXPECT_EQ(refusal, "VCO: VCO_PARM_WAVE \"vco_wave_xxx\" is not VCO_WAVE_SIN, VCO_WAVE_SQR, "
+                           "VCO_WAVE_TRI or VCO_WAVE_SAW");
     }
 }
 
@@ -58,8 +67,7 @@ TEST(Vco, InputMovesThePhaseAndTheCounterRunsOn)
     EXPECT_NEAR(x[0], std::sin(0.5 + step), 1e-12);
 
     TModelFixture g("(MDL_SUB_MODS VCO)(VCO_PARM_KVAL 0)", 1e-12, 1e-10);
-    ASSERT_TRUE(g.As<TVCO>()->Setup());
-    EXPECT_THROW(g.As<TVCO>()->Process(x.data(), 1, nullptr), std::string);  // no frequency
+    EXPECT_THROW(g.As<TVCO>()->Setup(), std::string);  // no frequency: refused at Setup
 }
 
 }  // namespace

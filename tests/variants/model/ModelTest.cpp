@@ -325,7 +325,7 @@ TEST(OlderModel, InitMessageAndLog)
     if (ORV::OLDER_BUILD)
         EXPECT_EQ(log.msg, "");
     else
-        EXPECT_TRUE(Contains(log.msg, "I[008]: <<<<[ rx ]>>>>\n")) << log.msg;
+        EXPECT_TRUE(Contains(log.msg, "I [008]: <<<<[ rx ]>>>>\n")) << log.msg;
 
     struct TLine {
         const char* text;
@@ -335,9 +335,9 @@ TEST(OlderModel, InitMessageAndLog)
     const TLine lines[] = {
         {"Version: V1.10 (Built ", true, false},
         {"Version: V1.20 (Built ", false, true},
-        {"I[008]: <<<<[ rx ]>>>>", false, true},
-        {"I[003]: Status after Setup: OK", false, true},
-        {"I[003]: Status after CalTD: OK", false, true},
+        {"I [008]: <<<<[ rx ]>>>>", false, true},
+        {"I [003]: Status after Setup: OK", false, true},
+        {"I [003]: Status after CalTD: OK", false, true},
         {"Orvane Built-in AMI library", true, true},
     };
     for (const TLine& line : lines)
@@ -358,8 +358,8 @@ TEST(OlderModel, NullArgumentsOfInit)
         bool params, handle;
         const char* newer;  // in the full build's message
     } const cases[] = {
-        {"no memory handle", true, false, "EAMI_Init failed: AMI_memory_handle is null.\n"},
-        {"no parameter string", false, true, "EAMI_Init failed: AMI_parameters_in is null.\n"},
+        {"no memory handle", true, false, "E AMI_Init failed: AMI_memory_handle is null.\n"},
+        {"no parameter string", false, true, "E AMI_Init failed: AMI_parameters_in is null.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,8 +386,8 @@ TEST(OlderModel, PresetLogHasNoSelectionLine)
                                 "]: Loading data from " + table + "...";
     const std::string set = "[" + std::string(Expected("013", "016")) +
                             "]: PTH: set PTH_PARM_GAIN to 2 ...";
-    EXPECT_TRUE(Contains(log.out, "I" + loading)) << log.out;
-    EXPECT_TRUE(Contains(log.out, "I" + set)) << log.out;
+    EXPECT_TRUE(Contains(log.out, "I " + loading)) << log.out;
+    EXPECT_TRUE(Contains(log.out, "I " + set)) << log.out;
     EXPECT_EQ(Contains(log.out, "Using parameters from preset/row 0 of table"),
               !ORV::OLDER_BUILD)
         << log.out;

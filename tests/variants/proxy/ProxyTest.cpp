@@ -150,7 +150,7 @@ TEST_F(OlderProxy, InitMessageIsTheUserLibrarys)
     } else {
         // The captured log of the creation, then the user's message.
         EXPECT_TRUE(HasLine(model.Message(),
-                            "I[007]: ******** Entering AMI-API stage: AMI_Init ********"))
+                            "I [007]: ******** Entering AMI-API stage: AMI_Init ********"))
             << model.Message();
         EXPECT_TRUE(HasLine(model.Message(), "fake init message")) << model.Message();
     }
@@ -175,23 +175,23 @@ TEST_F(OlderProxy, MessagesUnderTheOlderNumbers)
         std::string older, newer;
     };
     const TLine lines[] = {
-        {"I[006]: ******** Entering AMI-API stage: AMI_Init ********",
-         "I[007]: ******** Entering AMI-API stage: AMI_Init ********"},
-        {"I[003]: Loading AMI library file " + lib + "...",
-         "I[004]: Loading AMI library file " + lib + "..."},
-        {"I[004]: AMI-API function AMI_GetWave identified? Yes",
-         "I[005]: AMI-API function AMI_GetWave identified? Yes"},
-        {"W[014]: No functions call are specified for AMI_Init and AMI_GetWave",
-         "W[019]: No functions call are specified for AMI_Init and AMI_GetWave"},
-        {"I[007]: Calling DLL's AMI API function AMI_Init ...",
-         "I[009]: Calling DLL's AMI API function AMI_Init ..."},
-        {"I[009]: Saving data to g.txt...", "I[011]: Saving data to g_1.txt..."},
-        {"E[015]: File missing.txt does not exist and can't be loaded.",
-         "E[022]: File missing_1.txt does not exist and can't be loaded."},
-        {"I[011]: Re-using data from missing.txtAPI...",
-         "I[013]: Re-using data from missing_1.txtAPI..."},
-        {"I[010]: Loading data from missing.txtAPI...",
-         "I[012]: Loading data from missing_1.txtAPI..."},
+        {"I [006]: ******** Entering AMI-API stage: AMI_Init ********",
+         "I [007]: ******** Entering AMI-API stage: AMI_Init ********"},
+        {"I [003]: Loading AMI library file " + lib + "...",
+         "I [004]: Loading AMI library file " + lib + "..."},
+        {"I [004]: AMI-API function AMI_GetWave identified? Yes",
+         "I [005]: AMI-API function AMI_GetWave identified? Yes"},
+        {"W [014]: No functions call are specified for AMI_Init and AMI_GetWave",
+         "W [019]: No functions call are specified for AMI_Init and AMI_GetWave"},
+        {"I [007]: Calling DLL's AMI API function AMI_Init ...",
+         "I [009]: Calling DLL's AMI API function AMI_Init ..."},
+        {"I [009]: Saving data to g.txt...", "I [011]: Saving data to g_1.txt..."},
+        {"E [015]: File missing.txt does not exist and can't be loaded.",
+         "E [022]: File missing_1.txt does not exist and can't be loaded."},
+        {"I [011]: Re-using data from missing.txtAPI...",
+         "I [013]: Re-using data from missing_1.txtAPI..."},
+        {"I [010]: Loading data from missing.txtAPI...",
+         "I [012]: Loading data from missing_1.txtAPI..."},
     };
     for (const TLine& line : lines)
         EXPECT_TRUE(HasLine(log, Expected(line.older, line.newer))) << line.older << "\n" << log;

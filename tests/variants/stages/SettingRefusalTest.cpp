@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/ChildProcess.h"
+#include "common/SettingsOverride.h"
 #include "variants/OlderHost.h"
 
 namespace {
@@ -20,19 +21,23 @@ using orvtest::TempDir;
 
 const char* const kGetWaveMark = "---- GetWave ----";
 
-// A DFE with its clock recovery; the settings in front replace those behind them.
+// A DFE with its clock recovery; the settings given replace those of the same names.
 std::string Dfe(const std::string& front)
 {
-    return "(rx (MDL_SUB_MODS DFE)(MDL_MOD_TYPE MOD_TYPE_NRZ)" + front +
-           "(DFE_PARM_GAIN 1e-4)(DFE_PARM_NTAP 5)(DFE_PARM_LEVEL 0.5)(DFE_PARM_NAVE 16)"
-           "(DFE_PARM_BOPT F)(CDR_PARM_DELTA 0.5)(CDR_PARM_ALPHA 1)(CDR_PARM_LOCK 64)"
-           "(CDR_PARM_LOCTOL 2)(CDR_PARM_LOCLEN 8))";
+    return orvtest::WithSettings(
+        "(rx (MDL_SUB_MODS DFE)(MDL_MOD_TYPE MOD_TYPE_NRZ)"
+        "(DFE_PARM_GAIN 1e-4)(DFE_PARM_NTAP 5)(DFE_PARM_LEVEL 0.5)(DFE_PARM_NAVE 16)"
+        "(DFE_PARM_BOPT F)(CDR_PARM_DELTA 0.5)(CDR_PARM_ALPHA 1)(CDR_PARM_LOCK 64)"
+        "(CDR_PARM_LOCTOL 2)(CDR_PARM_LOCLEN 8))",
+        front);
 }
 
 std::string Peaking(const std::string& front)
 {
-    return "(rx (MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_AGC)" +
-           front + "(CTLE_PARM_PEAK 5)(CTLE_PARM_BW 10)(CTLE_PARM_BOOST 6))";
+    return orvtest::WithSettings(
+        "(rx (MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_AGC)"
+        "(CTLE_PARM_PEAK 5)(CTLE_PARM_BW 10)(CTLE_PARM_BOOST 6))",
+        front);
 }
 
 std::string Chain(std::size_t names)
@@ -136,10 +141,13 @@ TEST(SettingRefusal, InitRefusesNamingTheSettingAndGetWaveFollows)
         {"FFE tap that is no number", "(rx (MDL_SUB_MODS FFE)(FFE_PARM_PRE1 x))",
          "FFE: FFE_PARM_PRE1 \"x\" is not a number"},
         {"FFE longer than an impulse response holds",
-         "(rx (MDL_SUB_MODS FFE)(MDL_SAMP_INT 1e-17)(FFE_PARM_PRE1 -0.1)(FFE_PARM_POS1 0)"
+         "(rx (MDL_SUB_MODS FFE)(MDL_SAMP_INT 3.33e-16)(FFE_PARM_PRE1 -0.1)(FFE_PARM_POS1 0)"
          "(FFE_PARM_POS2 0)(FFE_PARM_POS3 0))",
-         "FFE: its impulse response of 5 bits at 10000000 samples per bit (MDL_BIT_TIME 1e-10 over "
-         "MDL_SAMP_INT 1e-17) would be longer than 1048576 samples"},
+         "FFE: its impulse response of 5 bits at 300300 samples per bit (MDL_BIT_TIME 1e-10 over "
+         "MDL_SAMP_INT 3.33e-16) would be longer than 1048576 samples"},
+        {"a setting given twice with two values",
+         "(rx (MDL_SUB_MODS DFE)(DFE_PARM_NTAP 5)(CDR_PARM_LOCK 64)(dfe (DFE_PARM_NTAP abc)))",
+         "DFE_PARM_NTAP is given twice, as \"5\" and as \"abc\""},
         {"AFE rail with a unit", "(rx (MDL_SUB_MODS AFE)(AMI_AFE_VOLTH 1.2V))",
          "AFE: AMI_AFE_VOLTH \"1.2V\" is not a number"},
         {"PTH gain with a tail", "(rx (MDL_SUB_MODS PTH)(PTH_PARM_GAIN 2x))",
@@ -150,7 +158,7 @@ TEST(SettingRefusal, InitRefusesNamingTheSettingAndGetWaveFollows)
          "VCO: VCO_PARM_FREQ \"1e9Hz\" is not a number"},
         {"DSP order far beyond 50",
          "(rx (MDL_SUB_MODS DSP)(AMI_DSP_FTNAME FLT_NAME_BUTTER)(AMI_DSP_ORDER 1e9)(AMI_DSP_FC 1e9))",
-         "DSP: AMI_DSP_ORDER \"1E9\" is not an integer from 1 to 50"},
+         "DSP: AMI_DSP_ORDER \"1e9\" is not an integer from 1 to 50"},
         {"optimiser tap count beyond its bound",
          "(rx (MDL_SUB_MODS FFEOPT)(AMI_FFEO_CHAN pulse.csv)(AMI_FFEO_NPRE 50000)(AMI_FFEO_NPOS 1))",
          "FFEOPT: AMI_FFEO_NPRE \"50000\" is not an integer from 0 to 255"},
@@ -188,19 +196,21 @@ TEST(SettingRefusal, InitRefusesNamingTheSettingAndGetWaveFollows)
         // Refused once, by name, and (for a setting) as the reason Init failed.
         EXPECT_EQ(Count(run.initLog, refusal), 1u) << run.initLog;
         if (refusal.rfind("Sample interval", 0) != 0)
-            EXPECT_EQ(Count(run.initLog, "EAMI_Init failed: " + refusal + "\n"), 1u) << run.initLog;
+            EXPECT_EQ(Count(run.initLog, "E AMI_Init failed: " + refusal + "\n"), 1u) << run.initLog;
         if (!ORV::OLDER_BUILD)
             EXPECT_EQ(Count(run.message, refusal), 1u) << run.message;
         // A chain refused before it is built leaves no instance.
         if (!run.handle) {
-            EXPECT_NE(refusal.find("MDL_SUB_MODS"), std::string::npos);
+            EXPECT_TRUE(refusal.find("MDL_SUB_MODS") != std::string::npos ||
+                        refusal.find("is given twice") != std::string::npos)
+                << refusal;
             continue;
         }
         EXPECT_EQ(run.wave[0], 0);
         EXPECT_EQ(run.wave[1], 0);
         EXPECT_TRUE(run.unchanged);
         EXPECT_EQ(run.clock0, -1.0);
-        EXPECT_EQ(Count(run.waveLog, "EAMI_GetWave refused: AMI_Init failed: " + refusal + "\n"), 2u)
+        EXPECT_EQ(Count(run.waveLog, "E AMI_GetWave refused: AMI_Init failed: " + refusal + "\n"), 2u)
             << run.waveLog;
     }
 }

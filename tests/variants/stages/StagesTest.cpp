@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <numeric>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ const TSettingCase kSettingCases[] = {
     {"AFE rail that is no number",
      "(rx (MDL_SUB_MODS AFE)(AMI_AFE_MTYPE AFE_TYPE_PX)(AMI_AFE_VOLTH abc)(AMI_AFE_VOLTL -0.5)"
      "(AMI_AFE_EDGET 1e-11))",
-     0, 0, "AMI_Init failed: AFE: AMI_AFE_VOLTH \"ABC\" is not a number"},
+     0, 0, "AMI_Init failed: AFE: AMI_AFE_VOLTH \"abc\" is not a number"},
     {"FFE without its third post-cursor",
      "(rx (MDL_SUB_MODS FFE)(FFE_PARM_PRE1 -0.1)(FFE_PARM_POS1 -0.2)(FFE_PARM_POS2 0))", 0, 1,
      nullptr},
@@ -149,13 +150,15 @@ TEST(OlderStages, CtleListsInHertzWithFixedGain)
     // transform of that response (CtleListReference.h, from scipy). The full build reads the lists
     // in GHz (poles far above the band) with the gain of the offset: a flat 0 dB.
     const double dt = CtleListReference::kSampleInterval;
-    const std::vector<double> h = CtleImpulse(kLists, dt, 1024);
+    long result = -1;
+    const std::vector<double> h = CtleImpulse(kLists, dt, 1024, &result);
     if (ORV::OLDER_BUILD) {
+        EXPECT_EQ(result, 1);
         for (int n = 0; n < CtleListReference::kTaps; ++n)
             EXPECT_NEAR(h[n], CtleListReference::kImpulse[n], 1e-9) << n;
     } else {
-        EXPECT_NEAR(Sum(h), 1.0, 2e-3);
-        EXPECT_NEAR(std::abs(Transfer(h, dt, 1e9)), 1.0, 2e-3);
+        // Read as GHz, the Hz values lie far beyond a CTLE's poles: refused.
+        EXPECT_EQ(result, 0);
     }
 }
 
@@ -168,6 +171,7 @@ TEST(OlderStages, CtleListsOfAnotherLengthOrAZeroAtDcFail)
     };
     // The full build takes up to three poles and two zeros, separated by commas or blanks, no more
     // zeros than poles and none at 0 GHz.
+    // The lists in Hz for the older build and in GHz for the full build.
     const TListCase cases[] = {
         {"1e9,2e9", "5e8,6e8", 1},
         {"1e9,2e9,3e9,4e9", "5e8,6e8", 0},
@@ -176,11 +180,19 @@ TEST(OlderStages, CtleListsOfAnotherLengthOrAZeroAtDcFail)
         // A zero at 0 Hz: the older gain would divide by 0; both builds refuse it by name.
         {"1e9,2e9,3e9", "0,6e8", 0},
     };
+    auto inBuildUnit = [](std::string list) {
+        if (!ORV::OLDER_BUILD) {
+            list = std::regex_replace(list, std::regex("e9"), "");
+            list = std::regex_replace(list, std::regex("([56])e8"), "0.$1");
+        }
+        return list;
+    };
     for (const TListCase& c : cases) {
         SCOPED_TRACE(std::string(c.poles) + " / " + c.zeros);
         long result = -1;
-        CtleImpulse(std::string("(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_POLE \"") + c.poles +
-                        "\")(CTLE_PARM_ZERO \"" + c.zeros + "\")(CTLE_PARM_OFST 0)",
+        CtleImpulse(std::string("(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_POLE \"") +
+                        inBuildUnit(c.poles) + "\")(CTLE_PARM_ZERO \"" + inBuildUnit(c.zeros) +
+                        "\")(CTLE_PARM_OFST 0)",
                     2.5e-11, 256, &result);
         EXPECT_EQ(result, Expected(0L, c.newerResult));
     }

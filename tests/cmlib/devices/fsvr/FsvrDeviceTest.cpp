@@ -261,15 +261,22 @@ TEST_F(FsvrDevice, ASolveWithoutAModelStopsTheRun)
         int finiteCode;  // the stand-in's result
         std::string report;
     } cases[] = {
-        {"missing file", dir.File("none.txt"), "line1", nullptr, 0, "field solve of " + dir.File("none.txt") + " failed."},
+        {"missing file", dir.File("none.txt"), "line1", nullptr, 0,
+         "field solve of " + dir.File("none.txt") + " failed: cannot be read (No such file or directory). Abort."},
         {"missing file with traces", dir.File("none.fsv"), "line1", "x", 0,
          "cannot read the input file " + dir.File("none.fsv") + "."},
-        {"tampered input", tampered, "line1", nullptr, 0, "field solve of " + tampered + " failed."},
-        {"tampered input in memory", tampered, "0xtampered", nullptr, 0, "field solve of " + tampered + " failed."},
-        {"solver failure", good, "line1", nullptr, 33, "field solve of " + good + " failed."},
-        {"solver failure in memory", good, "0xbad", nullptr, 33, "field solve of " + good + " failed."},
-        {"trace on no layer", board, "line1", "0, SE, 5, 0.5, 10, 0, a, b, MID", 0, "field solve of " + board + " failed."},
-        {"unwritable model file", blocked, "line1", nullptr, 0, "field solve of " + blocked + " failed."},
+        {"tampered input", tampered, "line1", nullptr, 0,
+         "field solve of " + tampered + " failed: carries no stamp on its first line. Abort."},
+        {"tampered input in memory", tampered, "0xtampered", nullptr, 0,
+         "field solve of " + tampered + " failed: carries no stamp on its first line. Abort."},
+        {"solver failure", good, "line1", nullptr, 33, "field solve of " + good + " failed: ORV error: RLGCMAT_SPACE_ERR."},
+        {"solver failure in memory", good, "0xbad", nullptr, 33,
+         "field solve of " + good + " failed: ORV error: RLGCMAT_SPACE_ERR."},
+        {"trace on no layer", board, "line1", "0, SE, 5, 0.5, 10, 0, a, b, MID", 0,
+         "field solve of " + board +
+             " failed: in its copy with trc's pieces as TRACE_0 on, line 8: TRACE_0 names no layer of the stack-up (\"MID\")."},
+        {"unwritable model file", blocked, "line1", nullptr, 0,
+         "field solve of " + blocked + " failed: Cannot write the model file " + dir.File("blocked/line.tab") + "."},
         {"unwritable model file with traces", blocked, "line1", "x", 0,
          "cannot write the model file " + dir.File("blocked/line.tab") + "."},
         {"no input", "", "line1", nullptr, 0, "no field-solver input file given."},
@@ -290,6 +297,55 @@ TEST_F(FsvrDevice, ASolveWithoutAModelStopsTheRun)
     }
     EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"blocked", "board.fsv", "line.txt", "tampered.txt"}));
     EXPECT_EQ(ListFolder(dir.File("blocked")), (std::vector<std::string>{"line.tab", "line.txt"}));
+}
+
+// Inputs no board's cross-section is: the run stops before any solve, the report naming the file,
+// the line, the entry or keyword and the value.
+TEST_F(FsvrDevice, ValuesABoardDoesNotHoldStopTheRunWithTheirCause)
+{
+    TempDir scratch;
+    const ScopedTmpDir tmp(scratch.Path());
+    std::string many = "0, SE, 5, 0.5, 10, 0, a, b, TOP";
+    for (int k = 1; k < 33; ++k) many += "!0, SE, 5, 0.5, 10, 0, a, b, TOP";
+    const std::string board = dir.Write("board.fsv", StackupWithoutTraces());
+    std::string crowded = StackupWithoutTraces() + "NUM_TRACE = 10000\n";
+    for (int k = 0; k < 10000; ++k) crowded += "TRACE_" + std::to_string(k) + " = 0, SE, 5, 0.5, 10, 0, a, b, TOP\n";
+    const std::string bus = dir.Write("bus.fsv", Stamped(crowded.substr(crowded.find('\n') + 1)));
+    auto line = [&](const char* name, const std::string& conductors, const std::string& frequency) {
+        return dir.Write(name, Stamped(StriplineInput(conductors, 4.3, frequency)));
+    };
+    const std::string plain = "FREQUENCY BEGIN=1E6 END=1E10 POINTS=5\n";
+    const std::string conductor = "SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n";
+    const std::string wide = line("wide.txt", "SIGNAL a X1=0 Z1=200 X2=1e12 Z2=210 SIGMA=5.8E7\n", plain);
+    const std::string begin = line("begin.txt", conductor, "FREQUENCY BEGIN=-1E6 END=1E10 POINTS=5\n");
+    const std::string points = line("points.txt", conductor, "FREQUENCY BEGIN=1E6 END=1E10 POINTS=0\n");
+    const std::string copy = "in its copy with trc's pieces as TRACE_0 on, ";
+    const struct {
+        const char* name;
+        std::string inp;
+        const char* trc;
+        std::string cause;
+    } cases[] = {
+        {"10000 traces in the file", bus, nullptr, "line 8: NUM_TRACE \"10000\" is not an integer from 0 to 32."},
+        {"33 traces from the deck", board, many.c_str(), copy + "line 41: NUM_TRACE \"33\" is not an integer from 0 to 32."},
+        {"a width that is no number", board, "0, SE, nan, 0.5, 10, 0, a, b, TOP",
+         copy + "line 8: TRACE_0's WIDTH (field 3) \"nan\" is not a finite number."},
+        {"a conductor 1e12 um wide", wide, nullptr,
+         "line 10 (SIGNAL a): reaches 1e+12 UM from the origin, 1e+11 times the cross-section's smallest feature "
+         "(the 10 UM thickness of TOPPLANE, line 5; at"},
+        {"a negative start", begin, nullptr, "line 12 (FREQUENCY): BEGIN \"-1E6\" is not a frequency above 0 Hz and at most 1e+12 Hz."},
+        {"no points", points, nullptr, "line 12 (FREQUENCY): POINTS \"0\" is not an integer from 1 to 10000."},
+    };
+    for (const auto& c : cases) {
+        cmClearFatal();
+        TInstance a(c.inp, nullptr, "line1", c.trc);
+        const std::string out = a.Run();
+        ASSERT_TRUE(cmFatalPending()) << c.name << "\n" << out;
+        EXPECT_EQ(std::string(cmFatalText()).find("a1: [F0000] field solve of " + c.inp + " failed: " + c.cause), 0u)
+            << c.name << "\n" << cmFatalText();
+    }
+    EXPECT_EQ(stub.Log().finiteSolves, 0);
+    EXPECT_TRUE(ListFolder(scratch.Path()).empty());
 }
 
 #ifdef ORV_FSVR_SOLVERS

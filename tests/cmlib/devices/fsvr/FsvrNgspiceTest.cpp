@@ -119,25 +119,30 @@ TEST_F(TFsvrDeck, ASolveWithoutAModelStopsTheRun)
         std::string report;
     };
     std::vector<Case> cases = {
-        {"missing file", "inp=\"" + dir + "none.txt\"", "a9: [F0000] field solve of " + dir + "none.txt failed."},
+        {"missing file", "inp=\"" + dir + "none.txt\"",
+         "a9: [F0000] field solve of " + dir + "none.txt failed: cannot be read (No such file or directory). Abort."},
         {"missing file with traces", "inp=\"" + dir + "none.fsv\" trc=\"x\"",
          "a9: [F0000] cannot read the input file " + dir + "none.fsv."},
         {"tampered input", "inp=\"" + dir + "tampered.txt\" mdl=\"0xline\"",
-         "a9: [F0000] field solve of " + dir + "tampered.txt failed."},
+         "a9: [F0000] field solve of " + dir + "tampered.txt failed: carries no stamp on its first line. Abort."},
         {"no input", "mdl=\"line1\"", "a9: [F0000] no field-solver input file given."},
         // The simulator's model-card reader splits string values at commas: a stack-up trace entry
         // cannot pass, and the solve refuses what is left of it.
         {"trace entry from the deck", "inp=\"" + dir + "board.fsv\" trc=\"0, se, 5, 0.5, 10, 0, a, b, top\"",
-         "a9: [F0000] field solve of " + dir + "board.fsv failed."},
+         "a9: [F0000] field solve of " + dir +
+             "board.fsv failed: in its copy with trc's pieces as TRACE_0 on, line 8: TRACE_0 has fewer than 9 fields."},
         {"unwritable model file", "inp=\"" + dir + "blocked/line.txt\"",
-         "a9: [F0000] field solve of " + dir + "blocked/line.txt failed."},
+         "a9: [F0000] field solve of " + dir + "blocked/line.txt failed: Cannot write the model file " + dir +
+             "blocked/line.tab."},
     };
 #ifdef ORV_FSVR_SOLVERS
     cases.push_back({"unwritable model file with traces", "inp=\"" + dir + "blocked/line.txt\" trc=\"x\"",
                      "a9: [F0000] cannot write the model file " + dir + "blocked/line.tab."});
 #else
     cases.push_back({"a build without its solver", "inp=\"" + dir + "blocked/line.txt\" mdl=\"0xl\"",
-                     "a9: [F0000] field solve of " + dir + "blocked/line.txt failed."});
+                     "a9: [F0000] field solve of " + dir +
+                         "blocked/line.txt failed: The field solver is built without its static solver; ORV error: "
+                         "SOLVER_INCONSISTENT."});
 #endif
     setenv("TMPDIR", (dir + "scratch").c_str(), 1);
     for (const Case& c : cases) {
@@ -165,7 +170,8 @@ TEST_F(TFsvrDeck, TheNextDeckRunsAfterAFailedSolve)
                                                    ".meas tran mid find v(m) at=5p\n.end\n");
     cmhost::TRun r = Session("source " + bad + "\nrun\nsource " + good + "\nrun\nquit\n");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(cmhost::countOf(r.output, "[F0000] field solve of " + dir + "none.txt failed."), 1) << r.output;
+    EXPECT_EQ(cmhost::countOf(r.output, "[F0000] field solve of " + dir + "none.txt failed: cannot be read"), 1)
+        << r.output;
     EXPECT_NE(r.output.find("mid                 =  5.000000e-01"), std::string::npos) << r.output;
 }
 
@@ -233,7 +239,8 @@ TEST_F(TFsvrDeck, EmbeddedAFailedSolveFailsTheBlockAndTheHostGoesOn)
         std::vector<double> in = cmhost::testBlock(64, 0.0), x = in;
         const long wave = failing.initResult == 1 ? failing.getWave(x) : 0;
         EXPECT_EQ(wave, 0);
-        EXPECT_NE(failing.message.find("[F0000] field solve of " + dir + "none.txt failed."), std::string::npos)
+        EXPECT_NE(failing.message.find("[F0000] field solve of " + dir + "none.txt failed: cannot be read"),
+                  std::string::npos)
             << failing.message;
         EXPECT_EQ(x, in);
     }

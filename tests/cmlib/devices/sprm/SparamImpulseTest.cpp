@@ -349,6 +349,10 @@ TEST(SparamImpulse, DataGainOfNearlyEqualSingularValues)
          {{0, 0, 0.9, 0}, {0, 0, 0, 0.9}, {0.9, 0, 0, 0}, {0, 0.9, 0, 0}}, 0.9},
         {"three ports, weak reflections", 3,
          {{0.2, 0, 0}, {0, -0.7, 0}, {0, 0, 0.1}}, 0.7},
+        {"three ports, a through pair of two equal values", 3, {{0, 0.9, 0}, {0.9, 0, 0}, {0, 0, 0.3}}, 0.9},
+        {"three ports, all three equal", 3, {{0, 0.6, 0}, {0.6, 0, 0}, {0, 0, -0.6}}, 0.6},
+        {"three ports, a pair and a smaller coupled port", 3,
+         {{0.1, 0.8, 0.05}, {0.8, 0.1, 0.05}, {0.05, 0.05, 0.2}}, 0.55 + 0.5 * std::sqrt(0.51)},
         {"ten ports, five through pairs", 10, {}, top},
     };
     for (Case c : cases) {
