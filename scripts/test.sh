@@ -178,9 +178,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 tests tests-plain build-full ctest --test-dir build/full -L plain --output-on-failure -j"$jobs"
 tests tests-ami-only build-ami-only ctest --test-dir build/ami-only --output-on-failure -j"$jobs"
-# The AMI-only library under the same threads of a host (the full build's test loading it); the
-# models' log goes to a file, its end to the output when the test fails.
-for program in ami_threads_test ami_cold_threads_test; do
+# The AMI-only library under the same threads of a host (the full build's test loading it), also
+# in two copies; the models' log goes to a file, its end to the output when the test fails.
+for program in ami_threads_test ami_cold_threads_test ami_copies_test; do
   tests "${program%_test}-ami-only" "build-full build-ami-only" bash -c '
     ORV_AMI_TEST_LIBRARY="$PWD/build/ami-only/OrvaneAMI.so" build/full/tests/ami/threads/$0 > "$1" 2>&1
     status=$?
@@ -192,11 +192,12 @@ done
 tests tests-sanitize build-sanitize ctest --test-dir build/sanitize -LE plain -E '_NOT_BUILT$' \
                                    --output-on-failure -j"$jobs"
 
-# ThreadSanitizer: the library with the threads tests (a host's threads through the library) and
-# the export tests, each test of the programs built here; any report fails the test (but those of
-# scripts/tsan.supp). The cold threads test meets the library's first use in several threads.
+# ThreadSanitizer: the library with the threads tests (a host's threads through the library, also
+# through two copies of it) and the export tests, each test of the programs built here; any report
+# fails the test (but those of scripts/tsan.supp). The cold threads test meets the library's first use in several threads.
 build build-tsan stage_build build/tsan OrvaneAMI fake_user_ami ami_threads_test ami_cold_threads_test \
-                             ami_spice_threads_test ami_exports_tests ami_library_tests ami_exports_longrun_test -- \
+                             ami_spice_threads_test ami_copies_test ami_exports_tests ami_library_tests \
+                             ami_exports_longrun_test -- \
                              -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF "${clang[@]}"
 sanitizer_path suppressions "$PWD/scripts/tsan.supp"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions" \

@@ -252,8 +252,10 @@ TResult RunAlone(const TLibrary& lib, const TJob& job)
 
 // Runs the jobs of a thread two at a time: both created, their blocks interleaved, the first
 // closed when done while the other goes on; each result is compared with the serial one. The
-// threads start each pair together (their Inits meet), then go at their own pace.
-void RunPairs(const TLibrary& lib, const std::vector<TJob>& jobs, const std::vector<int>& order,
+// threads start each pair together (their Inits meet), then go at their own pace. With several
+// copies of the library, the job at place k of thread t runs on copy (t + k) % copies.
+void RunPairs(const std::vector<const TLibrary*>& libs, std::size_t thread,
+              const std::vector<TJob>& jobs, const std::vector<int>& order,
               const std::vector<TResult>& serial, TBarrier& start,
               std::vector<std::string>& failures)
 {
@@ -262,8 +264,8 @@ void RunPairs(const TLibrary& lib, const std::vector<TJob>& jobs, const std::vec
                               order.begin() + std::ptrdiff_t(std::min(k + 2, order.size())));
         std::vector<TRun> runs;
         runs.reserve(pair.size());
-        for (int j : pair)
-            runs.emplace_back(lib, jobs[std::size_t(j)]);
+        for (std::size_t p = 0; p < pair.size(); ++p)
+            runs.emplace_back(*libs[(thread + k + p) % libs.size()], jobs[std::size_t(pair[p])]);
         start.Wait();
         for (TRun& run : runs)
             run.Init();
@@ -277,7 +279,11 @@ void RunPairs(const TLibrary& lib, const std::vector<TJob>& jobs, const std::vec
                 --left;
                 const std::string diff = Difference(runs[r].Result(), serial[std::size_t(pair[r])]);
                 if (!diff.empty())
-                    failures.push_back(jobs[std::size_t(pair[r])].name + ": " + diff);
+                    failures.push_back(jobs[std::size_t(pair[r])].name +
+                                       (libs.size() > 1 ? " on copy " +
+                                                              std::to_string((thread + k + r) % libs.size() + 1)
+                                                        : std::string()) +
+                                       ": " + diff);
             }
         }
     }
@@ -293,13 +299,20 @@ protected:
     }
     void TearDown() override { ASSERT_EQ(chdir(mOldDir), 0); }
 
-    // Every job alone, then the threads; failures name the job and what differs.
+    // Every job alone (on the first copy), then the threads; failures name the job and what
+    // differs.
     std::vector<std::string> RunThreads(const TLibrary& lib, const std::vector<TJob>& jobs,
+                                        const std::vector<std::vector<int>>& orders)
+    {
+        return RunThreads(std::vector<const TLibrary*>{&lib}, jobs, orders);
+    }
+    std::vector<std::string> RunThreads(const std::vector<const TLibrary*>& libs,
+                                        const std::vector<TJob>& jobs,
                                         const std::vector<std::vector<int>>& orders)
     {
         std::vector<TResult> serial;
         for (const TJob& job : jobs) {
-            serial.push_back(RunAlone(lib, job));
+            serial.push_back(RunAlone(*libs.front(), job));
             EXPECT_EQ(serial.back().initResult, 1) << job.name << "\n" << serial.back().message;
             EXPECT_EQ(serial.back().closeResult, 1) << job.name;
         }
@@ -308,7 +321,7 @@ protected:
         std::vector<std::thread> threads;
         TBarrier start(orders.size());
         for (std::size_t t = 0; t < orders.size(); ++t)
-            threads.emplace_back(RunPairs, std::cref(lib), std::cref(jobs), std::cref(orders[t]),
+            threads.emplace_back(RunPairs, std::cref(libs), t, std::cref(jobs), std::cref(orders[t]),
                                  std::cref(serial), std::ref(start), std::ref(failures[t]));
         for (std::thread& t : threads)
             t.join();
