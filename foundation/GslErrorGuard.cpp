@@ -4,30 +4,25 @@
 
 #include <mutex>
 
+#include "foundation/process/TFoundationRecord.h"
+
 namespace ORV {
-
-namespace {
-
-std::mutex gGuardLock;
-// Guards alive in the process, and the host's handler while there are any.
-long gGuards = 0;
-gsl_error_handler_t* gHostHandler = nullptr;
-
-}  // namespace
 
 TGslErrorGuard::TGslErrorGuard()
 {
-    std::lock_guard<std::mutex> lock(gGuardLock);
-    if (gGuards++ == 0)
-        gHostHandler = gsl_set_error_handler_off();
+    TFoundationRecord& r = gFoundationRecord();
+    std::lock_guard<std::mutex> lock(r.gslLock);
+    if (r.gslGuards++ == 0)
+        r.gslHostHandler = gsl_set_error_handler_off();
 }
 
 TGslErrorGuard::~TGslErrorGuard()
 {
-    std::lock_guard<std::mutex> lock(gGuardLock);
-    if (--gGuards == 0) {
-        gsl_set_error_handler(gHostHandler);
-        gHostHandler = nullptr;
+    TFoundationRecord& r = gFoundationRecord();
+    std::lock_guard<std::mutex> lock(r.gslLock);
+    if (--r.gslGuards == 0) {
+        gsl_set_error_handler(r.gslHostHandler);
+        r.gslHostHandler = nullptr;
     }
 }
 

@@ -1,8 +1,12 @@
 #include "foundation/fft/FftwPlans.h"
 
+#include <dlfcn.h>
+
 #include <map>
 #include <mutex>
 #include <tuple>
+
+#include "foundation/process/TFoundationRecord.h"
 
 namespace ORV {
 
@@ -21,8 +25,9 @@ struct TPlanKey {
     }
 };
 
-// The plans and their users, one per process; every access under the lock. The table is never
-// destroyed: plans left at exit (users that outlive static destruction) are the process's.
+// The plans and their users of this copy of the library; every access under the lock. The table
+// is never destroyed: plans left at exit (users that outlive static destruction) are the
+// process's.
 struct TPlanTable {
     std::mutex lock;
     std::map<TPlanKey, fftw_plan> plans;
@@ -34,6 +39,23 @@ TPlanTable& Table()
     static TPlanTable* table = new TPlanTable;
     return *table;
 }
+
+// FFTW's planner made thread-safe for the process by the copy that comes first, at its load: no
+// copy plans yet, and the loader runs no other copy's initialisers meanwhile. The object that
+// holds the planner's lock stays loaded for the life of the process (the hooks FFTW keeps point
+// into it), also when this copy is unloaded.
+bool MakePlannerThreadSafe()
+{
+    if (gFoundationRecord().fftwPlannerSafe.exchange(1) != 0)
+        return false;
+    fftw_make_planner_thread_safe();
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&fftw_make_planner_thread_safe), &info) && info.dli_fname)
+        dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);  // never closed
+    return true;
+}
+
+[[maybe_unused]] const bool gPlannerSafeAtLoad = MakePlannerThreadSafe();
 
 fftw_complex* AsFftw(std::complex<double>* p)
 {

@@ -1,10 +1,12 @@
 // FFTW plans of the library, made once per kind, length and array layout with FFTW_ESTIMATE and
 // kept while any user holds them: each open AMI model instance, each code-model device that
 // transforms, and every transform in progress is a user; when the last one lets go, every plan
-// is destroyed. FFTW's process-wide state (wisdom, cleanup, threads) is never touched: a host may
-// use FFTW itself. FFTW's planner is not thread-safe, so plans are made and destroyed under one
-// lock of the library (one table per process); they are executed by FFTW's new-array functions,
-// which any number of threads may call at once on their own arrays.
+// is destroyed; each copy of the library in a process keeps its own. FFTW's planner is not
+// thread-safe: the first copy loaded in the process makes it so for every planner of the process,
+// the host's and every copy's (fftw_make_planner_thread_safe, once, at that copy's load). FFTW's
+// other process-wide state (wisdom, cleanup, threads) is never touched: a host may use FFTW
+// itself. Plans are executed by FFTW's new-array functions, which any number of threads may call
+// at once on their own arrays.
 #pragma once
 
 #include <fftw3.h>

@@ -1,9 +1,9 @@
 // Two copies of the library from two files in one process (a host that loads a Tx and an Rx model,
 // or lanes from copies, RTLD_LOCAL), their instances run from threads: chains whose stages use
-// FFTW (the CTLE's curve and the convolutions), GSL (the CTLE's table, FFEOPT's solve) and, in the
-// full build, the embedded simulator (the SPICE stage). Every result equals the serial one, the
-// host's own FFTW planning in another thread meanwhile included, and the host's GSL error handler
-// is in place again at the end.
+// FFTW (the CTLE's curve and the convolutions) and GSL (the CTLE's table, FFEOPT's solve): every
+// result equals the serial one, the host's own FFTW planning in another thread meanwhile
+// included, and the host's GSL error handler is in place again at the end. In the full build the
+// SPICE stages of both copies meet in the process's one embedded simulator.
 #include "ThreadsHost.h"
 
 #include <fftw3.h>
@@ -67,16 +67,6 @@ protected:
                            "\")(AMI_FFEO_NPRE 1)(AMI_FFEO_NPOS 2))"},
             {"builtin.ami", AmiFileText(std::string(ORV_SOURCE_DIR) + "/examples/builtin.ami")},
         };
-        if (mCopies[0]->simulator) {
-            const std::string ckt = mDir.Write("rc.sp", "* first-order low pass\n"
-                                                        ".subckt RCLP inp inn outp outn\n"
-                                                        "E1 a outn inp inn 1\n"
-                                                        "R1 a outp 100\n"
-                                                        "C1 outp outn 50f\n"
-                                                        ".ends\n");
-            chains.push_back({"SPICE", "(spc (MDL_SUB_MODS SPICE)(SPC_CKT_FILE \"" + ckt +
-                                           "\")(SPC_SUB_NAME RCLP))"});
-        }
         std::vector<TJob> jobs;
         for (const TChain& chain : chains)
             for (int block : {333, 1024})
@@ -98,10 +88,59 @@ protected:
         return orders;
     }
 
+    // The SPICE stage's job (full build).
+    TJob SpiceJob()
+    {
+        const std::string ckt = mDir.Write("rc.sp", "* first-order low pass\n"
+                                                    ".subckt RCLP inp inn outp outn\n"
+                                                    "E1 a outn inp inn 1\n"
+                                                    "R1 a outp 100\n"
+                                                    "C1 outp outn 50f\n"
+                                                    ".ends\n");
+        return {"SPICE", "(spc (MDL_SUB_MODS SPICE)(SPC_CKT_FILE \"" + ckt + "\")(SPC_SUB_NAME RCLP))",
+                250, 2000};
+    }
+
     std::vector<std::unique_ptr<TLibrary>> mCopies;
     std::vector<const TLibrary*> mLibs;
     std::vector<TJob> mJobs;
 };
+
+// Two more copies, loaded by two threads at the same moment: all four use one record of what
+// the copies share (the loader runs their load-time initialisers one at a time).
+TEST_F(AmiCopies, CopiesLoadedAtOnceByTwoThreadsShareOneRecord)
+{
+    const std::string bytes = orvtest::ReadFile(LibraryPath());
+    std::vector<std::unique_ptr<TLibrary>> more(2);
+    TBarrier start(2);
+    std::vector<std::thread> threads;
+    for (std::size_t c = 0; c < 2; ++c) {
+        const std::string path = mDir.File("OrvaneAMI-lane" + std::to_string(c) + ".so");
+        orvtest::WriteFile(path, bytes);
+        threads.emplace_back([&, c, path] {
+            start.Wait();
+            more[c].reset(new TLibrary(path));
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    const std::vector<const TLibrary*> all = {mCopies[0].get(), mCopies[1].get(), more[0].get(),
+                                              more[1].get()};
+    std::vector<std::string> names = {"OrvaneFoundationRecordV1"};
+    if (mCopies[0]->simulator)
+        names.push_back("OrvaneProcessRecordV1");
+    for (const std::string& name : names) {
+        std::vector<void*> records;
+        for (const TLibrary* lib : all) {
+            ASSERT_TRUE(lib->Ok());
+            auto fn = reinterpret_cast<void* (*)()>(dlsym(lib->handle, name.c_str()));
+            ASSERT_NE(fn, nullptr) << name;
+            records.push_back(fn());
+        }
+        EXPECT_NE(records[0], nullptr) << name;
+        EXPECT_EQ(std::count(records.begin(), records.end(), records[0]), 4) << name;
+    }
+}
 
 TEST_F(AmiCopies, EachCopyAloneGivesTheSameResults)
 {
@@ -116,7 +155,7 @@ TEST_F(AmiCopies, EachCopyAloneGivesTheSameResults)
 TEST_F(AmiCopies, TwoCopiesInTwoThreadsGiveTheSerialResultsInThreeTrials)
 {
     for (int trial = 1; trial <= 3; ++trial) {
-        const std::vector<std::string> failures = RunThreads(mLibs, mJobs, Orders(2, 6));
+        const std::vector<std::string> failures = RunThreads(mLibs, mJobs, Orders(2, 12));
         EXPECT_TRUE(failures.empty()) << "trial " << trial << ":\n" << Join(failures);
     }
 }
@@ -146,6 +185,58 @@ TEST_F(AmiCopies, SixteenThreadsOfTwoCopiesBesideTheHostsFftwGiveTheSerialResult
     EXPECT_GT(hostPlans.load(), 0);
     EXPECT_EQ(CurrentGslHandler(), &HostGslHandler) << "the host's GSL error handler was lost";
     gsl_set_error_handler(before);
+}
+
+// A SPICE stage of each copy at the same time, in two threads beside the other chains: the copies
+// share the one simulator and its lock. Two circuits take turns in it, so each stage simulates its
+// input history again after the other's blocks: the waves equal the serial ones within the
+// simulator's tolerances, everything else exactly.
+TEST_F(AmiCopies, SpiceStagesOfBothCopiesTakeTurnsInTheOneSimulator)
+{
+    if (!mCopies[0]->simulator)
+        GTEST_SKIP() << "no SPICE stage in this build";
+    const TJob spice = SpiceJob();
+    const TResult serial = RunAlone(*mCopies[0], spice);
+    ASSERT_EQ(serial.initResult, 1) << serial.message;
+    for (int trial = 1; trial <= 3; ++trial) {
+        std::vector<TResult> results(2);
+        TBarrier start(3), block(2);
+        std::vector<std::thread> threads;
+        // The two stages go block for block, so that the other's circuit runs before each block.
+        for (std::size_t c = 0; c < 2; ++c)
+            threads.emplace_back([&, c] {
+                TRun run(*mCopies[c], spice);
+                start.Wait();
+                run.Init();
+                for (bool more = true; more;) {
+                    block.Wait();
+                    more = run.Step();
+                }
+                run.Close();
+                results[c] = run.Result();
+            });
+        std::vector<std::string> failures;
+        threads.emplace_back([&] {
+            start.Wait();
+            failures = RunThreads(mLibs, mJobs, Orders(2, 2));
+        });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_TRUE(failures.empty()) << "trial " << trial << ":\n" << Join(failures);
+        for (std::size_t c = 0; c < 2; ++c) {
+            TResult r = results[c];
+            ASSERT_EQ(r.wave.size(), serial.wave.size());
+            double most = 0.0, peak = 0.0;
+            for (std::size_t i = 0; i < r.wave.size(); ++i) {
+                most = std::max(most, std::fabs(r.wave[i] - serial.wave[i]));
+                peak = std::max(peak, std::fabs(serial.wave[i]));
+            }
+            // The simulator's relative tolerance, 1e-3.
+            EXPECT_LE(most, 1e-3 * peak) << "copy " << c + 1 << ", trial " << trial;
+            r.wave = serial.wave;
+            EXPECT_EQ(Difference(r, serial), "") << "copy " << c + 1 << ", trial " << trial;
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The deliverable library's exports and links: the older AMI-only build exports exactly the five
-// AMI functions and holds neither the embedded simulator, LAPACK nor the mesher; the full build
+// AMI functions and the record its copies share, and holds neither the embedded simulator, LAPACK nor the mesher; the full build
 // exports the code-model and simulator entry points too, calls LAPACK and opens the simulator.
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ TEST(OlderLibrary, ExportsExactly)
             exported.insert(name);
     }
     std::set<std::string> expected = {"AMI_Init", "AMI_GetWave", "AMI_Close", "AMI_Resolve",
-                                      "AMI_Resolve_Close"};
+                                      "AMI_Resolve_Close", "OrvaneFoundationRecordV1"};
     if (!OLDER_BUILD)
         expected.insert({"CMdevs", "CMdevNum", "CMudns", "CMudnNum", "CMgetCoreItfPtr", "OrvaneProcessRecordV1",
                          "ngSpice_Init", "ngSpice_Init_Sync", "ngSpice_Command", "ngSpice_Circ",

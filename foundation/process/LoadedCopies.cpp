@@ -1,0 +1,50 @@
+#include "foundation/process/LoadedCopies.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
+
+namespace ORV {
+
+namespace {
+
+void* RecordOf(void* symbol, TRecordFn own, bool (*accept)(const void*))
+{
+    auto fn = reinterpret_cast<TRecordFn>(symbol);
+    if (!fn || fn == own)
+        return nullptr;
+    void* record = fn();
+    return record && accept(record) ? record : nullptr;
+}
+
+int ListObject(struct dl_phdr_info* info, size_t, void* data)
+{
+    if (info->dlpi_name && info->dlpi_name[0])
+        static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+    return 0;
+}
+
+}  // namespace
+
+void* gRecordOfLoadedCopy(const char* symbol, TRecordFn own, bool (*accept)(const void* record))
+{
+    if (void* r = RecordOf(dlsym(RTLD_DEFAULT, symbol), own, accept))
+        return r;
+    std::vector<std::string> objects;
+    dl_iterate_phdr(ListObject, &objects);
+    for (const std::string& name : objects) {
+        // Only objects already loaded into this namespace: no load, no constructor runs.
+        void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        if (!handle)
+            continue;
+        void* r = RecordOf(dlsym(handle, symbol), own, accept);
+        dlclose(handle);
+        if (r)
+            return r;
+    }
+    return nullptr;
+}
+
+}  // namespace ORV
