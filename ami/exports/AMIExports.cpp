@@ -1,7 +1,9 @@
 // The exported AMI functions. No exception leaves them: each catches everything raised below
 // and returns its failure result. A handle that is not a live instance of this library (never
-// made here, or closed) gives 0 and is not touched. A GetWave after a failed Init of its instance
-// returns 0 and logs the reason the Init failed. GSL's error handler is off while they run.
+// made here, or closed) gives 0 and an error line that says so, and is never dereferenced.
+// AMI_Init on a live handle applies the arguments it is given (gRenewInstance). A GetWave after
+// a failed Init of its instance returns 0 and logs the reason the Init failed. GSL's error handler
+// is off while they run.
 // The calls on one instance come one at a time: a call of another thread on it (AMI_Resolve on
 // the current instance among them) waits for the one in progress; calls on other instances go
 // on meanwhile, and no lock of the process is held across a call on an instance.
@@ -61,6 +63,29 @@ bool Guarded(const char* where, Body body, ORV::TCaught* caught = nullptr) noexc
     });
 }
 
+// Logs the error line of a refused call into this call's capture and hands its text back in msg
+// (the calling thread's slot of failed creations). Never throws.
+void RefuseInit(const std::string& why, char** msg) noexcept
+{
+    Guarded("AMI_Init", [&] {
+        ORV::gAttachCapture(true);
+        ORV::TLogger::Instance().Log(ORV::LOG_ERROR, "AMI_Init failed: %s", why.c_str());
+        const std::string text = ORV::gCapturedText();
+        ORV::gDetachCapture();
+        if (msg)
+            *msg = ORV::gHoldFailureText(text);
+    });
+}
+
+// The error line of a GetWave or Close on a handle that names no live instance. Never throws.
+void RefuseHandle(const char* where, const void* handle) noexcept
+{
+    Guarded(where, [&] {
+        ORV::TLogger::Instance().Log(ORV::LOG_ERROR, "%s failed: AMI_memory %s.", where,
+                                     ORV::gNoInstanceText(handle).c_str());
+    });
+}
+
 bool FitsInt(long value)
 {
     return value >= long(INT_MIN) && value <= long(INT_MAX);
@@ -92,22 +117,35 @@ ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggre
     if (!AMI_memory_handle) {
         // The older build refuses it without a word.
         if constexpr (!ORV::OLDER_BUILD)
-            Guarded("AMI_Init", [&] {
-                ORV::gAttachCapture(true);
-                ORV::TLogger::Instance().Log(ORV::LOG_ERROR, "AMI_Init failed: AMI_memory_handle is null.");
-                const std::string text = ORV::gCapturedText();
-                ORV::gDetachCapture();
-                if (msg)
-                    *msg = ORV::gHoldFailureText(text);
-            });
+            RefuseInit("AMI_memory_handle is null.", msg);
         return 0;
     }
     // The instance is this call's until it returns.
     ORV::TInstanceCall call;
     TAMIInterface* instance = call.Enter(*AMI_memory_handle) ? call.Get() : nullptr;
-    if (!instance && *AMI_memory_handle)
+    if (!instance && *AMI_memory_handle) {
+        RefuseInit("*AMI_memory_handle " + ORV::gNoInstanceText(*AMI_memory_handle) +
+                       "; it is null for a new instance.",
+                   msg);
         return 0;
-    if (!instance) {
+    }
+    if (instance) {
+        // Other arguments than the instance was made from make it anew behind the same handle.
+        ORV::TCaught caught;
+        if (!Guarded("AMI_Init", [&] {
+                instance = ORV::gRenewInstance(AMI_parameters_in, sample_interval, bit_time, call);
+            }, &caught)) {
+            // The instance stays as it was, refused until an Init succeeds on it.
+            NoteInitResult(*instance, false, 0, caught);
+            Guarded("AMI_Init", [&] {
+                const std::string text = ORV::gCapturedText();
+                ORV::gDetachCapture();
+                if (msg)
+                    *msg = instance->HoldText(TAMIInterface::SLOT_MSG, text);
+            });
+            return 0;
+        }
+    } else {
         // The older build refuses a null parameter string without a word.
         if (ORV::OLDER_BUILD && !AMI_parameters_in)
             return 0;
@@ -123,7 +161,7 @@ ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggre
             });
             return 0;
         }
-        *AMI_memory_handle = static_cast<void*>(instance);
+        *AMI_memory_handle = call.Handle();
     }
 
     int result = 0;
@@ -157,8 +195,10 @@ ORV_EXPORT long AMI_GetWave(double* wave, long wave_size, double* clock_times,
     const ORV::TGslErrorGuard gsl;
     ORV::TInstanceCall call;
     TAMIInterface* instance = call.Enter(AMI_memory) ? call.Get() : nullptr;
-    if (!instance)
+    if (!instance) {
+        RefuseHandle("AMI_GetWave", AMI_memory);
         return 0;
+    }
     if (!instance->InitFailure().empty()) {
         // No stage runs after a failed Init; the block stays as it came.
         Guarded("AMI_GetWave", [&] {
@@ -182,8 +222,10 @@ ORV_EXPORT long AMI_Close(void* AMI_memory)
 {
     const ORV::TGslErrorGuard gsl;
     ORV::TInstanceCall call;
-    if (!call.Enter(AMI_memory))
+    if (!call.Enter(AMI_memory)) {
+        RefuseHandle("AMI_Close", AMI_memory);
         return 0;
+    }
     const bool ok = Guarded("AMI_Close", [&] { call.Close(); });
     return ok ? 1 : 0;
 }

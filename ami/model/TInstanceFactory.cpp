@@ -1,5 +1,6 @@
 #include "ami/model/TInstanceFactory.h"
 
+#include <cstdint>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -11,18 +12,25 @@
 #include "ami/model/TAMIModel.h"
 #include "ami/model/TProxyFactory.h"
 #include "ami/param/TAMIParam.h"
+#include "foundation/Number.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
 #include "variants/OlderBuild.h"
 
 namespace ORV {
 
-// An instance with the lock of the calls working on it. Recursive: a proxy whose user library is
+// An instance with the lock of the calls working on it, its handle and what it was made from.
+// The handle stays when AMI_Init makes the instance anew. Recursive: a proxy whose user library is
 // this library calls in again on its own thread.
 struct TInstanceSlot {
-    explicit TInstanceSlot(TAMIInterface* made) : instance(made) {}
+    TInstanceSlot(TAMIInterface* made, const void* id) : instance(made), handle(id) {}
     std::recursive_mutex calls;
-    TAMIInterface* instance;  // null once closed (read and written with calls held)
+    const void* const handle;
+    // Read and written with calls held.
+    TAMIInterface* instance;  // null once closed
+    std::string paramsIn;
+    double sampleInterval = 0.0;
+    double bitTime = 0.0;
 };
 
 namespace {
@@ -38,6 +46,23 @@ const char* const OS_TYPE = "Linux64";
 std::mutex gInstancesLock;
 std::map<const void*, std::shared_ptr<TInstanceSlot>> gLive;
 std::weak_ptr<TInstanceSlot> gCurrent;
+// Handles made so far (under gInstancesLock).
+std::uint64_t gHandlesMade = 0;
+
+// A handle that no instance of the process had before: a closed instance's handle never names a
+// later one, as its address might. The count of handles made, through a one-to-one scramble (an
+// odd factor, then a key of this process's layout), so that small numbers and pointers, what an
+// uninitialised variable holds, are hardly ever one; never null.
+const void* NewHandle()
+{
+    const std::uint64_t key = std::uint64_t(reinterpret_cast<std::uintptr_t>(&gLive));
+    std::uint64_t id = 0;
+    do {
+        std::lock_guard<std::mutex> lock(gInstancesLock);
+        id = (++gHandlesMade * 0x9E3779B97F4A7C15ull) ^ key;
+    } while (id == 0);
+    return reinterpret_cast<const void*>(std::uintptr_t(id));
+}
 
 // The log capture of the AMI_Init call running on this thread (null outside one).
 thread_local TInitLog* tInitLog = nullptr;
@@ -175,6 +200,11 @@ TAMIInterface* TInstanceCall::Get() const
     return mSlot ? mSlot->instance : nullptr;
 }
 
+void* TInstanceCall::Handle() const
+{
+    return mSlot ? const_cast<void*>(mSlot->handle) : nullptr;
+}
+
 void TInstanceCall::Close()
 {
     TAMIInterface* const instance = Get();
@@ -182,7 +212,7 @@ void TInstanceCall::Close()
         return;
     {
         std::lock_guard<std::mutex> lock(gInstancesLock);
-        gLive.erase(instance);
+        gLive.erase(mSlot->handle);
         gCurrent.reset();
     }
     mSlot->instance = nullptr;
@@ -197,6 +227,15 @@ char* gHoldFailureText(const std::string& text)
     slot.assign(text.begin(), text.end());
     slot.push_back('\0');
     return slot.data();
+}
+
+std::string gNoInstanceText(const void* handle)
+{
+    if (!handle)
+        return "is null: it names no instance of this library";
+    return gFormat("%p names no instance of this library (none that its AMI_Init made, or one "
+                   "closed since)",
+                   handle);
 }
 
 void gPrintBanner(std::ostream& out, const TAMIInterface& instance, bool proxy)
@@ -231,14 +270,17 @@ void gPrintBanner(std::ostream& out, const TAMIInterface& instance, bool proxy)
     }
 }
 
-TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, double bitTime,
-                               TInstanceCall& call)
+TAMIInterface* TInstanceCall::Make(const char* paramsIn, double sampleInterval, double bitTime,
+                                   TInstanceCall& call, std::shared_ptr<TInstanceSlot> slot,
+                                   const std::string& why)
 {
     TLogger& log = TLogger::Instance();
     log.SetConsoleOutput(true);
     // The older build does not capture the log of instance creation.
     if constexpr (!OLDER_BUILD)
         gAttachCapture(true);
+    if (!why.empty())
+        log.Log(LOG_INFO, "%s", why.c_str());
 
     if (!paramsIn)
         ORV_THROW("AMI_parameters_in is null.");
@@ -271,16 +313,21 @@ TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, doub
         instance = TAMIModel::BuildModel(tree, name, sampleInterval, bitTime);
 
     // Current from here on, and held by this call until its AMI_Init is done.
-    std::shared_ptr<TInstanceSlot> slot;
+    TAMIInterface* const before = slot ? slot->instance : nullptr;
+    std::weak_ptr<TInstanceSlot> current;
     try {
-        slot = std::make_shared<TInstanceSlot>(instance);
+        if (!slot) {
+            slot = std::make_shared<TInstanceSlot>(instance, NewHandle());
+            call.Hold(slot);
+        }
     } catch (...) {
         DeleteQuietly(instance);
         throw;
     }
-    call.Hold(slot);
+    slot->instance = instance;
     {
         std::lock_guard<std::mutex> lock(gInstancesLock);
+        current = gCurrent;
         gCurrent = slot;
     }
     try {
@@ -289,21 +336,72 @@ TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, doub
         std::ostringstream banner;
         gPrintBanner(banner, *instance, proxy);
         log.WriteStdout(banner.str());
+        slot->paramsIn = text;
+        slot->sampleInterval = sampleInterval;
+        slot->bitTime = bitTime;
         std::lock_guard<std::mutex> lock(gInstancesLock);
-        gLive[instance] = slot;
+        gLive[slot->handle] = slot;
     } catch (...) {
         {
             std::lock_guard<std::mutex> lock(gInstancesLock);
             if (gCurrent.lock() == slot)
-                gCurrent.reset();
+                gCurrent = before ? current : std::weak_ptr<TInstanceSlot>();
         }
-        slot->instance = nullptr;
+        slot->instance = before;
         DeleteQuietly(instance);
-        call.Release();
+        if (!before)
+            call.Release();
         throw;
     }
+    return instance;
+}
+
+namespace {
+
+// What AMI_Init's arguments change against those the instance was made from; empty when none.
+std::string Changes(const TInstanceSlot& slot, const char* paramsIn, double sampleInterval,
+                    double bitTime)
+{
+    std::string changed;
+    const auto add = [&changed](const char* what) {
+        changed += (changed.empty() ? "" : ", ") + std::string(what);
+    };
+    if (!paramsIn || slot.paramsIn != paramsIn)
+        add("AMI_parameters_in");
+    // Bit for bit: a value that is not a number is never the same.
+    if (!(slot.sampleInterval == sampleInterval))
+        add("sample_interval");
+    if (!(slot.bitTime == bitTime))
+        add("bit_time");
+    return changed;
+}
+
+}  // namespace
+
+TAMIInterface* gCreateInstance(const char* paramsIn, double sampleInterval, double bitTime,
+                               TInstanceCall& call)
+{
+    TAMIInterface* const instance =
+        TInstanceCall::Make(paramsIn, sampleInterval, bitTime, call, nullptr, std::string());
     gInstanceOpened();
     return instance;
+}
+
+TAMIInterface* gRenewInstance(const char* paramsIn, double sampleInterval, double bitTime,
+                              TInstanceCall& call)
+{
+    const std::shared_ptr<TInstanceSlot> slot = call.mSlot;
+    if (!slot || !slot->instance)
+        return nullptr;
+    const std::string changed = Changes(*slot, paramsIn, sampleInterval, bitTime);
+    if (changed.empty())
+        return slot->instance;
+    TAMIInterface* const old = slot->instance;
+    TAMIInterface* const made = TInstanceCall::Make(
+        paramsIn, sampleInterval, bitTime, call, slot,
+        "AMI_Init again with another " + changed + ": the instance is made anew.");
+    DeleteQuietly(old);
+    return made;
 }
 
 int gInitInstance(TAMIInterface& instance, double* impulseMatrix, int rows, int aggressors,
