@@ -194,7 +194,8 @@ tests tests-sanitize build-sanitize ctest --test-dir build/sanitize -LE plain -E
 
 # ThreadSanitizer: the library with the threads tests (a host's threads through the library, also
 # through two copies of it) and the export tests, each test of the programs built here; any report
-# fails the test (but those of scripts/tsan.supp). The cold threads test meets the library's first use in several threads.
+# fails the test (but those of scripts/tsan.supp). The cold threads test meets the library's first
+# use in several threads.
 build build-tsan stage_build build/tsan OrvaneAMI fake_user_ami ami_threads_test ami_cold_threads_test \
                              ami_spice_threads_test ami_copies_test ami_exports_tests ami_library_tests \
                              ami_exports_longrun_test -- \

@@ -63,14 +63,15 @@ bool Guarded(const char* where, Body body, ORV::TCaught* caught = nullptr) noexc
     });
 }
 
-// Logs the error line of a refused call into this call's capture and hands its text back in msg
-// (the calling thread's slot of failed creations). Never throws.
+// Logs the error line of a refused AMI_Init and hands its text back in msg (the calling thread's
+// slot of failed creations); the older build captures no log and so hands back an empty text.
+// Never throws.
 void RefuseInit(const std::string& why, char** msg) noexcept
 {
     Guarded("AMI_Init", [&] {
         ORV::gAttachCapture(true);
         ORV::TLogger::Instance().Log(ORV::LOG_ERROR, "AMI_Init failed: %s", why.c_str());
-        const std::string text = ORV::gCapturedText();
+        const std::string text = ORV::OLDER_BUILD ? std::string() : ORV::gCapturedText();
         ORV::gDetachCapture();
         if (msg)
             *msg = ORV::gHoldFailureText(text);

@@ -1,5 +1,6 @@
 // The AMI parameter string through the exports: AMI_Init on a small channel, two GetWave
-// blocks, Resolve, Close, and then the calls a careless host makes on the closed handle.
+// blocks, AMI_Init again on the handle (the same string, then another), Resolve, Close, and then
+// the calls a careless host makes on the closed handle.
 // Inputs that would reach outside the scratch folder or start programs are passed over: paths
 // (a slash or backslash), the proxy (which runs user commands) and the SPICE stage.
 #include <cmath>
@@ -72,6 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<double> clocks(wave.size() + 1, -1.0);
     AMI_GetWave(wave.data(), 1, clocks.data(), &out, handle);
     AMI_GetWave(wave.data() + 1, long(wave.size()) - 1, clocks.data(), &out, handle);
+    // AMI_Init again on the handle: with the same string (the instance's Init again), then with
+    // the string less its last character (the instance made anew from it, or refused), a block
+    // after each.
+    std::vector<char> other(params.begin(), params.end() - 1);
+    other.back() = '\0';
+    for (char* again : {params.data(), other.data()}) {
+        AMI_Init(impulse.data(), kRows, 1, kDt, kBitTime, again, &out, &handle, &msg);
+        if (msg)
+            (void)std::strlen(msg);
+        AMI_GetWave(wave.data(), 100, clocks.data(), &out, handle);
+    }
     AMI_Resolve(kBitTime, params.data(), &out);
     AMI_Resolve_Close(out);
     AMI_Close(handle);

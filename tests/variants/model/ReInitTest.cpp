@@ -2,9 +2,12 @@
 // runs the instance's Init again; with any other parameter string, sample interval or bit time it
 // gives what a new instance of those arguments gives (an info line says so), behind the same
 // handle, or refuses them by name (the instance then refuses GetWave until an Init succeeds).
+// A handle that names no instance is refused by every call with a line that says so.
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -255,6 +258,44 @@ TEST_F(ReInit, UnusableArgumentsAreRefusedByNameUntilGoodOnesCome)
         ExpectSameAsFresh(again, fresh);
         EXPECT_EQ(Library().close(handle), 1);
     }
+}
+
+// A closed instance's handle, a pointer into the host's memory and a small number (what an
+// uninitialised variable holds): AMI_Init, AMI_GetWave and AMI_Close each return 0 with an error
+// line naming the handle, leave the handle and the memory it points at alone, and the library
+// goes on.
+TEST_F(ReInit, HandlesThatNameNoInstanceAreRefusedByName)
+{
+    std::vector<unsigned char> host(512, 0xC3);
+    void* closed = nullptr;
+    TOutcome made;
+    ASSERT_EQ(InitOn(closed, {kGain2, kDt, kBit}, made), 1);
+    ASSERT_EQ(Library().close(closed), 1);
+    for (void* handle : {closed, static_cast<void*>(host.data()),
+                         reinterpret_cast<void*>(std::uintptr_t(3))}) {
+        char address[64];
+        std::snprintf(address, sizeof address, "%p", handle);
+        SCOPED_TRACE(address);
+        const std::string names = std::string(address) + " names no instance of this library";
+        void* kept = handle;
+        TOutcome o;
+        EXPECT_EQ(InitOn(kept, {kGain2, kDt, kBit}, o), 0);
+        EXPECT_EQ(kept, handle);
+        EXPECT_EQ(Count(o.log, "E AMI_Init failed: *AMI_memory_handle " + names), 1u) << o.log;
+        EXPECT_EQ(Count(o.message, names), ORV::OLDER_BUILD ? 0u : 1u) << o.message;
+        WaveOn(handle, o);
+        EXPECT_EQ(o.wave, 0);
+        EXPECT_EQ(o.block, Block());
+        EXPECT_EQ(Count(o.log, "E AMI_GetWave failed: AMI_memory " + names), 1u) << o.log;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Library().close(handle), 0);
+        const std::string closeLog = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Count(closeLog, "E AMI_Close failed: AMI_memory " + names), 1u) << closeLog;
+    }
+    EXPECT_EQ(host, std::vector<unsigned char>(512, 0xC3));
+    TOutcome after = Fresh({kGain2, kDt, kBit});
+    EXPECT_EQ(after.init, 1);
+    EXPECT_EQ(after.wave, 1);
 }
 
 }  // namespace
