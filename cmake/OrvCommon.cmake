@@ -100,6 +100,49 @@ function(orv_test_code target)
   endif()
 endfunction()
 
+# The test programs' precompiled header: GoogleTest, GoogleMock and the standard headers most
+# tests include, compiled once (orv_test_pch) and reused by every program of orv_gtest, which
+# compiles with the same options and definitions. ORV_TEST_PCH=OFF compiles without it.
+option(ORV_TEST_PCH "One precompiled header for the test programs" ON)
+set(ORV_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cmath> <complex> <cstdint>
+    <cstdio> <cstdlib> <cstring> <fstream> <functional> <memory> <sstream> <string> <vector>)
+
+# orv_test_options(TARGET): what every test program's own sources compile with.
+function(orv_test_options target)
+  orv_test_code(${target})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${target} PRIVATE
+    ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    ORV_LIBRARY_PATH="$<TARGET_FILE:OrvaneAMI>")
+endfunction()
+
+# orv_test_pch_target(): the target orv_test_pch that compiles the shared precompiled header (made
+# in tests/ before the folders of the programs that reuse it).
+function(orv_test_pch_target)
+  if(ORV_TEST_PCH)
+    add_library(orv_test_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+    target_link_libraries(orv_test_pch PRIVATE GTest::gtest GTest::gmock)
+    orv_test_options(orv_test_pch)
+    # Compiled as the programs' sources are (position-independent executables).
+    set_target_properties(orv_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(orv_test_pch PRIVATE -fPIE)
+    target_precompile_headers(orv_test_pch PRIVATE ${ORV_TEST_PCH_HEADERS})
+  endif()
+endfunction()
+
+# orv_test_pch(TARGET SOURCES...): TARGET's C++ sources take the shared precompiled header.
+function(orv_test_pch target)
+  if(NOT ORV_TEST_PCH)
+    return()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM orv_test_pch)
+  foreach(src IN LISTS ARGN)
+    if(src MATCHES "\\.c$")
+      set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()
+
 # orv_gtest(NAME SOURCES... [LIBS libs...] [LABELS labels...] [TIMEOUT seconds]): a GoogleTest
 # program whose cases become ctest tests (time limit 600 s per case unless given), run with HOME
 # set to a folder of its own under build/test-home.
@@ -112,11 +155,8 @@ function(orv_gtest name)
     add_dependencies(orv_tests_other ${name})
   endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  orv_test_code(${name})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE
-    ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    ORV_LIBRARY_PATH="$<TARGET_FILE:OrvaneAMI>")
+  orv_test_options(${name})
+  orv_test_pch(${name} ${A_SOURCES})
   include(GoogleTest)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)

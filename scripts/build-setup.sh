@@ -14,6 +14,8 @@ fi
 # count: builds in sibling folders (the full and the AMI-only build, whose commands differ only for
 # the sources that include variants/OlderBuild.h) and clones elsewhere share their entries.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
+# The test programs' precompiled header is cached only when the cache may ignore its time stamps.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 
 orv_configure() {
   local dir=$1

@@ -3,8 +3,10 @@
 # AMI-only build runs the tests of its own differences); a ThreadSanitizer build of the library
 # runs the threads and export tests; then runs each fuzz target briefly with every saved crash
 # input (scripts/fuzz.sh).
-# Tests labelled "plain" (the real ngspice program loading the library, an unsanitized .so) run in
-# build/full; all others run under AddressSanitizer and UndefinedBehaviorSanitizer in build/sanitize.
+# Tests labelled "plain" run in build/full: those where the real ngspice program loads the library
+# (an unsanitized .so) and the field solver's long accuracy solves, whose numerics run several
+# times faster there; all others run under AddressSanitizer and UndefinedBehaviorSanitizer in
+# build/sanitize.
 # Each build builds the test programs it runs. The sanitizer build is clang's fuzz build: the same
 # objects serve the tests and the fuzz targets. The builds carry line tables as debug information,
 # use lld when installed and the compiler cache of scripts/build-setup.sh.
