@@ -312,7 +312,8 @@ std::string TAMIModel::TimingRefusal() const
     for (int entry : {int(ENTRY_SAMP_INT), int(ENTRY_BIT_TIME)})
         if (!PositiveSeconds(Value(entry), seconds[entry == ENTRY_SAMP_INT ? 0 : 1]))
             return std::string(entry == ENTRY_SAMP_INT ? "Sample interval " : "Bit time ") +
-                   Value(entry) + " is not a positive number of seconds.";
+                   gQuoteText(Value(entry)) + " (" + TimingName(entry) +
+                   ") is not a positive number of seconds.";
     const double dt = seconds[0], bitTime = seconds[1];
     if (!(bitTime >= MIN_BIT_TIME && bitTime <= MAX_BIT_TIME))
         return gFormat("Bit time %s s (%s) is outside %g to %g s (10 Tb/s to 1 Mb/s), the bit "

@@ -157,10 +157,7 @@ bool TSubStage::IsBlank(int entry) const
     return Value(entry).find_first_not_of(TRIM_SET) == std::string::npos;
 }
 
-namespace {
-
-// "A, B or C".
-std::string NameList(const char* const* names, int count)
+std::string gNameList(const char* const* names, int count)
 {
     std::string list;
     for (int i = 0; i < count; ++i)
@@ -168,20 +165,18 @@ std::string NameList(const char* const* names, int count)
     return list;
 }
 
-}  // namespace
-
 int TSubStage::ChoiceSetting(int entry, const char* const* names, int count, int fallback) const
 {
     if (IsBlank(entry)) {
         if (fallback >= 0)
             return fallback;
-        throw StageName() + ": " + Name(entry) + " is absent: it takes " + NameList(names, count);
+        throw StageName() + ": " + Name(entry) + " is absent: it takes " + gNameList(names, count);
     }
     std::string text = Value(entry);
     strTrim(text);
     const int index = FindName(text, names, count);
     if (index < 0)
-        throw SettingText(entry) + " is not " + NameList(names, count);
+        throw SettingText(entry) + " is not " + gNameList(names, count);
     return index;
 }
 

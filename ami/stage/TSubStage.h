@@ -31,6 +31,9 @@ class TAMIParam;
 // given (pass them upper-cased).
 int FindName(const std::string& text, const char* const* names, int count);
 
+// "A, B or C": the count names, for a refusal that lists what a setting takes.
+std::string gNameList(const char* const* names, int count);
+
 // One row of a stage's key table.
 struct TStageKey {
     const char* name;

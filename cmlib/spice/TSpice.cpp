@@ -133,6 +133,13 @@ int findColumn(const std::vector<std::string>& names, const std::vector<const ch
 
 bool TSpice::Setup()
 {
+    const std::string fault = SettingsFault();
+    if (!fault.empty())
+        throw StageName() + ": " + fault;
+    if (IsBlank(SPC_CKT_FILE))
+        throw StageName() + ": SPC_CKT_FILE is absent: it names the file of the sub-circuit";
+    if (!isReadableFile(Value(SPC_CKT_FILE)))
+        throw SettingText(SPC_CKT_FILE) + " names no file that can be read";
     // The history is kept as samples: at most kMaxHistory of them.
     if (!IsBlank(SPC_HIST_WIN))
         NumberSetting(SPC_HIST_WIN, 0.0, double(kMaxHistory) * SampleInterval(),
@@ -208,9 +215,6 @@ bool TSpice::DefineKeys(TAMIParam& tree)
             mParamText += " " + p;
     }
 
-    if (Value(SPC_SUB_NAME).empty())
-        logger().Log(TLogger::ERROR, MessageText(21), "SPC_SUB_NAME");
-
     const std::string& exe = Value(SPC_EXE_FILE);
     if (!exe.empty() && isReadableFile(exe) && ::access(exe.c_str(), X_OK) == 0) {
         mSimulator = exe;
@@ -222,14 +226,41 @@ bool TSpice::DefineKeys(TAMIParam& tree)
                      exe.c_str());
     }
 
+    // A sub-circuit name or file that is absent or cannot be read is refused in Setup.
     const std::string& ckt = Value(SPC_CKT_FILE);
-    if (ckt.empty())
-        logger().Log(TLogger::ERROR, MessageText(21), "SPC_CKT_FILE");
-    else if (!isReadableFile(ckt))
-        logger().Log(TLogger::ERROR, MessageText(22), ckt.c_str());
-    else
+    if (!ckt.empty() && isReadableFile(ckt))
         mWorkDir = gFileDirName(ckt);
     return true;
+}
+
+std::string TSpice::SettingsFault() const
+{
+    auto quoted = [this](int key) { return Name(key) + " " + gQuoteText(Value(key)); };
+    for (int i = 0; i < KEY_COUNT; ++i)
+        if (hasControl(Value(i)))
+            return quoted(i) + " holds a control character";
+    if (Value(SPC_CKT_FILE).find(';') != std::string::npos)
+        return quoted(SPC_CKT_FILE) + " holds ';'";
+    const std::string& sub = Value(SPC_SUB_NAME);
+    if (sub.empty())
+        return "SPC_SUB_NAME is absent: it names the sub-circuit the stage runs";
+    if (hasBlank(sub))
+        return quoted(SPC_SUB_NAME) + " is not one name";
+    std::vector<std::string> rawItems;
+    gSplitString(Value(SPC_PARM_VAL), rawItems, ",", true);
+    for (const std::string& item : rawItems)
+        if (hasBlank(item))
+            return quoted(SPC_PARM_VAL) + ": item " + gQuoteText(item) + " holds a blank";
+    std::vector<std::string> items;
+    gSplitString(mParamText, items, " ", true);
+    for (const std::string& item : items) {
+        if (item.empty())
+            continue;
+        if (item.find('=') == std::string::npos || item.front() == '=' || item.back() == '=' ||
+            item.find_first_of(";$") != std::string::npos)
+            return quoted(SPC_PARM_VAL) + ": item " + gQuoteText(item) + " is not name=value";
+    }
+    return std::string();
 }
 
 bool TSpice::BuildDeck(const double* x, int n, double dt, std::vector<std::string>& lines,
@@ -238,37 +269,9 @@ bool TSpice::BuildDeck(const double* x, int n, double dt, std::vector<std::strin
     lines.clear();
     const std::string& ckt = Value(SPC_CKT_FILE);
     const std::string& sub = Value(SPC_SUB_NAME);
-    for (int i = 0; i < KEY_COUNT; ++i)
-        if (hasControl(Value(i))) {
-            error = "setting " + Name(i) + " holds a control character";
-            return false;
-        }
-    if (ckt.find(';') != std::string::npos) {
-        error = "setting SPC_CKT_FILE holds ';'";
+    error = SettingsFault();
+    if (!error.empty())
         return false;
-    }
-    if (sub.empty() || hasBlank(sub)) {
-        error = "setting SPC_SUB_NAME must be one name";
-        return false;
-    }
-    std::vector<std::string> items;
-    gSplitString(mParamText, items, " ", true);
-    for (const std::string& item : items) {
-        if (item.empty())
-            continue;
-        if (item.find('=') == std::string::npos || item.front() == '=' || item.back() == '=' ||
-            item.find_first_of(";$") != std::string::npos) {
-            error = "setting SPC_PARM_VAL item '" + item + "' is not name=value";
-            return false;
-        }
-    }
-    std::vector<std::string> rawItems;
-    gSplitString(Value(SPC_PARM_VAL), rawItems, ",", true);
-    for (const std::string& item : rawItems)
-        if (hasBlank(item)) {
-            error = "setting SPC_PARM_VAL item '" + item + "' holds a blank";
-            return false;
-        }
     if (n < 1 || !(dt > 0.0) || !std::isfinite(dt)) {
         error = "no samples or no sample interval";
         return false;

@@ -35,7 +35,9 @@ public:
     }
     ~TSpice() override;
 
-    // A history window given as text that is not wholly a number is refused, naming it.
+    // Refuses, naming the setting and its value, a sub-circuit name or file that is absent, a
+    // file that cannot be read, a setting the deck cannot take (SettingsFault) and a history
+    // window that is not a number within its range.
     bool Setup() override;
     // Ends the run: the next block starts from rest.
     bool Reset() override;
@@ -57,6 +59,10 @@ public:
     // external, ".tran" as long as a run may be and the outputs saved (the samples are not used).
     bool BuildDeck(const double* samples, int count, double dt, std::vector<std::string>& lines,
                    std::string& error, bool external = false) const;
+    // Why the settings would inject deck lines or name no sub-circuit (a control character in a
+    // setting, ';' in the file name, a name that is absent or not one word, a parameter item
+    // that is not name=value), beginning with the setting's name; empty when they are fine.
+    std::string SettingsFault() const;
 
     // Samples of input history kept ahead of a block at sample interval dt.
     int HistoryLength(double dt) const;

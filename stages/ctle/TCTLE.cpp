@@ -354,9 +354,14 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
     case DATA_FILE: {
         std::string path = ResolveTablePath();
         if (path.empty()) {
-            TLogger::Instance().Log(LOG_ERROR, "CTLE response file %s not found",
-                                    Value(KEY_FILE).c_str());
-            return false;
+            if (IsBlank(KEY_FILE))
+                throw StageName() + ": " + Name(KEY_FILE) +
+                    " is absent: CTLE_DATA_FILE reads the response from a table";
+            const char* dir = os::GetEnv("AMI_LIB_PATH");
+            throw SettingText(KEY_FILE) + " names no file that can be read" +
+                (dir ? ", as given or as " + gFileBaseName(Value(KEY_FILE), true) +
+                           " in AMI_LIB_PATH " + dir
+                     : std::string());
         }
         const int column = IntegerSetting(KEY_INDX, 0);
         TTable table;
@@ -382,8 +387,7 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
             std::string reason;
             if (gOlderCtleListResponse(Value(KEY_POLE), Value(KEY_ZERO), response, reason))
                 return true;
-            TLogger::Instance().Log(LOG_ERROR, "CTLE pole and zero lists: %s", reason.c_str());
-            return false;
+            throw "CTLE: " + CurveText(DATA_PZDT) + ": " + reason;
         }
         TPoleZero pz = PoleZero();
         gCtlePoleZeroResponse(pz.gain, pz.poles, pz.zeros, response);

@@ -1,5 +1,6 @@
 #include "stages/dsp/TDSP.h"
 
+#include <algorithm>
 #include <new>
 
 #include "ami/model/TStageRegistry.h"
@@ -135,6 +136,19 @@ void TDSP::CheckDesignSetting(int key, double fs) const
     }
 }
 
+bool TDSP::RangeOutsideDesign(int key) const
+{
+    const int family = int(mSettings[KEY_FTNAME]);
+    const int type = int(mSettings[KEY_FTTYPE]);
+    const bool prototype = family != FAM_BIQUAD && family != FAM_CUSTOM;
+    if (key == KEY_ORDER)
+        return prototype;
+    if (key == KEY_BW)
+        return prototype ||
+               (family == FAM_BIQUAD && (type == TYP_BP || type == TYP_BG || type == TYP_BS));
+    return true;
+}
+
 bool TDSP::Setup()
 {
     // Parse everything before the design is touched: a value that is no number, or a name that
@@ -164,14 +178,24 @@ bool TDSP::Setup()
     mReported.clear();
     std::vector<int> used;
     CreateDesign(&used);
-    if (!mDesign)
-        throw StageName() + ": " + Value(KEY_FTNAME) + " has no " + Value(KEY_FTTYPE) + " design";
-    // Each setting the design takes is given (a gain is 0 dB when not) within its range; a
-    // refused design is not kept.
+    if (!mDesign) {
+        const int family = int(settings[KEY_FTNAME]);
+        std::vector<const char*> types;
+        for (int type = 0; type < TYP_COUNT; ++type)
+            if (HasDesign(family, type))
+                types.push_back(kTypes[type]);
+        throw SettingText(KEY_FTNAME) + " has no design of " +
+            SettingText(KEY_FTTYPE).substr(StageName().size() + 2) + ": " + kFamilies[family] +
+            " designs " + gNameList(types.data(), int(types.size()));
+    }
+    // Each setting the design takes is given (a gain is 0 dB when not) within its range, and one
+    // it does not take but is given lies within its range too; a refused design is not kept.
     try {
-        for (int key : used)
-            if (key != KEY_SRATE)
+        for (int key = KEY_ORDER; key < KEY_COUNT; ++key) {
+            const bool takes = std::find(used.begin(), used.end(), key) != used.end();
+            if (takes || (!IsBlank(key) && RangeOutsideDesign(key)))
                 CheckDesignSetting(key, settings[KEY_SRATE]);
+        }
     } catch (...) {
         mDesign.reset();
         throw;

@@ -73,9 +73,16 @@ private:
     // Makes the design of the settings' family and type in mDesign (null for none) and hands
     // it its parameter set; used (when given) receives the setting positions it takes.
     void CreateDesign(std::vector<int>* used = nullptr);
+    // True when the kit designs the type in the family.
+    static bool HasDesign(int family, int type);
     // Refuses, naming it, a setting the design takes that is absent (a gain is 0 dB when not
     // given) or outside its range at sample rate fs.
     void CheckDesignSetting(int key, double fs) const;
+    // True when the setting has a range whether the design reads it or not: every number
+    // setting but the order outside the prototype families and the band's width where the
+    // family and type give it no meaning (a biquad low-pass, high-pass or shelf, a custom
+    // section).
+    bool RangeOutsideDesign(int key) const;
     std::vector<std::string> ReportSignature() const;
 
     std::vector<double> mSettings = std::vector<double>(KEY_COUNT, 0.0);

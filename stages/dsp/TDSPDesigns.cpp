@@ -86,6 +86,14 @@ const std::vector<TDesignChoice>& Choices()
 
 }  // namespace
 
+bool TDSP::HasDesign(int family, int type)
+{
+    for (const TDesignChoice& c : Choices())
+        if (c.family == family && (c.type == ANY || c.type == type))
+            return true;
+    return false;
+}
+
 void TDSP::CreateDesign(std::vector<int>* used)
 {
     mDesign.reset();

@@ -19,14 +19,6 @@ namespace ORV {
 
 ORV_REGISTER_STAGE(TFFEOpt, "FFEOPT");
 
-namespace {
-
-void LogFailure(const std::string& path, const std::string& reason)
-{
-    TLogger::Instance().Log(LOG_ERROR, "FFE tap optimiser, %s: %s", path.c_str(), reason.c_str());
-}
-}  // namespace
-
 const TStageKey TFFEOpt::kKeys[TFFEOpt::KEY_COUNT] = {
     {"AMI_FFEO_CHAN", "Channel pulse response file"},
     {"AMI_FFEO_NPRE", "Number of pre-cursor taps"},
@@ -57,18 +49,20 @@ bool TFFEOpt::Optimise()
     if (!os::IsNonDirectory(path) || !gFileExists(path))
         throw SettingText(KEY_CHAN) + " names no file that can be read";
     TTable table;
-    if (!ReadTable(KEY_CHAN, path, table))
+    std::vector<std::size_t> lines;
+    if (!ReadTable(KEY_CHAN, path, table, &lines))
         throw SettingText(KEY_CHAN) + " could not be read as a table";
     std::string reason;
     TPulseTable pulse;
     std::vector<double> cursors;
     int peak = 0;
     std::vector<double> taps;
-    if (!gReadPulseTable(table, pulse, reason) || !gSamplePulse(pulse, BitTime(), cursors, peak, reason) ||
-        !gSolveTaps(cursors, peak, npre, npos, taps, reason)) {
-        LogFailure(path, reason);
+    if (!gReadPulseTable(table, lines, pulse, reason))
+        throw "FFEOPT: AMI_FFEO_CHAN " + path + (reason.rfind("line ", 0) == 0 ? ", " : ": ") +
+            reason;
+    if (!gSamplePulse(pulse, BitTime(), cursors, peak, reason) ||
+        !gSolveTaps(cursors, peak, npre, npos, taps, reason))
         throw "FFEOPT: AMI_FFEO_CHAN " + path + ": " + reason;
-    }
     mTaps = taps;
 
     const std::string& resultPath = Value(KEY_FILE);

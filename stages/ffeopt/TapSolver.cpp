@@ -49,38 +49,48 @@ struct TGslVector {
 };
 }  // namespace
 
-bool gReadPulseTable(const TTable& table, TPulseTable& pulse, std::string& reason)
+bool gReadPulseTable(const TTable& table, const std::vector<std::size_t>& lines,
+                     TPulseTable& pulse, std::string& reason)
 {
     pulse.time.clear();
     pulse.value.clear();
+    auto at = [&](std::size_t row, int column) {
+        std::string where = row < lines.size() ? "line " + std::to_string(lines[row]) : "";
+        if (column > 0)
+            where += (where.empty() ? "" : ", ") + std::string("column ") + std::to_string(column);
+        return where.empty() ? where : where + ": ";
+    };
     bool header = false;
-    for (const TRow& row : table) {
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        const TRow& row = table[r];
         // The table reader empties comment rows; a pulse table must not hold any.
         if (IsBlankRow(row)) {
-            reason = "the pulse table holds comment rows";
+            reason = at(r, 0) + "the pulse table holds comment rows";
             return false;
         }
         // The table reader pads short rows with empty cells: those count as missing.
         if (row.size() < 2 || row[0].empty() || row[1].empty()) {
-            reason = "the pulse table needs two columns";
+            reason = at(r, 0) + "the pulse table needs two columns";
             return false;
         }
         if (!header) {
             header = true;
             continue;
         }
-        double t = strToDouble(row[0]);
-        double v = strToDouble(row[1]);
-        if (!std::isfinite(t) || !std::isfinite(v)) {
-            reason = "a pulse value is not finite";
+        double cells[2] = {0.0, 0.0};
+        for (int c = 0; c < 2; ++c) {
+            const TNumberRead read = gReadReal(row[std::size_t(c)], cells[c]);
+            if (!read) {
+                reason = at(r, c + 1) + read.cause;
+                return false;
+            }
+        }
+        if (!pulse.time.empty() && !(cells[0] > pulse.time.back())) {
+            reason = at(r, 1) + "time " + gQuoteText(row[0]) + " does not lie above the one before";
             return false;
         }
-        if (!pulse.time.empty() && !(t > pulse.time.back())) {
-            reason = "pulse times do not increase";
-            return false;
-        }
-        pulse.time.push_back(t);
-        pulse.value.push_back(v);
+        pulse.time.push_back(cells[0]);
+        pulse.value.push_back(cells[1]);
     }
     if (pulse.time.size() < 2) {
         reason = "the pulse table needs at least two data rows";

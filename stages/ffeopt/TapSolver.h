@@ -23,8 +23,11 @@ struct TPulseTable {
 
 // Reads a pulse table (row 0 the header; column 0 time, column 1 value). False with a reason when
 // the table holds comment rows (rows without cells), has fewer than two columns or fewer than two
-// data rows, or times that do not increase. A cell that is no number throws its text.
-bool gReadPulseTable(const TTable& table, TPulseTable& pulse, std::string& reason);
+// data rows, a time or value cell that is not wholly a finite number, or times that do not
+// increase. The reason begins with the line ("line 3: ", "line 3, column 2: ") when lines gives
+// the line each row came from.
+bool gReadPulseTable(const TTable& table, const std::vector<std::size_t>& lines,
+                     TPulseTable& pulse, std::string& reason);
 
 // The cursor samples of a pulse: values taken relative to the first one, sampled once per bit
 // time from an origin a whole number of bit times before the peak. index of the largest sample in

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/LinTestUtil.h"
 #include "common/TempDir.h"
 
 #include <sys/stat.h>
@@ -207,6 +208,67 @@ TEST_F(TSpiceFixture, SettingsThatWouldInjectDeckLinesAreRefused)
         EXPECT_FALSE(s.Process(block, 2, nullptr)) << c.name;
         EXPECT_FALSE(exists(s.DeckPath())) << c.name;
         EXPECT_EQ(block[1], 1.0) << c.name;
+    }
+}
+
+// The settings the stage needs are checked at Setup (so at AMI_Init): an absent sub-circuit name
+// or file, a file that cannot be read and a setting the deck cannot take are refused naming the
+// setting and its value as written; good settings set up.
+TEST_F(TSpiceFixture, SettingsAreRefusedByNameAtSetup)
+{
+    struct Case {
+        std::string items;
+        const char* refusal;  // null: set up
+    };
+    const std::string file = "(SPC_CKT_FILE \"" + ckt + "\")";
+    const std::vector<Case> cases = {
+        {"(SPC_SUB_NAME CTLE)" + file, nullptr},
+        {"(SPC_SUB_NAME CTLE)(SPC_PARM_VAL \"GAIN=2, R=50\")(SPC_HIST_WIN 1e-9)" + file, nullptr},
+        {file, "SPICE: SPC_SUB_NAME is absent: it names the sub-circuit the stage runs"},
+        {"(SPC_SUB_NAME \"\")" + file,
+         "SPICE: SPC_SUB_NAME is absent: it names the sub-circuit the stage runs"},
+        {"(SPC_SUB_NAME \"Ctle X\")" + file, "SPICE: SPC_SUB_NAME \"Ctle X\" is not one name"},
+        {"(SPC_SUB_NAME CTLE)",
+         "SPICE: SPC_CKT_FILE is absent: it names the file of the sub-circuit"},
+        {"(SPC_SUB_NAME CTLE)(SPC_CKT_FILE \"" + dir + "None.sp\")",
+         "names no file that can be read"},
+        {"(SPC_SUB_NAME CTLE)(SPC_CKT_FILE \"" + dir + "\")", "names no file that can be read"},
+        {"(SPC_SUB_NAME CTLE)(SPC_PARM_VAL Gain)" + file,
+         "SPICE: SPC_PARM_VAL \"Gain\": item \"Gain\" is not name=value"},
+        {"(SPC_SUB_NAME CTLE)(SPC_PARM_VAL \"G =2\")" + file,
+         "SPICE: SPC_PARM_VAL \"G =2\": item \"G =2\" holds a blank"},
+        {"(SPC_SUB_NAME CTLE)(SPC_HIST_WIN 1e308)" + file,
+         "SPICE: SPC_HIST_WIN \"1e308\" is not a number from 0 to"},
+        {"(SPC_SUB_NAME CTLE)(SPC_HIST_WIN 1e)" + file,
+         "SPICE: SPC_HIST_WIN \"1e\" is not a number"},
+    };
+    for (const Case& c : cases) {
+        auto s = stage(c.items, false);
+        bool ok = false;
+        const std::string refusal = lintest::SetupRefusal(*s, &ok);
+        if (!c.refusal) {
+            EXPECT_EQ(refusal, "") << c.items;
+            EXPECT_TRUE(ok) << c.items;
+            continue;
+        }
+        EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.items << ": " << refusal;
+        if (refusal.find("SPC_CKT_FILE \"") != std::string::npos)
+            EXPECT_NE(refusal.find(dir), std::string::npos) << refusal;
+    }
+    // The history window at hostile values: taken within 0 to 1048576 samples' time, else
+    // refused naming it and its value.
+    for (const char* value :
+         {"0", "-1", "1e9", "1e308", "inf", "nan", "0x10", "1e", "+", "", "1e-300"}) {
+        auto s = stage(std::string("(SPC_SUB_NAME CTLE)(SPC_HIST_WIN \"") + value + "\")" + file,
+                       false);
+        const std::string refusal = lintest::SetupRefusal(*s);
+        const bool taken = std::string(value) == "0" || std::string(value) == "1e-300" ||
+                           std::string(value).empty();
+        if (taken)
+            EXPECT_EQ(refusal, "") << value;
+        else
+            EXPECT_EQ(refusal.find(std::string("SPICE: SPC_HIST_WIN \"") + value + "\" is not"), 0u)
+                << value << ": " << refusal;
     }
 }
 

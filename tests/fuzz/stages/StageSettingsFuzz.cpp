@@ -1,9 +1,10 @@
 // The stages' number settings through the exports, checked against the number rule: the first
 // byte picks a stage (or, with its high bit, a chain of that many PTH stages), the lines behind
 // it give the stage's number settings in order (an empty line keeps a usable value). A setting
-// given as text that is not wholly a decimal number, an integer setting off its range, and a
-// curve setting the CTLE cannot realise must make AMI_Init return 0 and name the setting once;
-// after a failed AMI_Init every AMI_GetWave returns 0 and leaves the block alone.
+// given as text that is not wholly a decimal number, a number outside the range the README states
+// beside it, an integer setting off its range, and a curve setting the CTLE cannot realise must
+// make AMI_Init return 0 and name one of those settings once; after a failed AMI_Init every
+// AMI_GetWave returns 0 and leaves the block alone.
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -17,12 +18,14 @@
 
 namespace {
 
-enum EKind { NUMBER, INTEGER, POSITIVE, POLES, ZEROS };
+// NUMBER: any finite number; REAL: a finite number from lo to hi; OPEN: above lo and below hi;
+// INTEGER: an integer from lo to hi; POLES, ZEROS: a CTLE list of GHz values.
+enum EKind { NUMBER, REAL, OPEN, INTEGER, POLES, ZEROS };
 
 struct TKey {
     const char* name;
     EKind kind;
-    double lo, hi;     // an integer's range
+    double lo, hi;     // the range of a REAL, OPEN or INTEGER setting
     const char* good;  // the value of an empty line
 };
 
@@ -32,6 +35,11 @@ struct TStage {
 };
 
 const double kIntMax = 2147483647.0;
+// The timing every case runs at, and the bounds that follow from it.
+const double kDt = 1e-11;
+const double kBitTime = 1e-10;
+const double kNyquist = 0.5 / kDt;
+const double kHalfRate = (1.0 / kDt) / 2.0;
 
 const std::vector<TStage>& Stages()
 {
@@ -48,49 +56,51 @@ const std::vector<TStage>& Stages()
           {"CDR_PARM_LOCTOL", NUMBER, 0, 0, "2"},
           {"CDR_PARM_LOCLEN", INTEGER, 0, 65536, "8"}}},
         {"(MDL_SUB_MODS FFE)",
-         {{"FFE_PARM_PRE1", NUMBER, 0, 0, "-0.1"},
+         {{"FFE_PARM_PRE1", REAL, -1, 1, "-0.1"},
           {"FFE_PARM_MAIN", NUMBER, 0, 0, "0.7"},
-          {"FFE_PARM_POS1", NUMBER, 0, 0, "-0.2"},
-          {"FFE_PARM_POS2", NUMBER, 0, 0, "0"},
-          {"FFE_PARM_POS3", NUMBER, 0, 0, "0"}}},
+          {"FFE_PARM_POS1", REAL, -1, 1, "-0.2"},
+          {"FFE_PARM_POS2", REAL, -1, 1, "0"},
+          {"FFE_PARM_POS3", REAL, -1, 1, "0"}}},
         {"(MDL_SUB_MODS AFE)(AMI_AFE_MTYPE AFE_TYPE_TX)",
-         {{"AMI_AFE_VOLTH", NUMBER, 0, 0, "0.5"},
-          {"AMI_AFE_VOLTL", NUMBER, 0, 0, "-0.5"},
-          {"AMI_AFE_IMPED", NUMBER, 0, 0, "50"},
-          {"AMI_AFE_EDGET", NUMBER, 0, 0, "2e-11"},
-          {"AMI_AFE_CCOMP", NUMBER, 0, 0, "1e-13"},
-          {"AMI_AFE_TXDCD", NUMBER, 0, 0, "0"},
-          {"AMI_AFE_TX_RJ", NUMBER, 0, 0, "0"}}},
+         {{"AMI_AFE_VOLTH", REAL, -10, 10, "0.5"},
+          {"AMI_AFE_VOLTL", REAL, -10, 10, "-0.5"},
+          {"AMI_AFE_IMPED", REAL, 0, 1e4, "50"},
+          {"AMI_AFE_EDGET", REAL, 0, 1e-6, "2e-11"},
+          {"AMI_AFE_CCOMP", REAL, 0, 1e-9, "1e-13"},
+          {"AMI_AFE_TXDCD", REAL, -1, 1, "0"},
+          {"AMI_AFE_TX_RJ", REAL, 0, 1, "0"}}},
         {"(MDL_SUB_MODS PTH)",
-         {{"PTH_PARM_OFST", NUMBER, 0, 0, "0.1"}, {"PTH_PARM_GAIN", NUMBER, 0, 0, "2"}}},
+         {{"PTH_PARM_OFST", REAL, -10, 10, "0.1"}, {"PTH_PARM_GAIN", REAL, -1e3, 1e3, "2"}}},
         {"(MDL_SUB_MODS AGC)",
-         {{"AGC_PARM_ATKR", NUMBER, 0, 0, "1e-5"},
-          {"AGC_PARM_DECR", NUMBER, 0, 0, "1e-4"},
-          {"AGC_PARM_REFV", NUMBER, 0, 0, "1"},
-          {"AGC_PARM_GAIN", NUMBER, 0, 0, "1"},
-          {"AGC_PARM_MAXG", NUMBER, 0, 0, "1.2"}}},
+         {{"AGC_PARM_ATKR", REAL, 0, 1, "1e-5"},
+          {"AGC_PARM_DECR", REAL, 0, 1, "1e-4"},
+          {"AGC_PARM_REFV", REAL, 1e-6, 10, "1"},
+          {"AGC_PARM_GAIN", REAL, 1e-4, 1e4, "1"},
+          {"AGC_PARM_MAXG", REAL, 0, 1e4, "1.2"}}},
         {"(MDL_SUB_MODS VCO)(VCO_PARM_WAVE VCO_WAVE_SIN)",
-         {{"VCO_PARM_KVAL", NUMBER, 0, 0, "1e9"},
-          {"VCO_PARM_FREQ", NUMBER, 0, 0, "2.5e9"},
-          {"VCO_PARM_INIP", NUMBER, 0, 0, "0"}}},
+         {{"VCO_PARM_KVAL", REAL, -kNyquist, kNyquist, "1e9"},
+          {"VCO_PARM_FREQ", REAL, 0, kNyquist, "2.5e9"},
+          {"VCO_PARM_INIP", REAL, -6.3, 6.3, "0"}}},
+        // A Butterworth low-pass reads the order and the edge; the others are held to their
+        // ranges all the same (the band in Hz, as the family reads it).
         {"(MDL_SUB_MODS DSP)(AMI_DSP_FTNAME FLT_NAME_BUTTER)(AMI_DSP_FTTYPE FLT_TYPE_LP)",
          {{"AMI_DSP_ORDER", INTEGER, 1, 50, "4"},
-          {"AMI_DSP_FC", NUMBER, 0, 0, "1e10"},
-          {"AMI_DSP_Q", NUMBER, 0, 0, "0.7"},
-          {"AMI_DSP_BW", NUMBER, 0, 0, "1e9"},
-          {"AMI_DSP_GAIN", NUMBER, 0, 0, "0"},
-          {"AMI_DSP_RIPPLE", NUMBER, 0, 0, "1"},
-          {"AMI_DSP_A1", NUMBER, 0, 0, "0.5"}}},
+          {"AMI_DSP_FC", OPEN, 0, kHalfRate, "1e10"},
+          {"AMI_DSP_Q", REAL, 1e-3, 1e3, "0.7"},
+          {"AMI_DSP_BW", OPEN, 0, kHalfRate, "1e9"},
+          {"AMI_DSP_GAIN", REAL, -60, 60, "0"},
+          {"AMI_DSP_RIPPLE", REAL, 1e-3, 20, "1"},
+          {"AMI_DSP_A1", OPEN, -1, 1, "0.5"}}},
         {"(MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_MANUAL)",
-         {{"CTLE_PARM_PEAK", POSITIVE, 0, 0, "5"},
-          {"CTLE_PARM_BW", POSITIVE, 0, 0, "10"},
-          {"CTLE_PARM_BOOST", NUMBER, 0, 0, "6"},
-          {"CTLE_PARM_OFST", NUMBER, 0, 0, "0"},
+         {{"CTLE_PARM_PEAK", REAL, 1e-3, 1e3, "5"},
+          {"CTLE_PARM_BW", REAL, 1e-3, 1e3, "10"},
+          {"CTLE_PARM_BOOST", REAL, 0, 40, "6"},
+          {"CTLE_PARM_OFST", REAL, -40, 40, "0"},
           {"CTLE_PARM_INDX", INTEGER, 0, kIntMax, "1"}}},
         {"(MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_PZDT)",
-         {{"CTLE_PARM_OFST", NUMBER, 0, 0, "-3"},
-          {"CTLE_PARM_POLE", POLES, 0, 0, "5 10 20"},
-          {"CTLE_PARM_ZERO", ZEROS, 0, 0, "1 2"}}},
+         {{"CTLE_PARM_OFST", REAL, -40, 40, "-3"},
+          {"CTLE_PARM_POLE", POLES, 1e-3, 1e3, "5 10 20"},
+          {"CTLE_PARM_ZERO", ZEROS, 1e-3, 1e3, "1 2"}}},
         {"(MDL_SUB_MODS FFEOPT)(AMI_FFEO_CHAN no_pulse.csv)",
          {{"AMI_FFEO_NPRE", INTEGER, 0, 255, "1"}, {"AMI_FFEO_NPOS", INTEGER, 0, 255, "2"}}},
     };
@@ -144,8 +154,8 @@ std::vector<std::string> Words(const std::string& text)
 }
 
 // Whether a list of GHz values is one the CTLE refuses: an item that is no number, more items
-// than max, a value that is 0 or beyond the range of a number in Hz.
-bool BadList(const std::string& text, std::size_t max, std::size_t& count)
+// than max, a magnitude outside lo to hi GHz.
+bool BadList(const std::string& text, std::size_t max, double lo, double hi, std::size_t& count)
 {
     const std::vector<std::string> items = Words(text);
     count = items.size();
@@ -153,7 +163,7 @@ bool BadList(const std::string& text, std::size_t max, std::size_t& count)
         return true;
     for (const std::string& item : items) {
         double v = 0.0;
-        if (!DecimalNumber(item, v) || v == 0.0 || !std::isfinite(std::fabs(v) * 1e9))
+        if (!DecimalNumber(item, v) || !(std::fabs(v) >= lo && std::fabs(v) <= hi))
             return true;
     }
     return false;
@@ -168,8 +178,6 @@ std::size_t Count(const std::string& text, const std::string& part)
 }
 
 const long kRows = 128;
-const double kDt = 1e-11;
-const double kBitTime = 1e-10;
 
 // AMI_Init of params; after a failure two GetWave blocks must return 0 and change nothing; after
 // a success (when sane) they must return 1 and hand back finite samples only: a setting Init took
@@ -265,18 +273,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case NUMBER:
             refused = !DecimalNumber(value, v) || !std::isfinite(v);
             break;
-        case POSITIVE:
-            refused = !DecimalNumber(value, v) || !std::isfinite(v) || !(v > 0.0);
+        case REAL:
+            refused = !DecimalNumber(value, v) || !(v >= key.lo && v <= key.hi);
+            break;
+        case OPEN:
+            refused = !DecimalNumber(value, v) || !(v > key.lo && v < key.hi);
             break;
         case INTEGER:
             refused = !DecimalNumber(value, v) || v != std::trunc(v) || v < key.lo || v > key.hi;
             break;
         case POLES:
-            refused = BadList(value, 3, count);
+            refused = BadList(value, 3, key.lo, key.hi, count);
             poles = count;
             break;
         case ZEROS:
-            refused = BadList(value, 2, count);
+            refused = BadList(value, 2, key.lo, key.hi, count);
             zeros = count;
             break;
         }
@@ -287,6 +298,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // More zeros than poles: refused naming the zeros.
     if (stage.keys.back().kind == ZEROS && zeros > poles && bad.empty())
         bad.push_back("CTLE_PARM_ZERO");
+    // FFE taps whose magnitudes sum to 1 or more leave no main tap: refused naming them all.
+    if (std::string(stage.keys[0].name) == "FFE_PARM_PRE1") {
+        double sum = 0.0;
+        for (std::size_t k = 0; k < stage.keys.size(); ++k) {
+            double v = 0.0;
+            if (k != 1 && DecimalNumber(values[k], v))
+                sum += std::fabs(v);
+        }
+        if (!(sum < 1.0))
+            bad.push_back("FFE_PARM_PRE1");
+    }
     // Tap counts beyond 256 taps together: refused naming both.
     if (std::string(stage.keys[0].name) == "AMI_FFEO_NPRE" && bad.empty()) {
         double pre = 0.0, post = 0.0;

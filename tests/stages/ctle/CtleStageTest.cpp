@@ -292,12 +292,16 @@ TEST(CtleStage, TableFileFoundThroughLibraryPath)
                     1e-11, 1e-10);
     TCTLE* ctle = f.As<TCTLE>();
     ASSERT_NE(ctle, nullptr);
+    // A file found neither as given nor in the library path is refused naming the setting.
     unsetenv("AMI_LIB_PATH");
-    EXPECT_FALSE(ctle->Setup());
+    EXPECT_EQ(lintest::SetupRefusal(*ctle),
+              "CTLE: CTLE_PARM_FILE \"no/such/dir/Resp.csv\" names no file that can be read");
     setenv("AMI_LIB_PATH", dir.Path().c_str(), 1);
     EXPECT_TRUE(ctle->Setup());
     ASSERT_TRUE(ctle->SetValue("CTLE_PARM_FILE", "no/such/dir/resp.csv"));  // case counts
-    EXPECT_FALSE(ctle->Setup());
+    EXPECT_EQ(lintest::SetupRefusal(*ctle),
+              "CTLE: CTLE_PARM_FILE \"no/such/dir/resp.csv\" names no file that can be read, "
+              "as given or as resp.csv in AMI_LIB_PATH " + dir.Path());
     unsetenv("AMI_LIB_PATH");
 }
 

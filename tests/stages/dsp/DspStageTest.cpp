@@ -78,12 +78,30 @@ TEST(DspStage, SelectionByKeys)
         {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_FTTYPE \"FLT_TYPE_LP, FLT_TYPE_HP\")",
          "Butterworth High Pass", 0, nullptr},
         {"(AMI_DSP_FTNAME FLT_NAME_ELLIPT) (AMI_DSP_FTTYPE FLT_TYPE_LS)", nullptr, 0,
-         "DSP: FLT_NAME_ELLIPT has no FLT_TYPE_LS design"},
+         "DSP: AMI_DSP_FTNAME \"FLT_NAME_ELLIPT\" has no design of AMI_DSP_FTTYPE \"FLT_TYPE_LS\": "
+         "FLT_NAME_ELLIPT designs FLT_TYPE_LP, FLT_TYPE_HP, FLT_TYPE_BP or FLT_TYPE_BG"},
         {"(AMI_DSP_FTNAME FLT_NAME_BESSEL) (AMI_DSP_FTTYPE FLT_TYPE_HS)", nullptr, 0,
-         "DSP: FLT_NAME_BESSEL has no FLT_TYPE_HS design"},
+         "DSP: AMI_DSP_FTNAME \"FLT_NAME_BESSEL\" has no design of AMI_DSP_FTTYPE \"FLT_TYPE_HS\": "
+         "FLT_NAME_BESSEL designs FLT_TYPE_LP, FLT_TYPE_HP, FLT_TYPE_BP, FLT_TYPE_BG or "
+         "FLT_TYPE_LS"},
         {"(AMI_DSP_FTNAME FLT_NAME_LEGEND) (AMI_DSP_FTTYPE FLT_TYPE_BS)", nullptr, 0,
-         "DSP: FLT_NAME_LEGEND has no FLT_TYPE_BS design"},
+         "DSP: AMI_DSP_FTNAME \"FLT_NAME_LEGEND\" has no design of AMI_DSP_FTTYPE \"FLT_TYPE_BS\": "
+         "FLT_NAME_LEGEND designs FLT_TYPE_LP, FLT_TYPE_HP, FLT_TYPE_BP or FLT_TYPE_BG"},
+        {"(AMI_DSP_FTNAME flt_name_legend) (AMI_DSP_FTTYPE Flt_Type_Ls)", nullptr, 0,
+         "DSP: AMI_DSP_FTNAME \"flt_name_legend\" has no design of AMI_DSP_FTTYPE \"Flt_Type_Ls\""},
         {"(AMI_DSP_FTNAME FLT_NAME_CHEBY1) (AMI_DSP_FTTYPE FLT_TYPE_HP)", "Chebyshev I High Pass", 0, nullptr},
+        // A setting the design does not read is held to its range all the same; the band's width
+        // only where the family reads one (in Hz for a prototype family).
+        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_GAIN 1e308)", nullptr, 0,
+         "DSP: AMI_DSP_GAIN \"1e308\" is not a number from -60 to 60 (dB)"},
+        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_BW 9e11)", nullptr, 0,
+         "DSP: AMI_DSP_BW \"9e11\" is not above 0 and below half the sample rate"},
+        {"(AMI_DSP_FTNAME FLT_NAME_BUTTER) (AMI_DSP_A1 1)", nullptr, 0,
+         "DSP: AMI_DSP_A1 \"1\" is not above -1 and below 1"},
+        {"(AMI_DSP_BW 9e11) (AMI_DSP_ORDER 0)", "RBJ Low Pass", 0, nullptr},
+        {"(AMI_DSP_FTNAME FLT_NAME_CUSTOM) (AMI_DSP_FTCUST FLT_CUST_1POLE) (AMI_DSP_A1 0.5) "
+         "(AMI_DSP_B1 -1) (AMI_DSP_BW -1) (AMI_DSP_Q 1e4)",
+         nullptr, 0, "DSP: AMI_DSP_Q \"1e4\" is not a number from 0.001 to 1000"},
         {"(AMI_DSP_FTNAME FLT_NAME_CUSTOM) (AMI_DSP_FTTYPE FLT_TYPE_BP) (AMI_DSP_PD 0.5) (AMI_DSP_PA 1) "
          "(AMI_DSP_ZD 1) (AMI_DSP_ZA 2)",
          "Custom Two-Pole", 0, nullptr},

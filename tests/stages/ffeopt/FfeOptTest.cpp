@@ -143,6 +143,41 @@ TEST(FfeOpt, FailsWithoutAProblemToSolve)
     }
 }
 
+// A pulse table's cells are whole finite numbers: each other cell is refused naming the setting,
+// the file, the line and the column, its text quoted as written.
+TEST(FfeOpt, PulseCellsAreRefusedByFileLineAndColumn)
+{
+    TTempDir dir;
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* refusal;  // after "<file>, line "
+    };
+    const std::string tail = "2e-10,1\n3e-10,0.3\n4e-10,0.1\n5e-10,0\n";
+    const std::vector<Case> cases = {
+        {"nan", "time,p\n0,0\n1e-10,nan\n" + tail, "3, column 2: \"nan\" is not a finite number"},
+        {"inf", "time,p\n0,0\ninf,0.1\n" + tail, "3, column 1: \"inf\" is not a finite number"},
+        {"unit", "time,p\n0,0\n1e-10,0.1V\n" + tail, "3, column 2: \"0.1V\" is not a number"},
+        {"overflow", "time,p\n0,0\n1e-10,1e999\n" + tail, "3, column 2: \"1e999\" is too large"},
+        {"mark", "time,p\n0,0\n\xEF\xBB\xBF" "1e-10,0.1\n" + tail,
+         "3, column 1: \"\\xEF\\xBB\\xBF1e-10\" is not a number"},
+        {"nul", "time,p\n0,0\n1e-10,0.1" + std::string(1, '\0') + "5\n" + tail,
+         "3, column 2: \"0.1\\x005\" is not a number"},
+        {"falling", "time,p\n0,0\n3e-10,0.1\n" + tail,
+         "4, column 1: time \"2e-10\" does not lie above the one before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string chan = dir.Write(std::string(c.name) + ".csv", c.text);
+        TModelFixture f(Items(chan, 1, 2, ""), 2.5e-11, 1e-10);
+        TFFEOpt* opt = f.As<TFFEOpt>();
+        ASSERT_NE(opt, nullptr);
+        const std::string refusal = lintest::SetupRefusal(*opt);
+        EXPECT_EQ(refusal.rfind("FFEOPT: AMI_FFEO_CHAN " + chan + ", line " + c.refusal, 0), 0u)
+            << refusal;
+    }
+}
+
 // Tap counts out of their range, and pulse tables beyond the table bounds, are refused naming
 // the setting and the bound before anything is read or made.
 TEST(FfeOpt, CountsAndTablesBeyondTheirBoundsAreRefused)

@@ -134,11 +134,11 @@ TEST(SettingRange, EveryNumberSettingIsRefusedByNameOrGivesFiniteOutput)
          "(AMI_DSP_FC 1e10)(AMI_DSP_GAIN 6)(AMI_DSP_SLOPE 1))",
          {"AMI_DSP_FC", "AMI_DSP_GAIN", "AMI_DSP_SLOPE"}},
         {"(rx (MDL_SUB_MODS DSP)(AMI_DSP_FTNAME FLT_NAME_BIQUAD)(AMI_DSP_FTTYPE FLT_TYPE_LP)"
-         "(AMI_DSP_FC 1e10)(AMI_DSP_Q 0.7))",
-         {"AMI_DSP_Q"}},
+         "(AMI_DSP_FC 1e10)(AMI_DSP_Q 0.7)(AMI_DSP_GAIN 0))",
+         {"AMI_DSP_Q", "AMI_DSP_GAIN"}},
         {"(rx (MDL_SUB_MODS DSP)(AMI_DSP_FTNAME FLT_NAME_ELLIPT)(AMI_DSP_ORDER 4)(AMI_DSP_FC 1e10)"
-         "(AMI_DSP_RIPPLE 1)(AMI_DSP_W 0))",
-         {"AMI_DSP_W"}},
+         "(AMI_DSP_RIPPLE 1)(AMI_DSP_W 0)(AMI_DSP_BW 1e9))",
+         {"AMI_DSP_W", "AMI_DSP_BW"}},
         {"(rx (MDL_SUB_MODS DSP)(AMI_DSP_FTNAME FLT_NAME_CHEBY2)(AMI_DSP_ORDER 4)(AMI_DSP_FC 1e10)"
          "(AMI_DSP_STOP 40))",
          {"AMI_DSP_STOP"}},
@@ -225,6 +225,12 @@ TEST(SettingRange, InitTimingOutsideWhatTheModelRunsIsRefused)
          "Sample interval 1e-09 s (AMI_Init's sample_interval) is longer than the bit time 1e-10 s"},
         {1e-17, 1e-10, 256,
          "Sample interval 1e-17 s (AMI_Init's sample_interval) gives 1e+07 samples per bit"},
+        {0.0, 1e-10, 256,
+         "Sample interval \"0\" (AMI_Init's sample_interval) is not a positive number of seconds"},
+        {std::nan(""), 1e-10, 256,
+         "Sample interval \"nan\" (AMI_Init's sample_interval) is not a positive number"},
+        {1e-11, -1e-10, 256, "Bit time \"-1e-10\" (AMI_Init's bit_time) is not a positive number"},
+        {1e-11, HUGE_VAL, 256, "Bit time \"inf\" (AMI_Init's bit_time) is not a positive number"},
     };
     for (const char* chain : {"\"\"", "PTH", "CTLE"}) {
         std::vector<TRun> runs;

@@ -183,8 +183,15 @@ TEST(SettingRefusal, InitRefusesNamingTheSettingAndGetWaveFollows)
          "(rx (MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_FILE)(CTLE_PARM_FILE \"" + table +
              "\")(CTLE_PARM_INDX 1))",
          "CTLE: CTLE_PARM_FILE " + table + " is 67108865 bytes; a table holds at most 67108864"},
+        {"response table that is no file",
+         "(rx (MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_FILE)(CTLE_PARM_INDX 1)(CTLE_PARM_FILE \"" +
+             files.File("none.csv") + "\"))",
+         "CTLE: CTLE_PARM_FILE \"" + files.File("none.csv") + "\" names no file that can be read"},
+        {"response table not given",
+         "(rx (MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_FILE)(CTLE_PARM_INDX 1))",
+         "CTLE: CTLE_PARM_FILE is absent: CTLE_DATA_FILE reads the response from a table"},
         {"sample interval with a unit", "(rx (MDL_SUB_MODS FFE)(MDL_SAMP_INT 1e-12s))",
-         "Sample interval 1e-12s is not a positive number of seconds."},
+         "Sample interval \"1e-12s\" (MDL_SAMP_INT) is not a positive number of seconds."},
         {"a chain of 200,000 stages", Chain(200000),
          "MDL_SUB_MODS names 200000 stages; a chain holds at most 64"},
     };
