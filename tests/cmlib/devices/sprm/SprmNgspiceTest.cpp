@@ -463,6 +463,137 @@ TEST_F(TSprmDeck, BetweenThePointsAndAcrossTheWindow)
         << r.output;
 }
 
+// Elements written on grids of 1 GHz, 100 MHz and 10 MHz (make_sparam_inputs.py elements), each
+// beside the ngspice element it was written from in one deck per grid: a series 25 ohm, a shunt
+// 1 pF, a series 1 nH (whose data do not fall to 0 at the band's top), matched and 75 ohm lines
+// whose delays lie on and off the 1 / (2 fmax) samples, and two paths (T lines summed by
+// controlled sources). AC at 1999 points between and half a step beyond the data's and at the data's
+// own within 2e-3 (S11 and S21), and a step's levels within 0.5 mV over 1.6 windows (away from the
+// 0.65 ns after each arrival of an edge), before and after one window; no warning.
+TEST_F(TSprmDeck, ElementsOnThreeGrids)
+{
+    cmhost::TRun made = cmhost::runProgram(
+        {"/usr/bin/python3", std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/sprm/make_sparam_inputs.py", tmp.Path(),
+         "elements"},
+        "", tmp.Path());
+    ASSERT_EQ(made.status, 0) << made.output;
+    std::map<std::string, std::pair<double, double>> delays;  // on, off per grid (s)
+    std::istringstream listing(orvtest::ReadFile(dir + "elements.txt"));
+    std::string name;
+    double on = 0, off = 0;
+    while (listing >> name >> on >> off)
+        delays[name] = {on, off};
+    struct Grid {
+        const char* name;
+        double step, top;  // Hz
+    };
+    for (const Grid& g : {Grid{"1g", 1e9, 16e9}, Grid{"100m", 1e8, 20e9}, Grid{"10m", 1e7, 20e9}}) {
+        SCOPED_TRACE(g.name);
+        ASSERT_EQ(delays.count(g.name), 1u);
+        const double a = delays[g.name].first, b = delays[g.name].second, window = 1.0 / g.step;
+        struct Element {
+            std::string file, reference;  // the reference between nodes aN (from the source through 50 ohm) and bN
+            std::vector<double> arrivals;
+            bool reflects;                // S11 compared
+        };
+        auto tline = [](double z, double td) {
+            std::ostringstream o;
+            o.precision(17);
+            o << "t{n} a{n} 0 b{n} 0 z0=" << z << " td=" << td << "\n";
+            return o.str();
+        };
+        std::vector<double> echoes;
+        for (int k = 0; k < 12; ++k)
+            echoes.push_back(k * a / 2);
+        std::vector<double> echoesOff;
+        for (int k = 0; k < 12; ++k)
+            echoesOff.push_back(k * b / 2);
+        std::ostringstream paths;
+        paths.precision(17);
+        paths << "ta{n} s 0 pa{n} 0 z0=50 td=" << a << "\nrpa{n} pa{n} 0 50\ntb{n} s 0 pb{n} 0 z0=50 td=" << 2 * b
+              << "\nrpb{n} pb{n} 0 50\nec{n} c{n} 0 pa{n} 0 0.3\neb{n} b{n} c{n} pb{n} 0 0.15\n";
+        const std::vector<Element> elements = {
+            {"r25", "r{n} a{n} b{n} 25\n", {0.0}, true},
+            {"c1p", "c{n} a{n} 0 1p\nrx{n} a{n} b{n} 1e-6\n", {0.0}, true},
+            {"l1n", "l{n} a{n} b{n} 1n\n", {0.0}, true},
+            {"mon", tline(50, a), {a}, true},
+            {"moff", tline(50, b), {b}, true},
+            {"z75on", tline(75, a / 2), echoes, true},
+            {"z75off", tline(75, b / 2), echoesOff, true},
+            {"paths", paths.str(), {a, 2 * b}, false},
+        };
+        auto deck = [&](const std::string& source, const std::string& analysis) {
+            std::string text = "elements\nv1 s 0 " + source + "\n";
+            for (size_t k = 0; k < elements.size(); ++k) {
+                const Element& e = elements[k];
+                std::string card = "rs{n} s p{n} 50\nx{n} p{n} 0 q{n} 0 p{n} q{n} 0 0 m{n}\n.model m{n} sprm2(file=\"el_" +
+                                   e.file + "_" + g.name + ".s2p\")\nrl{n} q{n} 0 50\n";
+                card += e.reflects ? "rr{n} s a{n} 50\n" + e.reference + "rrl{n} b{n} 0 50\n" : e.reference;
+                for (size_t at = card.find("{n}"); at != std::string::npos; at = card.find("{n}"))
+                    card.replace(at, 3, std::to_string(k));
+                card.replace(card.find("x" + std::to_string(k) + " "), 1, "a");
+                text += card;
+            }
+            return text + analysis + "\n.end\n";
+        };
+        const int K = int(std::round(g.top / g.step));
+        std::ostringstream between, at;
+        between << ".ac lin 1999 1.234e6 " << g.top + 0.5 * g.step;
+        at << ".ac lin " << K << " " << g.step << " " << g.top;
+        for (const std::string& analysis : {between.str(), at.str()}) {
+            TWave w;
+            cmhost::TRun r = run(deck("dc 0 ac 1", analysis), &w);
+            EXPECT_EQ(r.status, 0) << r.output;
+            EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
+            ASSERT_FALSE(w.t.empty()) << r.output;
+            auto value = [&](const std::string& node, size_t q) {
+                return C(w.v.at("v(" + node + ")_REAL")[q], w.v.at("v(" + node + ")_IMAG")[q]);
+            };
+            for (size_t k = 0; k < elements.size(); ++k) {
+                SCOPED_TRACE(elements[k].file + ", " + analysis);
+                const std::string n = std::to_string(k);
+                double worst = 0.0;
+                for (size_t q = 0; q < w.t.size(); ++q) {
+                    const C s21 = 2.0 * value("q" + n, q), r21 = 2.0 * value("b" + n, q);
+                    double e = std::abs(s21 - r21);
+                    if (elements[k].reflects)
+                        e = std::max(e, std::abs(2.0 * value("p" + n, q) - 2.0 * value("a" + n, q)));
+                    worst = std::max(worst, e);
+                }
+                EXPECT_LT(worst, 2e-3);
+            }
+        }
+        TWave w;
+        std::ostringstream tran;
+        tran << ".tran " << (window < 20e-9 ? "5p " : "20p ") << std::max(3e-9, 1.6 * window);
+        cmhost::TRun r = run(deck(kStep, tran.str()), &w);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
+        ASSERT_FALSE(w.t.empty()) << r.output;
+        for (size_t k = 0; k < elements.size(); ++k) {
+            SCOPED_TRACE(elements[k].file);
+            const std::string n = std::to_string(k);
+            double before = 0.0, after = 0.0;
+            for (size_t q = 0; q < w.t.size(); ++q) {
+                const double t = w.t[q];
+                bool edge = t < 0.65e-9;
+                for (double arrival : elements[k].arrivals)
+                    edge = edge || (t > arrival && t < arrival + 0.65e-9);
+                if (edge)
+                    continue;
+                double e = std::fabs(w.v.at("v(q" + n + ")")[q] - w.v.at("v(b" + n + ")")[q]);
+                if (elements[k].reflects)
+                    e = std::max(e, std::fabs(w.v.at("v(p" + n + ")")[q] - w.v.at("v(a" + n + ")")[q]));
+                (t < window ? before : after) = std::max(t < window ? before : after, e);
+            }
+            EXPECT_LT(before, 0.5e-3);
+            EXPECT_LT(after, 0.5e-3);
+            std::printf("%s, %s: a step's levels within %.3g mV before %g ns and %.3g mV after\n", g.name,
+                        elements[k].file.c_str(), before * 1e3, window * 1e9, after * 1e3);
+        }
+    }
+}
+
 // The cable without its 0 Hz row under every "NG_SPARAM_INTERP" setting: AC below the first point
 // follows the same file with its row (S21 within 0.005 from 1 to 70 MHz) and a step settles
 // within 0.5 % of it. Before, only the first point's real part was held below it: |S21| 0.153 at
