@@ -98,7 +98,7 @@ int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNoti
 // warning in warning when given.
 int sparamInterpMode(const char* text, std::string* warning = nullptr);
 // Element of "NG_SPARAM_INTERP_DEBUG" (null: absent, -1): a whole number, negative counting as
-// 0; any other text 0, with a warning.
+// 0 and those above 2^30 as 2^30; any other text 0, with a warning.
 int sparamDebugElement(const char* text, std::string* warning = nullptr);
 
 // Resamples onto 20 points per GHz of the highest frequency when that gives more points than

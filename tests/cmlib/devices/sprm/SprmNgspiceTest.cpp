@@ -366,15 +366,18 @@ TEST_F(TSprmDeck, NetworkDataAsInstrumentsWriteThem)
     }
     // Steps: the files with their 0 Hz row settle on it (0.5 S21(0)); without it on the value the
     // block carries to 0 Hz. For the cable, magnitude and phase carried down from 100 and 200 MHz
-    // give S11 0.0162 and S21 0.9942, as scikit-rf's extrapolate_to_dc does (0.4971 V, 0.19 %
-    // low), a matrix of gain 1.010 whose reflections the block brings to 0.0058 so that it stays
-    // passive. Clipping its even mode instead took S21 to 0.9890 (0.4945 V, 0.70 % low).
+    // give S11 0.0162 and S21 0.9942, as scikit-rf's extrapolate_to_dc does (a step settles within
+    // 1e-5 of half its S21, 0.18 % below the file with its row): a matrix of gain 1.010 whose
+    // reflections the block brings to 0.0058 so that it stays passive.
     struct TStep {
         const char* file;
         double final, tolerance;
     };
+    double skrfS11 = 0, skrfS21 = 0;
+    std::istringstream(orvtest::ReadFile(dir + "cable_nodc_dc.txt")) >> skrfS11 >> skrfS21;
+    EXPECT_NEAR(skrfS11, 0.0162, 1e-4);
     const TStep steps[] = {{"cable.s2p", 0.5 * 0.99601594, 1e-4}, {"twopath.s2p", 0.45, 1e-4},
-                           {"cable_nodc.s2p", 0.5 * 0.99601594, 0.005}};
+                           {"cable_nodc.s2p", 0.5 * 0.99601594, 0.005}, {"cable_nodc.s2p", 0.5 * skrfS21, 1e-5}};
     for (const TStep& c : steps) {
         SCOPED_TRACE(c.file);
         TWave w;
@@ -385,7 +388,7 @@ TEST_F(TSprmDeck, NetworkDataAsInstrumentsWriteThem)
         range(w, 15e-9, 30e-9, low, high);
         EXPECT_NEAR(low, c.final, c.tolerance * c.final);
         EXPECT_NEAR(high, c.final, c.tolerance * c.final);
-        std::printf("%s: a 1 V step settles at %.5f .. %.5f V (%.5f V from the 0 Hz row)\n", c.file, low, high,
+        std::printf("%s: a 1 V step settles at %.5f .. %.5f V (expected %.5f V)\n", c.file, low, high,
                     c.final);
     }
 }

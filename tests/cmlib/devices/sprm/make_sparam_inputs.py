@@ -19,7 +19,8 @@ twopath.s2p S21 = S12 = 0.6 e^(-j w 2.25 ns) + 0.3 e^(-j w 4.25 ns), S11 = S22 =
 line75.s2p  a lossless 75 ohm line of 2.25 ns between the 50 ohm ports, 0-20 GHz in 100 MHz steps
 delay333.s2p  an ideal delay of 3.33 ns (off the block's 25 ps grid), 0-20 GHz in 100 MHz steps
 cable.s2p   a causal lossy cable (skin effect, a Debye dielectric, 0.4 ohm at DC, about 2.4 ns), 0-20
-            GHz in 100 MHz steps; cable_nodc.s2p the same without its 0 Hz row
+            GHz in 100 MHz steps; cable_nodc.s2p the same without its 0 Hz row, and cable_nodc_dc.txt
+            scikit-rf's extrapolate_to_dc of it at 0 Hz ("S11 S21" real parts)
 c1p_1g.s2p, c1p_10m.s2p  a 1 pF shunt capacitor at a through node, 0-16 GHz in 1 GHz and 10 MHz
             steps (|S21| 0.37 at the top: the data do not fall to 0 there)
 line75_333.s2p  a lossless 75 ohm line of 3.33 ns, 0-20 GHz in 100 MHz steps: its echo at 9.99 ns
@@ -193,6 +194,9 @@ def main():
     s = cable(g)
     write(folder, "cable", grid, s)
     write(folder, "cable_nodc", rf.Frequency.from_f(g[1:], unit="Hz"), s[1:])
+    dc = rf.Network(folder + "/cable_nodc.s2p").extrapolate_to_dc().s[0]
+    with open(folder + "/cable_nodc_dc.txt", "w") as out:
+        out.write("%.12g %.12g\n" % (dc[0, 0].real, dc[1, 0].real))
 
     for name, points in (("c1p_1g", 17), ("c1p_10m", 1601)):
         grid = rf.Frequency(0, 16, points, "GHz")
