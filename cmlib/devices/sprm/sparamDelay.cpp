@@ -3,6 +3,7 @@
 // window long enough for the responses.
 #include "cmlib/devices/sprm/sparamData.h"
 
+#include "cmlib/math/cmMatrix.h"
 #include "foundation/Number.h"
 #include "foundation/fft/FftwPlans.h"
 
@@ -96,31 +97,15 @@ void sparamBulkDelays(SparamData& data)
             b[size_t(j)] += w * tau;
         }
     }
-    // Gaussian elimination with partial pivoting (A is symmetric positive definite).
-    for (int c = 0; c < n; ++c) {
-        int pivot = c;
-        for (int r = c + 1; r < n; ++r)
-            if (std::fabs(A[size_t(r) * size_t(n) + size_t(c)]) > std::fabs(A[size_t(pivot) * size_t(n) + size_t(c)]))
-                pivot = r;
-        if (!(std::fabs(A[size_t(pivot) * size_t(n) + size_t(c)]) > 0.0))
-            return;
-        for (int k = 0; k < n; ++k)
-            std::swap(A[size_t(c) * size_t(n) + size_t(k)], A[size_t(pivot) * size_t(n) + size_t(k)]);
-        std::swap(b[size_t(c)], b[size_t(pivot)]);
-        for (int r = c + 1; r < n; ++r) {
-            const double m = A[size_t(r) * size_t(n) + size_t(c)] / A[size_t(c) * size_t(n) + size_t(c)];
-            for (int k = c; k < n; ++k)
-                A[size_t(r) * size_t(n) + size_t(k)] -= m * A[size_t(c) * size_t(n) + size_t(k)];
-            b[size_t(r)] -= m * b[size_t(c)];
-        }
-    }
-    std::vector<double> a(size_t(n), 0.0);
-    for (int r = n - 1; r >= 0; --r) {
-        double v = b[size_t(r)];
-        for (int k = r + 1; k < n; ++k)
-            v -= A[size_t(r) * size_t(n) + size_t(k)] * a[size_t(k)];
-        a[size_t(r)] = v / A[size_t(r) * size_t(n) + size_t(r)];
-    }
+    // A is symmetric positive definite (the ridge on its diagonal).
+    std::vector<double*> rows(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        rows[size_t(i)] = &A[size_t(i) * size_t(n)];
+    std::vector<int> perm(static_cast<size_t>(n));
+    if (matLUDecompose(rows.data(), perm.data(), n) != 0)
+        return;
+    matLUSolve(rows.data(), b.data(), perm.data(), n);
+    const std::vector<double>& a = b;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const double d = a[size_t(i)] + a[size_t(j)];
