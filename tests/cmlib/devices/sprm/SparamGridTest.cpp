@@ -344,7 +344,7 @@ Chain lossyLine(double f, double length, double r0, double skin, double l = 300e
 // same file with them. Every entry's value comes within 1 % of the full file's (of |1 + S_ii| for
 // a reflection, of |S_ij| and at least 0.1 for a path) or the file gets a warning naming a guess;
 // over the table the rule is no worse than the magnitude and phase carried down alone (the rule
-// before), in median and worst row. The two paths' S21 carried down from 100 and 200 MHz is 1.043
+// before), in median and worst row. The two paths' S21 carried down from 100 and 200 MHz is 0.9483
 // for 0.9 (+5.4 % of the step); their response dead in the late window puts it at 0.9.
 TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
 {

@@ -368,7 +368,9 @@ TEST_F(TSprmDeck, NetworkDataAsInstrumentsWriteThem)
     // block carries to 0 Hz. For the cable, magnitude and phase carried down from 100 and 200 MHz
     // give S11 0.0162 and S21 0.9942, as scikit-rf's extrapolate_to_dc does (a step settles within
     // 1e-5 of half its S21, 0.18 % below the file with its row): a matrix of gain 1.010 whose
-    // reflections the block brings to 0.0058 so that it stays passive.
+    // reflections the block brings to 0.0058 so that it stays passive. The two paths without their 0
+    // Hz row, carried down to S21 0.9483 (+5.4 % of the step), settle at 0.45 V from their late
+    // window's estimate, warned.
     struct TStep {
         const char* file;
         double final, tolerance;
@@ -377,7 +379,8 @@ TEST_F(TSprmDeck, NetworkDataAsInstrumentsWriteThem)
     std::istringstream(orvtest::ReadFile(dir + "cable_nodc_dc.txt")) >> skrfS11 >> skrfS21;
     EXPECT_NEAR(skrfS11, 0.0162, 1e-4);
     const TStep steps[] = {{"cable.s2p", 0.5 * 0.99601594, 1e-4}, {"twopath.s2p", 0.45, 1e-4},
-                           {"cable_nodc.s2p", 0.5 * 0.99601594, 0.005}, {"cable_nodc.s2p", 0.5 * skrfS21, 1e-5}};
+                           {"cable_nodc.s2p", 0.5 * 0.99601594, 0.005}, {"cable_nodc.s2p", 0.5 * skrfS21, 1e-5},
+                           {"twopath_nodc.s2p", 0.45, 1e-4}};
     for (const TStep& c : steps) {
         SCOPED_TRACE(c.file);
         TWave w;
@@ -386,6 +389,12 @@ TEST_F(TSprmDeck, NetworkDataAsInstrumentsWriteThem)
         ASSERT_FALSE(w.t.empty()) << r.output;
         double low = 0, high = 0;
         range(w, 15e-9, 30e-9, low, high);
+        if (std::string(c.file) == "twopath_nodc.s2p")
+            EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4012] S-parameter file twopath_nodc.s2p starts at 100 MHz: S12 at "
+                                                "0 Hz is a guess, 0.9483 carried down and 0.9 from its late window; the "
+                                                "block uses 0.9.\n"),
+                      1)
+                << r.output;
         EXPECT_NEAR(low, c.final, c.tolerance * c.final);
         EXPECT_NEAR(high, c.final, c.tolerance * c.final);
         std::printf("%s: a 1 V step settles at %.5f .. %.5f V (expected %.5f V)\n", c.file, low, high,
