@@ -220,12 +220,17 @@ bool echoBeyondWindow(const SparamData& data, double step, const std::string& pa
 {
     const int n = data.portCount;
     const double window = 1.0 / step;
+    std::vector<double> reflection(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        reflection[size_t(i)] = rmsOver(data, i, i);
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j) {
             const double through = rmsOver(data, i, j);
-            const double echo = rmsOver(data, i, i) * rmsOver(data, j, j) * through * through;
+            const double echo = reflection[size_t(i)] * reflection[size_t(j)] * through * through;
+            if (!(echo > kEchoAmplitude))
+                continue;
             const double tau = pathDelay(data, i, j);
-            if (!(echo > kEchoAmplitude) || !(3.0 * tau > 0.75 * window))
+            if (!(3.0 * tau > 0.75 * window))
                 continue;
             notices.push_back({SparamNotice::WINDOW_SHORT, i + 1, j + 1, step,
                                gFormat("S-parameter file %s: S%d%d outlasts the %g ns window of its %g MHz step: its "
