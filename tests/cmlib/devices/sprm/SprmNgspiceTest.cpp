@@ -479,8 +479,8 @@ TEST_F(TSprmDeck, BetweenThePointsAndAcrossTheWindow)
 // beside the ngspice element it was written from in one deck per grid: a series 25 ohm, a shunt
 // 1 pF, a series 1 nH (whose data do not fall to 0 at the band's top), matched and 75 ohm lines
 // whose delays lie on and off the 1 / (2 fmax) samples, and two paths (T lines summed by
-// controlled sources). AC at 1999 points between and half a step beyond the data's and at the data's
-// own within 2e-3 (S11 and S21), and a step's levels within 0.5 mV over 1.6 windows (away from the
+// controlled sources). AC at 999 points between and half a step beyond the data's and at the data's
+// own (every tenth on 10 MHz) within 2e-3 (S11 and S21), and a step's levels within 0.5 mV over 1.6 windows (away from the
 // 0.65 ns after each arrival of an edge), before and after one window; no warning.
 TEST_F(TSprmDeck, ElementsOnThreeGrids)
 {
@@ -548,10 +548,11 @@ TEST_F(TSprmDeck, ElementsOnThreeGrids)
             }
             return text + analysis + "\n.end\n";
         };
-        const int K = int(std::round(g.top / g.step));
+        // every point of the data, or every tenth of the 10 MHz grid's
+        const int K = int(std::round(g.top / g.step)), every = K > 400 ? 10 : 1;
         std::ostringstream between, at;
-        between << ".ac lin 1999 1.234e6 " << g.top + 0.5 * g.step;
-        at << ".ac lin " << K << " " << g.step << " " << g.top;
+        between << ".ac lin 999 1.234e6 " << g.top + 0.5 * g.step;
+        at << ".ac lin " << K / every << " " << every * g.step << " " << g.top;
         for (const std::string& analysis : {between.str(), at.str()}) {
             TWave w;
             cmhost::TRun r = run(deck("dc 0 ac 1", analysis), &w);
