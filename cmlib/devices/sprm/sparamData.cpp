@@ -336,9 +336,9 @@ int sparamDebugElement(const char* text, std::string* warning)
     if (!text)
         return -1;
     long long v = 0;
-    const TNumberRead read = gReadInteger(text, v, LLONG_MIN, 1 << 30);
+    const TNumberRead read = gReadInteger(text, v);
     if (read)
-        return v < 0 ? 0 : int(v);
+        return v < 0 ? 0 : int(std::min<long long>(v, 1 << 30));
     if (warning)
         *warning = settingWarning("NG_SPARAM_INTERP_DEBUG", read.cause, "element 0 is written");
     return 0;

@@ -98,7 +98,7 @@ int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNoti
 // warning in warning when given.
 int sparamInterpMode(const char* text, std::string* warning = nullptr);
 // Element of "NG_SPARAM_INTERP_DEBUG" (null: absent, -1): a whole number, negative counting as
-// 0; any other text 0, with a warning.
+// 0 and those above 2^30 as 2^30; any other text 0, with a warning.
 int sparamDebugElement(const char* text, std::string* warning = nullptr);
 
 // Resamples onto 20 points per GHz of the highest frequency when that gives more points than
@@ -134,8 +134,9 @@ double sparamMatrixGain(const std::complex<double>* S, int n);
 // scaled down to it, the weights that moved before time 0 folded back (their sums kept), at most
 // maxRounds times (and at most 2^25 / ((N + 1) n^3) times, 8 at least, ending early when eight
 // rounds bring the excess down by less than a thousandth); then, when still above, every weight
-// scaled by bound / their gain (the factor into weightScale). The rounds taken (0: already within), or -1 when the rounds did not reach
-// the bound, or without memory. Upper triangle only (j >= i).
+// scaled by bound / their gain (the factor into weightScale). The rounds taken (0: already
+// within), or -1 when the rounds did not reach the bound, or without memory. Upper triangle only
+// (j >= i).
 constexpr double SPARAM_GAIN_SLACK = 1e-6;
 int sparamLimitGain(SparamData& data, double bound, int maxRounds);
 
@@ -238,18 +239,23 @@ void sparamBelowFirst(const SparamData& data, int i, int j, double f, double& re
 // Whether the window 1 / df of the data's step df (the median of the measured points' steps)
 // holds the responses. Data in the grid form first: an element whose response holds more energy
 // before time 0 than its mirror after it (by 1e-4 of the largest element's energy), centred
-// before a quarter of the impulse interval ahead of 0, holds an echo from beyond the window (or
-// is not causal). Then the band on a grid of that step (linear between the points, the points
-// themselves on a uniform grid), from 0 Hz under half a Hann window mirrored about 0 Hz for data
-// measured from within 1.5 steps of it (their value at 0 Hz included), else from the first
-// measured point under a Hann window, is transformed into the window: a causal response that
-// dies out within the window leaves the window's last quarter quiet (short of the 16 samples
-// before its end where a response at time 0 spreads), while one that outlasts the window, or
-// whose tail wraps round, does not. No element may hold more than 0.1 % of the largest element's
-// energy there (a noise floor stays below that). False with a WINDOW_SHORT notice (the first
-// element that fails, the step, the time of the energy and the step that would hold it:
-// a window of that time / 0.75) otherwise; the second part unchecked when the band holds fewer
-// than 64 steps or the grid times the elements would exceed 2^25 bins.
+// before a quarter of the impulse interval ahead of 0 (the centre of its energy within 4 samples
+// of 0, or else of that excess: an echo ahead of a response at 0), holds an echo from beyond the
+// window (or is not causal). Then each through path (i < j) whose ports both reflect: its echo,
+// rho_i rho_j |S_ij|^2 of the path (RMS values over the measured points), more than 1 % of it,
+// arrives after three times its delay (in the grid form the time of its response's largest
+// sample, otherwise its own delay), which must lie within the window's first three quarters.
+// Then the band on a grid of that step (linear between the points, the points themselves on a
+// uniform grid), from 0 Hz under half a Hann window mirrored about 0 Hz for data measured from
+// within 1.5 steps of it (their value at 0 Hz included), else from the first measured point under
+// a Hann window, is transformed into the window: a causal response that dies out within the
+// window leaves the window's last quarter quiet (short of the 16 samples before its end where a
+// response at time 0 spreads), while one that outlasts the window, or whose tail wraps round,
+// does not. No element may hold more than 0.1 % of the largest element's energy there (a noise
+// floor stays below that). False with a WINDOW_SHORT notice (the first element that fails, the
+// step, the time of the energy or the echo and the step that would hold it: a window of that
+// time / 0.75) otherwise; the last part unchecked when the band holds fewer than 64 steps or the
+// grid times the elements would exceed 2^25 bins.
 bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notices,
                        const std::string& path = std::string());
 

@@ -3,6 +3,7 @@
 // window long enough for the responses.
 #include "cmlib/devices/sprm/sparamData.h"
 
+#include "cmlib/math/cmMatrix.h"
 #include "foundation/Number.h"
 #include "foundation/fft/FftwPlans.h"
 
@@ -20,6 +21,8 @@ constexpr double kLateEnergy = 1e-3;  // energy allowed late in the window, of t
 constexpr double kMinCheckBins = 64;
 constexpr double kMaxCheckWork = double(1 << 25);  // bins times elements checked at most
 constexpr double kAliasEnergy = 1e-4;  // energy before 0 beyond its mirror, of the largest element's
+constexpr int kNearZero = 4;           // samples each side of 0 where a response at time 0 spreads
+constexpr double kEchoAmplitude = 1e-2;  // an echo this much of its path must fit the window
 
 C point(const SparamElement& e, size_t k) { return {e.points[2 * k], e.points[2 * k + 1]}; }
 
@@ -94,31 +97,15 @@ void sparamBulkDelays(SparamData& data)
             b[size_t(j)] += w * tau;
         }
     }
-    // Gaussian elimination with partial pivoting (A is symmetric positive definite).
-    for (int c = 0; c < n; ++c) {
-        int pivot = c;
-        for (int r = c + 1; r < n; ++r)
-            if (std::fabs(A[size_t(r) * size_t(n) + size_t(c)]) > std::fabs(A[size_t(pivot) * size_t(n) + size_t(c)]))
-                pivot = r;
-        if (!(std::fabs(A[size_t(pivot) * size_t(n) + size_t(c)]) > 0.0))
-            return;
-        for (int k = 0; k < n; ++k)
-            std::swap(A[size_t(c) * size_t(n) + size_t(k)], A[size_t(pivot) * size_t(n) + size_t(k)]);
-        std::swap(b[size_t(c)], b[size_t(pivot)]);
-        for (int r = c + 1; r < n; ++r) {
-            const double m = A[size_t(r) * size_t(n) + size_t(c)] / A[size_t(c) * size_t(n) + size_t(c)];
-            for (int k = c; k < n; ++k)
-                A[size_t(r) * size_t(n) + size_t(k)] -= m * A[size_t(c) * size_t(n) + size_t(k)];
-            b[size_t(r)] -= m * b[size_t(c)];
-        }
-    }
-    std::vector<double> a(size_t(n), 0.0);
-    for (int r = n - 1; r >= 0; --r) {
-        double v = b[size_t(r)];
-        for (int k = r + 1; k < n; ++k)
-            v -= A[size_t(r) * size_t(n) + size_t(k)] * a[size_t(k)];
-        a[size_t(r)] = v / A[size_t(r) * size_t(n) + size_t(r)];
-    }
+    // A is symmetric positive definite (the ridge on its diagonal).
+    std::vector<double*> rows(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        rows[size_t(i)] = &A[size_t(i) * size_t(n)];
+    std::vector<int> perm(static_cast<size_t>(n));
+    if (matLUDecompose(rows.data(), perm.data(), n) != 0)
+        return;
+    matLUSolve(rows.data(), b.data(), perm.data(), n);
+    const std::vector<double>& a = b;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const double d = a[size_t(i)] + a[size_t(j)];
@@ -167,31 +154,93 @@ SparamNotice windowShort(const std::string& path, int i, int j, double step, dou
 
 // Data in the grid form: an element whose response holds energy before time 0 beyond its mirror
 // after 0 (more than kAliasEnergy of the largest element's), centred before -dt / 4 (dt the impulse
-// interval): an echo from beyond the window (or data that are not causal). Its time, ns, or 0.
+// interval): an echo from beyond the window (or data that are not causal). The centre is that of
+// the energy within kNearZero samples of 0 or, where that lies later, of the excess before 0 over
+// its mirror (an echo further ahead of a response at 0). Its time, ns, or 0.
 double energyBeforeZero(const SparamData& data, const SparamElement& e, double largest)
 {
     const std::vector<double>& h = e.response;
-    const int M = int(h.size()), L = M - e.split;
+    const int M = int(h.size()), L = std::min(M - e.split, M - 1);
     if (M == 0 || L < 1)
         return 0.0;
-    double before = 0.0, after = 0.0;
+    double before = 0.0, after = 0.0, excessMoment = 0.0;
     for (int k = 1; k <= L; ++k) {
-        before += h[size_t(M - k)] * h[size_t(M - k)];
-        after += h[size_t(k)] * h[size_t(k)];
+        const double b = h[size_t(M - k)] * h[size_t(M - k)], a = h[size_t(k)] * h[size_t(k)];
+        before += b;
+        after += a;
+        excessMoment -= k * (b - a);
     }
     if (!(before - after > kAliasEnergy * largest))
         return 0.0;
+    const double acStep = 1.0 / (2.0 * data.freq[size_t(data.gridSteps)] * (data.gridSteps + data.gridExtra) /
+                                 data.gridSteps);
+    const double dt = 1.0 / (2.0 * data.freq[size_t(data.gridSteps)]);
     double moment = 0.0, weight = 0.0;
-    for (int m = -4; m <= 4; ++m) {
+    for (int m = -kNearZero; m <= kNearZero; ++m) {
         const double x = h[size_t((m + M) % M)];
         moment += m * x * x;
         weight += x * x;
     }
-    const double acStep = 1.0 / (2.0 * data.freq[size_t(data.gridSteps)] * (data.gridSteps + data.gridExtra) /
-                                 data.gridSteps);
-    const double centre = weight > 0.0 ? moment / weight * acStep : 0.0;
-    const double dt = 1.0 / (2.0 * data.freq[size_t(data.gridSteps)]);
+    const double near = weight > 0.0 ? moment / weight * acStep : 0.0;
+    const double centre = near < -0.25 * dt ? near : excessMoment / (before - after) * acStep;
     return centre < -0.25 * dt ? centre : 0.0;
+}
+
+// RMS of |S_ij| over the measured points.
+double rmsOver(const SparamData& data, int i, int j)
+{
+    double s = 0.0;
+    for (int k = data.measuredFrom; k < data.pointCount; ++k)
+        s += std::norm(point(data.at(i, j), size_t(k)));
+    const int count = data.pointCount - data.measuredFrom;
+    return count > 0 ? std::sqrt(s / count) : 0.0;
+}
+
+// The delay of element (i, j)'s path: in the grid form the time of its response's largest sample
+// (a delay beyond half the window included), otherwise its own delay.
+double pathDelay(const SparamData& data, int i, int j)
+{
+    if (!sparamHasGridForm(data))
+        return sparamOwnDelay(data, i, j);
+    const SparamElement& e = data.at(i, j);
+    int at = 0;
+    for (int m = 1; m < e.split && m < int(e.response.size()); ++m)
+        if (std::fabs(e.response[size_t(m)]) > std::fabs(e.response[size_t(at)]))
+            at = m;
+    const int KQ = data.gridSteps + data.gridExtra;
+    return at / (2.0 * data.freq[size_t(data.gridSteps)] * KQ / data.gridSteps);
+}
+
+// A through element (i < j) whose ports both reflect sends an echo on after its own delay tau:
+// back at port i after 2 tau and on at port j after 3 tau, relatively rho_i rho_j |S_ij|^2 of the
+// path (rho the ports' RMS reflections, |S_ij| the path's RMS). Where that is more than
+// kEchoAmplitude and 3 tau lies beyond the first three quarters of the window 1 / step, the
+// WINDOW_SHORT notice of the first such element; false when there is none.
+bool echoBeyondWindow(const SparamData& data, double step, const std::string& path, std::vector<SparamNotice>& notices)
+{
+    const int n = data.portCount;
+    const double window = 1.0 / step;
+    std::vector<double> reflection(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        reflection[size_t(i)] = rmsOver(data, i, i);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            const double through = rmsOver(data, i, j);
+            const double echo = reflection[size_t(i)] * reflection[size_t(j)] * through * through;
+            if (!(echo > kEchoAmplitude))
+                continue;
+            const double tau = pathDelay(data, i, j);
+            if (!(3.0 * tau > 0.75 * window))
+                continue;
+            notices.push_back({SparamNotice::WINDOW_SHORT, i + 1, j + 1, step,
+                               gFormat("S-parameter file %s: S%d%d outlasts the %g ns window of its %g MHz step: its "
+                                       "echo between ports %d and %d (%.2g of the path) arrives after 3 x %.4g ns = "
+                                       "%.4g ns and needs a step of %.3g MHz or less.",
+                                       path.c_str(), i + 1, j + 1, window, step * 1e3, i + 1, j + 1, echo, tau,
+                                       3.0 * tau, 0.75e3 / (3.0 * tau))});
+            return true;
+        }
+    return false;
 }
 
 } // namespace
@@ -227,6 +276,8 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
         steps.push_back(data.freq[size_t(k)] - data.freq[size_t(k) - 1]);
     std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
     const double step = steps[steps.size() / 2];
+    if (echoBeyondWindow(data, step, path, notices))
+        return false;
     // Data measured from within a step of 0 Hz from 0 Hz (the value carried there included),
     // others from their first measured point.
     const int first = measured == 0 || data.freq[size_t(measured)] <= 1.5 * step ? 0 : measured;

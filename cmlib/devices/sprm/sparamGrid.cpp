@@ -244,6 +244,18 @@ int sparamGridStart(const SparamData& data)
     return int(m);
 }
 
+namespace {
+
+// Whether the points lie on k fmax / K from 0 Hz with K >= kMinGridSteps and 2K within the
+// transform's largest.
+bool onGridFromZero(const SparamData& data)
+{
+    const int K = data.pointCount - 1;
+    return K >= kMinGridSteps && 2.0 * K <= kMaxGridSamples && data.freq[0] == 0.0 && sparamGridStart(data) == 0;
+}
+
+} // namespace
+
 bool sparamGridResponse(const SparamData& data, int i, int j, double shift, double rho, double width,
                         std::vector<double>& response)
 {
@@ -282,7 +294,7 @@ bool sparamBuildGrid(SparamData& data, const std::string& path, std::vector<Spar
         e.shift = 0.0;
     }
     const int F = data.pointCount, n = data.portCount, K = F - 1;
-    if (n < 1 || K < kMinGridSteps || 2.0 * K > kMaxGridSamples || data.freq[0] != 0.0 || sparamGridStart(data) != 0)
+    if (n < 1 || !onGridFromZero(data))
         return false;
     const int Q = extraPoints(K);
     const double fmax = data.freq[size_t(K)];
@@ -341,8 +353,7 @@ bool sparamLateFit(const SparamData& data, int i, int j, int missing, std::vecto
                    bool& dead)
 {
     const int K = data.pointCount - 1;
-    if (missing < 1 || K < kMinGridSteps || 2.0 * K > kMaxGridSamples || data.freq[0] != 0.0 ||
-        sparamGridStart(data) != 0)
+    if (missing < 1 || !onGridFromZero(data))
         return false;
     const int Q = extraPoints(K), KQ = K + Q, M = 2 * KQ;
     const TFftwPlanUser plans;

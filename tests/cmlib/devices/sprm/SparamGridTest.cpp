@@ -344,7 +344,7 @@ Chain lossyLine(double f, double length, double r0, double skin, double l = 300e
 // same file with them. Every entry's value comes within 1 % of the full file's (of |1 + S_ii| for
 // a reflection, of |S_ij| and at least 0.1 for a path) or the file gets a warning naming a guess;
 // over the table the rule is no worse than the magnitude and phase carried down alone (the rule
-// before), in median and worst row. The two paths' S21 carried down from 100 and 200 MHz is 1.043
+// before), in median and worst row. The two paths' S21 carried down from 100 and 200 MHz is 0.9483
 // for 0.9 (+5.4 % of the step); their response dead in the late window puts it at 0.9.
 TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
 {
@@ -425,4 +425,54 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
                 median(before), worstAfter, worstBefore);
     EXPECT_LE(median(after), median(before));
     EXPECT_LE(worstAfter, worstBefore);
+}
+
+// Lines between 50 ohm ports on a 100 MHz grid (a 10 ns window) against ngspice's T line: every
+// one whose echoes land beyond the window is warned, naming the entry, the time and the step that
+// would hold it; those whose echoes fit, and lumped elements whose data do not fall to 0 at the
+// band's top, on every grid, are not. Before, a 75 ohm line of 3.5 ns (17 mV off the T line), one
+// of 4.9 ns whose reflection at 9.8 ns was read as -0.2 ns (107 mV off) and lines longer than half
+// the window (107 mV off) passed silently.
+TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
+{
+    const double w = 2.0 * kPi;
+    struct Case {
+        std::string name;
+        double step, top;
+        std::function<C(int, int, double)> s;
+        const char* warned;  // a part of the notice, or null for none
+    };
+    auto line = [](double z, double tau) { return [=](int i, int j, double f) { return mismatched(i, j, f, z, tau); }; };
+    const std::vector<Case> cases = {
+        {"75 ohm, 1.5 ns", 0.1, 20.0, line(75.0, 1.5), nullptr},
+        {"75 ohm, 2.25 ns", 0.1, 20.0, line(75.0, 2.25), nullptr},
+        {"matched, 6 ns", 0.1, 20.0, line(50.0, 6.0), nullptr},
+        {"75 ohm, 3.33 ns", 0.1, 20.0, line(75.0, 3.33), "S12 outlasts the 10 ns window of its 100 MHz step: energy at -0.0099 ns"},
+        {"75 ohm, 3.5 ns", 0.1, 20.0, line(75.0, 3.5), "S12 outlasts the 10 ns window of its 100 MHz step: its echo between ports 1 and 2 (0.071 of the path) arrives after 3 x 3.5 ns = 10.5 ns and needs a step of 71.4 MHz or less."},
+        {"60 ohm, 4 ns", 0.1, 20.0, line(60.0, 4.0), "after 3 x 4 ns = 12 ns"},
+        {"75 ohm, 4.9 ns", 0.1, 20.0, line(75.0, 4.9), "S11 outlasts the 10 ns window of its 100 MHz step: energy at -0.2 ns (an echo at 9.8 ns aliased"},
+        {"75 ohm, 5.2 ns", 0.1, 20.0, line(75.0, 5.2), "after 3 x 5.2 ns = 15.6 ns"},
+        {"75 ohm, 7 ns", 0.1, 20.0, line(75.0, 7.0), "after 3 x 7 ns = 21 ns"},
+    };
+    std::vector<Case> all = cases;
+    for (auto [step, top] : {std::pair<double, double>{1.0, 16.0}, {0.1, 20.0}, {0.01, 20.0}}) {
+        all.push_back({"shunt 1 pF", step, top, [=](int i, int j, double f) { return fromChain(i, j, 1.0, 0.0, C(0, w * f * 1e-3), 1.0); }, nullptr});
+        all.push_back({"series 1 nH", step, top, [=](int i, int j, double f) { return fromChain(i, j, 1.0, C(0, w * f), 0.0, 1.0); }, nullptr});
+        all.push_back({"75 ohm, a fifth of the window", step, top, line(75.0, 0.2 / step), nullptr});
+    }
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.name + " every " + std::to_string(c.step) + " GHz");
+        SparamData d = network(2, grid(0.0, c.step, int(std::round(c.top / c.step)) + 1), c.s);
+        ASSERT_TRUE(sparamBuildGrid(d));
+        std::vector<SparamNotice> notices;
+        EXPECT_EQ(sparamWindowCheck(d, notices, "line.s2p"), c.warned == nullptr);
+        if (!c.warned) {
+            EXPECT_TRUE(notices.empty()) << notices[0].text;
+            continue;
+        }
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].code, SparamNotice::WINDOW_SHORT);
+        EXPECT_EQ(notices[0].text.rfind("S-parameter file line.s2p: ", 0), 0u) << notices[0].text;
+        EXPECT_NE(notices[0].text.find(c.warned), std::string::npos) << notices[0].text;
+    }
 }

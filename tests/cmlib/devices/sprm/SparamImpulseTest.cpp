@@ -489,3 +489,65 @@ TEST(SparamImpulse, FilterNumberInADecimalCommaLocale)
     EXPECT_EQ(half, 0.5);
     EXPECT_EQ(comma, 0.75);  // not a number in the "C" locale: read as 0, out of range
 }
+
+// The block's environment settings are read whole: a number in range is taken, anything else
+// (empty, blank, trailing text, out of range, not finite, hexadecimal) keeps the default with a
+// warning naming the variable and the text as written.
+TEST(SparamImpulse, SettingsReadWholeOrWarned)
+{
+    struct Case {
+        const char* text;
+        double filter;    // NG_SPARAM_FILTER's roll-off (the instance's 0.6 kept when refused)
+        int interp;       // NG_SPARAM_INTERP
+        int debug;        // NG_SPARAM_INTERP_DEBUG
+        bool filterTaken, interpTaken, debugTaken;
+    };
+    const Case cases[] = {
+        {"", 0.6, 0, 0, false, false, false},
+        {" ", 0.6, 0, 0, false, false, false},
+        {"abc", 0.6, 0, 0, false, false, false},
+        {"0.5x", 0.6, 0, 0, false, false, false},
+        {"2abc", 0.6, 0, 0, false, false, false},
+        {"nan", 0.6, 0, 0, false, false, false},
+        {"inf", 0.6, 0, 0, false, false, false},
+        {"0x1", 0.6, 0, 0, false, false, false},
+        {"1e-300", 0.6, 0, 0, false, false, false},
+        {"1.5", 0.6, 0, 0, false, false, false},
+        {"0.5", 0.5, 0, 0, true, false, false},
+        {"0.01", 0.01, 0, 0, true, false, false},
+        {"0.99", 0.99, 0, 0, true, false, false},
+        {"0", 0.6, 0, 0, false, true, true},
+        {"1", 0.6, 1, 1, false, true, true},
+        {"2", 0.6, 2, 2, false, true, true},
+        {"3", 0.6, 0, 3, false, false, true},
+        {"-4", 0.6, 0, 0, false, false, true},
+        {"5000000000", 0.6, 0, 1 << 30, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        const std::string quoted = std::string("\"") + c.text + "\"";
+        std::string warning;
+        bool given = true;
+        EXPECT_EQ(sparamFilter(0.6, c.text, &given, &warning), c.filter);
+        EXPECT_EQ(given, c.filterTaken);
+        EXPECT_EQ(warning.empty(), c.filterTaken) << warning;
+        if (!c.filterTaken)
+            EXPECT_EQ(warning.rfind("NG_SPARAM_FILTER " + quoted, 0), 0u) << warning;
+        EXPECT_EQ(sparamInterpMode(c.text, &warning), c.interp);
+        EXPECT_EQ(warning.empty(), c.interpTaken) << warning;
+        if (!c.interpTaken)
+            EXPECT_EQ(warning.rfind("NG_SPARAM_INTERP " + quoted, 0), 0u) << warning;
+        EXPECT_EQ(sparamDebugElement(c.text, &warning), c.debug);
+        EXPECT_EQ(warning.empty(), c.debugTaken) << warning;
+        if (!c.debugTaken)
+            EXPECT_EQ(warning.rfind("NG_SPARAM_INTERP_DEBUG " + quoted, 0), 0u) << warning;
+    }
+    std::string warning = "stale";
+    bool given = true;
+    EXPECT_EQ(sparamFilter(0.6, nullptr, &given, &warning), 0.6);
+    EXPECT_FALSE(given);
+    EXPECT_TRUE(warning.empty());
+    EXPECT_EQ(sparamInterpMode(nullptr, &warning), 0);
+    EXPECT_EQ(sparamDebugElement(nullptr, &warning), -1);
+    EXPECT_TRUE(warning.empty());
+}

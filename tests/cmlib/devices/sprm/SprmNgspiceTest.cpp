@@ -366,15 +366,21 @@ TEST_F(TSprmDeck, NetworkDataAsInstrumentsWriteThem)
     }
     // Steps: the files with their 0 Hz row settle on it (0.5 S21(0)); without it on the value the
     // block carries to 0 Hz. For the cable, magnitude and phase carried down from 100 and 200 MHz
-    // give S11 0.0162 and S21 0.9942, as scikit-rf's extrapolate_to_dc does (0.4971 V, 0.19 %
-    // low), a matrix of gain 1.010 whose reflections the block brings to 0.0058 so that it stays
-    // passive. Clipping its even mode instead took S21 to 0.9890 (0.4945 V, 0.70 % low).
+    // give S11 0.0162 and S21 0.9942, as scikit-rf's extrapolate_to_dc does (a step settles within
+    // 1e-5 of half its S21, 0.18 % below the file with its row): a matrix of gain 1.010 whose
+    // reflections the block brings to 0.0058 so that it stays passive. The two paths without their 0
+    // Hz row, carried down to S21 0.9483 (+5.4 % of the step), settle at 0.45 V from their late
+    // window's estimate, warned.
     struct TStep {
         const char* file;
         double final, tolerance;
     };
+    double skrfS11 = 0, skrfS21 = 0;
+    std::istringstream(orvtest::ReadFile(dir + "cable_nodc_dc.txt")) >> skrfS11 >> skrfS21;
+    EXPECT_NEAR(skrfS11, 0.0162, 1e-4);
     const TStep steps[] = {{"cable.s2p", 0.5 * 0.99601594, 1e-4}, {"twopath.s2p", 0.45, 1e-4},
-                           {"cable_nodc.s2p", 0.5 * 0.99601594, 0.005}};
+                           {"cable_nodc.s2p", 0.5 * 0.99601594, 0.005}, {"cable_nodc.s2p", 0.5 * skrfS21, 1e-5},
+                           {"twopath_nodc.s2p", 0.45, 1e-4}};
     for (const TStep& c : steps) {
         SCOPED_TRACE(c.file);
         TWave w;
@@ -383,9 +389,15 @@ TEST_F(TSprmDeck, NetworkDataAsInstrumentsWriteThem)
         ASSERT_FALSE(w.t.empty()) << r.output;
         double low = 0, high = 0;
         range(w, 15e-9, 30e-9, low, high);
+        if (std::string(c.file) == "twopath_nodc.s2p")
+            EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4012] S-parameter file twopath_nodc.s2p starts at 100 MHz: S12 at "
+                                                "0 Hz is a guess, 0.9483 carried down and 0.9 from its late window; the "
+                                                "block uses 0.9.\n"),
+                      1)
+                << r.output;
         EXPECT_NEAR(low, c.final, c.tolerance * c.final);
         EXPECT_NEAR(high, c.final, c.tolerance * c.final);
-        std::printf("%s: a 1 V step settles at %.5f .. %.5f V (%.5f V from the 0 Hz row)\n", c.file, low, high,
+        std::printf("%s: a 1 V step settles at %.5f .. %.5f V (expected %.5f V)\n", c.file, low, high,
                     c.final);
     }
 }
@@ -461,6 +473,138 @@ TEST_F(TSprmDeck, BetweenThePointsAndAcrossTheWindow)
                                         "are not causal) needs a step of 75.1 MHz or less.\n"),
               1)
         << r.output;
+}
+
+// Elements written on grids of 1 GHz, 100 MHz and 10 MHz (make_sparam_inputs.py elements), each
+// beside the ngspice element it was written from in one deck per grid: a series 25 ohm, a shunt
+// 1 pF, a series 1 nH (whose data do not fall to 0 at the band's top), matched and 75 ohm lines
+// whose delays lie on and off the 1 / (2 fmax) samples, and two paths (T lines summed by
+// controlled sources). AC at 999 points between and half a step beyond the data's and at the data's
+// own (every tenth on 10 MHz) within 2e-3 (S11 and S21), and a step's levels within 0.5 mV over 1.6 windows (away from the
+// 0.65 ns after each arrival of an edge), before and after one window; no warning.
+TEST_F(TSprmDeck, ElementsOnThreeGrids)
+{
+    cmhost::TRun made = cmhost::runProgram(
+        {"/usr/bin/python3", std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/sprm/make_sparam_inputs.py", tmp.Path(),
+         "elements"},
+        "", tmp.Path());
+    ASSERT_EQ(made.status, 0) << made.output;
+    std::map<std::string, std::pair<double, double>> delays;  // on, off per grid (s)
+    std::istringstream listing(orvtest::ReadFile(dir + "elements.txt"));
+    std::string name;
+    double on = 0, off = 0;
+    while (listing >> name >> on >> off)
+        delays[name] = {on, off};
+    struct Grid {
+        const char* name;
+        double step, top;  // Hz
+    };
+    for (const Grid& g : {Grid{"1g", 1e9, 16e9}, Grid{"100m", 1e8, 20e9}, Grid{"10m", 1e7, 20e9}}) {
+        SCOPED_TRACE(g.name);
+        ASSERT_EQ(delays.count(g.name), 1u);
+        const double a = delays[g.name].first, b = delays[g.name].second, window = 1.0 / g.step;
+        struct Element {
+            std::string file, reference;  // the reference between nodes aN (from the source through 50 ohm) and bN
+            std::vector<double> arrivals;
+            bool reflects;                // S11 compared
+        };
+        auto tline = [](double z, double td) {
+            std::ostringstream o;
+            o.precision(17);
+            o << "t{n} a{n} 0 b{n} 0 z0=" << z << " td=" << td << "\n";
+            return o.str();
+        };
+        std::vector<double> echoes;
+        for (int k = 0; k < 12; ++k)
+            echoes.push_back(k * a / 2);
+        std::vector<double> echoesOff;
+        for (int k = 0; k < 12; ++k)
+            echoesOff.push_back(k * b / 2);
+        std::ostringstream paths;
+        paths.precision(17);
+        paths << "ta{n} s 0 pa{n} 0 z0=50 td=" << a << "\nrpa{n} pa{n} 0 50\ntb{n} s 0 pb{n} 0 z0=50 td=" << 2 * b
+              << "\nrpb{n} pb{n} 0 50\nec{n} c{n} 0 pa{n} 0 0.3\neb{n} b{n} c{n} pb{n} 0 0.15\n";
+        const std::vector<Element> elements = {
+            {"r25", "r{n} a{n} b{n} 25\n", {0.0}, true},
+            {"c1p", "c{n} a{n} 0 1p\nrx{n} a{n} b{n} 1e-6\n", {0.0}, true},
+            {"l1n", "l{n} a{n} b{n} 1n\n", {0.0}, true},
+            {"mon", tline(50, a), {a}, true},
+            {"moff", tline(50, b), {b}, true},
+            {"z75on", tline(75, a / 2), echoes, true},
+            {"z75off", tline(75, b / 2), echoesOff, true},
+            {"paths", paths.str(), {a, 2 * b}, false},
+        };
+        auto deck = [&](const std::string& source, const std::string& analysis) {
+            std::string text = "elements\nv1 s 0 " + source + "\n";
+            for (size_t k = 0; k < elements.size(); ++k) {
+                const Element& e = elements[k];
+                std::string card = "rs{n} s p{n} 50\nx{n} p{n} 0 q{n} 0 p{n} q{n} 0 0 m{n}\n.model m{n} sprm2(file=\"el_" +
+                                   e.file + "_" + g.name + ".s2p\")\nrl{n} q{n} 0 50\n";
+                card += e.reflects ? "rr{n} s a{n} 50\n" + e.reference + "rrl{n} b{n} 0 50\n" : e.reference;
+                for (size_t at = card.find("{n}"); at != std::string::npos; at = card.find("{n}"))
+                    card.replace(at, 3, std::to_string(k));
+                card.replace(card.find("x" + std::to_string(k) + " "), 1, "a");
+                text += card;
+            }
+            return text + analysis + "\n.end\n";
+        };
+        // every point of the data, or every tenth of the 10 MHz grid's
+        const int K = int(std::round(g.top / g.step)), every = K > 400 ? 10 : 1;
+        std::ostringstream between, at;
+        between << ".ac lin 999 1.234e6 " << g.top + 0.5 * g.step;
+        at << ".ac lin " << K / every << " " << every * g.step << " " << g.top;
+        for (const std::string& analysis : {between.str(), at.str()}) {
+            TWave w;
+            cmhost::TRun r = run(deck("dc 0 ac 1", analysis), &w);
+            EXPECT_EQ(r.status, 0) << r.output;
+            EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
+            ASSERT_FALSE(w.t.empty()) << r.output;
+            auto value = [&](const std::string& node, size_t q) {
+                return C(w.v.at("v(" + node + ")_REAL")[q], w.v.at("v(" + node + ")_IMAG")[q]);
+            };
+            for (size_t k = 0; k < elements.size(); ++k) {
+                SCOPED_TRACE(elements[k].file + ", " + analysis);
+                const std::string n = std::to_string(k);
+                double worst = 0.0;
+                for (size_t q = 0; q < w.t.size(); ++q) {
+                    const C s21 = 2.0 * value("q" + n, q), r21 = 2.0 * value("b" + n, q);
+                    double e = std::abs(s21 - r21);
+                    if (elements[k].reflects)
+                        e = std::max(e, std::abs(2.0 * value("p" + n, q) - 2.0 * value("a" + n, q)));
+                    worst = std::max(worst, e);
+                }
+                EXPECT_LT(worst, 2e-3);
+            }
+        }
+        TWave w;
+        std::ostringstream tran;
+        tran << ".tran " << (window < 20e-9 ? "5p " : "20p ") << std::max(3e-9, 1.6 * window);
+        cmhost::TRun r = run(deck(kStep, tran.str()), &w);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
+        ASSERT_FALSE(w.t.empty()) << r.output;
+        for (size_t k = 0; k < elements.size(); ++k) {
+            SCOPED_TRACE(elements[k].file);
+            const std::string n = std::to_string(k);
+            double before = 0.0, after = 0.0;
+            for (size_t q = 0; q < w.t.size(); ++q) {
+                const double t = w.t[q];
+                bool edge = t < 0.65e-9;
+                for (double arrival : elements[k].arrivals)
+                    edge = edge || (t > arrival && t < arrival + 0.65e-9);
+                if (edge)
+                    continue;
+                double e = std::fabs(w.v.at("v(q" + n + ")")[q] - w.v.at("v(b" + n + ")")[q]);
+                if (elements[k].reflects)
+                    e = std::max(e, std::fabs(w.v.at("v(p" + n + ")")[q] - w.v.at("v(a" + n + ")")[q]));
+                (t < window ? before : after) = std::max(t < window ? before : after, e);
+            }
+            EXPECT_LT(before, 0.5e-3);
+            EXPECT_LT(after, 0.5e-3);
+            std::printf("%s, %s: a step's levels within %.3g mV before %g ns and %.3g mV after\n", g.name,
+                        elements[k].file.c_str(), before * 1e3, window * 1e9, after * 1e3);
+        }
+    }
 }
 
 // The cable without its 0 Hz row under every "NG_SPARAM_INTERP" setting: AC below the first point

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the Touchstone inputs of the S-parameter block's simulator tests with scikit-rf.
 
-usage: make_sparam_inputs.py FOLDER
+usage: make_sparam_inputs.py FOLDER [elements]
 r25.s2p     series 25 ohm between two 50 ohm ports (S11 = S22 = 0.2, S21 = S12 = 0.8), 0-20 GHz
 match.s2p   S = 0, 0-20 GHz
 match250.s2p  S = 0, 0-250 GHz (impulse interval 2 ps)
@@ -19,7 +19,8 @@ twopath.s2p S21 = S12 = 0.6 e^(-j w 2.25 ns) + 0.3 e^(-j w 4.25 ns), S11 = S22 =
 line75.s2p  a lossless 75 ohm line of 2.25 ns between the 50 ohm ports, 0-20 GHz in 100 MHz steps
 delay333.s2p  an ideal delay of 3.33 ns (off the block's 25 ps grid), 0-20 GHz in 100 MHz steps
 cable.s2p   a causal lossy cable (skin effect, a Debye dielectric, 0.4 ohm at DC, about 2.4 ns), 0-20
-            GHz in 100 MHz steps; cable_nodc.s2p the same without its 0 Hz row
+            GHz in 100 MHz steps; cable_nodc.s2p the same without its 0 Hz row, and cable_nodc_dc.txt
+            scikit-rf's extrapolate_to_dc of it at 0 Hz ("S11 S21" real parts)
 c1p_1g.s2p, c1p_10m.s2p  a 1 pF shunt capacitor at a through node, 0-16 GHz in 1 GHz and 10 MHz
             steps (|S21| 0.37 at the top: the data do not fall to 0 there)
 line75_333.s2p  a lossless 75 ohm line of 3.33 ns, 0-20 GHz in 100 MHz steps: its echo at 9.99 ns
@@ -29,6 +30,15 @@ line_ref.txt  the voltage across 50 ohm at port 2 of that line when a 3 ns pulse
             edges, from 0.5 ns) drives port 1 through 50 ohm: numpy's inverse FFT of the line's
             closed form (under the block's raised cosine from 15 to 20 GHz) times the pulse's
             spectrum, on 1 ps over 2^18 samples; "t v" lines every 5 ps up to 30 ns
+With "elements", only these, on grids of 1 GHz (to 16 GHz), 100 MHz and 10 MHz (to 20 GHz), named
+el_NAME_1g, el_NAME_100m and el_NAME_10m, the window W = 1 / step and dt = 1 / (2 fmax), "on" the delay of
+0.225 W rounded to dt and "off" on + 0.37 dt (listed in elements.txt, a line "grid on off" per grid, s):
+r25         series 25 ohm
+c1p         shunt 1 pF
+l1n         series 1 nH
+mon, moff   matched lines of the delays on and off
+z75on, z75off  lossless 75 ohm lines of half those delays
+paths       S21 = S12 = 0.6 e^(-jw on) + 0.3 e^(-jw 2 off)
 """
 import sys
 import warnings
@@ -91,8 +101,49 @@ def write_line_reference(path):
             out.write("%.6e %.9e\n" % (t[k], v2[k]))
 
 
+def chain(f, a, b, c, d):
+    """S between 50 ohm ports of a two-port of chain matrix [[a, b], [c, d]] at the frequencies f."""
+    one = np.ones(len(f))
+    a, b, c, d = a * one, b * one, c * one, d * one
+    den = a + b / 50 + c * 50 + d
+    s = np.zeros((len(f), 2, 2), complex)
+    s[:, 0, 0] = (a + b / 50 - c * 50 - d) / den
+    s[:, 1, 1] = (-a + b / 50 - c * 50 + d) / den
+    s[:, 0, 1] = s[:, 1, 0] = 2 / den
+    return s
+
+
+def write_elements(folder):
+    with open(folder + "/elements.txt", "w") as listing:
+        for grid_name, step, top in (("1g", 1e9, 16e9), ("100m", 1e8, 20e9), ("10m", 1e7, 20e9)):
+            points = int(round(top / step)) + 1
+            grid = rf.Frequency(0, top / 1e9, points, "GHz")
+            f = grid.f
+            w = 2 * np.pi * f
+            dt = 1 / (2 * top)
+            on = round(0.225 / step / dt) * dt
+            off = on + 0.37 * dt
+            listing.write("%s %.17g %.17g\n" % (grid_name, on, off))
+            through = np.zeros((points, 2, 2), complex)
+            elements = {"r25": chain(f, 1, 25, 0, 1), "c1p": chain(f, 1, 0, 1j * w * 1e-12, 1),
+                        "l1n": chain(f, 1, 1j * w * 1e-9, 0, 1), "z75on": mismatched(f, 75.0, on / 2),
+                        "z75off": mismatched(f, 75.0, off / 2)}
+            for name, delay in (("mon", on), ("moff", off)):
+                s = through.copy()
+                s[:, 0, 1] = s[:, 1, 0] = np.exp(-1j * w * delay)
+                elements[name] = s
+            s = through.copy()
+            s[:, 0, 1] = s[:, 1, 0] = 0.6 * np.exp(-1j * w * on) + 0.3 * np.exp(-1j * w * 2 * off)
+            elements["paths"] = s
+            for name, s in elements.items():
+                write(folder, "el_" + name + "_" + grid_name, grid, s)
+
+
 def main():
     folder = sys.argv[1]
+    if sys.argv[2:] == ["elements"]:
+        write_elements(folder)
+        return
     freq = rf.Frequency(0, 20, 401, "GHz")
     f = freq.f
     two = np.zeros((len(f), 2, 2), complex)
@@ -143,6 +194,9 @@ def main():
     s = cable(g)
     write(folder, "cable", grid, s)
     write(folder, "cable_nodc", rf.Frequency.from_f(g[1:], unit="Hz"), s[1:])
+    dc = rf.Network(folder + "/cable_nodc.s2p").extrapolate_to_dc().s[0]
+    with open(folder + "/cable_nodc_dc.txt", "w") as out:
+        out.write("%.12g %.12g\n" % (dc[0, 0].real, dc[1, 0].real))
 
     for name, points in (("c1p_1g", 17), ("c1p_10m", 1601)):
         grid = rf.Frequency(0, 16, points, "GHz")
