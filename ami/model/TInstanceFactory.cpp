@@ -23,7 +23,7 @@ namespace ORV {
 // The handle stays when AMI_Init makes the instance anew. Recursive: a proxy whose user library is
 // this library calls in again on its own thread.
 struct TInstanceSlot {
-    TInstanceSlot(TAMIInterface* made, const void* id) : instance(made), handle(id) {}
+    TInstanceSlot(TAMIInterface* made, const void* id) : handle(id), instance(made) {}
     std::recursive_mutex calls;
     const void* const handle;
     // Read and written with calls held.

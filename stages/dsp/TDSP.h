@@ -59,12 +59,6 @@ public:
     // replaced by ".raw" (appended when it has none); case kept.
     static std::string ResponseFileName(const std::string& reportName);
 
-    // Creators of one design: by form index, and per state form (plain or smoothed).
-    template <class D>
-    static void NewDesignByForm(TDSP& stage, TDesignSlot& slot);
-    template <class D, class StateT>
-    static void NewDesign(TDSP& stage, TDesignSlot& slot);
-
     // Accessors.
     const std::vector<double>& Settings() const { return mSettings; }
     const Dsp::Filter* Design() const { return mDesign.get(); }

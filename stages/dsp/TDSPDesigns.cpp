@@ -1,24 +1,25 @@
 // The stage's selection of a design by family and type, and the parameter set it hands over.
 #include <vector>
 
-#include "stages/dsp/TDSPDesigns.h"
+#include "stages/dsp/TDSP.h"
+#include "stages/dsp/kit/Catalogue.h"
 
 namespace ORV {
 
 namespace {
 
 using namespace Dsp;
-typedef void (*TCreator)(TDSP&, TDSP::TDesignSlot&);
 
+// The designs are the kit's catalogue entries, made there by name: their classes are compiled
+// once, in the catalogue.
 struct TDesignChoice {
     int family;
     int type;    // -1: any
     int custom;  // -1: any
-    TCreator create;
+    const char* design;     // the catalogue's name
     std::vector<int> keys;  // setting positions, in the design's parameter order
 };
 
-constexpr int P = kCataloguePoles;
 enum { ANY = -1 };
 
 const std::vector<TDesignChoice>& Choices()
@@ -28,57 +29,57 @@ const std::vector<TDesignChoice>& Choices()
               G = S::KEY_GAIN, SL = S::KEY_SLOPE, RP = S::KEY_RIPPLE, ST = S::KEY_STOP,
               W = S::KEY_W;
     static const std::vector<TDesignChoice> choices = {
-        {S::FAM_BIQUAD, S::TYP_LP, ANY, &S::NewDesignByForm<RBJ::Design::LowPass>, {SR, FC, Q}},
-        {S::FAM_BIQUAD, S::TYP_HP, ANY, &S::NewDesignByForm<RBJ::Design::HighPass>, {SR, FC, Q}},
-        {S::FAM_BIQUAD, S::TYP_BP, ANY, &S::NewDesignByForm<RBJ::Design::BandPass1>, {SR, FC, BW}},
-        {S::FAM_BIQUAD, S::TYP_BG, ANY, &S::NewDesignByForm<RBJ::Design::BandStop>, {SR, FC, BW}},
-        {S::FAM_BIQUAD, S::TYP_LS, ANY, &S::NewDesignByForm<RBJ::Design::LowShelf>, {SR, FC, G, SL}},
-        {S::FAM_BIQUAD, S::TYP_HS, ANY, &S::NewDesignByForm<RBJ::Design::HighShelf>, {SR, FC, G, SL}},
-        {S::FAM_BIQUAD, S::TYP_BS, ANY, &S::NewDesignByForm<RBJ::Design::BandShelf>, {SR, FC, G, BW}},
+        {S::FAM_BIQUAD, S::TYP_LP, ANY, "RBJ Low Pass", {SR, FC, Q}},
+        {S::FAM_BIQUAD, S::TYP_HP, ANY, "RBJ High Pass", {SR, FC, Q}},
+        {S::FAM_BIQUAD, S::TYP_BP, ANY, "RBJ Band Pass 1", {SR, FC, BW}},
+        {S::FAM_BIQUAD, S::TYP_BG, ANY, "RBJ Band Stop", {SR, FC, BW}},
+        {S::FAM_BIQUAD, S::TYP_LS, ANY, "RBJ Low Shelf", {SR, FC, G, SL}},
+        {S::FAM_BIQUAD, S::TYP_HS, ANY, "RBJ High Shelf", {SR, FC, G, SL}},
+        {S::FAM_BIQUAD, S::TYP_BS, ANY, "RBJ Band Shelf", {SR, FC, G, BW}},
 
-        {S::FAM_BUTTER, S::TYP_LP, ANY, &S::NewDesignByForm<Butterworth::Design::LowPass<P>>, {SR, N, FC}},
-        {S::FAM_BUTTER, S::TYP_HP, ANY, &S::NewDesignByForm<Butterworth::Design::HighPass<P>>, {SR, N, FC}},
-        {S::FAM_BUTTER, S::TYP_BP, ANY, &S::NewDesignByForm<Butterworth::Design::BandPass<P>>, {SR, N, FC, BW}},
-        {S::FAM_BUTTER, S::TYP_BG, ANY, &S::NewDesignByForm<Butterworth::Design::BandStop<P>>, {SR, N, FC, BW}},
-        {S::FAM_BUTTER, S::TYP_LS, ANY, &S::NewDesignByForm<Butterworth::Design::LowShelf<P>>, {SR, N, FC, G}},
-        {S::FAM_BUTTER, S::TYP_HS, ANY, &S::NewDesignByForm<Butterworth::Design::HighShelf<P>>, {SR, N, FC, G}},
-        {S::FAM_BUTTER, S::TYP_BS, ANY, &S::NewDesignByForm<Butterworth::Design::BandShelf<P>>, {SR, N, FC, BW, G}},
+        {S::FAM_BUTTER, S::TYP_LP, ANY, "Butterworth Low Pass", {SR, N, FC}},
+        {S::FAM_BUTTER, S::TYP_HP, ANY, "Butterworth High Pass", {SR, N, FC}},
+        {S::FAM_BUTTER, S::TYP_BP, ANY, "Butterworth Band Pass", {SR, N, FC, BW}},
+        {S::FAM_BUTTER, S::TYP_BG, ANY, "Butterworth Band Stop", {SR, N, FC, BW}},
+        {S::FAM_BUTTER, S::TYP_LS, ANY, "Butterworth Low Shelf", {SR, N, FC, G}},
+        {S::FAM_BUTTER, S::TYP_HS, ANY, "Butterworth High Shelf", {SR, N, FC, G}},
+        {S::FAM_BUTTER, S::TYP_BS, ANY, "Butterworth Band Shelf", {SR, N, FC, BW, G}},
 
-        {S::FAM_CHEBY1, S::TYP_LP, ANY, &S::NewDesignByForm<ChebyshevI::Design::LowPass<P>>, {SR, N, FC, RP}},
-        {S::FAM_CHEBY1, S::TYP_HP, ANY, &S::NewDesignByForm<ChebyshevI::Design::HighPass<P>>, {SR, N, FC, RP}},
-        {S::FAM_CHEBY1, S::TYP_BP, ANY, &S::NewDesignByForm<ChebyshevI::Design::BandPass<P>>, {SR, N, FC, BW, RP}},
-        {S::FAM_CHEBY1, S::TYP_BG, ANY, &S::NewDesignByForm<ChebyshevI::Design::BandStop<P>>, {SR, N, FC, BW, RP}},
-        {S::FAM_CHEBY1, S::TYP_LS, ANY, &S::NewDesignByForm<ChebyshevI::Design::LowShelf<P>>, {SR, N, FC, G, RP}},
-        {S::FAM_CHEBY1, S::TYP_HS, ANY, &S::NewDesignByForm<ChebyshevI::Design::HighShelf<P>>, {SR, N, FC, G, RP}},
-        {S::FAM_CHEBY1, S::TYP_BS, ANY, &S::NewDesignByForm<ChebyshevI::Design::BandShelf<P>>, {SR, N, FC, BW, G, RP}},
+        {S::FAM_CHEBY1, S::TYP_LP, ANY, "Chebyshev I Low Pass", {SR, N, FC, RP}},
+        {S::FAM_CHEBY1, S::TYP_HP, ANY, "Chebyshev I High Pass", {SR, N, FC, RP}},
+        {S::FAM_CHEBY1, S::TYP_BP, ANY, "Chebyshev I Band Pass", {SR, N, FC, BW, RP}},
+        {S::FAM_CHEBY1, S::TYP_BG, ANY, "Chebyshev I Band Stop", {SR, N, FC, BW, RP}},
+        {S::FAM_CHEBY1, S::TYP_LS, ANY, "Chebyshev I Low Shelf", {SR, N, FC, G, RP}},
+        {S::FAM_CHEBY1, S::TYP_HS, ANY, "Chebyshev I High Shelf", {SR, N, FC, G, RP}},
+        {S::FAM_CHEBY1, S::TYP_BS, ANY, "Chebyshev I Band Shelf", {SR, N, FC, BW, G, RP}},
 
-        {S::FAM_CHEBY2, S::TYP_LP, ANY, &S::NewDesignByForm<ChebyshevII::Design::LowPass<P>>, {SR, N, FC, ST}},
-        {S::FAM_CHEBY2, S::TYP_HP, ANY, &S::NewDesignByForm<ChebyshevII::Design::HighPass<P>>, {SR, N, FC, ST}},
-        {S::FAM_CHEBY2, S::TYP_BP, ANY, &S::NewDesignByForm<ChebyshevII::Design::BandPass<P>>, {SR, N, FC, BW, ST}},
-        {S::FAM_CHEBY2, S::TYP_BG, ANY, &S::NewDesignByForm<ChebyshevII::Design::BandStop<P>>, {SR, N, FC, BW, ST}},
-        {S::FAM_CHEBY2, S::TYP_LS, ANY, &S::NewDesignByForm<ChebyshevII::Design::LowShelf<P>>, {SR, N, FC, G, ST}},
-        {S::FAM_CHEBY2, S::TYP_HS, ANY, &S::NewDesignByForm<ChebyshevII::Design::HighShelf<P>>, {SR, N, FC, G, ST}},
-        {S::FAM_CHEBY2, S::TYP_BS, ANY, &S::NewDesignByForm<ChebyshevII::Design::BandShelf<P>>, {SR, N, FC, BW, G, ST}},
+        {S::FAM_CHEBY2, S::TYP_LP, ANY, "Chebyshev II Low Pass", {SR, N, FC, ST}},
+        {S::FAM_CHEBY2, S::TYP_HP, ANY, "Chebyshev II High Pass", {SR, N, FC, ST}},
+        {S::FAM_CHEBY2, S::TYP_BP, ANY, "Chebyshev II Band Pass", {SR, N, FC, BW, ST}},
+        {S::FAM_CHEBY2, S::TYP_BG, ANY, "Chebyshev II Band Stop", {SR, N, FC, BW, ST}},
+        {S::FAM_CHEBY2, S::TYP_LS, ANY, "Chebyshev II Low Shelf", {SR, N, FC, G, ST}},
+        {S::FAM_CHEBY2, S::TYP_HS, ANY, "Chebyshev II High Shelf", {SR, N, FC, G, ST}},
+        {S::FAM_CHEBY2, S::TYP_BS, ANY, "Chebyshev II Band Shelf", {SR, N, FC, BW, G, ST}},
 
-        {S::FAM_ELLIPT, S::TYP_LP, ANY, &S::NewDesignByForm<Elliptic::Design::LowPass<P>>, {SR, N, FC, RP, W}},
-        {S::FAM_ELLIPT, S::TYP_HP, ANY, &S::NewDesignByForm<Elliptic::Design::HighPass<P>>, {SR, N, FC, RP, W}},
-        {S::FAM_ELLIPT, S::TYP_BP, ANY, &S::NewDesignByForm<Elliptic::Design::BandPass<P>>, {SR, N, FC, BW, RP, W}},
-        {S::FAM_ELLIPT, S::TYP_BG, ANY, &S::NewDesignByForm<Elliptic::Design::BandStop<P>>, {SR, N, FC, BW, RP, W}},
+        {S::FAM_ELLIPT, S::TYP_LP, ANY, "Elliptic Low Pass", {SR, N, FC, RP, W}},
+        {S::FAM_ELLIPT, S::TYP_HP, ANY, "Elliptic High Pass", {SR, N, FC, RP, W}},
+        {S::FAM_ELLIPT, S::TYP_BP, ANY, "Elliptic Band Pass", {SR, N, FC, BW, RP, W}},
+        {S::FAM_ELLIPT, S::TYP_BG, ANY, "Elliptic Band Stop", {SR, N, FC, BW, RP, W}},
 
-        {S::FAM_BESSEL, S::TYP_LP, ANY, &S::NewDesignByForm<Bessel::Design::LowPass<P>>, {SR, N, FC}},
-        {S::FAM_BESSEL, S::TYP_HP, ANY, &S::NewDesignByForm<Bessel::Design::HighPass<P>>, {SR, N, FC}},
-        {S::FAM_BESSEL, S::TYP_BP, ANY, &S::NewDesignByForm<Bessel::Design::BandPass<P>>, {SR, N, FC, BW}},
-        {S::FAM_BESSEL, S::TYP_BG, ANY, &S::NewDesignByForm<Bessel::Design::BandStop<P>>, {SR, N, FC, BW}},
-        {S::FAM_BESSEL, S::TYP_LS, ANY, &S::NewDesignByForm<Bessel::Design::LowShelf<P>>, {SR, N, FC, G}},
+        {S::FAM_BESSEL, S::TYP_LP, ANY, "Bessel Low Pass", {SR, N, FC}},
+        {S::FAM_BESSEL, S::TYP_HP, ANY, "Bessel High Pass", {SR, N, FC}},
+        {S::FAM_BESSEL, S::TYP_BP, ANY, "Bessel Band Pass", {SR, N, FC, BW}},
+        {S::FAM_BESSEL, S::TYP_BG, ANY, "Bessel Band Stop", {SR, N, FC, BW}},
+        {S::FAM_BESSEL, S::TYP_LS, ANY, "Bessel Low Shelf", {SR, N, FC, G}},
 
-        {S::FAM_LEGEND, S::TYP_LP, ANY, &S::NewDesignByForm<Legendre::Design::LowPass<P>>, {SR, N, FC}},
-        {S::FAM_LEGEND, S::TYP_HP, ANY, &S::NewDesignByForm<Legendre::Design::HighPass<P>>, {SR, N, FC}},
-        {S::FAM_LEGEND, S::TYP_BP, ANY, &S::NewDesignByForm<Legendre::Design::BandPass<P>>, {SR, N, FC, BW}},
-        {S::FAM_LEGEND, S::TYP_BG, ANY, &S::NewDesignByForm<Legendre::Design::BandStop<P>>, {SR, N, FC, BW}},
+        {S::FAM_LEGEND, S::TYP_LP, ANY, "Legendre Low Pass", {SR, N, FC}},
+        {S::FAM_LEGEND, S::TYP_HP, ANY, "Legendre High Pass", {SR, N, FC}},
+        {S::FAM_LEGEND, S::TYP_BP, ANY, "Legendre Band Pass", {SR, N, FC, BW}},
+        {S::FAM_LEGEND, S::TYP_BG, ANY, "Legendre Band Stop", {SR, N, FC, BW}},
 
-        {S::FAM_CUSTOM, ANY, S::CUST_2POLE, &S::NewDesignByForm<Custom::Design::TwoPole>,
+        {S::FAM_CUSTOM, ANY, S::CUST_2POLE, "Custom Two-Pole",
          {SR, G, S::KEY_PD, S::KEY_PA, S::KEY_ZD, S::KEY_ZA}},
-        {S::FAM_CUSTOM, ANY, S::CUST_1POLE, &S::NewDesignByForm<Custom::Design::OnePole>,
+        {S::FAM_CUSTOM, ANY, S::CUST_1POLE, "Custom One-Pole",
          {SR, G, S::KEY_A1, S::KEY_B1}},
     };
     return choices;
@@ -106,7 +107,7 @@ void TDSP::CreateDesign(std::vector<int>* used)
         if (c.family != family || (c.type != ANY && c.type != type) ||
             (c.custom != ANY && c.custom != custom))
             continue;
-        c.create(*this, mDesign);
+        mDesign = CreateByName(c.design, int(mSettings[KEY_FTFORM]), mSettings[KEY_SMOOTH] > 0.5);
         if (!mDesign)
             return;
         if (used)
