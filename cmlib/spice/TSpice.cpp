@@ -102,14 +102,6 @@ void removePrivateFolder(const std::string& folder)
 
 bool hasBlank(const std::string& s) { return s.find_first_of(" \t") != std::string::npos; }
 
-// A regular file that opens for reading (directories are not accepted).
-bool isReadableFile(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(path.c_str(), R_OK) == 0;
-}
-
 std::string upper(std::string s) { return strToUpper(s); }
 
 std::string lower(std::string s)
@@ -138,7 +130,7 @@ bool TSpice::Setup()
         throw StageName() + ": " + fault;
     if (IsBlank(SPC_CKT_FILE))
         throw StageName() + ": SPC_CKT_FILE is absent: it names the file of the sub-circuit";
-    if (!isReadableFile(Value(SPC_CKT_FILE)))
+    if (!gIsReadableFile(Value(SPC_CKT_FILE)))
         throw SettingText(SPC_CKT_FILE) + " names no file that can be read";
     // The history is kept as samples: at most kMaxHistory of them.
     if (!IsBlank(SPC_HIST_WIN))
@@ -216,7 +208,7 @@ bool TSpice::DefineKeys(TAMIParam& tree)
     }
 
     const std::string& exe = Value(SPC_EXE_FILE);
-    if (!exe.empty() && isReadableFile(exe) && ::access(exe.c_str(), X_OK) == 0) {
+    if (!exe.empty() && gIsReadableFile(exe) && ::access(exe.c_str(), X_OK) == 0) {
         mSimulator = exe;
         mHspice = upper(exe).find("HSPICE") != std::string::npos;
     } else if (!exe.empty()) {
@@ -228,7 +220,7 @@ bool TSpice::DefineKeys(TAMIParam& tree)
 
     // A sub-circuit name or file that is absent or cannot be read is refused in Setup.
     const std::string& ckt = Value(SPC_CKT_FILE);
-    if (!ckt.empty() && isReadableFile(ckt))
+    if (!ckt.empty() && gIsReadableFile(ckt))
         mWorkDir = gFileDirName(ckt);
     return true;
 }
@@ -358,7 +350,7 @@ bool TSpice::Simulate(const std::string& deckPath, std::string& resultPath)
     std::string error;
     bool ok = RunSpiceDeck(mSimulator, deckPath, resultPath, mHspice, error);
     mWroteResult = true;
-    if (ok && !isReadableFile(resultPath)) {
+    if (ok && !gIsReadableFile(resultPath)) {
         ok = false;
         error = "no result file " + resultPath;
     }
@@ -370,7 +362,7 @@ bool TSpice::Simulate(const std::string& deckPath, std::string& resultPath)
 
 bool TSpice::ReadWvfm(double* x, int n, const std::string& resultPath)
 {
-    if (n < 1 || !isReadableFile(resultPath))
+    if (n < 1 || !gIsReadableFile(resultPath))
         return false;
     std::unique_ptr<TWfmReader<double*>> reader;
     if (mHspice)
