@@ -6,17 +6,14 @@
 #include "cmlib/runner/RunSpiceDeck.h"
 #include "cmlib/runner/cmEmbeddedSpice.h"
 #include "cmlib/runner/cmSpiceStream.h"
+#include "cmlib/spice/SpiceReadBack.h"
 #include "foundation/FileNameLock.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
-#include "wfm/raw/TRawReader.h"
-#include "wfm/tr0/TTr0Reader.h"
 
 #include <dirent.h>
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_interp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,23 +100,6 @@ void removePrivateFolder(const std::string& folder)
 bool hasBlank(const std::string& s) { return s.find_first_of(" \t") != std::string::npos; }
 
 std::string upper(std::string s) { return strToUpper(s); }
-
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
-
-int findColumn(const std::vector<std::string>& names, const std::vector<const char*>& wanted)
-{
-    for (const char* w : wanted)
-        for (size_t i = 0; i < names.size(); ++i)
-            if (lower(names[i]) == w)
-                return int(i);
-    return -1;
-}
 
 } // namespace
 
@@ -360,76 +340,6 @@ bool TSpice::Simulate(const std::string& deckPath, std::string& resultPath)
     return ok;
 }
 
-bool TSpice::ReadWvfm(double* x, int n, const std::string& resultPath)
-{
-    if (n < 1 || !gIsReadableFile(resultPath))
-        return false;
-    std::unique_ptr<TWfmReader<double*>> reader;
-    if (mHspice)
-        reader.reset(new TTr0Reader(nullptr));
-    else
-        reader.reset(new TRawReader(nullptr));
-    if (!reader->Read(resultPath))
-        return false;
-
-    const int points = reader->PointCount();
-    const double* t = reader->XData();
-    const std::vector<std::string>& names = reader->ColumnNames();
-    std::vector<double> y;
-    int col = findColumn(names, {"vout", "v(vout)"});
-    if (col >= 0 && reader->Data(col)) {
-        y.assign(reader->Data(col), reader->Data(col) + points);
-    } else {
-        int p = findColumn(names, {"v(outp)", "outp"});
-        int m = findColumn(names, {"v(outn)", "outn"});
-        if (p < 0 || m < 0 || !reader->Data(p) || !reader->Data(m)) {
-            logger().Log(TLogger::ERROR, "SPICE stage: result %s holds no output", resultPath.c_str());
-            return false;
-        }
-        y.resize(size_t(points));
-        for (int i = 0; i < points; ++i)
-            y[size_t(i)] = reader->Data(p)[i] - reader->Data(m)[i];
-    }
-
-    double dt = 0.0;
-    try {
-        dt = SampleInterval();
-    } catch (...) {
-        return false;
-    }
-    if (!(dt > 0.0) || !std::isfinite(dt))
-        return false;
-    double tEnd = double(n - 1) * dt;
-    bool usable = points >= 2 && t;
-    for (int i = 1; usable && i < points; ++i)
-        usable = t[i] > t[i - 1];
-    const double tol = 1e-9 * dt;
-    if (usable)
-        usable = t[0] <= tol && t[points - 1] >= tEnd - tol;
-    if (!usable) {
-        logger().Log(TLogger::ERROR, "SPICE stage: result %s does not cover the block",
-                     resultPath.c_str());
-        return false;
-    }
-
-    gsl_interp* interp = gsl_interp_alloc(gsl_interp_linear, size_t(points));
-    gsl_interp_accel* acc = gsl_interp_accel_alloc();
-    if (!interp || !acc || gsl_interp_init(interp, t, y.data(), size_t(points)) != GSL_SUCCESS) {
-        if (interp)
-            gsl_interp_free(interp);
-        if (acc)
-            gsl_interp_accel_free(acc);
-        return false;
-    }
-    for (int i = 0; i < n; ++i) {
-        double ti = std::min(std::max(double(i) * dt, t[0]), t[points - 1]);
-        x[i] = gsl_interp_eval(interp, t, y.data(), ti, acc);
-    }
-    gsl_interp_accel_free(acc);
-    gsl_interp_free(interp);
-    return true;
-}
-
 std::vector<std::string> TSpice::RunSettings(double dt) const
 {
     std::vector<std::string> key;
@@ -477,7 +387,7 @@ bool TSpice::ProcessEmbedded(double* x, int n, double dt)
     if (mStream && settings != mRunSettings)
         mStream.reset();
     if (!mStream && settings == mPerBlockSettings)
-        return ProcessPerBlock(x, n);
+        return ProcessPerBlock(x, n, dt);
     if (mStream && mStream->Live(n)) {
         std::vector<double> out(size_t(n), 0.0);
         std::string error;
@@ -512,7 +422,7 @@ bool TSpice::ProcessEmbedded(double* x, int n, double dt)
             // The sub-circuit brings analyses of its own (a device that works at the end of
             // each run): one deck per block, as a simulator program runs it.
             mPerBlockSettings = settings;
-            return ProcessPerBlock(x, n);
+            return ProcessPerBlock(x, n, dt);
         }
         std::unique_ptr<cmSpiceStream> stream(new cmSpiceStream);
         std::vector<double> out(input.size(), 0.0);
@@ -533,7 +443,7 @@ bool TSpice::ProcessEmbedded(double* x, int n, double dt)
     return ok;
 }
 
-bool TSpice::ProcessPerBlock(double* x, int n)
+bool TSpice::ProcessPerBlock(double* x, int n, double dt)
 {
     // Kept files (ORVANE_SPICEAMI_KEEPSPC) of stages in other threads may have the same names.
     const TFileNameLock named(std::vector<std::string>{DeckPath(), ResultPath()});
@@ -547,7 +457,7 @@ bool TSpice::ProcessPerBlock(double* x, int n)
     logger().Log(TLogger::INFO, MessageText(3), "GenSpice", ok ? "OK" : "Failed");
     ok = ok && Simulate(deck, result);
     logger().Log(TLogger::INFO, MessageText(3), "Simulate", ok ? "OK" : "Failed");
-    ok = ok && ReadWvfm(input.data(), int(input.size()), result);
+    ok = ok && gReadSpiceResult(result, mHspice, dt, input.data(), int(input.size()));
     logger().Log(TLogger::INFO, MessageText(3), "ReadWvfm", ok ? "OK" : "Failed");
     if (ok)
         std::copy(input.begin() + std::ptrdiff_t(skip), input.end(), x);
@@ -571,7 +481,7 @@ bool TSpice::Process(double* samples, int count, double* clockTimes)
     }
     const std::vector<double> input(samples, samples + count);
     const bool ok = mSimulator.empty() ? ProcessEmbedded(samples, count, dt)
-                                       : ProcessPerBlock(samples, count);
+                                       : ProcessPerBlock(samples, count, dt);
     KeepHistory(input.data(), count, dt);
     return ok;
 }

@@ -51,8 +51,6 @@ public:
     bool WriteDeck(const std::vector<std::string>& lines, std::string& deckPath);
     // Runs the deck; false when the run failed or left no fresh result.
     bool Simulate(const std::string& deckPath, std::string& resultPath);
-    // Resamples the result onto the block's grid; false (block unchanged) when it cannot.
-    bool ReadWvfm(double* samples, int count, const std::string& resultPath);
 
     // The deck text for a block (lines without line ends); false with a reason when a setting
     // would inject deck lines. External: the deck of a continuing run, its source "VINP"
@@ -84,7 +82,7 @@ public:
 private:
     bool PlaceFiles();
     bool ProcessEmbedded(double* samples, int count, double dt);
-    bool ProcessPerBlock(double* samples, int count);
+    bool ProcessPerBlock(double* samples, int count, double dt);
     void KeepHistory(const double* samples, int count, double dt);
     std::vector<std::string> RunSettings(double dt) const;
 

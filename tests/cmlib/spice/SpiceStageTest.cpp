@@ -2,6 +2,7 @@
 
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
+#include "cmlib/spice/SpiceReadBack.h"
 #include "cmlib/spice/TSpice.h"
 #include "wfm/core/TWfmMemory.h"
 #include "wfm/raw/TRawWriter.h"
@@ -326,7 +327,6 @@ void writeRaw(const std::string& path, std::vector<double> t,
 
 TEST_F(TSpiceFixture, ResultReadBack)
 {
-    auto s = stage("(SPC_SUB_NAME CTLE)");
     const double dt = 1e-11;
     const std::vector<double> t = {0, 0.5e-11, 1e-11, 2.5e-11, 3e-11, 4e-11};
     const std::vector<double> y = {9, 1, 2, 5, 6, 8};  // linear between points
@@ -355,7 +355,7 @@ TEST_F(TSpiceFixture, ResultReadBack)
         std::string path = dir + "r.raw";
         writeRaw(path, c.time, c.cols);
         double block[4] = {-1, -1, -1, -1};
-        EXPECT_EQ(s->ReadWvfm(block, 4, path), c.ok) << c.name;
+        EXPECT_EQ(gReadSpiceResult(path, false, dt, block, 4), c.ok) << c.name;
         if (c.ok) {
             for (int i = 0; i < 4; ++i)
                 EXPECT_NEAR(block[i], c.expect[size_t(i)], 1e-12) << c.name << " " << i;
@@ -364,10 +364,9 @@ TEST_F(TSpiceFixture, ResultReadBack)
                 EXPECT_EQ(v, -1) << c.name;
         }
     }
-    (void)dt;
     (void)half;
     double block[2] = {0, 0};
-    EXPECT_FALSE(s->ReadWvfm(block, 2, dir + "missing.raw"));
+    EXPECT_FALSE(gReadSpiceResult(dir + "missing.raw", false, dt, block, 2));
 }
 
 TEST_F(TSpiceFixture, DestructorRemovesOnlyItsOwnFiles)
