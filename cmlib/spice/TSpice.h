@@ -77,8 +77,6 @@ public:
     std::string DeckPath() const;
     std::string ResultPath() const;
 
-    static const char* const kTemplate;
-
 private:
     bool PlaceFiles();
     bool ProcessEmbedded(double* samples, int count, double dt);
