@@ -28,25 +28,9 @@ namespace ORV {
 
 ORV_REGISTER_STAGE(TSpice, "SPICE");
 
-const TStageKey TSpice::kKeys[TSpice::KEY_COUNT] = {
-    {"SPC_PARM_VAL", "List of user provided spice param and values"},
-    {"SPC_CKT_FILE", "Path to the spice subckt file"},
-    {"SPC_SUB_NAME", "AMI sub circuit name"},
-    {"SPC_EXE_FILE", "Path to the ngspice/quandor executable"},
-    {"SPC_HIST_WIN", "Input history simulated again ahead of a block when a run cannot go on (s)"},
-};
-
 namespace {
 
 TLogger& logger() { return TLogger::Instance(); }
-
-bool hasControl(const std::string& s)
-{
-    for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7f)
-            return true;
-    return false;
-}
 
 const char* const kKeepFiles = "ORVANE_SPICEAMI_KEEPSPC";
 
@@ -67,15 +51,11 @@ void removePrivateFolder(const std::string& folder)
     ::rmdir(folder.c_str());
 }
 
-bool hasBlank(const std::string& s) { return s.find_first_of(" \t") != std::string::npos; }
-
-std::string upper(std::string s) { return strToUpper(s); }
-
 } // namespace
 
 bool TSpice::Setup()
 {
-    const std::string fault = SettingsFault();
+    const std::string fault = gSpiceSettingsFault(*this, mSettings.paramText);
     if (!fault.empty())
         throw StageName() + ": " + fault;
     if (IsBlank(SPC_CKT_FILE))
@@ -116,18 +96,18 @@ TSpice::~TSpice()
         removePrivateFolder(mFileDir);
 }
 
-std::string TSpice::FileDir() const { return mFilesPlaced ? mFileDir : mWorkDir; }
+std::string TSpice::FileDir() const { return mFilesPlaced ? mFileDir : mSettings.workDir; }
 
 std::string TSpice::DeckPath() const { return FileDir() + mBaseName + ".sp"; }
 
-std::string TSpice::ResultPath() const { return FileDir() + mBaseName + (mHspice ? ".tr0" : ".raw"); }
+std::string TSpice::ResultPath() const { return FileDir() + mBaseName + (mSettings.hspice ? ".tr0" : ".raw"); }
 
 bool TSpice::PlaceFiles()
 {
     if (mFilesPlaced)
         return true;
     if (std::getenv(kKeepFiles)) {
-        mFileDir = mWorkDir;
+        mFileDir = mSettings.workDir;
         mFilesPlaced = true;
         return true;
     }
@@ -147,72 +127,18 @@ bool TSpice::PlaceFiles()
 bool TSpice::DefineKeys(TAMIParam& tree)
 {
     DefineTableKeys(tree);
-
-    const std::string& parms = Value(SPC_PARM_VAL);
-    if (!parms.empty()) {
-        std::vector<std::string> pieces;
-        gSplitString(parms, pieces, ",", true);
-        mParamText.clear();
-        for (const std::string& p : pieces)
-            mParamText += " " + p;
-    }
-
-    const std::string& exe = Value(SPC_EXE_FILE);
-    if (!exe.empty() && gIsReadableFile(exe) && ::access(exe.c_str(), X_OK) == 0) {
-        mSimulator = exe;
-        mHspice = upper(exe).find("HSPICE") != std::string::npos;
-    } else if (!exe.empty()) {
-        logger().Log(TLogger::WARNING,
-                     "SPICE stage: SPC_EXE_FILE %s is no executable file; the embedded simulator "
-                     "runs the deck",
-                     exe.c_str());
-    }
-
-    // A sub-circuit name or file that is absent or cannot be read is refused in Setup.
-    const std::string& ckt = Value(SPC_CKT_FILE);
-    if (!ckt.empty() && gIsReadableFile(ckt))
-        mWorkDir = gFileDirName(ckt);
+    gReadSpiceSettings(*this, mSettings);
     return true;
-}
-
-std::string TSpice::SettingsFault() const
-{
-    auto quoted = [this](int key) { return Name(key) + " " + gQuoteText(Value(key)); };
-    for (int i = 0; i < KEY_COUNT; ++i)
-        if (hasControl(Value(i)))
-            return quoted(i) + " holds a control character";
-    if (Value(SPC_CKT_FILE).find(';') != std::string::npos)
-        return quoted(SPC_CKT_FILE) + " holds ';'";
-    const std::string& sub = Value(SPC_SUB_NAME);
-    if (sub.empty())
-        return "SPC_SUB_NAME is absent: it names the sub-circuit the stage runs";
-    if (hasBlank(sub))
-        return quoted(SPC_SUB_NAME) + " is not one name";
-    std::vector<std::string> rawItems;
-    gSplitString(Value(SPC_PARM_VAL), rawItems, ",", true);
-    for (const std::string& item : rawItems)
-        if (hasBlank(item))
-            return quoted(SPC_PARM_VAL) + ": item " + gQuoteText(item) + " holds a blank";
-    std::vector<std::string> items;
-    gSplitString(mParamText, items, " ", true);
-    for (const std::string& item : items) {
-        if (item.empty())
-            continue;
-        if (item.find('=') == std::string::npos || item.front() == '=' || item.back() == '=' ||
-            item.find_first_of(";$") != std::string::npos)
-            return quoted(SPC_PARM_VAL) + ": item " + gQuoteText(item) + " is not name=value";
-    }
-    return std::string();
 }
 
 bool TSpice::BuildDeck(const double* x, int n, double dt, std::vector<std::string>& lines,
                        std::string& error, bool external) const
 {
     lines.clear();
-    error = SettingsFault();
+    error = gSpiceSettingsFault(*this, mSettings.paramText);
     if (!error.empty())
         return false;
-    const TSpiceDeckCircuit circuit{Value(SPC_CKT_FILE), Value(SPC_SUB_NAME), mParamText};
+    const TSpiceDeckCircuit circuit{Value(SPC_CKT_FILE), Value(SPC_SUB_NAME), mSettings.paramText};
     return gSpiceDeck(circuit, x, n, dt, external, lines, error);
 }
 
@@ -262,7 +188,7 @@ bool TSpice::Simulate(const std::string& deckPath, std::string& resultPath)
     std::remove(resultPath.c_str());
     logger().Log(TLogger::INFO, MessageText(17), deckPath.c_str());
     std::string error;
-    bool ok = RunSpiceDeck(mSimulator, deckPath, resultPath, mHspice, error);
+    bool ok = RunSpiceDeck(mSettings.simulator, deckPath, resultPath, mSettings.hspice, error);
     mWroteResult = true;
     if (ok && !gIsReadableFile(resultPath)) {
         ok = false;
@@ -391,7 +317,7 @@ bool TSpice::ProcessPerBlock(double* x, int n, double dt)
     logger().Log(TLogger::INFO, MessageText(3), "GenSpice", ok ? "OK" : "Failed");
     ok = ok && Simulate(deck, result);
     logger().Log(TLogger::INFO, MessageText(3), "Simulate", ok ? "OK" : "Failed");
-    ok = ok && gReadSpiceResult(result, mHspice, dt, input.data(), int(input.size()));
+    ok = ok && gReadSpiceResult(result, mSettings.hspice, dt, input.data(), int(input.size()));
     logger().Log(TLogger::INFO, MessageText(3), "ReadWvfm", ok ? "OK" : "Failed");
     if (ok)
         std::copy(input.begin() + std::ptrdiff_t(skip), input.end(), x);
@@ -414,7 +340,7 @@ bool TSpice::Process(double* samples, int count, double* clockTimes)
         return false;
     }
     const std::vector<double> input(samples, samples + count);
-    const bool ok = mSimulator.empty() ? ProcessEmbedded(samples, count, dt)
+    const bool ok = mSettings.simulator.empty() ? ProcessEmbedded(samples, count, dt)
                                        : ProcessPerBlock(samples, count, dt);
     KeepHistory(input.data(), count, dt);
     return ok;

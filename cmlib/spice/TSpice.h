@@ -14,14 +14,13 @@
 
 #include "ami/stage/TStage.h"
 #include "cmlib/runner/cmSpiceStream.h"
+#include "cmlib/spice/SpiceSettings.h"
 
 namespace ORV {
 
-class TSpice : public TStage<TSpice> {
+// Its keys and their table come from TSpiceKeys.
+class TSpice : public TStage<TSpice>, public TSpiceKeys {
 public:
-    enum { SPC_PARM_VAL, SPC_CKT_FILE, SPC_SUB_NAME, SPC_EXE_FILE, SPC_HIST_WIN, KEY_COUNT };
-    static const TStageKey kKeys[KEY_COUNT];
-
     // History window when SPC_HIST_WIN is not set, in bit times, and its bound in samples.
     static constexpr int kDefaultHistoryBits = 64;
     static constexpr int kMaxHistory = 1 << 20;
@@ -36,14 +35,14 @@ public:
     ~TSpice() override;
 
     // Refuses, naming the setting and its value, a sub-circuit name or file that is absent, a
-    // file that cannot be read, a setting the deck cannot take (SettingsFault) and a history
-    // window that is not a number within its range.
+    // file that cannot be read, a setting the deck cannot take (gSpiceSettingsFault) and a
+    // history window that is not a number within its range.
     bool Setup() override;
     // Ends the run: the next block starts from rest.
     bool Reset() override;
     bool Process(double* samples, int count, double* clockTimes) override;
     bool KeepsState() const override { return false; }
-    // Reads the five keys and checks the files and the simulator they name.
+    // Reads the five keys and what they give (gReadSpiceSettings).
     bool DefineKeys(TAMIParam& tree) override;
 
     // Writes the deck; false when the settings are unsafe to paste or the file cannot be written.
@@ -57,23 +56,16 @@ public:
     // external, ".tran" as long as a run may be and the outputs saved (the samples are not used).
     bool BuildDeck(const double* samples, int count, double dt, std::vector<std::string>& lines,
                    std::string& error, bool external = false) const;
-    // Why the settings would inject deck lines or name no sub-circuit (a control character in a
-    // setting, ';' in the file name, a name that is absent or not one word, a parameter item
-    // that is not name=value), beginning with the setting's name; empty when they are fine.
-    std::string SettingsFault() const;
 
     // Samples of input history kept ahead of a block at sample interval dt.
     int HistoryLength(double dt) const;
 
-    // The sub-circuit's folder.
-    const std::string& WorkDir() const { return mWorkDir; }
+    // What the keys gave when they were read.
+    const TSpiceSettings& Settings() const { return mSettings; }
     // Folder of the deck and the result: with ORVANE_SPICEAMI_KEEPSPC set when the first deck is
     // written, the work directory; otherwise a private temporary folder made then under $TMPDIR
     // (or /tmp) and removed with the stage. The work directory until the first deck.
     std::string FileDir() const;
-    const std::string& ParamText() const { return mParamText; }
-    const std::string& SimulatorPath() const { return mSimulator; }
-    bool HspiceMode() const { return mHspice; }
     std::string DeckPath() const;
     std::string ResultPath() const;
 
@@ -89,14 +81,12 @@ private:
     std::vector<std::string> mPerBlockSettings;  // settings whose deck has analyses of its own
     std::vector<double> mHistory;           // the last input samples
 
-    std::string mWorkDir;
+    TSpiceSettings mSettings;
+
     std::string mFileDir;
     bool mFilesPlaced = false;
     bool mPrivateDir = false;
-    std::string mParamText;
     std::string mBaseName = "ORVAMISPC";
-    std::string mSimulator;
-    bool mHspice = false;
     bool mWroteDeck = false;
     bool mWroteResult = false;
 };

@@ -66,7 +66,7 @@ protected:
 TEST_F(TSpiceFixture, DeckOfAThreeSampleBlock)
 {
     auto s = stage("(SPC_SUB_NAME CTLE)(SPC_PARM_VAL GAIN=2)");
-    EXPECT_EQ(s->WorkDir(), dir);
+    EXPECT_EQ(s->Settings().workDir, dir);
     const double x[] = {0.0, 0.5, 1.0};
     std::vector<std::string> lines;
     std::string error;
@@ -156,7 +156,7 @@ TEST_F(TSpiceFixture, ParameterText)
     };
     for (const Case& c : cases) {
         auto s = stage(std::string("(SPC_SUB_NAME CTLE)(SPC_PARM_VAL \"") + c.value + "\")");
-        EXPECT_EQ(s->ParamText(), c.paramText) << c.value;
+        EXPECT_EQ(s->Settings().paramText, c.paramText) << c.value;
         const double x[] = {1.0};
         std::vector<std::string> lines;
         std::string error;
@@ -297,8 +297,8 @@ TEST_F(TSpiceFixture, SimulatorSettingSelectsMode)
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         auto s = stage("(SPC_SUB_NAME CTLE)(SPC_EXE_FILE \"" + c.exe + "\")");
-        EXPECT_EQ(s->SimulatorPath(), c.simulator) << c.exe;
-        EXPECT_EQ(s->HspiceMode(), c.hspice) << c.exe;
+        EXPECT_EQ(s->Settings().simulator, c.simulator) << c.exe;
+        EXPECT_EQ(s->Settings().hspice, c.hspice) << c.exe;
         EXPECT_EQ(s->ResultPath(), dir + (c.hspice ? "ORVAMISPC.tr0" : "ORVAMISPC.raw"));
         char after[4096];
         ASSERT_NE(getcwd(after, sizeof after), nullptr);
@@ -306,7 +306,7 @@ TEST_F(TSpiceFixture, SimulatorSettingSelectsMode)
     }
     // A missing sub-circuit file leaves the work directory empty.
     auto s = stage("(SPC_SUB_NAME CTLE)(SPC_CKT_FILE \"" + dir + "none.sp\")", false);
-    EXPECT_EQ(s->WorkDir(), "");
+    EXPECT_EQ(s->Settings().workDir, "");
 }
 
 namespace {
@@ -423,7 +423,7 @@ TEST_F(TSpiceFixture, DeckAndResultLiveInAFolderOfTheStage)
             auto s2 = stage("(SPC_SUB_NAME CTLE)");
             ASSERT_TRUE(s1->GenSpice(x, 2, deck1));
             ASSERT_TRUE(s2->GenSpice(x, 2, deck2));
-            EXPECT_EQ(s1->WorkDir(), dir);
+            EXPECT_EQ(s1->Settings().workDir, dir);
             if (keep) {
                 EXPECT_EQ(deck1, dir + "ORVAMISPC.sp");
                 EXPECT_EQ(s1->ResultPath(), dir + "ORVAMISPC.raw");
