@@ -32,25 +32,6 @@ namespace {
 
 TLogger& logger() { return TLogger::Instance(); }
 
-const char* const kKeepFiles = "ORVANE_SPICEAMI_KEEPSPC";
-
-// Empties the stage's own temporary folder (the simulator may leave files of its own there)
-// and removes it.
-void removePrivateFolder(const std::string& folder)
-{
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            std::string name = e->d_name;
-            struct stat st {};
-            std::string path = folder + name;
-            if (name != "." && name != ".." && ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-                ::unlink(path.c_str());
-        }
-        ::closedir(d);
-    }
-    ::rmdir(folder.c_str());
-}
-
 } // namespace
 
 bool TSpice::Setup()
@@ -82,46 +63,9 @@ bool TSpice::Reset()
 
 TSpice::~TSpice()
 {
-    {
-        const std::lock_guard<std::recursive_mutex> lock(cmSimulatorLock());
-        mStream.reset();
-    }
-    if (std::getenv(kKeepFiles))
-        return;
-    if (mWroteDeck)
-        std::remove(DeckPath().c_str());
-    if (mWroteResult)
-        std::remove(ResultPath().c_str());
-    if (mPrivateDir)
-        removePrivateFolder(mFileDir);
-}
-
-std::string TSpice::FileDir() const { return mFilesPlaced ? mFileDir : mSettings.workDir; }
-
-std::string TSpice::DeckPath() const { return FileDir() + mBaseName + ".sp"; }
-
-std::string TSpice::ResultPath() const { return FileDir() + mBaseName + (mSettings.hspice ? ".tr0" : ".raw"); }
-
-bool TSpice::PlaceFiles()
-{
-    if (mFilesPlaced)
-        return true;
-    if (std::getenv(kKeepFiles)) {
-        mFileDir = mSettings.workDir;
-        mFilesPlaced = true;
-        return true;
-    }
-    const char* base = std::getenv("TMPDIR");
-    std::string folder = std::string(base && *base ? base : "/tmp") + "/orvspice-XXXXXX";
-    if (!::mkdtemp(&folder[0])) {
-        logger().Log(TLogger::ERROR, "SPICE stage: cannot make a temporary folder %s",
-                     folder.c_str());
-        return false;
-    }
-    mFileDir = folder + "/";
-    mPrivateDir = true;
-    mFilesPlaced = true;
-    return true;
+    // The run ends before the files go.
+    const std::lock_guard<std::recursive_mutex> lock(cmSimulatorLock());
+    mStream.reset();
 }
 
 bool TSpice::DefineKeys(TAMIParam& tree)
@@ -157,39 +101,18 @@ bool TSpice::GenSpice(const double* samples, int count, std::string& deckPath)
         logger().Log(TLogger::ERROR, "SPICE stage: %s", error.c_str());
         return false;
     }
-    return WriteDeck(lines, deckPath);
-}
-
-bool TSpice::WriteDeck(const std::vector<std::string>& lines, std::string& deckPath)
-{
-    if (!PlaceFiles())
-        return false;
-    deckPath = DeckPath();
-    std::ofstream out(deckPath, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        logger().Log(TLogger::ERROR, "SPICE stage: cannot write deck %s", deckPath.c_str());
-        return false;
-    }
-    mWroteDeck = true;
-    for (const std::string& l : lines)
-        out << l << '\n';
-    out.close();
-    if (!out) {
-        logger().Log(TLogger::ERROR, "SPICE stage: cannot write deck %s", deckPath.c_str());
-        return false;
-    }
-    return true;
+    return mFiles.WriteDeck(lines, deckPath);
 }
 
 bool TSpice::Simulate(const std::string& deckPath, std::string& resultPath)
 {
-    resultPath = ResultPath();
+    resultPath = mFiles.ResultPath();
     // Never read an older result.
     std::remove(resultPath.c_str());
     logger().Log(TLogger::INFO, MessageText(17), deckPath.c_str());
     std::string error;
     bool ok = RunSpiceDeck(mSettings.simulator, deckPath, resultPath, mSettings.hspice, error);
-    mWroteResult = true;
+    mFiles.ResultWritten();
     if (ok && !gIsReadableFile(resultPath)) {
         ok = false;
         error = "no result file " + resultPath;
@@ -273,7 +196,7 @@ bool TSpice::ProcessEmbedded(double* x, int n, double dt)
     bool ok = BuildDeck(input.data(), int(input.size()), dt, lines, error, true);
     if (!ok)
         logger().Log(TLogger::ERROR, "SPICE stage: %s", error.c_str());
-    ok = ok && WriteDeck(lines, deck);
+    ok = ok && mFiles.WriteDeck(lines, deck);
     logger().Log(TLogger::INFO, MessageText(3), "GenSpice", ok ? "OK" : "Failed");
     if (ok) {
         logger().Log(TLogger::INFO, MessageText(17), deck.c_str());
@@ -286,9 +209,9 @@ bool TSpice::ProcessEmbedded(double* x, int n, double dt)
         }
         std::unique_ptr<cmSpiceStream> stream(new cmSpiceStream);
         std::vector<double> out(input.size(), 0.0);
-        ok = ok && stream->Begin(lines, dt, ResultPath(), error) &&
+        ok = ok && stream->Begin(lines, dt, mFiles.ResultPath(), error) &&
              stream->Advance(input.data(), int(input.size()), out.data(), error);
-        mWroteResult = true;
+        mFiles.ResultWritten();
         if (ok) {
             std::copy(out.begin() + std::ptrdiff_t(skip), out.end(), x);
             mStream = std::move(stream);
@@ -306,7 +229,7 @@ bool TSpice::ProcessEmbedded(double* x, int n, double dt)
 bool TSpice::ProcessPerBlock(double* x, int n, double dt)
 {
     // Kept files (ORVANE_SPICEAMI_KEEPSPC) of stages in other threads may have the same names.
-    const TFileNameLock named(std::vector<std::string>{DeckPath(), ResultPath()});
+    const TFileNameLock named(std::vector<std::string>{mFiles.DeckPath(), mFiles.ResultPath()});
     // A simulator program cannot go on from the last block: it simulates the input history
     // again ahead of the block, and that part of its result is dropped.
     std::vector<double> input(mHistory);

@@ -15,6 +15,7 @@
 #include "ami/stage/TStage.h"
 #include "cmlib/runner/cmSpiceStream.h"
 #include "cmlib/spice/SpiceSettings.h"
+#include "cmlib/spice/TSpiceFiles.h"
 
 namespace ORV {
 
@@ -47,7 +48,6 @@ public:
 
     // Writes the deck; false when the settings are unsafe to paste or the file cannot be written.
     bool GenSpice(const double* samples, int count, std::string& deckPath);
-    bool WriteDeck(const std::vector<std::string>& lines, std::string& deckPath);
     // Runs the deck; false when the run failed or left no fresh result.
     bool Simulate(const std::string& deckPath, std::string& resultPath);
 
@@ -62,15 +62,10 @@ public:
 
     // What the keys gave when they were read.
     const TSpiceSettings& Settings() const { return mSettings; }
-    // Folder of the deck and the result: with ORVANE_SPICEAMI_KEEPSPC set when the first deck is
-    // written, the work directory; otherwise a private temporary folder made then under $TMPDIR
-    // (or /tmp) and removed with the stage. The work directory until the first deck.
-    std::string FileDir() const;
-    std::string DeckPath() const;
-    std::string ResultPath() const;
+    // Where the deck and the result lie.
+    const TSpiceFiles& Files() const { return mFiles; }
 
 private:
-    bool PlaceFiles();
     bool ProcessEmbedded(double* samples, int count, double dt);
     bool ProcessPerBlock(double* samples, int count, double dt);
     void KeepHistory(const double* samples, int count, double dt);
@@ -82,13 +77,7 @@ private:
     std::vector<double> mHistory;           // the last input samples
 
     TSpiceSettings mSettings;
-
-    std::string mFileDir;
-    bool mFilesPlaced = false;
-    bool mPrivateDir = false;
-    std::string mBaseName = "ORVAMISPC";
-    bool mWroteDeck = false;
-    bool mWroteResult = false;
+    TSpiceFiles mFiles{mSettings};  // declared after the settings it reads
 };
 
 } // namespace ORV

@@ -207,7 +207,7 @@ TEST_F(TSpiceFixture, SettingsThatWouldInjectDeckLinesAreRefused)
         // Process runs nothing and writes no deck.
         double block[] = {0.0, 1.0};
         EXPECT_FALSE(s.Process(block, 2, nullptr)) << c.name;
-        EXPECT_FALSE(exists(s.DeckPath())) << c.name;
+        EXPECT_FALSE(exists(s.Files().DeckPath())) << c.name;
         EXPECT_EQ(block[1], 1.0) << c.name;
     }
 }
@@ -299,7 +299,7 @@ TEST_F(TSpiceFixture, SimulatorSettingSelectsMode)
         auto s = stage("(SPC_SUB_NAME CTLE)(SPC_EXE_FILE \"" + c.exe + "\")");
         EXPECT_EQ(s->Settings().simulator, c.simulator) << c.exe;
         EXPECT_EQ(s->Settings().hspice, c.hspice) << c.exe;
-        EXPECT_EQ(s->ResultPath(), dir + (c.hspice ? "ORVAMISPC.tr0" : "ORVAMISPC.raw"));
+        EXPECT_EQ(s->Files().ResultPath(), dir + (c.hspice ? "ORVAMISPC.tr0" : "ORVAMISPC.raw"));
         char after[4096];
         ASSERT_NE(getcwd(after, sizeof after), nullptr);
         EXPECT_STREQ(cwd, after) << "settings must not change the current directory";
@@ -384,7 +384,7 @@ TEST_F(TSpiceFixture, DestructorRemovesOnlyItsOwnFiles)
         auto s = stage("(SPC_SUB_NAME CTLE)");
         const double x[] = {0.0, 1.0};
         ASSERT_TRUE(s->GenSpice(x, 2, written));
-        EXPECT_EQ(written, s->FileDir() + "ORVAMISPC.sp");
+        EXPECT_EQ(written, s->Files().FileDir() + "ORVAMISPC.sp");
         EXPECT_TRUE(exists(written));
     }
     EXPECT_FALSE(exists(written));
@@ -426,17 +426,17 @@ TEST_F(TSpiceFixture, DeckAndResultLiveInAFolderOfTheStage)
             EXPECT_EQ(s1->Settings().workDir, dir);
             if (keep) {
                 EXPECT_EQ(deck1, dir + "ORVAMISPC.sp");
-                EXPECT_EQ(s1->ResultPath(), dir + "ORVAMISPC.raw");
+                EXPECT_EQ(s1->Files().ResultPath(), dir + "ORVAMISPC.raw");
                 EXPECT_TRUE(orvtest::ListFolder(temp).empty());
             } else {
                 EXPECT_NE(deck1, deck2);
                 EXPECT_EQ(deck1.compare(0, temp.size(), temp), 0) << deck1;
-                EXPECT_EQ(s1->ResultPath(), s1->FileDir() + "ORVAMISPC.raw");
+                EXPECT_EQ(s1->Files().ResultPath(), s1->Files().FileDir() + "ORVAMISPC.raw");
                 EXPECT_EQ(orvtest::ListFolder(temp).size(), 2u);
                 struct stat st {};
-                ASSERT_EQ(::stat(s1->FileDir().c_str(), &st), 0);
+                ASSERT_EQ(::stat(s1->Files().FileDir().c_str(), &st), 0);
                 EXPECT_EQ(st.st_mode & 0777, 0700u);
-                std::ofstream(s1->FileDir() + "ORVAMISPC.lis") << "left by a simulator\n";
+                std::ofstream(s1->Files().FileDir() + "ORVAMISPC.lis") << "left by a simulator\n";
                 EXPECT_EQ(orvtest::ReadFile(dir + "ORVAMISPC.sp"), "user deck\n");
             }
         }
