@@ -57,7 +57,7 @@ bool TSpice::Reset()
         mStream.reset();
     }
     mPerBlockSettings.clear();
-    mHistory.clear();
+    mHistory.Clear();
     return true;
 }
 
@@ -150,18 +150,6 @@ int TSpice::HistoryLength(double dt) const
     return int(std::min(std::ceil(window / dt - 1e-9), double(kMaxHistory)));
 }
 
-void TSpice::KeepHistory(const double* samples, int count, double dt)
-{
-    const size_t keep = size_t(HistoryLength(dt));
-    if (keep == 0) {
-        mHistory.clear();
-        return;
-    }
-    mHistory.insert(mHistory.end(), samples, samples + count);
-    if (mHistory.size() > keep)
-        mHistory.erase(mHistory.begin(), mHistory.end() - std::ptrdiff_t(keep));
-}
-
 bool TSpice::ProcessEmbedded(double* x, int n, double dt)
 {
     // The run in progress and the simulator's current circuit stay this stage's for the block.
@@ -188,9 +176,8 @@ bool TSpice::ProcessEmbedded(double* x, int n, double dt)
     // A new run: from rest after Init or Reset, else primed with the input history (the run
     // before was ended by another circuit, a change of the settings or its length).
     mStream.reset();
-    std::vector<double> input(mHistory);
-    const size_t skip = input.size();
-    input.insert(input.end(), x, x + n);
+    const std::vector<double> input = mHistory.FollowedBy(x, n);
+    const size_t skip = mHistory.Size();
     std::vector<std::string> lines;
     std::string deck, error;
     bool ok = BuildDeck(input.data(), int(input.size()), dt, lines, error, true);
@@ -232,9 +219,8 @@ bool TSpice::ProcessPerBlock(double* x, int n, double dt)
     const TFileNameLock named(std::vector<std::string>{mFiles.DeckPath(), mFiles.ResultPath()});
     // A simulator program cannot go on from the last block: it simulates the input history
     // again ahead of the block, and that part of its result is dropped.
-    std::vector<double> input(mHistory);
-    const size_t skip = input.size();
-    input.insert(input.end(), x, x + n);
+    std::vector<double> input = mHistory.FollowedBy(x, n);
+    const size_t skip = mHistory.Size();
     std::string deck, result;
     bool ok = GenSpice(input.data(), int(input.size()), deck);
     logger().Log(TLogger::INFO, MessageText(3), "GenSpice", ok ? "OK" : "Failed");
@@ -264,8 +250,8 @@ bool TSpice::Process(double* samples, int count, double* clockTimes)
     }
     const std::vector<double> input(samples, samples + count);
     const bool ok = mSettings.simulator.empty() ? ProcessEmbedded(samples, count, dt)
-                                       : ProcessPerBlock(samples, count, dt);
-    KeepHistory(input.data(), count, dt);
+                                                : ProcessPerBlock(samples, count, dt);
+    mHistory.Keep(input.data(), count, size_t(HistoryLength(dt)));
     return ok;
 }
 

@@ -16,6 +16,7 @@
 #include "cmlib/runner/cmSpiceStream.h"
 #include "cmlib/spice/SpiceSettings.h"
 #include "cmlib/spice/TSpiceFiles.h"
+#include "cmlib/spice/TSpiceHistory.h"
 
 namespace ORV {
 
@@ -68,13 +69,12 @@ public:
 private:
     bool ProcessEmbedded(double* samples, int count, double dt);
     bool ProcessPerBlock(double* samples, int count, double dt);
-    void KeepHistory(const double* samples, int count, double dt);
     std::vector<std::string> RunSettings(double dt) const;
 
     std::unique_ptr<cmSpiceStream> mStream;
     std::vector<std::string> mRunSettings;  // settings the run was made with
     std::vector<std::string> mPerBlockSettings;  // settings whose deck has analyses of its own
-    std::vector<double> mHistory;           // the last input samples
+    TSpiceHistory mHistory;
 
     TSpiceSettings mSettings;
     TSpiceFiles mFiles{mSettings};  // declared after the settings it reads
