@@ -86,7 +86,7 @@ bool TSpice::BuildDeck(const double* x, int n, double dt, std::vector<std::strin
     return gSpiceDeck(circuit, x, n, dt, external, lines, error);
 }
 
-bool TSpice::GenSpice(const double* samples, int count, std::string& deckPath)
+bool TSpice::GenSpice(const double* samples, int count, std::string& deckPath, bool external)
 {
     deckPath.clear();
     std::vector<std::string> lines;
@@ -97,7 +97,7 @@ bool TSpice::GenSpice(const double* samples, int count, std::string& deckPath)
     } catch (...) {
         dt = 0.0;
     }
-    if (!BuildDeck(samples, count, dt, lines, error)) {
+    if (!BuildDeck(samples, count, dt, lines, error, external)) {
         logger().Log(TLogger::ERROR, "SPICE stage: %s", error.c_str());
         return false;
     }
@@ -180,10 +180,7 @@ bool TSpice::ProcessEmbedded(double* x, int n, double dt)
     const size_t skip = mHistory.Size();
     std::vector<std::string> lines;
     std::string deck, error;
-    bool ok = BuildDeck(input.data(), int(input.size()), dt, lines, error, true);
-    if (!ok)
-        logger().Log(TLogger::ERROR, "SPICE stage: %s", error.c_str());
-    ok = ok && mFiles.WriteDeck(lines, deck);
+    bool ok = GenSpice(input.data(), int(input.size()), deck, true);
     logger().Log(TLogger::INFO, MessageText(3), "GenSpice", ok ? "OK" : "Failed");
     if (ok) {
         logger().Log(TLogger::INFO, MessageText(17), deck.c_str());

@@ -47,8 +47,9 @@ public:
     // Reads the five keys and what they give (gReadSpiceSettings).
     bool DefineKeys(TAMIParam& tree) override;
 
-    // Writes the deck; false when the settings are unsafe to paste or the file cannot be written.
-    bool GenSpice(const double* samples, int count, std::string& deckPath);
+    // Writes the deck for the samples (BuildDeck); false (logged) when the settings are unsafe to
+    // paste or the file cannot be written.
+    bool GenSpice(const double* samples, int count, std::string& deckPath, bool external = false);
     // Runs the deck; false when the run failed or left no fresh result.
     bool Simulate(const std::string& deckPath, std::string& resultPath);
 
