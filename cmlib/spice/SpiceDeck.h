@@ -2,6 +2,7 @@
 // impedance, with the probes and options both kinds of simulator program read.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,10 @@ struct TSpiceDeckCircuit {
 // sample interval.
 bool gSpiceDeck(const TSpiceDeckCircuit& circuit, const double* x, int n, double dt, bool external,
                 std::vector<std::string>& lines, std::string& error);
+
+// Writes the deck for the input (the input history followed by a block) and gives its path;
+// false (logged) when it cannot. External: the deck of a continuing run.
+using TSpiceDeckWriter =
+    std::function<bool(const std::vector<double>& input, bool external, std::string& deckPath)>;
 
 } // namespace ORV

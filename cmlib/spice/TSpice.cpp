@@ -6,6 +6,7 @@
 #include "cmlib/runner/RunSpiceDeck.h"
 #include "cmlib/runner/cmEmbeddedSpice.h"
 #include "cmlib/runner/cmSpiceStream.h"
+#include "cmlib/spice/SpiceBlockRun.h"
 #include "cmlib/spice/SpiceDeck.h"
 #include "cmlib/spice/SpiceReadBack.h"
 #include "foundation/FileNameLock.h"
@@ -104,25 +105,6 @@ bool TSpice::GenSpice(const double* samples, int count, std::string& deckPath, b
     return mFiles.WriteDeck(lines, deckPath);
 }
 
-bool TSpice::Simulate(const std::string& deckPath, std::string& resultPath)
-{
-    resultPath = mFiles.ResultPath();
-    // Never read an older result.
-    std::remove(resultPath.c_str());
-    logger().Log(TLogger::INFO, MessageText(17), deckPath.c_str());
-    std::string error;
-    bool ok = RunSpiceDeck(mSettings.simulator, deckPath, resultPath, mSettings.hspice, error);
-    mFiles.ResultWritten();
-    if (ok && !gIsReadableFile(resultPath)) {
-        ok = false;
-        error = "no result file " + resultPath;
-    }
-    if (!ok)
-        logger().Log(TLogger::ERROR, "SPICE stage: %s", error.c_str());
-    logger().Log(TLogger::INFO, MessageText(18), deckPath.c_str());
-    return ok;
-}
-
 std::vector<std::string> TSpice::RunSettings(double dt) const
 {
     std::vector<std::string> key;
@@ -210,24 +192,16 @@ bool TSpice::ProcessEmbedded(double* x, int n, double dt)
     return ok;
 }
 
+TSpiceDeckWriter TSpice::DeckWriter()
+{
+    return [this](const std::vector<double>& input, bool external, std::string& deckPath) {
+        return GenSpice(input.data(), int(input.size()), deckPath, external);
+    };
+}
+
 bool TSpice::ProcessPerBlock(double* x, int n, double dt)
 {
-    // Kept files (ORVANE_SPICEAMI_KEEPSPC) of stages in other threads may have the same names.
-    const TFileNameLock named(std::vector<std::string>{mFiles.DeckPath(), mFiles.ResultPath()});
-    // A simulator program cannot go on from the last block: it simulates the input history
-    // again ahead of the block, and that part of its result is dropped.
-    std::vector<double> input = mHistory.FollowedBy(x, n);
-    const size_t skip = mHistory.Size();
-    std::string deck, result;
-    bool ok = GenSpice(input.data(), int(input.size()), deck);
-    logger().Log(TLogger::INFO, MessageText(3), "GenSpice", ok ? "OK" : "Failed");
-    ok = ok && Simulate(deck, result);
-    logger().Log(TLogger::INFO, MessageText(3), "Simulate", ok ? "OK" : "Failed");
-    ok = ok && gReadSpiceResult(result, mSettings.hspice, dt, input.data(), int(input.size()));
-    logger().Log(TLogger::INFO, MessageText(3), "ReadWvfm", ok ? "OK" : "Failed");
-    if (ok)
-        std::copy(input.begin() + std::ptrdiff_t(skip), input.end(), x);
-    return ok;
+    return gRunSpiceBlock(x, n, dt, mSettings, mHistory, DeckWriter(), mFiles);
 }
 
 bool TSpice::Process(double* samples, int count, double* clockTimes)

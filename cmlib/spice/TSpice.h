@@ -14,6 +14,7 @@
 
 #include "ami/stage/TStage.h"
 #include "cmlib/runner/cmSpiceStream.h"
+#include "cmlib/spice/SpiceDeck.h"
 #include "cmlib/spice/SpiceSettings.h"
 #include "cmlib/spice/TSpiceFiles.h"
 #include "cmlib/spice/TSpiceHistory.h"
@@ -50,8 +51,6 @@ public:
     // Writes the deck for the samples (BuildDeck); false (logged) when the settings are unsafe to
     // paste or the file cannot be written.
     bool GenSpice(const double* samples, int count, std::string& deckPath, bool external = false);
-    // Runs the deck; false when the run failed or left no fresh result.
-    bool Simulate(const std::string& deckPath, std::string& resultPath);
 
     // The deck text for a block (lines without line ends); false with a reason when a setting
     // would inject deck lines. External: the deck of a continuing run, its source "VINP"
@@ -70,6 +69,8 @@ public:
 private:
     bool ProcessEmbedded(double* samples, int count, double dt);
     bool ProcessPerBlock(double* samples, int count, double dt);
+    // GenSpice for the runs.
+    TSpiceDeckWriter DeckWriter();
     std::vector<std::string> RunSettings(double dt) const;
 
     std::unique_ptr<cmSpiceStream> mStream;
