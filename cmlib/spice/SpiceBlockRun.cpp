@@ -42,20 +42,19 @@ bool gSimulateSpiceDeck(const TSpiceSettings& settings, const std::string& deckP
     return ok;
 }
 
-bool gRunSpiceBlock(double* x, int n, double dt, const TSpiceSettings& settings,
-                    const TSpiceHistory& history, const TSpiceDeckWriter& writeDeck,
-                    TSpiceFiles& files)
+bool gRunSpiceBlock(double* x, int n, double dt, const TSpiceRunParts& parts)
 {
+    TSpiceFiles& files = parts.files;
     // Kept files (ORVANE_SPICEAMI_KEEPSPC) of stages in other threads may have the same names.
     const TFileNameLock named(std::vector<std::string>{files.DeckPath(), files.ResultPath()});
-    std::vector<double> input = history.FollowedBy(x, n);
-    const size_t skip = history.Size();
+    std::vector<double> input = parts.history.FollowedBy(x, n);
+    const size_t skip = parts.history.Size();
     std::string deck;
-    bool ok = writeDeck(input, false, deck);
+    bool ok = parts.writeDeck(input, false, deck);
     logger().Log(TLogger::INFO, MessageText(3), "GenSpice", ok ? "OK" : "Failed");
-    ok = ok && gSimulateSpiceDeck(settings, deck, files);
+    ok = ok && gSimulateSpiceDeck(parts.settings, deck, files);
     logger().Log(TLogger::INFO, MessageText(3), "Simulate", ok ? "OK" : "Failed");
-    ok = ok && gReadSpiceResult(files.ResultPath(), settings.hspice, dt, input.data(),
+    ok = ok && gReadSpiceResult(files.ResultPath(), parts.settings.hspice, dt, input.data(),
                                 int(input.size()));
     logger().Log(TLogger::INFO, MessageText(3), "ReadWvfm", ok ? "OK" : "Failed");
     if (ok)

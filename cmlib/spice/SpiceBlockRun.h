@@ -13,6 +13,15 @@ struct TSpiceSettings;
 class TSpiceFiles;
 class TSpiceHistory;
 
+// What a run takes a block through: the stage's settings, its input history, the writer of its
+// decks and its files.
+struct TSpiceRunParts {
+    const TSpiceSettings& settings;
+    const TSpiceHistory& history;
+    const TSpiceDeckWriter& writeDeck;
+    TSpiceFiles& files;
+};
+
 // Runs the deck at deckPath to a fresh result at the files' result path (any result there is
 // removed first): the settings' simulator program, else the embedded simulator (RunSpiceDeck).
 // Logs the start and the end of the run, and why it failed; false when it failed or left no
@@ -21,10 +30,8 @@ bool gSimulateSpiceDeck(const TSpiceSettings& settings, const std::string& deckP
                         TSpiceFiles& files);
 
 // The block x[0..n) at interval dt through one deck of the history followed by it: written by
-// writeDeck, run by gSimulateSpiceDeck, read back by gReadSpiceResult, the status after each
-// step logged. False, x unchanged, when a step failed.
-bool gRunSpiceBlock(double* x, int n, double dt, const TSpiceSettings& settings,
-                    const TSpiceHistory& history, const TSpiceDeckWriter& writeDeck,
-                    TSpiceFiles& files);
+// the parts' writer, run by gSimulateSpiceDeck, read back by gReadSpiceResult, the status after
+// each step logged. False, x unchanged, when a step failed.
+bool gRunSpiceBlock(double* x, int n, double dt, const TSpiceRunParts& parts);
 
 } // namespace ORV

@@ -3,27 +3,14 @@
 #include "ami/model/TStageRegistry.h"
 #include "ami/msg/MessageText.h"
 #include "ami/param/TAMIParam.h"
-#include "cmlib/runner/RunSpiceDeck.h"
-#include "cmlib/runner/cmEmbeddedSpice.h"
-#include "cmlib/runner/cmSpiceStream.h"
 #include "cmlib/spice/SpiceBlockRun.h"
 #include "cmlib/spice/SpiceDeck.h"
-#include "cmlib/spice/SpiceReadBack.h"
-#include "foundation/FileNameLock.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Number.h"
-#include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <memory>
 
 namespace ORV {
 
@@ -53,20 +40,9 @@ bool TSpice::Setup()
 
 bool TSpice::Reset()
 {
-    {
-        const std::lock_guard<std::recursive_mutex> lock(cmSimulatorLock());
-        mStream.reset();
-    }
-    mPerBlockSettings.clear();
+    mRun.Reset();
     mHistory.Clear();
     return true;
-}
-
-TSpice::~TSpice()
-{
-    // The run ends before the files go.
-    const std::lock_guard<std::recursive_mutex> lock(cmSimulatorLock());
-    mStream.reset();
 }
 
 bool TSpice::DefineKeys(TAMIParam& tree)
@@ -132,78 +108,6 @@ int TSpice::HistoryLength(double dt) const
     return int(std::min(std::ceil(window / dt - 1e-9), double(kMaxHistory)));
 }
 
-bool TSpice::ProcessEmbedded(double* x, int n, double dt)
-{
-    // The run in progress and the simulator's current circuit stay this stage's for the block.
-    const std::lock_guard<std::recursive_mutex> lock(cmSimulatorLock());
-    const std::vector<std::string> settings = RunSettings(dt);
-    if (mStream && settings != mRunSettings)
-        mStream.reset();
-    if (!mStream && settings == mPerBlockSettings)
-        return ProcessPerBlock(x, n, dt);
-    if (mStream && mStream->Live(n)) {
-        std::vector<double> out(size_t(n), 0.0);
-        std::string error;
-        logger().Log(TLogger::INFO, MessageText(3), "GenSpice", "OK");
-        bool ok = mStream->Advance(x, n, out.data(), error);
-        logger().Log(TLogger::INFO, MessageText(3), "Simulate", ok ? "OK" : "Failed");
-        if (!ok)
-            logger().Log(TLogger::ERROR, "SPICE stage: %s", error.c_str());
-        else
-            std::copy(out.begin(), out.end(), x);
-        logger().Log(TLogger::INFO, MessageText(3), "ReadWvfm", ok ? "OK" : "Failed");
-        return ok;
-    }
-
-    // A new run: from rest after Init or Reset, else primed with the input history (the run
-    // before was ended by another circuit, a change of the settings or its length).
-    mStream.reset();
-    const std::vector<double> input = mHistory.FollowedBy(x, n);
-    const size_t skip = mHistory.Size();
-    std::vector<std::string> lines;
-    std::string deck, error;
-    bool ok = GenSpice(input.data(), int(input.size()), deck, true);
-    logger().Log(TLogger::INFO, MessageText(3), "GenSpice", ok ? "OK" : "Failed");
-    if (ok) {
-        logger().Log(TLogger::INFO, MessageText(17), deck.c_str());
-        ok = cmPrepareDeck(deck, lines, error);
-        if (ok && cmCountAnalyses(lines) > 1) {
-            // The sub-circuit brings analyses of its own (a device that works at the end of
-            // each run): one deck per block, as a simulator program runs it.
-            mPerBlockSettings = settings;
-            return ProcessPerBlock(x, n, dt);
-        }
-        std::unique_ptr<cmSpiceStream> stream(new cmSpiceStream);
-        std::vector<double> out(input.size(), 0.0);
-        ok = ok && stream->Begin(lines, dt, mFiles.ResultPath(), error) &&
-             stream->Advance(input.data(), int(input.size()), out.data(), error);
-        mFiles.ResultWritten();
-        if (ok) {
-            std::copy(out.begin() + std::ptrdiff_t(skip), out.end(), x);
-            mStream = std::move(stream);
-            mRunSettings = settings;
-        } else {
-            logger().Log(TLogger::ERROR, "SPICE stage: %s", error.c_str());
-        }
-        logger().Log(TLogger::INFO, MessageText(18), deck.c_str());
-    }
-    logger().Log(TLogger::INFO, MessageText(3), "Simulate", ok ? "OK" : "Failed");
-    logger().Log(TLogger::INFO, MessageText(3), "ReadWvfm", ok ? "OK" : "Failed");
-    return ok;
-}
-
-TSpiceDeckWriter TSpice::DeckWriter()
-{
-    return [this](const std::vector<double>& input, bool external, std::string& deckPath) {
-        return GenSpice(input.data(), int(input.size()), deckPath, external);
-    };
-}
-
-bool TSpice::ProcessPerBlock(double* x, int n, double dt)
-{
-    return gRunSpiceBlock(x, n, dt, mSettings, mHistory, DeckWriter(), mFiles);
-}
-
 bool TSpice::Process(double* samples, int count, double* clockTimes)
 {
     (void)clockTimes;
@@ -220,8 +124,14 @@ bool TSpice::Process(double* samples, int count, double* clockTimes)
         return false;
     }
     const std::vector<double> input(samples, samples + count);
-    const bool ok = mSettings.simulator.empty() ? ProcessEmbedded(samples, count, dt)
-                                                : ProcessPerBlock(samples, count, dt);
+    const TSpiceDeckWriter writeDeck = [this](const std::vector<double>& in, bool external,
+                                              std::string& deckPath) {
+        return GenSpice(in.data(), int(in.size()), deckPath, external);
+    };
+    const TSpiceRunParts parts{mSettings, mHistory, writeDeck, mFiles};
+    const bool ok = mSettings.simulator.empty()
+                        ? mRun.Block(samples, count, dt, RunSettings(dt), parts)
+                        : gRunSpiceBlock(samples, count, dt, parts);
     mHistory.Keep(input.data(), count, size_t(HistoryLength(dt)));
     return ok;
 }

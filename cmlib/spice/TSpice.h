@@ -1,21 +1,17 @@
 // The SPICE stage of the built-in model: drives a user's sub-circuit with the blocks and replaces
 // each block with the differential output. In the embedded simulator one transient run goes on
-// from block to block (the circuit's state stays in the simulator) and starts from rest at Init
-// and Reset. A user-named simulator program runs one deck per block, the block as a piece-wise
-// linear source behind the input history of SPC_HIST_WIN seconds (64 bit times when it is not
-// set), whose part of the result is dropped; the embedded simulator primes a new run with the
-// same history when its run could not go on (another circuit was run in the meantime), and runs
-// one deck per block in the same way when the sub-circuit brings analyses of its own.
+// from block to block (TSpiceEmbeddedRun); a user-named simulator program runs one deck per
+// block behind the input history of SPC_HIST_WIN seconds (64 bit times when it is not set),
+// whose part of the result is dropped (gRunSpiceBlock). Its settings, deck text, files and
+// read-back live beside it in this folder.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "ami/stage/TStage.h"
-#include "cmlib/runner/cmSpiceStream.h"
-#include "cmlib/spice/SpiceDeck.h"
 #include "cmlib/spice/SpiceSettings.h"
+#include "cmlib/spice/TSpiceEmbeddedRun.h"
 #include "cmlib/spice/TSpiceFiles.h"
 #include "cmlib/spice/TSpiceHistory.h"
 
@@ -35,7 +31,6 @@ public:
         mOwner = owner;
         DefineKeys(tree);
     }
-    ~TSpice() override;
 
     // Refuses, naming the setting and its value, a sub-circuit name or file that is absent, a
     // file that cannot be read, a setting the deck cannot take (gSpiceSettingsFault) and a
@@ -67,19 +62,13 @@ public:
     const TSpiceFiles& Files() const { return mFiles; }
 
 private:
-    bool ProcessEmbedded(double* samples, int count, double dt);
-    bool ProcessPerBlock(double* samples, int count, double dt);
-    // GenSpice for the runs.
-    TSpiceDeckWriter DeckWriter();
+    // The texts an embedded run is made with: the settings' and the sample interval.
     std::vector<std::string> RunSettings(double dt) const;
 
-    std::unique_ptr<cmSpiceStream> mStream;
-    std::vector<std::string> mRunSettings;  // settings the run was made with
-    std::vector<std::string> mPerBlockSettings;  // settings whose deck has analyses of its own
-    TSpiceHistory mHistory;
-
     TSpiceSettings mSettings;
-    TSpiceFiles mFiles{mSettings};  // declared after the settings it reads
+    TSpiceFiles mFiles{mSettings};  // after the settings it reads
+    TSpiceHistory mHistory;
+    TSpiceEmbeddedRun mRun;  // last: the run ends before the files go
 };
 
 } // namespace ORV
