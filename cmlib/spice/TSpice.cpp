@@ -20,6 +20,16 @@ namespace {
 
 TLogger& logger() { return TLogger::Instance(); }
 
+// The owner's sample interval; 0 when its text is no number.
+double sampleInterval(const TSubStage& stage)
+{
+    try {
+        return stage.SampleInterval();
+    } catch (...) {
+        return 0.0;
+    }
+}
+
 } // namespace
 
 bool TSpice::Setup()
@@ -68,13 +78,7 @@ bool TSpice::GenSpice(const double* samples, int count, std::string& deckPath, b
     deckPath.clear();
     std::vector<std::string> lines;
     std::string error;
-    double dt = 0.0;
-    try {
-        dt = SampleInterval();
-    } catch (...) {
-        dt = 0.0;
-    }
-    if (!BuildDeck(samples, count, dt, lines, error, external)) {
+    if (!BuildDeck(samples, count, sampleInterval(*this), lines, error, external)) {
         logger().Log(TLogger::ERROR, "SPICE stage: %s", error.c_str());
         return false;
     }
@@ -111,12 +115,7 @@ int TSpice::HistoryLength(double dt) const
 bool TSpice::Process(double* samples, int count, double* clockTimes)
 {
     (void)clockTimes;
-    double dt = 0.0;
-    try {
-        dt = SampleInterval();
-    } catch (...) {
-        dt = 0.0;
-    }
+    const double dt = sampleInterval(*this);
     if (!samples || count <= 0 || !(dt > 0.0) || !std::isfinite(dt)) {
         logger().Log(TLogger::INFO, MessageText(3), "GenSpice", "Failed");
         logger().Log(TLogger::INFO, MessageText(3), "Simulate", "Failed");
