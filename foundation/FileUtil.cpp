@@ -1,6 +1,7 @@
 #include "foundation/FileUtil.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +47,13 @@ bool gFileExists(const std::string& path)
     if (gIsDirectory(p))
         return os::CanEnterDirectory(NativeDirPath(p));
     return os::OpensForReading(p);
+}
+
+bool gIsReadableFile(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), R_OK) == 0;
 }
 
 bool gIsDirectory(const std::string& path)

@@ -13,6 +13,9 @@ namespace ORV {
 // directory; any other path exists when it names a regular file (or device) that opens for
 // reading. Never changes the current directory.
 bool gFileExists(const std::string& path);
+// The path as given names a regular file that the process may read (no directory, FIFO or
+// device; blanks are part of the name).
+bool gIsReadableFile(const std::string& path);
 // True when path contains '*', or ends with a separator and names an existing directory.
 bool gIsDirectory(const std::string& path);
 // The path up to and including its last separator; "./" when it holds none.

@@ -1,27 +1,25 @@
 // The SPICE stage of the built-in model: drives a user's sub-circuit with the blocks and replaces
 // each block with the differential output. In the embedded simulator one transient run goes on
-// from block to block (the circuit's state stays in the simulator) and starts from rest at Init
-// and Reset. A user-named simulator program runs one deck per block, the block as a piece-wise
-// linear source behind the input history of SPC_HIST_WIN seconds (64 bit times when it is not
-// set), whose part of the result is dropped; the embedded simulator primes a new run with the
-// same history when its run could not go on (another circuit was run in the meantime), and runs
-// one deck per block in the same way when the sub-circuit brings analyses of its own.
+// from block to block (TSpiceEmbeddedRun); a user-named simulator program runs one deck per
+// block behind the input history of SPC_HIST_WIN seconds (64 bit times when it is not set),
+// whose part of the result is dropped (gRunSpiceBlock). Its settings, deck text, files and
+// read-back live beside it in this folder.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "ami/stage/TStage.h"
-#include "cmlib/runner/cmSpiceStream.h"
+#include "cmlib/spice/SpiceSettings.h"
+#include "cmlib/spice/TSpiceEmbeddedRun.h"
+#include "cmlib/spice/TSpiceFiles.h"
+#include "cmlib/spice/TSpiceHistory.h"
 
 namespace ORV {
 
-class TSpice : public TStage<TSpice> {
+// Its keys and their table come from TSpiceKeys.
+class TSpice : public TStage<TSpice>, public TSpiceKeys {
 public:
-    enum { SPC_PARM_VAL, SPC_CKT_FILE, SPC_SUB_NAME, SPC_EXE_FILE, SPC_HIST_WIN, KEY_COUNT };
-    static const TStageKey kKeys[KEY_COUNT];
-
     // History window when SPC_HIST_WIN is not set, in bit times, and its bound in samples.
     static constexpr int kDefaultHistoryBits = 64;
     static constexpr int kMaxHistory = 1 << 20;
@@ -33,76 +31,44 @@ public:
         mOwner = owner;
         DefineKeys(tree);
     }
-    ~TSpice() override;
 
     // Refuses, naming the setting and its value, a sub-circuit name or file that is absent, a
-    // file that cannot be read, a setting the deck cannot take (SettingsFault) and a history
-    // window that is not a number within its range.
+    // file that cannot be read, a setting the deck cannot take (gSpiceSettingsFault) and a
+    // history window that is not a number within its range.
     bool Setup() override;
     // Ends the run: the next block starts from rest.
     bool Reset() override;
     bool Process(double* samples, int count, double* clockTimes) override;
     bool KeepsState() const override { return false; }
-    // Reads the five keys and checks the files and the simulator they name.
+    // Reads the five keys and what they give (gReadSpiceSettings).
     bool DefineKeys(TAMIParam& tree) override;
 
-    // Writes the deck; false when the settings are unsafe to paste or the file cannot be written.
-    bool GenSpice(const double* samples, int count, std::string& deckPath);
-    bool WriteDeck(const std::vector<std::string>& lines, std::string& deckPath);
-    // Runs the deck; false when the run failed or left no fresh result.
-    bool Simulate(const std::string& deckPath, std::string& resultPath);
-    // Resamples the result onto the block's grid; false (block unchanged) when it cannot.
-    bool ReadWvfm(double* samples, int count, const std::string& resultPath);
+    // Writes the deck for the samples (BuildDeck); false (logged) when the settings are unsafe to
+    // paste or the file cannot be written.
+    bool GenSpice(const double* samples, int count, std::string& deckPath, bool external = false);
 
     // The deck text for a block (lines without line ends); false with a reason when a setting
     // would inject deck lines. External: the deck of a continuing run, its source "VINP"
     // external, ".tran" as long as a run may be and the outputs saved (the samples are not used).
     bool BuildDeck(const double* samples, int count, double dt, std::vector<std::string>& lines,
                    std::string& error, bool external = false) const;
-    // Why the settings would inject deck lines or name no sub-circuit (a control character in a
-    // setting, ';' in the file name, a name that is absent or not one word, a parameter item
-    // that is not name=value), beginning with the setting's name; empty when they are fine.
-    std::string SettingsFault() const;
 
     // Samples of input history kept ahead of a block at sample interval dt.
     int HistoryLength(double dt) const;
 
-    // The sub-circuit's folder.
-    const std::string& WorkDir() const { return mWorkDir; }
-    // Folder of the deck and the result: with ORVANE_SPICEAMI_KEEPSPC set when the first deck is
-    // written, the work directory; otherwise a private temporary folder made then under $TMPDIR
-    // (or /tmp) and removed with the stage. The work directory until the first deck.
-    std::string FileDir() const;
-    const std::string& ParamText() const { return mParamText; }
-    const std::string& SimulatorPath() const { return mSimulator; }
-    bool HspiceMode() const { return mHspice; }
-    std::string DeckPath() const;
-    std::string ResultPath() const;
-
-    static const char* const kTemplate;
+    // What the keys gave when they were read.
+    const TSpiceSettings& Settings() const { return mSettings; }
+    // Where the deck and the result lie.
+    const TSpiceFiles& Files() const { return mFiles; }
 
 private:
-    bool PlaceFiles();
-    bool ProcessEmbedded(double* samples, int count, double dt);
-    bool ProcessPerBlock(double* samples, int count);
-    void KeepHistory(const double* samples, int count, double dt);
+    // The texts an embedded run is made with: the settings' and the sample interval.
     std::vector<std::string> RunSettings(double dt) const;
 
-    std::unique_ptr<cmSpiceStream> mStream;
-    std::vector<std::string> mRunSettings;  // settings the run was made with
-    std::vector<std::string> mPerBlockSettings;  // settings whose deck has analyses of its own
-    std::vector<double> mHistory;           // the last input samples
-
-    std::string mWorkDir;
-    std::string mFileDir;
-    bool mFilesPlaced = false;
-    bool mPrivateDir = false;
-    std::string mParamText;
-    std::string mBaseName = "ORVAMISPC";
-    std::string mSimulator;
-    bool mHspice = false;
-    bool mWroteDeck = false;
-    bool mWroteResult = false;
+    TSpiceSettings mSettings;
+    TSpiceFiles mFiles{mSettings};  // after the settings it reads
+    TSpiceHistory mHistory;
+    TSpiceEmbeddedRun mRun;  // last: the run ends before the files go
 };
 
 } // namespace ORV

@@ -64,6 +64,28 @@ TEST(FileUtilTest, FileExistsNeverMovesCurrentDirectory)
     EXPECT_TRUE(gFileExists(dir.File("a*b")));
 }
 
+// Only a regular file the process may read, named exactly: no directory, FIFO or blanks around.
+TEST(FileUtilTest, ReadableFileIsARegularFileNamedExactly)
+{
+    TempDir dir;
+    const std::string file = dir.Write("file.txt", "x");
+    mkdir(dir.File("sub").c_str(), 0755);
+    mkfifo(dir.File("fifo").c_str(), 0644);
+    struct Case { std::string path; bool readable; };
+    const Case cases[] = {
+        {file, true},
+        {" " + file, false},
+        {"", false},
+        {dir.File("sub"), false},
+        {dir.File("sub/"), false},
+        {dir.File("missing.txt"), false},
+        {dir.File("fifo"), false},
+        {dir.File("file.txt/"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gIsReadableFile(c.path), c.readable) << '[' << c.path << ']';
+}
+
 TEST(FileUtilTest, PathParts)
 {
     struct Case { std::string path; std::string dirName; std::string base; std::string baseExt; };

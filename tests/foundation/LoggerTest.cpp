@@ -26,6 +26,8 @@ protected:
     {
         std::cout.rdbuf(mOldOut);
         std::cerr.rdbuf(mOldErr);
+        // The thread's second stream would outlive the fixture that owns it.
+        TLogger::Instance().SetSecondStream(nullptr);
         TLogger::Shutdown();
     }
     // Runs f, expecting a TException* thrown; returns it as (message, location, code).
@@ -44,7 +46,7 @@ protected:
     }
 
     std::ostringstream mOut, mErr;
-    std::ostringstream mSecond;  // outlives TearDown's shutdown
+    std::ostringstream mSecond;  // the second stream of a test
     std::streambuf* mOldOut = nullptr;
     std::streambuf* mOldErr = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
+#include "cmlib/spice/SpiceReadBack.h"
 #include "cmlib/spice/TSpice.h"
 #include "wfm/core/TWfmMemory.h"
 #include "wfm/raw/TRawWriter.h"
@@ -65,7 +66,7 @@ protected:
 TEST_F(TSpiceFixture, DeckOfAThreeSampleBlock)
 {
     auto s = stage("(SPC_SUB_NAME CTLE)(SPC_PARM_VAL GAIN=2)");
-    EXPECT_EQ(s->WorkDir(), dir);
+    EXPECT_EQ(s->Settings().workDir, dir);
     const double x[] = {0.0, 0.5, 1.0};
     std::vector<std::string> lines;
     std::string error;
@@ -155,7 +156,7 @@ TEST_F(TSpiceFixture, ParameterText)
     };
     for (const Case& c : cases) {
         auto s = stage(std::string("(SPC_SUB_NAME CTLE)(SPC_PARM_VAL \"") + c.value + "\")");
-        EXPECT_EQ(s->ParamText(), c.paramText) << c.value;
+        EXPECT_EQ(s->Settings().paramText, c.paramText) << c.value;
         const double x[] = {1.0};
         std::vector<std::string> lines;
         std::string error;
@@ -206,7 +207,7 @@ TEST_F(TSpiceFixture, SettingsThatWouldInjectDeckLinesAreRefused)
         // Process runs nothing and writes no deck.
         double block[] = {0.0, 1.0};
         EXPECT_FALSE(s.Process(block, 2, nullptr)) << c.name;
-        EXPECT_FALSE(exists(s.DeckPath())) << c.name;
+        EXPECT_FALSE(exists(s.Files().DeckPath())) << c.name;
         EXPECT_EQ(block[1], 1.0) << c.name;
     }
 }
@@ -296,16 +297,16 @@ TEST_F(TSpiceFixture, SimulatorSettingSelectsMode)
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         auto s = stage("(SPC_SUB_NAME CTLE)(SPC_EXE_FILE \"" + c.exe + "\")");
-        EXPECT_EQ(s->SimulatorPath(), c.simulator) << c.exe;
-        EXPECT_EQ(s->HspiceMode(), c.hspice) << c.exe;
-        EXPECT_EQ(s->ResultPath(), dir + (c.hspice ? "ORVAMISPC.tr0" : "ORVAMISPC.raw"));
+        EXPECT_EQ(s->Settings().simulator, c.simulator) << c.exe;
+        EXPECT_EQ(s->Settings().hspice, c.hspice) << c.exe;
+        EXPECT_EQ(s->Files().ResultPath(), dir + (c.hspice ? "ORVAMISPC.tr0" : "ORVAMISPC.raw"));
         char after[4096];
         ASSERT_NE(getcwd(after, sizeof after), nullptr);
         EXPECT_STREQ(cwd, after) << "settings must not change the current directory";
     }
     // A missing sub-circuit file leaves the work directory empty.
     auto s = stage("(SPC_SUB_NAME CTLE)(SPC_CKT_FILE \"" + dir + "none.sp\")", false);
-    EXPECT_EQ(s->WorkDir(), "");
+    EXPECT_EQ(s->Settings().workDir, "");
 }
 
 namespace {
@@ -326,7 +327,6 @@ void writeRaw(const std::string& path, std::vector<double> t,
 
 TEST_F(TSpiceFixture, ResultReadBack)
 {
-    auto s = stage("(SPC_SUB_NAME CTLE)");
     const double dt = 1e-11;
     const std::vector<double> t = {0, 0.5e-11, 1e-11, 2.5e-11, 3e-11, 4e-11};
     const std::vector<double> y = {9, 1, 2, 5, 6, 8};  // linear between points
@@ -355,7 +355,7 @@ TEST_F(TSpiceFixture, ResultReadBack)
         std::string path = dir + "r.raw";
         writeRaw(path, c.time, c.cols);
         double block[4] = {-1, -1, -1, -1};
-        EXPECT_EQ(s->ReadWvfm(block, 4, path), c.ok) << c.name;
+        EXPECT_EQ(gReadSpiceResult(path, false, dt, block, 4), c.ok) << c.name;
         if (c.ok) {
             for (int i = 0; i < 4; ++i)
                 EXPECT_NEAR(block[i], c.expect[size_t(i)], 1e-12) << c.name << " " << i;
@@ -364,10 +364,9 @@ TEST_F(TSpiceFixture, ResultReadBack)
                 EXPECT_EQ(v, -1) << c.name;
         }
     }
-    (void)dt;
     (void)half;
     double block[2] = {0, 0};
-    EXPECT_FALSE(s->ReadWvfm(block, 2, dir + "missing.raw"));
+    EXPECT_FALSE(gReadSpiceResult(dir + "missing.raw", false, dt, block, 2));
 }
 
 TEST_F(TSpiceFixture, DestructorRemovesOnlyItsOwnFiles)
@@ -385,7 +384,7 @@ TEST_F(TSpiceFixture, DestructorRemovesOnlyItsOwnFiles)
         auto s = stage("(SPC_SUB_NAME CTLE)");
         const double x[] = {0.0, 1.0};
         ASSERT_TRUE(s->GenSpice(x, 2, written));
-        EXPECT_EQ(written, s->FileDir() + "ORVAMISPC.sp");
+        EXPECT_EQ(written, s->Files().FileDir() + "ORVAMISPC.sp");
         EXPECT_TRUE(exists(written));
     }
     EXPECT_FALSE(exists(written));
@@ -424,20 +423,20 @@ TEST_F(TSpiceFixture, DeckAndResultLiveInAFolderOfTheStage)
             auto s2 = stage("(SPC_SUB_NAME CTLE)");
             ASSERT_TRUE(s1->GenSpice(x, 2, deck1));
             ASSERT_TRUE(s2->GenSpice(x, 2, deck2));
-            EXPECT_EQ(s1->WorkDir(), dir);
+            EXPECT_EQ(s1->Settings().workDir, dir);
             if (keep) {
                 EXPECT_EQ(deck1, dir + "ORVAMISPC.sp");
-                EXPECT_EQ(s1->ResultPath(), dir + "ORVAMISPC.raw");
+                EXPECT_EQ(s1->Files().ResultPath(), dir + "ORVAMISPC.raw");
                 EXPECT_TRUE(orvtest::ListFolder(temp).empty());
             } else {
                 EXPECT_NE(deck1, deck2);
                 EXPECT_EQ(deck1.compare(0, temp.size(), temp), 0) << deck1;
-                EXPECT_EQ(s1->ResultPath(), s1->FileDir() + "ORVAMISPC.raw");
+                EXPECT_EQ(s1->Files().ResultPath(), s1->Files().FileDir() + "ORVAMISPC.raw");
                 EXPECT_EQ(orvtest::ListFolder(temp).size(), 2u);
                 struct stat st {};
-                ASSERT_EQ(::stat(s1->FileDir().c_str(), &st), 0);
+                ASSERT_EQ(::stat(s1->Files().FileDir().c_str(), &st), 0);
                 EXPECT_EQ(st.st_mode & 0777, 0700u);
-                std::ofstream(s1->FileDir() + "ORVAMISPC.lis") << "left by a simulator\n";
+                std::ofstream(s1->Files().FileDir() + "ORVAMISPC.lis") << "left by a simulator\n";
                 EXPECT_EQ(orvtest::ReadFile(dir + "ORVAMISPC.sp"), "user deck\n");
             }
         }
