@@ -26,10 +26,10 @@ int64_t TBitGrid::BitStart(int64_t bit) const
     const double x = double(bit) * mRatio;
     if (!(x < COUNTER_RANGE))
         return INT64_MAX;
-    // The ratio and the product each carry a rounding: a start within 16 units of a whole
-    // sample lies on it.
+    // The ratio (a host's bit time over its sample interval) and the product carry up to 1.5
+    // rounding units of x: a start within 8 of a whole sample lies on it.
     const double nearest = std::nearbyint(x);
-    if (std::fabs(x - nearest) <= 16.0 * DBL_EPSILON * std::fmax(1.0, x))
+    if (std::fabs(x - nearest) <= 8.0 * DBL_EPSILON * std::fmax(1.0, x))
         return int64_t(nearest);
     return int64_t(std::ceil(x));
 }
@@ -41,8 +41,9 @@ int64_t TBitGrid::BitsBefore(int64_t sample) const
     // The last bit b with BitStart(b) <= sample - 1, from an estimate that is off by a
     // rounding at most.
     const int64_t last = sample - 1;
-    const double estimate = std::floor(double(last) / mRatio);
-    int64_t b = estimate < COUNTER_RANGE ? int64_t(estimate) : int64_t(COUNTER_RANGE);
+    // Beyond cap the starts lie beyond the counter's range.
+    const double cap = std::fmin(COUNTER_RANGE, std::floor(COUNTER_RANGE / mRatio));
+    int64_t b = int64_t(std::fmin(std::floor(double(last) / mRatio), cap));
     while (b > 0 && BitStart(b) > last)
         --b;
     while (b < int64_t(COUNTER_RANGE) && BitStart(b + 1) <= last)

@@ -16,10 +16,11 @@ public:
     explicit TBitGrid(double samplesPerBit);
 
     bool Valid() const { return mValid; }
-    // The first sample of bit b (b >= 0): b x samplesPerBit rounded up, a product within a few
+    // The first sample of bit b (b >= 0): b x samplesPerBit rounded up, a product within 8
     // rounding units of a whole number taking that number (a bit that starts on a sample, as
-    // every fifth bit does at 33.4 samples per bit). INT64_MAX where that lies beyond the
-    // counter's range or the grid is not valid.
+    // every fifth bit does at 33.4 samples per bit; at 1e12 samples a start within 2e-3 samples
+    // of one lies on it). INT64_MAX where that lies beyond the counter's range or the grid is
+    // not valid.
     int64_t BitStart(int64_t bit) const;
     // The bits that start before sample m (0 for m <= 0): the index of the first bit that
     // starts at or after it.

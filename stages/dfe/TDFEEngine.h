@@ -57,10 +57,10 @@ public:
     // gets them, oldest first, one per bit the block starts on the host's grid
     // (block.hostSamplesPerBit from the sample the timing restarted at) and -1 behind them: never
     // more than those bits + 1 entries. The newest is held back unless it lies nearer a sample
-    // of the block than one of the next. A time without room waits for the next block; beyond MAX_PENDING_CLOCKS
-    // waiting the oldest are dropped (ClocksDropped). With clockTimes null only the newest is
-    // kept. readDecision is called once, before the block's first decision. Returns the number
-    // of decisions of the block.
+    // of the block than one of the next. A time without room waits for the next block; beyond
+    // MAX_PENDING_CLOCKS waiting the oldest are dropped (ClocksDropped). With clockTimes null
+    // only the newest is kept. readDecision is called once, before the block's first decision.
+    // Returns the number of decisions of the block.
     int Process(double* x, int n, double* clockTimes, const TBlockSettings& block,
                 const TDecisionReader& readDecision);
     // Clock times waiting for room at most: a clock recovery at the host's bit rate holds one or

@@ -124,7 +124,8 @@ void expectHeldLock(const TLoop& loop, const std::vector<double>& wave,
         EXPECT_EQ(r.dropped, 0) << what;
     } else {
         // Every time reported, dropped or still waiting for room.
-        const std::size_t made = bits.size() + 1, accounted = r.clock.size() + std::size_t(r.dropped);
+        const std::size_t made = bits.size() + 1;
+        const std::size_t accounted = r.clock.size() + std::size_t(r.dropped);
         EXPECT_LE(r.clock.size(), hostBits) << what;
         EXPECT_GT(r.dropped, 0) << what;
         EXPECT_LE(accounted, made) << what;

@@ -134,8 +134,9 @@ TEST(ClockArray, EveryClockRecoverySettingStaysWithinTheHostsArray)
         {"every lower end", "(CDR_PARM_DELTA 0)(CDR_PARM_ALPHA 0)(CDR_PARM_LOCK 1)"
                             "(CDR_PARM_LOCTOL 0)(CDR_PARM_LOCLEN 0)", true, false},
         {"largest step, no frequency path", "(CDR_PARM_DELTA 12.5)(CDR_PARM_ALPHA 0)", true, false},
-        {"largest step and frequency gain", "(CDR_PARM_DELTA 12.5)(CDR_PARM_ALPHA 8)"
-                                            "(CDR_PARM_LOCTOL 100)(CDR_PARM_LOCLEN 1)", true, false},
+        {"largest step and frequency gain",
+         "(CDR_PARM_DELTA 12.5)(CDR_PARM_ALPHA 8)(CDR_PARM_LOCTOL 100)(CDR_PARM_LOCLEN 1)", true,
+         false},
         {"largest step and frequency gain, LOCK 1",
          "(CDR_PARM_DELTA 12.5)(CDR_PARM_ALPHA 0.125)(CDR_PARM_LOCK 1)(CDR_PARM_LOCTOL 100)",
          true, false},
@@ -163,8 +164,8 @@ TEST(ClockArray, EveryClockRecoverySettingStaysWithinTheHostsArray)
             SCOPED_TRACE(std::string(corner.name) + " at " + std::to_string(ratio.Value()) +
                          " samples a bit");
             // The example's DFE with its clock recovery, fed directly.
-            const TRun run =
-                Drive(Example("(MDL_SUB_MODS DFE)" + corner.settings), ratio, Blocks(corner.shortRun));
+            const TRun run = Drive(Example("(MDL_SUB_MODS DFE)" + corner.settings), ratio,
+                                   Blocks(corner.shortRun));
             EXPECT_TRUE(run.withinArrays);
             EXPECT_TRUE(run.allGood);
             if (ORV::OLDER_BUILD) {
