@@ -172,11 +172,11 @@ bool TDFE::Process(double* samples, int count, double* clockTimes)
     if (dropped > 0 && mClocksDropped == 0)
         TLogger::Instance().Log(
             LOG_WARNING,
-            "DFE: the clock recovery decided more often than the host's blocks start bits (%s "
-            "samples per bit, AMI_Init's bit_time over its sample_interval): the clock times of "
-            "%lld decisions had no room in the host's clock arrays of the bits a block starts "
-            "+ 1 entries and are not reported; this is logged once",
-            gFormat("%g", mBlock.hostSamplesPerBit).c_str(), static_cast<long long>(dropped));
+            "DFE: the clock recovery decides more often than the host's blocks start bits (%s "
+            "samples per bit, AMI_Init's bit_time over its sample_interval): the oldest clock "
+            "times waiting for room in the host's clock arrays (the bits a block starts + 1 "
+            "entries) are not reported; logged once per AMI_Init",
+            gFormat("%g", mBlock.hostSamplesPerBit).c_str());
     mClocksDropped = dropped;
     mEngine->ImpulseResponse(mBlock.samplesPerUI, mImpulse);
     return true;

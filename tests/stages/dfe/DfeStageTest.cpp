@@ -12,6 +12,7 @@
 #include "ami/stage/FreqRespToImpulse.h"
 #include "foundation/TLogger.h"
 #include "stages/cdr/TCDR.h"
+#include "common/HostClockArray.h"
 #include "common/SettingsOverride.h"
 #include "stages/dfe/TDFE.h"
 #include "stages/dfe/PrbsChannel.h"
@@ -354,6 +355,52 @@ TEST(DfeStage, NewInitRestartsTimingAndTapsButNotTheClock)
     EXPECT_NE(clockAgain[0], next);
     for (std::size_t i = 0; i + 1 < clockFresh.size() && clockFresh[i + 1] != -1.0; ++i)
         ASSERT_NEAR(clockAgain[i] - next, clockFresh[i + 1], 1e-18) << i;
+}
+
+struct TLogCapture {
+    std::ostringstream text;
+    TLogCapture() { TLogger::Instance().SetSecondStream(&text); }
+    ~TLogCapture() { TLogger::Instance().SetSecondStream(nullptr); }
+};
+
+std::size_t countOf(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// A model bit time half the host's makes the clock recovery decide twice per host bit: each
+// block's array still gets one time per bit it starts and the -1, in order, and the times that
+// find no room are dropped with one warning per Init.
+TEST(DfeStage, DecisionsBeyondTheHostsBitsAreDroppedWithOneWarning)
+{
+    const std::vector<double> wave = test::isiChannel(test::prbs7Bits(400), 5);
+    Model m(paramsWith("(MDL_BIT_TIME 5e-11) (CDR_PARM_DELTA 0)"));
+    const std::string warning =
+        "DFE: the clock recovery decides more often than the host's blocks start bits (5 samples "
+        "per bit, AMI_Init's bit_time over its sample_interval): the oldest clock times waiting "
+        "for room in the host's clock arrays (the bits a block starts + 1 entries) are not "
+        "reported; logged once per AMI_Init";
+    TLogCapture log;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(m.Init(), 1);
+        std::vector<double> out = wave, times;
+        for (std::size_t off = 0; off < wave.size(); off += 100) {
+            orvtest::THostClockArray clock(int64_t(off), 100, {5, 1});
+            ASSERT_EQ(m.model->GetWave(out.data() + off, 100, clock.Data(), nullptr), 1);
+            ASSERT_TRUE(clock.CanaryKept() && clock.Terminated());
+            EXPECT_EQ(clock.Times().size(), 20u);
+            for (double t : clock.Times())
+                times.push_back(t);
+        }
+        for (std::size_t i = 1; i < times.size(); ++i)
+            ASSERT_GT(times[i], times[i - 1]) << i;
+        EXPECT_GT(m.dfe->Engine()->ClocksDropped(), 300);
+        EXPECT_EQ(countOf(log.text.str(), warning), std::size_t(run)) << log.text.str();
+    }
 }
 
 TEST(DfeStage, BandSettingChangesNothing)
