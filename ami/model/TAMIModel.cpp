@@ -370,10 +370,10 @@ int TAMIModel::InitChain(double* impulseMatrix, int rows, int aggressors, double
     const int recordRows = impulseMatrix ? rows : 0;
     // The older build writes one record, before the chain runs.
     const char* const inputRecord = OLDER_BUILD ? "_Init.txt" : "_Init_Inp.txt";
-    if constexpr (OLDER_BUILD) {
-        mInitSampleInterval = sampleInterval;
-        mInitBitTime = bitTime;
-    }
+    // The host lays its bits and sizes its clock arrays by these, from time 0 again.
+    mInitSampleInterval = sampleInterval;
+    mInitBitTime = bitTime;
+    mClock = TOlderClock();
     mFailure.clear();
     bool result = true;
     if (saving) {

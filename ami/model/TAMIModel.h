@@ -80,6 +80,10 @@ public:
     std::string FailedInitReason() const override;
 
     int ModulationIndex() const { return mModulation; }
+    // The last AMI_Init's bit_time over its sample_interval: the samples per bit by which the
+    // host lays its bits and sizes each block's clock array (foundation/BitGrid.h), whatever
+    // MDL_BIT_TIME and MDL_SAMP_INT say.
+    double HostSamplesPerBit() const { return mInitBitTime / mInitSampleInterval; }
     bool KeepsStateFlag() const { return mKeepsState; }
     const std::vector<TSubStage*>& Chain() const { return mChain; }
     // Folder prefix of the call records ("" when none are written); in the older build a
@@ -126,8 +130,8 @@ private:
     std::string mMsgText;
     std::vector<TSubStage*> mChain;
     int mModulation = MOD_NRZ;
-    // Older build: the running clock of ProcessAll and the sample interval and bit time AMI_Init
-    // received.
+    // The sample interval and bit time the last AMI_Init received, and (older build) the
+    // running clock of ProcessAll since then.
     TOlderClock mClock;
     double mInitSampleInterval = 0.0;
     double mInitBitTime = 0.0;

@@ -1,6 +1,7 @@
 #include "stages/cdr/TCDR.h"
 
 #include "ami/param/TAMIParam.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 
 namespace ORV {
@@ -43,11 +44,16 @@ bool TCDR::Setup()
     // The history lengths are checked against their bounds before the histories are made.
     const int lock = IntegerSetting(ENTRY_LOCK, 1, MAX_HISTORY);
     const int loclen = IntegerSetting(ENTRY_LOCLEN, 0, MAX_HISTORY);
-    // A setting given as no number is refused here; an absent one fails at the first update.
-    for (int entry : {int(ENTRY_DELTA), int(ENTRY_ALPHA), int(ENTRY_LOCTOL)})
-        if (!Value(entry).empty())
-            NumberSetting(entry);
-    const bool ok = mLoop.Setup(lock, loclen, BitTime());
+    const double bitTime = BitTime();
+    NumberSetting(ENTRY_DELTA, 0.0, TCDRLoop::MAX_STEP_UI * bitTime * 1e12,
+                  gFormat("ps: a phase step of at most 1/8 of the bit time of %g s", bitTime));
+    NumberSetting(ENTRY_ALPHA, 0.0, TCDRLoop::MAX_ALPHA_PER_LOCK * lock,
+                  "CDR_PARM_LOCK / 8: the frequency path's gain ALPHA / LOCK of the step at most "
+                  "1/8 of the phase path's; above it the loop slips bits");
+    NumberSetting(ENTRY_LOCTOL, 0.0, MAX_LOCK_TOLERANCE,
+                  "relative to the correction step: from 1 up every correction history but a "
+                  "one-sided one passes");
+    const bool ok = mLoop.Setup(lock, loclen, bitTime);
     ReadUpdateSettings();
     return ok;
 }

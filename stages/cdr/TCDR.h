@@ -27,11 +27,15 @@ public:
 
     // Most entries of each history (far above any real LOCK or LOCLEN).
     static constexpr int MAX_HISTORY = 65536;
+    // Largest LOCTOL: the tolerance is relative to the step, and from 1 up only a one-sided
+    // correction history fails it.
+    static constexpr double MAX_LOCK_TOLERANCE = 100.0;
 
-    // Reads LOCK (an integer from 1 to MAX_HISTORY) and LOCLEN (0 to MAX_HISTORY) and sizes the
-    // histories; a value outside, or any setting given as text that is not wholly a number, is
-    // thrown as a refusal naming the setting before a history is made. Also reads the update
-    // settings (an absent one is thrown at the first update).
+    // Reads LOCK (an integer from 1 to MAX_HISTORY), LOCLEN (0 to MAX_HISTORY), DELTA (0 to
+    // MAX_STEP_UI of the bit time, in ps), ALPHA (0 to MAX_ALPHA_PER_LOCK x LOCK) and LOCTOL (0
+    // to MAX_LOCK_TOLERANCE), each needed: a setting absent, given as text that is not wholly
+    // a number, or outside its range is thrown as a refusal naming it, before a history is
+    // made. Then sizes the histories and reads the update settings.
     bool Setup() override;
     bool Reset() override;
     bool Process(double* samples, int count, double* clockTimes) override { return true; }

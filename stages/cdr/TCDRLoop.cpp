@@ -52,6 +52,14 @@ double summedSquares(const boost::circular_buffer<double>& history)
 
 }  // namespace
 
+bool TCDRLoop::FrequencyHeld(double mean, double integrated, double limit) const
+{
+    if (mPhase.empty() || integrated == 0.0)
+        return false;
+    const double moved = mean + integrated / static_cast<double>(mPhase.size());
+    return std::fabs(moved) > limit && (moved > 0.0) == (integrated > 0.0);
+}
+
 bool TCDRLoop::Setup(int lock, int loclen, double bitTime)
 {
     mPeriod = mUnitInterval = bitTime;
@@ -266,13 +274,15 @@ TCDRLoop::TResult TCDRLoop::Update(double s0, double s1, double s2)
     double h = 0.0;
     if (a != c)
         h = (a == b) ? step : -step;
-    PushPhase(p + h * mSettings.alpha);
+    const double integrated = h * mSettings.alpha;
+    const double limit = MAX_FREQUENCY_UI * mUnitInterval;
+    PushPhase(FrequencyHeld(MeanPhase(), integrated, limit) ? p : p + integrated);
     PushCorrection(h, step);
     // The history holds LOCK interleaved running sums; their mean is one integrator with gain
     // ALPHA / LOCK. A period built on a single entry couples LOCK loops that each correct the
     // others' errors, and diverges for any LOCK >= 2.
     const double meanPhase = MeanPhase();
-    mPeriod = meanPhase + mUnitInterval + h;
+    mPeriod = std::fmin(std::fmax(meanPhase, -limit), limit) + mUnitInterval + h;
     if (!mCorrection.empty() && mCorrection.full() && !mPhase.empty()) {
         PushLockResult(LockTest(step, meanPhase));
         const double count = static_cast<double>(mLockPasses);

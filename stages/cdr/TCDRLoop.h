@@ -25,6 +25,15 @@ public:
 
     TCDRLoop() = default;
 
+    // The bounds of a bang-bang clock recovery, in bit times: the phase step (DELTA) at most
+    // MAX_STEP_UI, the frequency term (the mean of the phase history) within MAX_FREQUENCY_UI,
+    // so the period to the next data instant stays within MAX_STEP_UI + MAX_FREQUENCY_UI of the
+    // unit interval; the frequency path's gain per update (ALPHA / LOCK of the step) at most
+    // MAX_ALPHA_PER_LOCK, above which the loop is unstable.
+    static constexpr double MAX_STEP_UI = 0.125;
+    static constexpr double MAX_FREQUENCY_UI = 0.125;
+    static constexpr double MAX_ALPHA_PER_LOCK = 0.125;
+
     // Sizes the histories (entries already there stay; new ones are 0 / false), shifts one 0
     // into the phase history, and sets period and unit interval to the bit time. The lock
     // state is kept. False (histories emptied) when lock < 1 or loclen < 0.
@@ -34,7 +43,10 @@ public:
 
     // One data instant: s0 the previous decision sample, s1 the boundary sample between them,
     // s2 the current decision sample. The new phase builds on the oldest phase entry; the
-    // period is the unit interval plus the correction plus the mean of the phase history.
+    // period is the unit interval plus the correction plus the mean of the phase history. A
+    // correction that would take that mean beyond MAX_FREQUENCY_UI unit intervals is not
+    // integrated (the new entry repeats the oldest), and the mean the period takes is held
+    // within that bound.
     TResult Update(double s0, double s1, double s2);
 
     // The phase history's sum, entry by entry from the oldest, over its entry count (0 when it
@@ -54,6 +66,9 @@ private:
     void PushCorrection(double h, double step);
     void PushLockResult(bool pass);
     void CountCorrections(double step);
+    // Whether integrating a correction into a history whose mean is mean would take the mean
+    // beyond limit, outward.
+    bool FrequencyHeld(double mean, double integrated, double limit) const;
 
     // The lock test: LOCTOL above |mean correction / step| and above phase variance / step.
     // Each half is decided from the running state when that is certain, else by summing the

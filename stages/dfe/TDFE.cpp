@@ -1,10 +1,12 @@
 #include "stages/dfe/TDFE.h"
 
+#include "ami/model/TAMIModel.h"
 #include "ami/model/TStageRegistry.h"
 #include "ami/param/TAMIParam.h"
 #include "ami/stage/FreqRespToImpulse.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
+#include "foundation/TLogger.h"
 #include "stages/cdr/TCDR.h"
 
 namespace ORV {
@@ -24,13 +26,15 @@ const TStageKeyRule TDFE::kKeyRule{nullptr, "", true};
 
 namespace {
 
-bool isYes(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    const char c = text[0];
-    return c == 't' || c == 'T' || c == 'y' || c == 'Y';
-}
+// BOPT's names: the odd ones turn the bit pattern on.
+const char* const kBooleans[] = {"F", "T", "FALSE", "TRUE", "N", "Y", "NO", "YES"};
+// The slicer's level: up to 10 V; down to 1 uV, far below any signal.
+const double kMinLevel = 1e-6;
+const double kMaxLevel = 10.0;
+// Decisions between two weight updates, far beyond any real averaging.
+const int kMaxAverages = 1 << 20;
+// The summing node's band width, GHz.
+const double kMaxBandGHz = 1000.0;
 
 }  // namespace
 
@@ -66,18 +70,42 @@ bool TDFE::Setup()
                       samplesPerUI, MAX_IMPULSE_TAPS)
             : std::string();
     const int ntap = IntegerSetting(KEY_NTAP, 0, maxTaps, bound);
-    const double level = NumberSetting(KEY_LEVEL);
-    // A setting given as no number is refused here; an absent one fails where a block reads it.
-    if (!Value(KEY_GAIN).empty())
-        NumberSetting(KEY_GAIN);
-    if (!Value(KEY_NAVE).empty())
-        IntegerSetting(KEY_NAVE, 0);
-    if (!Value(KEY_BAND).empty())
-        NumberSetting(KEY_BAND);
+    const double level = LevelSetting();
+    GainSetting(ntap, level);
+    AveragesSetting();
+    OptionalNumber(KEY_BAND, 0.0, 0.0, kMaxBandGHz, "GHz; without effect");
+    BitPatternSetting();
     mEngine->Setup(ntap, level, ModulationType(), BitTime());
     const bool cdrOk = mCdr->Setup();
     ReadBlockSettings();
+    mClocksDropped = 0;
     return cdrOk;
+}
+
+double TDFE::LevelSetting() const
+{
+    return NumberSetting(KEY_LEVEL, kMinLevel, kMaxLevel, "V: the decision level of the slicer");
+}
+
+double TDFE::GainSetting(int ntap, double level) const
+{
+    // An update moves the taps along the decisions by GAIN x NTAP x LEVEL^2 of the error: above
+    // 1 it overshoots the error it corrects, from 2 on it diverges.
+    const double taps = ntap > 0 ? double(ntap) : 1.0;
+    return NumberSetting(KEY_GAIN, 0.0, 1.0 / (taps * level * level),
+                         "1 / (DFE_PARM_NTAP x DFE_PARM_LEVEL^2): above it an update overshoots "
+                         "the error it corrects");
+}
+
+int TDFE::AveragesSetting() const
+{
+    return IntegerSetting(KEY_NAVE, 0, kMaxAverages,
+                          "decisions averaged before an update of the taps; 0: no update");
+}
+
+bool TDFE::BitPatternSetting() const
+{
+    return ChoiceSetting(KEY_BOPT, kBooleans, 8, 0) % 2 == 1;
 }
 
 void TDFE::ReadBlockSettings()
@@ -86,17 +114,18 @@ void TDFE::ReadBlockSettings()
     // its start, GAIN at its first decision.
     mBlockFailed = mGainFailed = false;
     try {
-        mBlock.level = NumberSetting(KEY_LEVEL);
-        mBlock.nave = IntegerSetting(KEY_NAVE, 0);
+        mBlock.level = LevelSetting();
+        mBlock.nave = AveragesSetting();
         mBlock.sampleInterval = SampleInterval();
         mBlock.samplesPerUI = SamplesPerUI();
-        mBlock.bitPatternOut = isYes(Value(KEY_BOPT));
+        mBlock.hostSamplesPerBit = mOwner ? mOwner->HostSamplesPerBit() : 0.0;
+        mBlock.bitPatternOut = BitPatternSetting();
     } catch (const std::string& text) {
         mBlockFailed = true;
         mBlockFailure = text;
     }
     try {
-        mGain = NumberSetting(KEY_GAIN);
+        mGain = GainSetting(int(mEngine->Weights().size()), LevelSetting());
     } catch (const std::string& text) {
         mGainFailed = true;
         mGainFailure = text;
@@ -139,6 +168,16 @@ bool TDFE::Process(double* samples, int count, double* clockTimes)
         d.gain = mGain;
         mCdr->LoadUpdateSettings();
     });
+    const int64_t dropped = mEngine->ClocksDropped();
+    if (dropped > 0 && mClocksDropped == 0)
+        TLogger::Instance().Log(
+            LOG_WARNING,
+            "DFE: the clock recovery decides more often than the host's blocks start bits (%s "
+            "samples per bit, AMI_Init's bit_time over its sample_interval): the oldest clock "
+            "times waiting for room in the host's clock arrays (the bits a block starts + 1 "
+            "entries) are not reported; logged once per AMI_Init",
+            gFormat("%g", mBlock.hostSamplesPerBit).c_str());
+    mClocksDropped = dropped;
     mEngine->ImpulseResponse(mBlock.samplesPerUI, mImpulse);
     return true;
 }

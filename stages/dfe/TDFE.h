@@ -2,6 +2,7 @@
 // sample by sample on the GetWave blocks and keeps its state from block to block.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,16 +23,18 @@ public:
     ~TDFE() override;
 
     // Zeroes the taps, sets the slicer and the clock, and sets up the clock recovery; false when
-    // the clock recovery's Setup fails. NTAP (an integer from 0 to MaxTaps at the samples per
-    // bit), LEVEL and every other setting given as text that is not wholly a number of its kind
-    // are thrown as a refusal naming the setting, before any history is made. Reads the settings
-    // of the blocks that follow; one that is absent is thrown where a block reads it (NAVE at
-    // its start, GAIN and the clock recovery's at its first decision).
+    // the clock recovery's Setup fails. Each setting is checked against its range first: NTAP
+    // (an integer from 0 to MaxTaps at the samples per bit), LEVEL (1e-6 to 10 V), GAIN (0 to
+    // 1 / (NTAP x LEVEL^2)), NAVE (0 to 2^20), BAND (0 to 1000 GHz, or absent), BOPT (F, T,
+    // FALSE, TRUE, N, Y, NO, YES, or absent: F) and the clock recovery's: one absent, not
+    // wholly a number of its kind, or outside is thrown as a refusal naming it, before any
+    // history is made. Reads the settings of the blocks that follow.
     bool Setup() override;
     // Resets the clock recovery, restarts the decision timing, empties the impulse response.
     bool Reset() override;
-    // Equalises the block in place and writes one clock time per decision, then -1 when there
-    // is room (never more than count entries; none when clockTimes is null).
+    // Equalises the block in place and writes the clock times of its decisions where the
+    // host's clock array has room (TDFEEngine::Process), then -1; logs a warning the first time
+    // after a Setup that a decision's clock time had no room.
     bool Process(double* samples, int count, double* clockTimes) override;
     bool KeepsState() const override { return true; }
     // Reads the six keys and makes the clock recovery on the same tree.
@@ -44,6 +47,11 @@ public:
 
 private:
     void ReadBlockSettings();
+    // The settings read against their ranges; a refusal is thrown as its text.
+    double LevelSetting() const;
+    double GainSetting(int ntap, double level) const;
+    int AveragesSetting() const;
+    bool BitPatternSetting() const;
 
     std::unique_ptr<TCDR> mCdr;
     std::unique_ptr<TDFEEngine> mEngine;
@@ -55,6 +63,8 @@ private:
     bool mGainFailed = false;
     std::string mBlockFailure;
     std::string mGainFailure;
+    // The engine's count of clock times not reported when this stage last looked.
+    int64_t mClocksDropped = 0;
 };
 
 }  // namespace ORV

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ami/stage/FreqRespToImpulse.h"
+#include "foundation/BitGrid.h"
 #include "stages/cdr/TCDRLoop.h"
 #include "variants/OlderBuild.h"
 
@@ -56,6 +57,7 @@ bool TDFEEngine::Setup(int ntap, double level, int modulation, double bitTime)
         mThresholds = {(-2.0 * level) / 3.0, 0.0, (2.0 * level) / 3.0};
     }
     mClockPeriod = bitTime;
+    mClocksDropped = 0;
     Reset();
     return ok;
 }
@@ -67,6 +69,9 @@ void TDFEEngine::Reset()
     mFeedback = mPending = mLastData = mBoundary = 0.0;
     mNextBoundary = 0.0;
     mNextData = mClockPeriod / 2.0;
+    // The clock goes on from its newest time; older ones not reported belong to the run before.
+    if (mPendingClocks.size() > 1)
+        mPendingClocks.erase(mPendingClocks.begin(), mPendingClocks.end() - 1);
 }
 
 TDFEEngine::TSlice TDFEEngine::Slice(double x) const
@@ -190,15 +195,8 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
     TDecisionSettings decision;
     bool haveDecision = false;
 
-    // Entries beyond n are never written: a block with a decision at every sample fills all n
-    // entries with clock times and carries no -1.
-    auto writeClock = [&](int i, double v) {
-        if (clockTimes && i < n)
-            clockTimes[i] = v;
-    };
+    const int64_t before = mSample;
     double clock = mNextClockTime;
-    writeClock(0, clock);
-
     int k = 0;
     int j = 0;
     while (j < n) {
@@ -249,7 +247,7 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
                 mPending = Adapt(v, 0.0, false, decision.gain, block.nave);
             }
             clock += mClockPeriod;
-            writeClock(k, clock);
+            mPendingClocks.push_back(clock);
             mNextBoundary = mNextData + mClockPeriod / 2.0;
             mNextData += mClockPeriod;
             mLastData = y;
@@ -258,11 +256,39 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
     }
     mSample += n;
     mNextClockTime = clock;
-    writeClock(k, -1.0);
+    // A time belongs to the block of its nearest sample.
+    ReportClocks(clockTimes, TBitGrid(block.hostSamplesPerBit).BitsStarted(before, n),
+                 (double(mSample) - 0.5) * dt);
 
     if (block.bitPatternOut)
         BitPatternOut(x, n, block.samplesPerUI);
     return k;
+}
+
+void TDFEEngine::ReportClocks(double* clockTimes, int64_t room, double end)
+{
+    if (!clockTimes) {
+        // The host takes no clock times: only the newest is kept, to go on from.
+        while (mPendingClocks.size() > 1)
+            mPendingClocks.pop_front();
+        return;
+    }
+    // Oldest first, one per bit the block starts, and the -1 behind them; the newest only when
+    // it lies before end (it is usually the start of the next bit).
+    std::size_t ready = mPendingClocks.size();
+    if (ready > 0 && !(mPendingClocks.back() < end))
+        --ready;
+    const std::size_t k = room > 0 ? std::min(ready, std::size_t(room)) : 0;
+    for (std::size_t i = 0; i < k; ++i)
+        clockTimes[i] = mPendingClocks[i];
+    clockTimes[k] = -1.0;
+    mPendingClocks.erase(mPendingClocks.begin(), mPendingClocks.begin() + std::ptrdiff_t(k));
+    if (mPendingClocks.size() > MAX_PENDING_CLOCKS) {
+        const std::size_t extra = mPendingClocks.size() - MAX_PENDING_CLOCKS;
+        mPendingClocks.erase(mPendingClocks.begin(),
+                             mPendingClocks.begin() + std::ptrdiff_t(extra));
+        mClocksDropped += int64_t(extra);
+    }
 }
 
 void TDFEEngine::BitPatternOut(double* x, int n, int samplesPerUI) const

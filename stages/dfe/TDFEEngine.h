@@ -2,7 +2,9 @@
 // adaptation and the clock of its decisions, free of any settings text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -28,6 +30,9 @@ public:
         int nave = 1;               // adaptation period in decisions; < 1: no weight update
         double sampleInterval = 0;  // seconds
         int samplesPerUI = 0;
+        // The host's bit time over its sample interval: its clock arrays hold one entry per bit
+        // the block starts, plus one (foundation/BitGrid.h).
+        double hostSamplesPerBit = 0.0;
         bool bitPatternOut = false;
     };
     // Settings read before the first decision of a block.
@@ -40,18 +45,30 @@ public:
 
     // Zeroes weights, decisions and accumulators (ntap of each; the older build resizes them,
     // keeping what they hold), sets the slicer thresholds for the modulation and level, the
-    // clock period to the bit time, and restarts the timing. False (no taps) when ntap < 0. The
-    // next clock time is kept.
+    // clock period to the bit time, zeroes the count of clock times dropped, and restarts the
+    // timing. False (no taps) when ntap < 0. The next clock time is kept.
     bool Setup(int ntap, double level, int modulation, double bitTime);
-    // Restarts the timing (sample clock, feedback, boundary and data instants, decision count).
+    // Restarts the timing (sample clock, feedback, boundary and data instants, decision count);
+    // of the clock times not reported only the newest is kept.
     void Reset();
 
-    // Equalises a block in place and writes the clock time of every decision into clockTimes,
-    // then -1 when there is room (at most n entries; none when clockTimes is null).
-    // readDecision is called once, before the block's first decision. Returns the number of
-    // decisions of the block.
+    // Equalises a block in place. Each decision adds a clock time (a running sum of the clock
+    // recovery's periods from the next clock time) to those not reported yet; then clockTimes
+    // gets them, oldest first, one per bit the block starts on the host's grid
+    // (block.hostSamplesPerBit from the sample the timing restarted at) and -1 behind them: never
+    // more than those bits + 1 entries. The newest is held back unless it lies nearer a sample
+    // of the block than one of the next. A time without room waits for the next block; beyond
+    // MAX_PENDING_CLOCKS waiting the oldest are dropped (ClocksDropped). With clockTimes null
+    // only the newest is kept. readDecision is called once, before the block's first decision.
+    // Returns the number of decisions of the block.
     int Process(double* x, int n, double* clockTimes, const TBlockSettings& block,
                 const TDecisionReader& readDecision);
+    // Clock times waiting for room at most: a clock recovery at the host's bit rate holds one or
+    // two, a few while it pulls in; one that decides faster drops the oldest beyond, so that
+    // the times reported lag its decisions by no more than these.
+    static constexpr std::size_t MAX_PENDING_CLOCKS = 16;
+    // Clock times dropped since Setup.
+    int64_t ClocksDropped() const { return mClocksDropped; }
 
     TSlice Slice(double x) const;
     // Accumulates the correction, adapts when asked, appends v to the decisions and returns the
@@ -82,6 +99,11 @@ public:
     double NextClockTime() const { return mNextClockTime; }
 
 private:
+    // Hands the clock times waiting to the host's array of room + 1 entries; the newest goes
+    // only when it lies before end (half a sample before the block's end: the next block holds
+    // the times nearest its samples).
+    void ReportClocks(double* clockTimes, int64_t room, double end);
+
     TCDRLoop& mCdr;
     boost::circular_buffer<double> mWeights;
     boost::circular_buffer<double> mDecisions;
@@ -91,6 +113,9 @@ private:
     int mModulation = MOD_NRZ;
     double mClockPeriod = 0.0;
     double mNextClockTime = 0.0;
+    // Clock times not reported yet, oldest first; the newest is mNextClockTime.
+    std::deque<double> mPendingClocks{0.0};
+    int64_t mClocksDropped = 0;
 
     // Timing that runs on from block to block.
     int64_t mSample = 0;      // samples seen since the timing restarted

@@ -14,6 +14,7 @@
 #include "ami/param/TAMIParam.h"
 #include "cmlib/ibis/kit/TIbsChecker.h"
 #include "common/KeptAmiLibrary.h"
+#include "common/SettingsOverride.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "tools/orvhost/OrvHost.h"
@@ -165,6 +166,30 @@ TEST(ExampleReceiver, DefaultsOfTheAmiFileGiveTheModelOfBuiltinAmi)
             EXPECT_EQ(got.impulseOut, want.impulseOut);
             EXPECT_EQ(got.waveOut, want.waveOut);
             EXPECT_EQ(got.clockTimes, want.clockTimes);
+        }
+    }
+}
+
+// A host offers each end of a declared range: the model takes it, the others at their defaults
+// (the clock recovery's gain ALPHA is bound by LOCK / 8, 8 at the default LOCK of 64).
+TEST(ExampleReceiver, EveryEndOfADeclaredRangeIsTaken)
+{
+    TAMIParam ami;
+    ASSERT_TRUE(ami.ParseFile(kExamples + "orvane_rx.ami"));
+    const std::string defaults = HostParameters(ami.Root(), false);
+    for (const auto& p : Child(ami.Root(), "Model_Specific")->subNodes) {
+        const TAMIParamNode* range = Child(p.get(), "Range");
+        if (!range)
+            continue;
+        std::vector<std::string> v;
+        ORV::gSplitString(range->valueText, v, " ", true);
+        ASSERT_EQ(v.size(), 3u) << p->name;
+        for (std::size_t end : {std::size_t(1), std::size_t(2)}) {
+            SCOPED_TRACE(p->name + " " + v[end]);
+            const std::string text =
+                orvtest::WithSettings(defaults, "(" + p->name + " " + v[end] + ")");
+            const orvhost::THostResult got = RunModel("", text, 65536);
+            EXPECT_EQ(got.initResult, 1) << got.initMessage;
         }
     }
 }

@@ -1,7 +1,8 @@
 // The tests of the older AMI-only build's differences: the deliverable library of the build under
-// test, loaded with the library's AMI loader, models on it, and the expectation of each
-// build. Every case runs in both builds: the older build shows the older behaviour, the full
-// build the newer one.
+// test, loaded with the library's AMI loader, models on it, the clock arrays a host gives them
+// (common/HostClockArray.h: the bits a block starts + 1, canaries behind), and the expectation of
+// each build. Every case runs in both builds: the older build shows the older behaviour, the
+// full build the newer one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "common/ChildProcess.h"
+#include "common/HostClockArray.h"
 #include "common/KeptAmiLibrary.h"
 #include "common/TempDir.h"
 #include "variants/OlderBuild.h"

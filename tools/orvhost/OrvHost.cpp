@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "ami/abi/TAmiLibrary.h"
+#include "foundation/BitGrid.h"
 #include "tools/orvhost/HostFiles.h"
 #include "tools/orvhost/Prbs.h"
 
@@ -14,28 +16,43 @@ namespace {
 // Entries behind a block's clock array that the library must leave alone.
 const std::size_t CLOCK_GUARD = 64;
 
-// The channel's output for a bit stream: levels of +-0.5 held for a bit each, convolved with
-// the impulse response (in 1/s, so each tap is weighted by the sample interval). It is built as
-// the sum of one pulse response per bit, so the cost does not grow with the impulse length.
-std::vector<double> ChannelWave(const std::vector<int>& bits, int samplesPerBit,
-                                const std::vector<double>& impulse, double dt)
+// The response at sample m to one bit of level 1 that starts at sample 0 and lasts length
+// samples: the impulse response (in 1/s, so each tap is weighted by the sample interval) summed
+// over the bit.
+std::vector<double> PulseResponse(const std::vector<double>& impulse, std::size_t length, double dt)
 {
-    const std::size_t spb = std::size_t(samplesPerBit);
-    const std::size_t n = bits.size() * spb;
-    std::vector<double> wave(n, 0.0);
-    if (impulse.empty())
-        return wave;
-    // pulse[m]: the response at sample m to one bit of level 1 that starts at sample 0.
-    std::vector<double> pulse(impulse.size() + spb - 1, 0.0);
+    std::vector<double> pulse(impulse.size() + length - 1, 0.0);
     for (std::size_t m = 0; m < pulse.size(); ++m) {
-        const std::size_t first = m + 1 >= spb ? m + 1 - spb : 0;
+        const std::size_t first = m + 1 >= length ? m + 1 - length : 0;
         const std::size_t last = std::min(m, impulse.size() - 1);
         for (std::size_t j = first; j <= last; ++j)
             pulse[m] += impulse[j] * dt;
     }
+    return pulse;
+}
+
+// The channel's output for a bit stream on the grid: levels of +-0.5 held from each bit's first
+// sample to the next bit's, convolved with the impulse response. It is built as the sum of one
+// pulse response per bit (one per bit length: a ratio of samples per bit that is no whole number
+// gives two), so the cost does not grow with the impulse length.
+std::vector<double> ChannelWave(const std::vector<int>& bits, const ORV::TBitGrid& grid,
+                                const std::vector<double>& impulse, double dt)
+{
+    const std::size_t n = std::size_t(grid.BitStart(int64_t(bits.size())));
+    std::vector<double> wave(n, 0.0);
+    if (impulse.empty())
+        return wave;
+    std::map<std::size_t, std::vector<double>> pulses;
     for (std::size_t b = 0; b < bits.size(); ++b) {
+        const std::size_t start = std::size_t(grid.BitStart(int64_t(b)));
+        const std::size_t length = std::size_t(grid.BitStart(int64_t(b) + 1)) - start;
+        if (length == 0)
+            continue;
+        auto found = pulses.find(length);
+        if (found == pulses.end())
+            found = pulses.emplace(length, PulseResponse(impulse, length, dt)).first;
+        const std::vector<double>& pulse = found->second;
         const double level = bits[b] ? 0.5 : -0.5;
-        const std::size_t start = b * spb;
         const std::size_t count = std::min(pulse.size(), n - start);
         for (std::size_t m = 0; m < count; ++m)
             wave[start + m] += level * pulse[m];
@@ -60,8 +77,9 @@ int RunHost(const THostOptions& options, THostResult& result, std::string& error
         return 1;
     }
     const double bitTime = options.bitTime > 0.0 ? options.bitTime : dt * options.samplesPerBit;
-    const int samplesPerBit = int(std::lround(bitTime / dt));
-    if (samplesPerBit < 1 || options.blockSize < 1) {
+    // The bits are laid out on the grid of the true ratio, whole or not.
+    const ORV::TBitGrid grid(bitTime / dt);
+    if (!(bitTime / dt >= 0.5) || !grid.Valid() || options.blockSize < 1) {
         error = "bit time shorter than the sample interval, or an empty block size";
         return 1;
     }
@@ -101,20 +119,19 @@ int RunHost(const THostOptions& options, THostResult& result, std::string& error
     }
 
     const std::vector<int> bits = GeneratePrbs(options.prbsOrder, options.bits);
-    result.waveIn = ChannelWave(bits, samplesPerBit, table.columns[0], dt);
+    result.waveIn = ChannelWave(bits, grid, table.columns[0], dt);
     result.waveOut = result.waveIn;
     // The clock array of a block holds one entry per bit the block starts, and one more, as a
     // channel simulator sizes it; the entries behind it stand for the host's other memory.
-    const std::size_t spb = std::size_t(samplesPerBit);
-    const std::size_t slots = (options.blockSize + spb - 1) / spb + 1;
     const double canary = -1234.5;
-    std::vector<double> clocks(slots + CLOCK_GUARD);
+    std::vector<double> clocks;
     bool waveOk = true, overrun = false;
     for (std::size_t start = 0; start < result.waveOut.size(); start += options.blockSize) {
         const std::size_t size = std::min(options.blockSize, result.waveOut.size() - start);
-        const std::size_t given = (size + spb - 1) / spb + 1;
+        const std::size_t given =
+            std::size_t(grid.BitsStarted(int64_t(start), int64_t(size))) + 1;
+        clocks.assign(given + CLOCK_GUARD, canary);
         std::fill(clocks.begin(), clocks.begin() + std::ptrdiff_t(given), -1.0);
-        std::fill(clocks.begin() + std::ptrdiff_t(given), clocks.end(), canary);
         char* waveParams = nullptr;
         const long r = library.getWave(result.waveOut.data() + start, long(size), clocks.data(),
                                        &waveParams, handle);

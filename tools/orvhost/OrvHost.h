@@ -15,7 +15,7 @@ struct THostOptions {
     std::string parameterText;  // used instead of the file when parameters is empty
     std::string outDir;      // where the csv files go ("" writes none)
     double sampleInterval = 0.0;  // when the impulse file has no time column
-    int samplesPerBit = 32;
+    double samplesPerBit = 32;  // whole or not
     double bitTime = 0.0;    // 0: samplesPerBit x sample interval
     std::size_t bits = 4096;
     std::size_t blockSize = 8192;  // samples per GetWave call
@@ -40,9 +40,12 @@ struct THostResult {
     std::vector<double> clockTimes;  // every clock time GetWave reported before its -1
 };
 
+// The bits lie on the grid of the bit time over the sample interval (foundation/BitGrid.h: bit
+// b from the first sample at or after b bit times), a ratio whole or not; each block's clock
+// array holds one entry per bit the block starts, plus one, with canaries behind.
 // 0: every call succeeded; 1: bad options or files; 2: the library does not load;
 // 3: AMI_Init failed; 4: an AMI_GetWave or AMI_Close failed, or AMI_GetWave wrote beyond the
-// clock array it was given (one entry per bit the block starts, plus one). error tells why.
+// clock array it was given. error tells why.
 int RunHost(const THostOptions& options, THostResult& result, std::string& error);
 
 // Writes impulse_response.csv, waveform.csv and clock_times.csv into dir.

@@ -14,7 +14,7 @@ namespace {
 void Usage(std::ostream& out)
 {
     out << "usage: orvhost --lib FILE.so --ir IMPULSE.csv --params PARAMS.ami [--out DIR]\n"
-           "               [--bits N] [--block SAMPLES] [--samples-per-bit N] [--bit-time S]\n"
+           "               [--bits N] [--block SAMPLES] [--samples-per-bit X] [--bit-time S]\n"
            "               [--dt S] [--prbs ORDER]\n"
            "Writes DIR/impulse_response.csv, DIR/waveform.csv and DIR/clock_times.csv and\n"
            "prints a summary; the model's message text goes to standard output as well.\n";
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         else if (arg == "--block" && NumberArg(value, number) && number >= 1)
             options.blockSize = std::size_t(number);
         else if (arg == "--samples-per-bit" && NumberArg(value, number) && number >= 1)
-            options.samplesPerBit = int(number);
+            options.samplesPerBit = number;
         else if (arg == "--bit-time" && NumberArg(value, number) && number > 0)
             options.bitTime = number;
         else if (arg == "--dt" && NumberArg(value, number) && number > 0)

@@ -165,8 +165,12 @@ void Run(benchmark::State& state)
             state.SkipWithError("Init failed");
             return;
         }
+        // The stage's times wait for a block with room, so its list may end a few times
+        // earlier or later.
         const std::vector<double> a = clockTimes(oldStage, block), b = clockTimes(newStage, block);
-        if (a.size() != b.size() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double))) {
+        const std::size_t common = std::min(a.size(), b.size());
+        if (std::max(a.size(), b.size()) - common > TDFEEngine::MAX_PENDING_CLOCKS ||
+            std::memcmp(a.data(), b.data(), common * sizeof(double))) {
             state.SkipWithError("the old and the new form give different clock times");
             return;
         }

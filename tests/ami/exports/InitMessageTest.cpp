@@ -22,7 +22,14 @@ TEST(InitMessage, FailedInitNamesItsFault)
         {"(rx (MDL_SUB_MODS \"DFE\") (DFE_PARM_NTAP 5) (DFE_PARM_LEVEL \"\"))",
          "AMI_Init failed: DFE: DFE_PARM_LEVEL is absent"},
         {"(rx (MDL_SUB_MODS \"DFE\") (DFE_PARM_NTAP 5) (DFE_PARM_LEVEL 0.5) (CDR_PARM_LOCK 64))",
+         "AMI_Init failed: DFE: DFE_PARM_GAIN is absent"},
+        {"(rx (MDL_SUB_MODS \"DFE\") (DFE_PARM_NTAP 5) (DFE_PARM_LEVEL 0.5) (DFE_PARM_GAIN 1e-4) "
+         "(DFE_PARM_NAVE 16) (CDR_PARM_LOCK 64))",
          "AMI_Init failed: CDR: CDR_PARM_LOCLEN is absent"},
+        {"(rx (MDL_SUB_MODS \"DFE\") (DFE_PARM_NTAP 5) (DFE_PARM_LEVEL 0.5) (DFE_PARM_GAIN 1e-4) "
+         "(DFE_PARM_NAVE 16) (CDR_PARM_LOCK 64) (CDR_PARM_LOCLEN 8) (CDR_PARM_DELTA 0.5) "
+         "(CDR_PARM_ALPHA 1))",
+         "AMI_Init failed: CDR: CDR_PARM_LOCTOL is absent"},
         {"(rx (MDL_SUB_MODS \"DFE\") (DFE_PARM_NTAP abc))",
          "AMI_Init failed: DFE: DFE_PARM_NTAP \"abc\" is not a number"},
         {"(rx (MDL_SUB_MODS \"CTLE\"))", "AMI_Init failed: CTLE: CTLE_PARM_TYPE is absent\n"},

@@ -1,5 +1,6 @@
 // Every stage, and the chains of examples/, gives the same output for one wave whether GetWave
-// sees it in one block or cut into blocks of 1, 7, 333 or 4096 samples.
+// sees it in one block or cut into blocks of 1, 7, 333 or 4096 samples, each with the clock
+// array a host gives it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
+#include "common/HostClockArray.h"
 #include "common/TempDir.h"
 #include "tools/orvhost/HostFiles.h"
 
@@ -41,14 +43,15 @@ TOutput runBlocks(const std::string& params, const std::vector<double>& input, i
     char* msg = nullptr;
     out.initResult = model->Init(impulse.data(), 64, 0, kDt, kUI, &in[0], &paramsOut, &msg);
     out.wave = input;
-    std::vector<double> clock(std::size_t(blockSize), -1.0);
     for (std::size_t off = 0; off < input.size(); off += std::size_t(blockSize)) {
         const int n = int(std::min(std::size_t(blockSize), input.size() - off));
-        std::fill(clock.begin(), clock.end(), -1.0);
-        if (!model->GetWave(out.wave.data() + off, n, clock.data(), nullptr))
+        orvtest::THostClockArray clock(int64_t(off), n, {32, 1});
+        if (!model->GetWave(out.wave.data() + off, n, clock.Data(), nullptr))
             ++out.failedBlocks;
-        for (int i = 0; i < n && clock[std::size_t(i)] != -1.0; ++i)
-            out.clock.push_back(clock[std::size_t(i)]);
+        if (!clock.CanaryKept() || !clock.Terminated())
+            ++out.failedBlocks;
+        const std::vector<double> times = clock.Times();
+        out.clock.insert(out.clock.end(), times.begin(), times.end());
     }
     return out;
 }
@@ -164,8 +167,11 @@ TEST(BlockCut, EveryStageAndExampleChainIgnoresBlockCuts)
             for (std::size_t i = 0; i < input.size(); ++i)
                 worst = std::max(worst, std::fabs(cut.wave[i] - whole.wave[i]));
             EXPECT_LE(worst, 1e-12) << blockSize;
-            ASSERT_EQ(cut.clock.size(), whole.clock.size()) << blockSize;
-            for (std::size_t i = 0; i < cut.clock.size(); ++i)
+            // The same clock times; a time waits for a block with room, so at the end of the
+            // run a cut may hold one or two back that one block reported.
+            const std::size_t common = std::min(cut.clock.size(), whole.clock.size());
+            ASSERT_LE(std::max(cut.clock.size(), whole.clock.size()) - common, 2u) << blockSize;
+            for (std::size_t i = 0; i < common; ++i)
                 ASSERT_NEAR(cut.clock[i], whole.clock[i], 1e-21) << blockSize << " " << i;
         }
     }

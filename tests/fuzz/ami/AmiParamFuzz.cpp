@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ami/exports/AMIExports.h"
+#include "common/HostClockArray.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -70,26 +71,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             lfsr = ((lfsr << 1) | (((lfsr >> 6) ^ (lfsr >> 5)) & 1u)) & 0x7Fu;
         wave[i] = (lfsr & 1u) ? 0.5 : -0.5;
     }
-    std::vector<double> clocks(wave.size() + 1, -1.0);
-    AMI_GetWave(wave.data(), 1, clocks.data(), &out, handle);
-    AMI_GetWave(wave.data() + 1, long(wave.size()) - 1, clocks.data(), &out, handle);
+    // Each block gets the clock array a host gives it (the bits it starts + 1, at the 32 samples
+    // per bit of AMI_Init's arguments), with canaries behind that must stay.
+    const long first = 1, rest = long(wave.size()) - 1;
+    orvtest::THostClockArray firstClocks(0, first, {32, 1}), restClocks(first, rest, {32, 1});
+    AMI_GetWave(wave.data(), first, firstClocks.Data(), &out, handle);
+    AMI_GetWave(wave.data() + first, rest, restClocks.Data(), &out, handle);
+    if (!firstClocks.CanaryKept() || !restClocks.CanaryKept())
+        std::abort();
     // AMI_Init again on the handle: with the same string (the instance's Init again), then with
     // the string less its last character (the instance made anew from it, or refused), a block
-    // after each.
+    // after each (the first of its Init).
     std::vector<char> other(params.begin(), params.end() - 1);
     other.back() = '\0';
     for (char* again : {params.data(), other.data()}) {
         AMI_Init(impulse.data(), kRows, 1, kDt, kBitTime, again, &out, &handle, &msg);
         if (msg)
             (void)std::strlen(msg);
-        AMI_GetWave(wave.data(), 100, clocks.data(), &out, handle);
+        orvtest::THostClockArray againClocks(0, 100, {32, 1});
+        AMI_GetWave(wave.data(), 100, againClocks.Data(), &out, handle);
+        if (!againClocks.CanaryKept())
+            std::abort();
     }
     AMI_Resolve(kBitTime, params.data(), &out);
     AMI_Resolve_Close(out);
     AMI_Close(handle);
 
     // A closed handle is no instance any more.
-    AMI_GetWave(wave.data(), long(wave.size()), clocks.data(), &out, handle);
+    orvtest::THostClockArray closedClocks(0, long(wave.size()), {32, 1});
+    AMI_GetWave(wave.data(), long(wave.size()), closedClocks.Data(), &out, handle);
     AMI_Close(handle);
+    if (!closedClocks.CanaryKept())
+        std::abort();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ami/exports/AMIExports.h"
+#include "common/HostClockArray.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -44,11 +45,12 @@ const double kHalfRate = (1.0 / kDt) / 2.0;
 const std::vector<TStage>& Stages()
 {
     static const std::vector<TStage> stages = {
+        // The number ranges of these rows are DfeRangeRefusals'.
         {"(MDL_SUB_MODS DFE)(MDL_MOD_TYPE MOD_TYPE_NRZ)(DFE_PARM_BOPT F)",
          {{"DFE_PARM_GAIN", NUMBER, 0, 0, "1e-4"},
           {"DFE_PARM_NTAP", INTEGER, 0, 65536, "5"},
           {"DFE_PARM_LEVEL", NUMBER, 0, 0, "0.5"},
-          {"DFE_PARM_NAVE", INTEGER, 0, kIntMax, "16"},
+          {"DFE_PARM_NAVE", INTEGER, 0, 1048576, "16"},
           {"DFE_PARM_BAND", NUMBER, 0, 0, "0"},
           {"CDR_PARM_DELTA", NUMBER, 0, 0, "0.5"},
           {"CDR_PARM_ALPHA", NUMBER, 0, 0, "1"},
@@ -179,6 +181,41 @@ std::size_t Count(const std::string& text, const std::string& part)
 
 const long kRows = 128;
 
+// The DFE and clock recovery numbers (values in the order of the DFE rows) outside their
+// ranges at a bit time of 100 ps: LEVEL 1e-6 to 10, GAIN 0 to 1 / (NTAP x LEVEL^2) (NTAP 0 as
+// 1), BAND 0 to 1000, DELTA 0 to 1/8 of the bit time in ps, ALPHA 0 to LOCK / 8, LOCTOL 0 to
+// 100. A bound taken from another setting counts only when that one is usable.
+void DfeRangeRefusals(const std::vector<std::string>& values, std::vector<const char*>& bad)
+{
+    double gain = 0, ntap = 0, level = 0, band = 0, delta = 0, alpha = 0, lock = 0, loctol = 0;
+    const bool hasGain = DecimalNumber(values[0], gain), hasTaps = DecimalNumber(values[1], ntap);
+    const bool hasLevel = DecimalNumber(values[2], level), hasBand = DecimalNumber(values[4], band);
+    const bool hasDelta = DecimalNumber(values[5], delta);
+    const bool hasAlpha = DecimalNumber(values[6], alpha), hasLock = DecimalNumber(values[7], lock);
+    const bool hasTolerance = DecimalNumber(values[8], loctol);
+    auto outside = [](bool has, double v, double lo, double hi) {
+        return has && !(v >= lo && v <= hi);
+    };
+    const bool levelOk = hasLevel && !outside(true, level, 1e-6, 10.0);
+    if (outside(hasLevel, level, 1e-6, 10.0))
+        bad.push_back("DFE_PARM_LEVEL");
+    const bool tapsOk = hasTaps && ntap == std::trunc(ntap) && ntap >= 0 && ntap <= 65536;
+    if (tapsOk && levelOk) {
+        const double taps = ntap > 0 ? ntap : 1.0;
+        if (outside(hasGain, gain, 0.0, 1.0 / (taps * level * level)))
+            bad.push_back("DFE_PARM_GAIN");
+    }
+    if (outside(hasBand, band, 0.0, 1000.0))
+        bad.push_back("DFE_PARM_BAND");
+    if (outside(hasDelta, delta, 0.0, 0.125 * kBitTime * 1e12))
+        bad.push_back("CDR_PARM_DELTA");
+    if (hasLock && lock == std::trunc(lock) && lock >= 1 && lock <= 65536 &&
+        outside(hasAlpha, alpha, 0.0, 0.125 * lock))
+        bad.push_back("CDR_PARM_ALPHA");
+    if (outside(hasTolerance, loctol, 0.0, 100.0))
+        bad.push_back("CDR_PARM_LOCTOL");
+}
+
 // AMI_Init of params; after a failure two GetWave blocks must return 0 and change nothing; after
 // a success (when sane) they must return 1 and hand back finite samples only: a setting Init took
 // never fails a block. Returns AMI_Init's result and its message.
@@ -196,13 +233,17 @@ long Drive(const std::string& params, std::string& message, bool sane = false)
     message = msg ? msg : "";
     if (!handle)
         return result;
-    std::vector<double> wave(300), clocks(301, 5.0);
+    std::vector<double> wave(300);
     for (std::size_t i = 0; i < wave.size(); ++i)
         wave[i] = (i / 10) % 3 ? 0.5 : -0.5;
     const std::vector<double> before = wave;
     for (int block = 0; block < 2; ++block) {
-        const long r = AMI_GetWave(wave.data(), long(wave.size()), clocks.data(), &out, handle);
-        if (result == 0 && (r != 0 || wave != before || clocks[0] != -1.0))
+        // The clock array a host gives: the bits the block starts (10 samples a bit) + 1.
+        orvtest::THostClockArray clocks(block * long(wave.size()), long(wave.size()), {10, 1});
+        const long r = AMI_GetWave(wave.data(), long(wave.size()), clocks.Data(), &out, handle);
+        if (!clocks.CanaryKept() || !clocks.Terminated())
+            std::abort();
+        if (result == 0 && (r != 0 || wave != before || clocks.At(0) != -1.0))
             std::abort();
         if (result == 1 && sane) {
             for (double v : wave)
@@ -318,9 +359,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             bad.push_back("AMI_FFEO_NPRE");
     }
 
-    // The clock recovery's ranges are its own: the DFE's blocks are checked there.
-    const bool sane = std::string(stage.keys[0].name).rfind("DFE_", 0) != 0;
-    const long result = Drive(params, message, sane);
+    if (std::string(stage.keys[0].name) == "DFE_PARM_GAIN")
+        DfeRangeRefusals(values, bad);
+
+    const long result = Drive(params, message, true);
     if (bad.empty())
         return 0;
     // Refused once, naming one of the settings that cannot be used.

@@ -12,6 +12,7 @@
 
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
+#include "common/HostClockArray.h"
 #include "stages/cdr/TCDR.h"
 #include "stages/LongRunWaves.h"
 #include "stages/dfe/TDFE.h"
@@ -32,8 +33,11 @@ struct TLoop {
 };
 
 struct TRun {
-    std::vector<double> clock;
+    std::vector<double> clock;  // as the host's arrays received them
+    std::vector<double> next;   // the clock after each block: a running sum of periods
+    std::vector<std::size_t> decided;  // decisions up to the end of each block
     std::vector<int> bits;
+    int64_t dropped = 0;  // clock times without room in the host's arrays
     std::size_t lockedBlocks = 0;   // blocks that ended locked
     std::size_t firstLockedBlock = 0;
     bool unlockedAfterLock = false;
@@ -58,14 +62,17 @@ TRun runDfe(const TLoop& loop, const std::vector<double>& input)
     EXPECT_EQ(model->Init(ir.data(), 1, 0, kDt, kUI, &in[0], &out, &msg), 1);
     TRun run;
     std::vector<double> wave = input;
-    std::vector<double> clock(kBlock);
     for (std::size_t off = 0, block = 0; off < wave.size(); off += kBlock, ++block) {
         const std::size_t n = std::min(kBlock, wave.size() - off);
-        EXPECT_EQ(model->GetWave(wave.data() + off, int(n), clock.data(), nullptr), 1);
-        for (std::size_t i = 0; i < n && clock[i] != -1.0; ++i)
-            run.clock.push_back(clock[i]);
+        orvtest::THostClockArray clock(int64_t(off), int64_t(n), {32, 1});
+        EXPECT_EQ(model->GetWave(wave.data() + off, int(n), clock.Data(), nullptr), 1);
+        EXPECT_TRUE(clock.CanaryKept() && clock.Terminated());
+        const std::vector<double> times = clock.Times();
+        run.clock.insert(run.clock.end(), times.begin(), times.end());
         run.bits.insert(run.bits.end(), dfe->Engine()->Bits().begin(),
                         dfe->Engine()->Bits().end());
+        run.next.push_back(dfe->Engine()->NextClockTime());
+        run.decided.push_back(run.bits.size());
         const bool locked = dfe->ClockRecovery()->Loop().Locked();
         if (locked && !run.lockedBlocks)
             run.firstLockedBlock = block;
@@ -73,6 +80,7 @@ TRun runDfe(const TLoop& loop, const std::vector<double>& input)
             run.unlockedAfterLock = true;
         run.lockedBlocks += locked ? 1 : 0;
     }
+    run.dropped = dfe->Engine()->ClocksDropped();
     return run;
 }
 
@@ -89,22 +97,40 @@ int lagOf(const std::vector<int>& decided, const std::vector<int>& bits)
     return -1;
 }
 
-double tailPeriod(const std::vector<double>& clock)
+// The clock recovery's mean period over the last kTail decisions or more (whole blocks).
+double tailPeriod(const TRun& r)
 {
-    if (clock.size() < kTail)
-        return 0.0;
-    return (clock.back() - clock[clock.size() - kTail]) / double(kTail - 1);
+    for (std::size_t b = r.decided.size(); b-- > 0;)
+        if (r.decided.back() - r.decided[b] >= kTail)
+            return (r.next.back() - r.next[b]) / double(r.decided.back() - r.decided[b]);
+    return 0.0;
 }
 
-// One clock and one correct decision per bit, lock from the first blocks on and never lost,
-// and the mean period of the last clocks at the data's bit time.
+// One correct decision per bit, lock from the first blocks on and never lost, and the mean
+// period of the last decisions at the data's bit time. The host's arrays, sized by its bit time,
+// get one clock time per data bit (and the end of the last bit when it lies within the wave)
+// when the data is not faster; data faster than the host's bit time decides more often than
+// the host's blocks start bits, and the clock times beyond are not reported.
 void expectHeldLock(const TLoop& loop, const std::vector<double>& wave,
                     const std::vector<int>& bits, double tData, const std::string& where)
 {
     const TRun r = runDfe(loop, wave);
     const std::string what = where + " DELTA " + std::to_string(loop.delta) + " ALPHA " +
                              std::to_string(loop.alpha) + " LOCK " + std::to_string(loop.lock);
-    EXPECT_EQ(r.clock.size(), bits.size()) << what;
+    const std::size_t hostBits = (wave.size() + 31) / 32;
+    if (hostBits >= bits.size()) {
+        EXPECT_GE(r.clock.size(), bits.size()) << what;
+        EXPECT_LE(r.clock.size(), bits.size() + 1) << what;
+        EXPECT_EQ(r.dropped, 0) << what;
+    } else {
+        // Every time reported, dropped or still waiting for room.
+        const std::size_t made = bits.size() + 1;
+        const std::size_t accounted = r.clock.size() + std::size_t(r.dropped);
+        EXPECT_LE(r.clock.size(), hostBits) << what;
+        EXPECT_GT(r.dropped, 0) << what;
+        EXPECT_LE(accounted, made) << what;
+        EXPECT_GE(accounted + TDFEEngine::MAX_PENDING_CLOCKS, made) << what;
+    }
     ASSERT_EQ(r.bits.size(), bits.size()) << what;
     const int lag = lagOf(r.bits, bits);
     ASSERT_GE(lag, 0) << what;
@@ -114,7 +140,7 @@ void expectHeldLock(const TLoop& loop, const std::vector<double>& wave,
     EXPECT_EQ(wrong, 0u) << what;
     EXPECT_LT(r.firstLockedBlock, 4u) << what;
     EXPECT_FALSE(r.unlockedAfterLock) << what;
-    EXPECT_NEAR(tailPeriod(r.clock), tData, 1e-15) << what;
+    EXPECT_NEAR(tailPeriod(r), tData, 1e-15) << what;
 }
 
 struct TWave {

@@ -1,7 +1,9 @@
 // Phase detector and lock detector of the clock recovery.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "stages/cdr/TCDRLoop.h"
@@ -119,6 +121,45 @@ TEST(CdrLoop, SettingsThatNeverLock)
         }
         EXPECT_FALSE(r.locked) << c.what;
         EXPECT_EQ(r.period, kUI) << c.what;
+    }
+}
+
+// The frequency term integrates ALPHA / LOCK of each step and is held within 1/8 of the unit
+// interval: with the step at its bound (1/8) the period stays within a quarter of the unit
+// interval, reaches its ends under corrections all one way and leaves them at once when they
+// turn; a history that repeats its oldest entry keeps its mean.
+TEST(CdrLoop, PeriodStaysWithinAQuarterOfTheUnitInterval)
+{
+    const double step = TCDRLoop::MAX_STEP_UI * kUI;
+    const std::vector<double> late = {0.5, 0.3, -0.4}, early = {0.5, -0.3, -0.4};
+    for (int lock : {1, 8, 64}) {
+        SCOPED_TRACE(lock);
+        const double alpha = TCDRLoop::MAX_ALPHA_PER_LOCK * lock;
+        TCDRLoop loop = makeLoop(lock, 8, step * 1e12, alpha, 2.0);
+        // Each late correction adds alpha / lock x step to the mean: 1/8 of the unit interval
+        // after 8 x 8 updates (64), then held there.
+        double period = 0.0;
+        for (int u = 1; u <= 200; ++u) {
+            period = loop.Update(late[0], late[1], late[2]).period;
+            const double mean = std::min(u * TCDRLoop::MAX_ALPHA_PER_LOCK * step,
+                                         TCDRLoop::MAX_FREQUENCY_UI * kUI);
+            ASSERT_NEAR(period, kUI + mean + step, 1e-24 * u) << u;
+        }
+        EXPECT_NEAR(period, 1.25 * kUI, 1e-24);
+        // Turned: the step changes sign at once and the mean comes down as it went up.
+        period = loop.Update(early[0], early[1], early[2]).period;
+        EXPECT_NEAR(period, kUI + 0.125 * kUI - TCDRLoop::MAX_ALPHA_PER_LOCK * step - step, 1e-23);
+        for (int u = 0; u < 400; ++u)
+            period = loop.Update(early[0], early[1], early[2]).period;
+        EXPECT_NEAR(period, 0.75 * kUI, 1e-24);
+        // Corrections at random never leave the bounds.
+        std::mt19937 random{unsigned(lock)};
+        for (int u = 0; u < 100000; ++u) {
+            const std::vector<double>& s = (random() % 3 == 0) ? early : late;
+            period = loop.Update(s[0], s[1], s[2]).period;
+            ASSERT_GE(period, 0.75 * kUI * (1 - 1e-15)) << u;
+            ASSERT_LE(period, 1.25 * kUI * (1 + 1e-15)) << u;
+        }
     }
 }
 

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "common/HostClockArray.h"
 #include "stages/cdr/TCDRLoop.h"
 #include "stages/dfe/TDFEEngine.h"
 #include "stages/dfe/PrbsChannel.h"
@@ -23,7 +25,8 @@ struct ChannelRun {
     int decisions = 0;
     int lockedAtDecision = 0;   // first decision after which the recovery reported lock
     double w0 = 0, w1 = 0;
-    bool terminated = true;     // every block's list ended with -1 right after its times
+    bool terminated = true;     // every block's list ended with -1 within its bits + 1 entries
+    bool canaryKept = true;     // nothing written behind them
 };
 
 struct Params {
@@ -45,12 +48,13 @@ ChannelRun runChannel(const std::vector<double>& wave, int blockSize, const Para
     block.nave = p.nave;
     block.sampleInterval = kDt;
     block.samplesPerUI = kSpui;
+    block.hostSamplesPerBit = kSpui;
     ChannelRun run;
     run.out = wave;
     for (std::size_t off = 0; off < wave.size(); off += blockSize) {
         const int n = static_cast<int>(std::min<std::size_t>(blockSize, wave.size() - off));
-        std::vector<double> clock(n, 123.0);
-        const int k = dfe.Process(run.out.data() + off, n, clock.data(), block,
+        orvtest::THostClockArray clock(int64_t(off), n, {kSpui, 1});
+        const int k = dfe.Process(run.out.data() + off, n, clock.Data(), block,
                                   [&](TDFEEngine::TDecisionSettings& d) {
                                       d.gain = p.gain;
                                       TCDRLoop::TUpdateSettings s;
@@ -60,8 +64,10 @@ ChannelRun runChannel(const std::vector<double>& wave, int blockSize, const Para
                                       s.loclen = 10;
                                       cdr.SetUpdateSettings(s);
                                   });
-        run.clock.insert(run.clock.end(), clock.begin(), clock.begin() + k);
-        run.terminated = run.terminated && k < n && clock[k] == -1.0;
+        const std::vector<double> times = clock.Times();
+        run.clock.insert(run.clock.end(), times.begin(), times.end());
+        run.terminated = run.terminated && clock.Terminated();
+        run.canaryKept = run.canaryKept && clock.CanaryKept();
         run.bits.insert(run.bits.end(), dfe.Bits().begin(), dfe.Bits().end());
         if (!run.lockedAtDecision && cdr.Locked())
             run.lockedAtDecision = run.decisions + k;
@@ -94,6 +100,7 @@ TEST_F(DfeEngineChannel, OneBlockLocksConvergesAndDecidesEveryBit)
     const ChannelRun r = runChannel(wave, 10000);
     EXPECT_EQ(r.decisions, 2000);
     EXPECT_TRUE(r.terminated);  // 2,000 times, then -1: 2,001 entries
+    EXPECT_TRUE(r.canaryKept);
     EXPECT_EQ(r.bits, bits);
     // The feedback taps equal the channel's post-cursors: entry 0 is two UIs back.
     EXPECT_NEAR(r.w0, 0.1, 1e-6);
@@ -114,10 +121,11 @@ TEST_F(DfeEngineChannel, OneBlockLocksConvergesAndDecidesEveryBit)
 TEST_F(DfeEngineChannel, BlockSizeDoesNotChangeDecisionsOrClock)
 {
     const ChannelRun whole = runChannel(wave, 10000);
-    for (int blockSize : {1024, 333, 7, 5}) {
+    for (int blockSize : {1024, 333, 7, 5, 3, 1}) {
         const ChannelRun cut = runChannel(wave, blockSize);
         EXPECT_EQ(cut.decisions, 2000) << blockSize;
         EXPECT_TRUE(cut.terminated) << blockSize;
+        EXPECT_TRUE(cut.canaryKept) << blockSize;
         EXPECT_EQ(cut.bits, whole.bits) << blockSize;
         ASSERT_EQ(cut.clock.size(), whole.clock.size()) << blockSize;
         for (std::size_t i = 0; i < cut.clock.size(); ++i)
@@ -173,38 +181,67 @@ TEST_F(DfeEngineChannel, WithoutAdaptationTheWaveformPassesUnchanged)
     }
 }
 
-TEST(DfeEngine, ClockListNeverOverrunsTheBlock)
+// A clock recovery whose bit time is far below the host's decides at every sample: the host's
+// array still gets one time per bit the block starts and the -1 behind them, the others wait
+// (MAX_PENDING_CLOCKS at most) and the oldest beyond are counted as dropped.
+TEST(DfeEngine, ClockTimesStayWithinTheHostsBitsPlusOne)
 {
-    // A bit time far below the sample interval makes a decision at every sample after the
-    // first: a block of n then has n decisions and fills its n entries with their clock times;
-    // no -1 follows (it would overwrite a clock or run past the block).
     struct Case {
-        int n;
+        std::vector<int> blocks;
         bool withArray;
     };
-    for (const Case c : std::vector<Case>{{1, true}, {4, true}, {4, false}, {0, true}}) {
+    const std::vector<Case> cases = {
+        {{1, 1, 1, 1, 1, 1, 1}, true}, {{4, 4, 4}, true}, {{4, 4}, false}, {{0, 3}, true},
+        {{100, 1000, 7}, true},
+    };
+    for (const Case& c : cases) {
         TCDRLoop cdr;
         TDFEEngine dfe(cdr);
         cdr.Setup(8, 10, 1e-13);
         dfe.Setup(2, 1.0, TDFEEngine::MOD_NRZ, 1e-13);
         TDFEEngine::TBlockSettings block;
         block.sampleInterval = 1e-11;
-        double first = 0.5;
-        ASSERT_EQ(dfe.Process(&first, 1, nullptr, block, nullptr), 0);
-        std::vector<double> x(c.n, 0.5);
-        std::vector<double> clock(c.n + 3, 99.0);
-        const int k = dfe.Process(x.data(), c.n, c.withArray ? clock.data() : nullptr, block,
-                                  nullptr);
-        EXPECT_EQ(k, c.n);
-        if (c.withArray)
-            for (int i = 0; i < c.n; ++i)
-                EXPECT_NEAR(clock[i], i * 1e-13, 1e-20) << c.n << " " << i;
-        for (int i = c.withArray ? c.n : 0; i < c.n + 3; ++i)
-            EXPECT_EQ(clock[i], 99.0) << c.n << " " << i;
+        block.hostSamplesPerBit = 4.0;
+        int64_t before = 0, decided = 0;
+        std::vector<double> reported;
+        for (int n : c.blocks) {
+            SCOPED_TRACE(std::to_string(n) + " samples at " + std::to_string(before));
+            std::vector<double> x(std::size_t(n), 0.5);
+            orvtest::THostClockArray clock(before, n, {4, 1});
+            const int k =
+                dfe.Process(x.data(), n, c.withArray ? clock.Data() : nullptr, block, nullptr);
+            EXPECT_EQ(k, before == 0 ? std::max(n - 1, 0) : n);  // every sample but t = 0
+            decided += k;
+            EXPECT_TRUE(clock.CanaryKept());
+            if (c.withArray) {
+                EXPECT_TRUE(clock.Terminated());
+                const std::vector<double> times = clock.Times();
+                EXPECT_EQ(int64_t(times.size()), orvtest::HostBitsStarted(before, n, {4, 1}));
+                reported.insert(reported.end(), times.begin(), times.end());
+            }
+            before += n;
+        }
+        // The times come in order, clock periods (1e-13 s) from 0; those skipped are the ones
+        // dropped, the oldest beyond MAX_PENDING_CLOCKS waiting.
+        int64_t last = -1;
+        for (double t : reported) {
+            const int64_t index = std::llround(t / 1e-13);
+            EXPECT_NEAR(t, double(index) * 1e-13, 1e-20);
+            EXPECT_GT(index, last);
+            last = index;
+        }
+        if (!c.withArray) {
+            EXPECT_EQ(dfe.ClocksDropped(), 0);
+            continue;
+        }
+        EXPECT_LE(last + 1 - int64_t(reported.size()), dfe.ClocksDropped());
+        const int64_t waiting = decided + 1 - int64_t(reported.size()) - dfe.ClocksDropped();
+        EXPECT_GE(waiting, 0);
+        EXPECT_LE(waiting, int64_t(TDFEEngine::MAX_PENDING_CLOCKS));
     }
 }
 
-TEST(DfeEngine, BlockWithoutDecisionKeepsTheNextClockTime)
+TEST(DfeEngine, ClockTimesGoToTheBlockThatHoldsThem)
 {
     TCDRLoop cdr;
     TDFEEngine dfe(cdr);
@@ -212,14 +249,21 @@ TEST(DfeEngine, BlockWithoutDecisionKeepsTheNextClockTime)
     dfe.Setup(2, 1.0, TDFEEngine::MOD_NRZ, kUI);
     TDFEEngine::TBlockSettings block;
     block.sampleInterval = kDt;
+    block.hostSamplesPerBit = kSpui;
     std::vector<double> x(5, 1.0), clock(6, 7.0);
-    ASSERT_EQ(dfe.Process(x.data(), 2, clock.data(), block, nullptr), 0);  // t = 0, 2e-11
-    EXPECT_EQ(clock[0], -1.0);
-    EXPECT_EQ(dfe.NextClockTime(), 0.0);
-    ASSERT_EQ(dfe.Process(x.data(), 3, clock.data(), block, nullptr), 1);  // t = 6e-11 decides
+    // t = 0, 2e-11: bit 0 starts, no decision yet; the clock's first time, 0, lies in the block.
+    ASSERT_EQ(dfe.Process(x.data(), 2, clock.data(), block, nullptr), 0);
     EXPECT_EQ(clock[0], 0.0);
     EXPECT_EQ(clock[1], -1.0);
+    EXPECT_EQ(dfe.NextClockTime(), 0.0);
+    // t = 4e-11 .. 8e-11: the decision at 6e-11 gives the next time, kUI, the start of bit 1
+    // in the next block.
+    ASSERT_EQ(dfe.Process(x.data(), 3, clock.data(), block, nullptr), 1);
+    EXPECT_EQ(clock[0], -1.0);
     EXPECT_DOUBLE_EQ(dfe.NextClockTime(), kUI);
+    ASSERT_EQ(dfe.Process(x.data(), 1, clock.data(), block, nullptr), 0);
+    EXPECT_DOUBLE_EQ(clock[0], kUI);
+    EXPECT_EQ(clock[1], -1.0);
 }
 
 TEST(DfeEngine, SlicerByModulation)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/HostClockArray.h"
 #include "common/KeptAmiLibrary.h"
 #include "common/TempDir.h"
 #include "stages/dfe/PrbsChannel.h"
@@ -69,24 +70,23 @@ protected:
     struct Blocks {
         std::vector<double> wave;
         std::vector<double> clock;  // every block's times, without the -1
-        bool terminated = true;     // each block ended its list with -1 within its size
-        bool canaryKept = true;     // nothing written behind wave_size entries
+        bool terminated = true;     // each block ended its list with -1 within its array
+        bool canaryKept = true;     // nothing written behind the bits + 1 entries
     };
+    // Blocks from sample 0 of the run, each with the clock array a host gives it.
     Blocks Run(const std::vector<double>& input, int blockSize)
     {
         Blocks b;
         b.wave = input;
         for (std::size_t off = 0; off < input.size(); off += blockSize) {
             const int n = static_cast<int>(std::min<std::size_t>(blockSize, input.size() - off));
-            std::vector<double> clock(n + 4, kCanary);
+            orvtest::THostClockArray clock(int64_t(off), n, {5, 1});
             char* out = nullptr;
-            EXPECT_EQ(getWave(b.wave.data() + off, n, clock.data(), &out, handle), 1);
-            int k = 0;
-            while (k < n && clock[k] != -1.0)
-                b.clock.push_back(clock[k++]);
-            b.terminated = b.terminated && k < n;
-            for (int i = n; i < n + 4; ++i)
-                b.canaryKept = b.canaryKept && clock[i] == kCanary;
+            EXPECT_EQ(getWave(b.wave.data() + off, n, clock.Data(), &out, handle), 1);
+            const std::vector<double> times = clock.Times();
+            b.clock.insert(b.clock.end(), times.begin(), times.end());
+            b.terminated = b.terminated && clock.Terminated();
+            b.canaryKept = b.canaryKept && clock.CanaryKept();
         }
         return b;
     }
@@ -119,10 +119,12 @@ TEST_F(DfeExports, DfeChainReturnsClockTimesAndEqualises)
     EXPECT_NEAR(std::fabs(b.wave[5 * 1999 + 3]), 1.0, 1e-6);
 
     // A further block goes on from the last clock time.
-    std::vector<double> more(wave.begin(), wave.begin() + 500), clock(500, kCanary);
-    ASSERT_EQ(getWave(more.data(), 500, clock.data(), nullptr, handle), 1);
-    EXPECT_NEAR(clock[0], b.clock.back() + kUI, 1e-17);
-    EXPECT_EQ(clock[100], -1.0);
+    std::vector<double> more(wave.begin(), wave.begin() + 500);
+    orvtest::THostClockArray clock(int64_t(wave.size()), 500, {5, 1});
+    ASSERT_EQ(getWave(more.data(), 500, clock.Data(), nullptr, handle), 1);
+    EXPECT_NEAR(clock.At(0), b.clock.back() + kUI, 1e-17);
+    EXPECT_EQ(clock.At(100), -1.0);
+    EXPECT_TRUE(clock.CanaryKept());
     // Without a clock array the block is still processed.
     ASSERT_EQ(getWave(more.data(), 500, nullptr, nullptr, handle), 1);
 }
@@ -149,11 +151,12 @@ TEST_F(DfeExports, CtleAndDfeChainReturnsClockTimes)
 TEST_F(DfeExports, ShortBlocksNeverOverrunTheClockArray)
 {
     InitModel("DFE");
-    // One sample per block: a block with a decision fills its one entry with the clock time and
-    // carries no -1; the others hold only the -1.
+    // One sample per block: the block at a bit's first sample has two entries, the others one;
+    // each holds the -1, and a block that starts a bit the clock time of that bit's start.
     const std::vector<double> wave = ORV::test::isiChannel(ORV::test::prbs7Bits(40), 5);
     const Blocks b = Run(wave, 1);
     EXPECT_TRUE(b.canaryKept);
+    EXPECT_TRUE(b.terminated);
     ASSERT_EQ(b.clock.size(), 40u);
     EXPECT_EQ(b.clock[0], 0.0);
     for (std::size_t i = 1; i < b.clock.size(); ++i)

@@ -1,6 +1,7 @@
 // The equaliser stage inside a built-in model against its direct form (ReferenceDfe.h), bit for
 // bit: equalised wave, clock times, decided bits, taps, lock state and phase history, block by
-// block, over long runs, several block sizes and settings that put the lock test on its edges.
+// block, over long runs, several block sizes and settings that put the lock test on its edges
+// and the loop on the ends of its ranges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
+#include "common/HostClockArray.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "stages/LongRunWaves.h"
@@ -105,15 +107,21 @@ void expectSameAsReference(const TSettings& s, const std::vector<double>& input,
     const double gain = strToDouble(s.gain);
 
     std::vector<double> wave = input, refWave = input;
-    std::vector<double> clock(blockSize, 7.0), refClock(blockSize, 7.0);
-    std::size_t decisions = 0;
+    std::vector<double> refClock(blockSize + 1, 7.0);
+    // The clock times of every block so far: the model's as the host's arrays got them, the
+    // direct form's as it writes them (all but the newest).
+    std::vector<double> clocks, refClocks;
+    std::size_t decisions = 0, start = 0;
     for (std::size_t off = 0; off < input.size(); off += blockSize) {
         const std::size_t n = std::min(blockSize, input.size() - off);
         if (reinitAt && off >= reinitAt) {
             init();
             reinitAt = 0;
+            start = off;
         }
-        ASSERT_EQ(model->GetWave(wave.data() + off, int(n), clock.data(), nullptr), 1) << what;
+        orvtest::THostClockArray clock(int64_t(off - start), int64_t(n), {kSpui, 1});
+        ASSERT_EQ(model->GetWave(wave.data() + off, int(n), clock.Data(), nullptr), 1) << what;
+        ASSERT_TRUE(clock.CanaryKept() && clock.Terminated()) << what;
         const int k = ref.Process(refWave.data() + off, int(n), refClock.data(), block,
                                   [&](TDFEEngine::TDecisionSettings& d) {
                                       d.gain = gain;
@@ -124,8 +132,17 @@ void expectSameAsReference(const TSettings& s, const std::vector<double>& input,
         std::size_t at = 0;
         ASSERT_TRUE(sameBits(wave.data() + off, refWave.data() + off, n, at))
             << where << ": sample " << at << " " << wave[off + at] << " / " << refWave[off + at];
-        ASSERT_TRUE(sameBits(clock.data(), refClock.data(), n, at))
-            << where << ": clock entry " << at << " " << clock[at] << " / " << refClock[at];
+        const std::vector<double> times = clock.Times();
+        clocks.insert(clocks.end(), times.begin(), times.end());
+        for (std::size_t i = 0; i < n && refClock[i] != -1.0; ++i)
+            refClocks.push_back(refClock[i]);
+        // The same times; a time waits for a block with room (a loop faster than the bits
+        // while it pulls in leaves a few waiting) or is reported in the block that holds it,
+        // so the two lists differ at their ends by a few times.
+        const std::size_t common = std::min(clocks.size(), refClocks.size());
+        ASSERT_LE(std::max(clocks.size(), refClocks.size()) - common, 8u) << where;
+        ASSERT_TRUE(sameBits(clocks.data(), refClocks.data(), common, at))
+            << where << ": clock time " << at << " " << clocks[at] << " / " << refClocks[at];
         ASSERT_EQ(dfe->Engine()->Bits(), ref.Bits()) << where;
         ASSERT_EQ(dfe->ClockRecovery()->Loop().Locked(), refCdr.Locked()) << where;
         const std::vector<double> w = values(dfe->Engine()->Weights());
@@ -167,8 +184,9 @@ TEST(DfeReference, ShippedSettingsOverLongRunsAtEveryBlockSize)
                               "PRBS15 1000 ppm slow, blocks of " + std::to_string(block));
 }
 
-// Settings where the lock test sits on a tie, is decided by the phase variance, has a negative
-// or zero step, or the histories are as short as they can be; and the other slicers.
+// Settings where the lock test sits on a tie, is decided by the phase variance, has a zero
+// step, the loop sits on the ends of its ranges, or the histories are as short as they can be;
+// and the other slicers.
 TEST(DfeReference, LockTestEdgesAndOtherSettings)
 {
     struct TCase {
@@ -189,11 +207,11 @@ TEST(DfeReference, LockTestEdgesAndOtherSettings)
          [](TSettings& s) { s.loctol = "2e-11"; s.loclen = "1"; }},
         {"phase variance decides, LOCTOL 1e-12, LOCK 8",
          [](TSettings& s) { s.loctol = "1e-12"; s.lock = "8"; s.loclen = "1"; }},
-        {"negative step", [](TSettings& s) { s.delta = "-0.5"; }},
-        {"negative step, LOCTOL 0", [](TSettings& s) { s.delta = "-0.5"; s.loctol = "0"; }},
-        {"negative step, negative LOCTOL",
-         [](TSettings& s) { s.delta = "-0.5"; s.loctol = "-1e-13"; }},
         {"zero step", [](TSettings& s) { s.delta = "0"; }},
+        {"the largest step, the frequency path at its bound",
+         [](TSettings& s) { s.delta = "12.5"; s.alpha = "8"; }},
+        {"the largest step and frequency gain, LOCK 1",
+         [](TSettings& s) { s.delta = "12.5"; s.alpha = "0.125"; s.lock = "1"; }},
         {"LOCTOL 0", [](TSettings& s) { s.loctol = "0"; }},
         {"LOCK 1, ALPHA 0", [](TSettings& s) { s.lock = "1"; s.alpha = "0"; s.loctol = "1"; }},
         {"no lock history", [](TSettings& s) { s.loclen = "0"; }},

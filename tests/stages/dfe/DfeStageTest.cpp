@@ -12,6 +12,7 @@
 #include "ami/stage/FreqRespToImpulse.h"
 #include "foundation/TLogger.h"
 #include "stages/cdr/TCDR.h"
+#include "common/HostClockArray.h"
 #include "common/SettingsOverride.h"
 #include "stages/dfe/TDFE.h"
 #include "stages/dfe/PrbsChannel.h"
@@ -114,9 +115,65 @@ TEST(DfeStage, SetupResultBySettings)
         {"(DFE_PARM_NTAP 2.5)", "DFE: DFE_PARM_NTAP \"2.5\" is not an integer from 0 to 65536"},
         {"(DFE_PARM_NTAP 100000000)",
          "DFE: DFE_PARM_NTAP \"100000000\" is not an integer from 0 to 65536"},
-        {"(DFE_PARM_NAVE -2)", "DFE: DFE_PARM_NAVE \"-2\" is not an integer from 0 to 2147483647"},
         {"(DFE_PARM_GAIN abc)", "DFE: DFE_PARM_GAIN \"abc\" is not a number"},
+        {"(DFE_PARM_NTAP many)", "DFE: DFE_PARM_NTAP \"many\" is not a number"},
+        {"(CDR_PARM_LOCK none)", "CDR: CDR_PARM_LOCK \"none\" is not a number"},
+        {"(CDR_PARM_DELTA tiny)", "CDR: CDR_PARM_DELTA \"tiny\" is not a number"},
         {"(DFE_PARM_BAND 12GHz)", "DFE: DFE_PARM_BAND \"12GHz\" is not a number"},
+        // Every number within its range, ends included; a setting the stage needs is refused
+        // when absent.
+        {"(DFE_PARM_GAIN 0) (DFE_PARM_LEVEL 10) (DFE_PARM_NAVE 0) (DFE_PARM_BAND 1000)", nullptr},
+        {"(DFE_PARM_GAIN 0.5) (DFE_PARM_NAVE 1048576) (DFE_PARM_BOPT no)", nullptr},
+        {"(DFE_PARM_LEVEL 1e-6) (DFE_PARM_GAIN 5e11)", nullptr},
+        {"(DFE_PARM_GAIN 1e308)", "DFE: DFE_PARM_GAIN \"1e308\" is not a number from 0 to 0.5 "
+                                  "(1 / (DFE_PARM_NTAP x DFE_PARM_LEVEL^2): above it an update "
+                                  "overshoots the error it corrects)"},
+        {"(DFE_PARM_GAIN -1e-3)", "DFE: DFE_PARM_GAIN \"-1e-3\" is not a number from 0 to 0.5 "
+                                  "(1 / (DFE_PARM_NTAP x DFE_PARM_LEVEL^2): above it an update "
+                                  "overshoots the error it corrects)"},
+        {"(DFE_PARM_NTAP 0) (DFE_PARM_GAIN 1.01)",
+         "DFE: DFE_PARM_GAIN \"1.01\" is not a number from 0 to 1 (1 / (DFE_PARM_NTAP x "
+         "DFE_PARM_LEVEL^2): above it an update overshoots the error it corrects)"},
+        {"(DFE_PARM_GAIN \"\")", "DFE: DFE_PARM_GAIN is absent"},
+        {"(DFE_PARM_LEVEL 1e308)", "DFE: DFE_PARM_LEVEL \"1e308\" is not a number from 1e-06 to "
+                                   "10 (V: the decision level of the slicer)"},
+        {"(DFE_PARM_LEVEL 0)", "DFE: DFE_PARM_LEVEL \"0\" is not a number from 1e-06 to 10 (V: "
+                               "the decision level of the slicer)"},
+        {"(DFE_PARM_LEVEL \"\")", "DFE: DFE_PARM_LEVEL is absent"},
+        {"(DFE_PARM_NAVE -2)", "DFE: DFE_PARM_NAVE \"-2\" is not an integer from 0 to 1048576 "
+                               "(decisions averaged before an update of the taps; 0: no update)"},
+        {"(DFE_PARM_NAVE 1048577)",
+         "DFE: DFE_PARM_NAVE \"1048577\" is not an integer from 0 to 1048576 (decisions averaged "
+         "before an update of the taps; 0: no update)"},
+        {"(DFE_PARM_NAVE \"\")", "DFE: DFE_PARM_NAVE is absent"},
+        {"(DFE_PARM_BAND 1e4)", "DFE: DFE_PARM_BAND \"1e4\" is not a number from 0 to 1000 (GHz; "
+                                "without effect)"},
+        {"(DFE_PARM_BOPT 1)", "DFE: DFE_PARM_BOPT \"1\" is not F, T, FALSE, TRUE, N, Y, NO or YES"},
+        {"(CDR_PARM_DELTA 0) (CDR_PARM_ALPHA 1) (CDR_PARM_LOCTOL 100)", nullptr},
+        {"(CDR_PARM_DELTA 12.5) (CDR_PARM_ALPHA 0) (CDR_PARM_LOCTOL 0)", nullptr},
+        {"(CDR_PARM_DELTA 75)", "CDR: CDR_PARM_DELTA \"75\" is not a number from 0 to 12.5 (ps: a "
+                                "phase step of at most 1/8 of the bit time of 1e-10 s)"},
+        {"(CDR_PARM_DELTA 1e9)", "CDR: CDR_PARM_DELTA \"1e9\" is not a number from 0 to 12.5 (ps: "
+                                 "a phase step of at most 1/8 of the bit time of 1e-10 s)"},
+        {"(CDR_PARM_DELTA -0.5)", "CDR: CDR_PARM_DELTA \"-0.5\" is not a number from 0 to 12.5 "
+                                  "(ps: a phase step of at most 1/8 of the bit time of 1e-10 s)"},
+        {"(CDR_PARM_DELTA \"\")", "CDR: CDR_PARM_DELTA is absent"},
+        {"(CDR_PARM_ALPHA 1e5)", "CDR: CDR_PARM_ALPHA \"1e5\" is not a number from 0 to 1 "
+                                 "(CDR_PARM_LOCK / 8: the frequency path's gain ALPHA / LOCK of the "
+                                 "step at most 1/8 of the phase path's; above it the loop slips "
+                                 "bits)"},
+        {"(CDR_PARM_ALPHA 1.01)", "CDR: CDR_PARM_ALPHA \"1.01\" is not a number from 0 to 1 "
+                                  "(CDR_PARM_LOCK / 8: the frequency path's gain ALPHA / LOCK of the "
+                                  "step at most 1/8 of the phase path's; above it the loop slips "
+                                  "bits)"},
+        {"(CDR_PARM_ALPHA \"\")", "CDR: CDR_PARM_ALPHA is absent"},
+        {"(CDR_PARM_LOCTOL 101)", "CDR: CDR_PARM_LOCTOL \"101\" is not a number from 0 to 100 "
+                                  "(relative to the correction step: from 1 up every correction "
+                                  "history but a one-sided one passes)"},
+        {"(CDR_PARM_LOCTOL -1e-13)", "CDR: CDR_PARM_LOCTOL \"-1e-13\" is not a number from 0 to "
+                                     "100 (relative to the correction step: from 1 up every "
+                                     "correction history but a one-sided one passes)"},
+        {"(CDR_PARM_LOCTOL \"\")", "CDR: CDR_PARM_LOCTOL is absent"},
         {"(CDR_PARM_LOCK 0)", "CDR: CDR_PARM_LOCK \"0\" is not an integer from 1 to 65536"},
         {"(CDR_PARM_LOCK -4)", "CDR: CDR_PARM_LOCK \"-4\" is not an integer from 1 to 65536"},
         {"(CDR_PARM_LOCK 1e300)", "CDR: CDR_PARM_LOCK \"1e300\" is not an integer from 1 to 65536"},
@@ -190,38 +247,6 @@ TEST(DfeStage, SlicerThresholdsFollowTheModelModulation)
         EXPECT_EQ(m.dfe->Engine()->Thresholds(), c.thresholds) << c.front;
         EXPECT_EQ(m.dfe->Slice(0.7).decision, c.slice07) << c.front;
     }
-}
-
-TEST(DfeStage, SettingThatIsNoNumberIsThrownAsItsText)
-{
-    struct Case {
-        const char* front;
-        bool inSetup;  // else at the first decision
-        std::string text;
-    };
-    const std::vector<Case> cases = {
-        {"(DFE_PARM_NTAP many)", true, "DFE: DFE_PARM_NTAP \"many\" is not a number"},
-        {"(CDR_PARM_LOCK none)", true, "CDR: CDR_PARM_LOCK \"none\" is not a number"},
-        {"(DFE_PARM_GAIN fast)", false, "DFE: DFE_PARM_GAIN \"fast\" is not a number"},
-        {"(CDR_PARM_DELTA tiny)", false, "CDR: CDR_PARM_DELTA \"tiny\" is not a number"},
-    };
-    for (const Case& c : cases) {
-        Model m(paramsWith(c.front));
-        std::vector<double> wave(10, 1.0), clock(10);
-        try {
-            m.Init();
-            m.model->GetWave(wave.data(), 10, clock.data(), nullptr);
-            ADD_FAILURE() << c.front << ": nothing thrown";
-        } catch (const std::string& text) {
-            EXPECT_EQ(text, c.text) << c.front;
-        }
-    }
-    // Without the gain a block with no decision runs: the gain is read at the first one.
-    Model m(paramsWith("(DFE_PARM_GAIN \"\")"));
-    ASSERT_EQ(m.Init(), 1);
-    std::vector<double> wave(2, 1.0), clock(2);
-    EXPECT_EQ(m.model->GetWave(wave.data(), 2, clock.data(), nullptr), 1);
-    EXPECT_EQ(clock[0], -1.0);
 }
 
 struct Result {
@@ -320,9 +345,62 @@ TEST(DfeStage, NewInitRestartsTimingAndTapsButNotTheClock)
 
     EXPECT_EQ(bitsAgain, fresh.dfe->Engine()->Bits());
     EXPECT_EQ(bitsAgain.size(), second.size() / 5);
-    EXPECT_EQ(clockAgain[0], next);
-    for (std::size_t i = 0; i < clockFresh.size() && clockFresh[i] != -1.0; ++i)
-        ASSERT_NEAR(clockAgain[i] - next, clockFresh[i], 1e-18) << i;
+    // The clock goes on from next, which is reported once: with the block that held it (503
+    // samples end after it) or, had it lain beyond, first after the new Init.
+    std::size_t reported = 0;
+    while (reported < clock.size() && clock[reported] != -1.0)
+        ++reported;
+    ASSERT_GT(reported, 0u);
+    EXPECT_EQ(clock[reported - 1], next);
+    EXPECT_NE(clockAgain[0], next);
+    for (std::size_t i = 0; i + 1 < clockFresh.size() && clockFresh[i + 1] != -1.0; ++i)
+        ASSERT_NEAR(clockAgain[i] - next, clockFresh[i + 1], 1e-18) << i;
+}
+
+struct TLogCapture {
+    std::ostringstream text;
+    TLogCapture() { TLogger::Instance().SetSecondStream(&text); }
+    ~TLogCapture() { TLogger::Instance().SetSecondStream(nullptr); }
+};
+
+std::size_t countOf(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// A model bit time half the host's makes the clock recovery decide twice per host bit: each
+// block's array still gets one time per bit it starts and the -1, in order, and the times that
+// find no room are dropped with one warning per Init.
+TEST(DfeStage, DecisionsBeyondTheHostsBitsAreDroppedWithOneWarning)
+{
+    const std::vector<double> wave = test::isiChannel(test::prbs7Bits(400), 5);
+    Model m(paramsWith("(MDL_BIT_TIME 5e-11) (CDR_PARM_DELTA 0)"));
+    const std::string warning =
+        "DFE: the clock recovery decides more often than the host's blocks start bits (5 samples "
+        "per bit, AMI_Init's bit_time over its sample_interval): the oldest clock times waiting "
+        "for room in the host's clock arrays (the bits a block starts + 1 entries) are not "
+        "reported; logged once per AMI_Init";
+    TLogCapture log;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(m.Init(), 1);
+        std::vector<double> out = wave, times;
+        for (std::size_t off = 0; off < wave.size(); off += 100) {
+            orvtest::THostClockArray clock(int64_t(off), 100, {5, 1});
+            ASSERT_EQ(m.model->GetWave(out.data() + off, 100, clock.Data(), nullptr), 1);
+            ASSERT_TRUE(clock.CanaryKept() && clock.Terminated());
+            EXPECT_EQ(clock.Times().size(), 20u);
+            for (double t : clock.Times())
+                times.push_back(t);
+        }
+        for (std::size_t i = 1; i < times.size(); ++i)
+            ASSERT_GT(times[i], times[i - 1]) << i;
+        EXPECT_GT(m.dfe->Engine()->ClocksDropped(), 300);
+        EXPECT_EQ(countOf(log.text.str(), warning), std::size_t(run)) << log.text.str();
+    }
 }
 
 TEST(DfeStage, BandSettingChangesNothing)

@@ -58,10 +58,18 @@ public:
         double h = 0.0;
         if (a != c)
             h = (a == b) ? step : -step;
-        mPhase.push_back(p + h * mSettings.alpha);
+        // The frequency term (the phase mean) stays within its bound: a correction that would
+        // take it further out is not integrated.
+        const double limit = TCDRLoop::MAX_FREQUENCY_UI * mUnitInterval;
+        const double integrated = h * mSettings.alpha;
+        const double moved =
+            mPhase.empty() ? 0.0 : MeanPhase() + integrated / static_cast<double>(mPhase.size());
+        const bool held = integrated != 0.0 && std::fabs(moved) > limit &&
+                          (moved > 0.0) == (integrated > 0.0);
+        mPhase.push_back(held ? p : p + integrated);
         mCorrection.push_back(h);
         const double meanPhase = MeanPhase();
-        mPeriod = meanPhase + mUnitInterval + h;
+        mPeriod = std::min(std::max(meanPhase, -limit), limit) + mUnitInterval + h;
         if (!mCorrection.empty() && mCorrection.full() && !mPhase.empty()) {
             mLockHist.push_back(LockTest(step, meanPhase));
             int count = 0;

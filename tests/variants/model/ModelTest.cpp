@@ -19,39 +19,13 @@ using orvtest::ListFolder;
 using orvtest::ReadFile;
 using orvtest::RunChild;
 using orvtest::TChildResult;
+using orvtest::HostBitStart;
+using orvtest::HostBitsStarted;
 using orvtest::TempDir;
+using orvtest::THostClockArray;
+using orvtest::TSamplesPerBit;
 
 const double kNoClock = 7.0;  // what the host left in its clock array
-const double kCanary = 1234.5;  // the host's memory behind the clock array
-
-// A host's clock array for a block of n samples at spb samples per bit: one entry per bit the
-// block starts plus one (the bits + 1 a host sizes it by), then memory that is not the
-// array's, which the library must leave alone.
-struct THostClocks {
-    std::size_t slots;
-    std::vector<double> memory;
-    THostClocks(std::size_t n, std::size_t spb)
-        : slots((n + spb - 1) / spb + 1), memory(slots + 64, kCanary)
-    {
-        std::fill(memory.begin(), memory.begin() + std::ptrdiff_t(slots), kNoClock);
-    }
-    bool Overrun() const
-    {
-        return std::any_of(memory.begin() + std::ptrdiff_t(slots), memory.end(),
-                           [](double v) { return v != kCanary; });
-    }
-    // The clock times before the -1 end mark; false when the array holds none.
-    bool Times(std::vector<double>& times) const
-    {
-        times.clear();
-        for (std::size_t k = 0; k < slots; ++k) {
-            if (memory[k] == -1.0)
-                return true;
-            times.push_back(memory[k]);
-        }
-        return false;
-    }
-};
 
 const std::string kDfeSettings =
     "(DFE_PARM_GAIN 0)(DFE_PARM_NTAP 1)(DFE_PARM_LEVEL 1)(DFE_PARM_NAVE 1)(CDR_PARM_DELTA 0)"
@@ -62,61 +36,74 @@ const std::string kCtleSettings = "(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MOD
 struct TClockCase {
     const char* name;
     std::string params;
-    double dt, bitTime;  // as AMI_Init receives them
+    TSamplesPerBit ratio;  // AMI_Init's bit time over its sample interval
     std::vector<int> blocks;
     bool clockRecovery;  // the full build: a stage writes the clock times
 };
 
 // Blocks of whole bits and blocks that end inside a bit; 1,280 samples at 32 per bit is the
-// block of a host that sizes its array by 40 bits.
+// block of a host that sizes its array by 40 bits. At 32.2 and 33.4 samples per bit the bits
+// are 32 or 33 (33 or 34) samples long, a bit time on average.
 const TClockCase kClockCases[] = {
-    {"no stage", "(rx (MDL_SUB_MODS \"\"))", 3.125e-12, 1e-10, {1280, 1280, 32, 1}, false},
-    {"CTLE alone", "(orvane_rx (MDL_SUB_MODS CTLE)" + kCtleSettings + ")", 3.125e-12, 1e-10,
+    {"no stage", "(rx (MDL_SUB_MODS \"\"))", {32, 1}, {1280, 1280, 32, 1}, false},
+    {"CTLE alone", "(orvane_rx (MDL_SUB_MODS CTLE)" + kCtleSettings + ")", {32, 1},
      {1280, 1000, 1280, 50, 3}, false},
-    {"sample interval parameter", "(rx (MDL_SUB_MODS \"\")(MDL_SAMP_INT 2e-11))", 1e-11, 1e-10,
+    {"sample interval parameter", "(rx (MDL_SUB_MODS \"\")(MDL_SAMP_INT 2e-11))", {10, 1},
      {40, 35, 5, 100}, false},
-    {"one sample per bit", "(rx (MDL_SUB_MODS PTH))", 1e-11, 1e-11, {64, 7}, false},
+    {"one sample per bit", "(rx (MDL_SUB_MODS PTH))", {1, 1}, {64, 7, 1, 1}, false},
     {"CTLE DFE", "(orvane_rx (MDL_SUB_MODS \"CTLE DFE\")" + kCtleSettings + kDfeSettings + ")",
-     3.125e-12, 1e-10, {1280, 1280, 1280}, true},
-    {"DFE", "(rx (MDL_SUB_MODS DFE)" + kDfeSettings + ")", 1e-11, 4e-11, {400, 37, 400}, true},
+     {32, 1}, {1280, 1280, 1280}, true},
+    {"DFE", "(rx (MDL_SUB_MODS DFE)" + kDfeSettings + ")", {4, 1}, {400, 37, 400, 1, 1, 1}, true},
+    {"no stage at 33.4 samples per bit", "(rx (MDL_SUB_MODS \"\"))", {167, 5},
+     {100200, 1, 1, 33, 34, 167, 5000}, false},
+    {"DFE at 33.4 samples per bit", "(rx (MDL_SUB_MODS DFE)" + kDfeSettings + ")", {167, 5},
+     {100200, 1, 33, 1, 34, 167, 5000}, true},
+    {"CTLE DFE at 32.2 samples per bit",
+     "(orvane_rx (MDL_SUB_MODS \"CTLE DFE\")" + kCtleSettings + kDfeSettings + ")", {161, 5},
+     {96600, 1, 32, 33, 161, 1, 4099}, true},
 };
 
 // Every block's clock times stay within the bits + 1 entries a host gives; the older build's
 // model writes one per bit, all blocks together making one grid of bit starts (t - dt / 2 at
-// every bit's first sample); a full-build chain without clock recovery ends the array at once.
+// every bit's first sample: bits counted in time); a full-build chain without clock recovery
+// ends the array at once.
 TEST(OlderModel, ClockTimesAtTheBitRateWithinTheHostsArray)
 {
     for (const TClockCase& c : kClockCases) {
         SCOPED_TRACE(c.name);
+        const double bitTime = 1e-10, dt = bitTime / c.ratio.Value();
         std::vector<double> ir = UnitImpulse(64);
-        TModel model(c.params, ir, c.dt, c.bitTime);
+        TModel model(c.params, ir, dt, bitTime);
         ASSERT_EQ(model.InitResult(), 1) << model.Message();
-        const std::size_t spb = std::size_t(std::lround(c.bitTime / c.dt));
         std::vector<double> all;
-        std::size_t samples = 0;
+        int64_t samples = 0;
         for (std::size_t b = 0; b < c.blocks.size(); ++b) {
             SCOPED_TRACE("block " + std::to_string(b));
-            const std::size_t n = std::size_t(c.blocks[b]);
-            std::vector<double> wave(n);
-            for (std::size_t i = 0; i < n; ++i)
-                wave[i] = ((samples + i) / spb) % 3 ? 0.5 : -0.5;
-            THostClocks clocks(n, spb);
-            ASSERT_EQ(model.GetWave(wave, clocks.memory.data()), 1);
-            ASSERT_FALSE(clocks.Overrun());
-            std::vector<double> times;
-            ASSERT_TRUE(clocks.Times(times));
+            const int64_t n = c.blocks[b];
+            std::vector<double> wave(static_cast<std::size_t>(n));
+            for (int64_t i = 0; i < n; ++i) {
+                const int64_t bit = HostBitsStarted(0, samples + i + 1, c.ratio) - 1;
+                wave[std::size_t(i)] = bit % 3 ? 0.5 : -0.5;
+            }
+            THostClockArray clocks(samples, n, c.ratio);
+            ASSERT_EQ(model.GetWave(wave, clocks.Data()), 1);
+            ASSERT_TRUE(clocks.CanaryKept());
+            ASSERT_TRUE(clocks.Terminated());
+            const std::vector<double> times = clocks.Times();
             if (!ORV::OLDER_BUILD && !c.clockRecovery)
                 EXPECT_TRUE(times.empty());
             all.insert(all.end(), times.begin(), times.end());
             samples += n;
         }
+        const int64_t bits = HostBitsStarted(0, samples, c.ratio);
         if (ORV::OLDER_BUILD) {
-            const std::size_t bits = (samples + spb - 1) / spb;
-            ASSERT_EQ(all.size(), bits);
-            for (std::size_t k = 0; k < bits; ++k)
-                EXPECT_NEAR(all[k], double(k * spb) * c.dt - 0.5 * c.dt, 1e-6 * c.dt) << k;
+            ASSERT_EQ(int64_t(all.size()), bits);
+            for (int64_t k = 0; k < bits; ++k)
+                EXPECT_NEAR(all[std::size_t(k)], (double(HostBitStart(k, c.ratio)) - 0.5) * dt,
+                            1e-6 * dt)
+                    << k;
         } else if (c.clockRecovery) {
-            EXPECT_GT(all.size(), samples / spb / 2);
+            EXPECT_GT(int64_t(all.size()), bits / 2);
         }
     }
 }
