@@ -374,8 +374,10 @@ bool TSpice::ReadWvfm(double* x, int n, const std::string& resultPath)
         reader.reset(new TTr0Reader(nullptr));
     else
         reader.reset(new TRawReader(nullptr));
-    if (!reader->Read(resultPath))
+    if (!reader->Read(resultPath)) {
+        logger().Log(TLogger::ERROR, "SPICE stage: %s", reader->Refusal().c_str());
         return false;
+    }
 
     const int points = reader->PointCount();
     const double* t = reader->XData();
