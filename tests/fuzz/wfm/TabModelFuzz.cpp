@@ -41,11 +41,14 @@ void readTable(const char* text, int isFile)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    ORV::TTabReader reader(nullptr);
     try {
-        ORV::TTabReader reader(nullptr);
-        reader.Parse(text, false);
+        if (!reader.Parse(text, false) && reader.Refusal().empty())
+            __builtin_trap();  // a refusal always tells why
     } catch (const std::string&) {
-        // a value that does not read
+        // a value that does not read, named by its line
+        if (reader.Refusal().empty())
+            __builtin_trap();
     }
     readTable(text.c_str(), 0);
     readTable(orvfuzz::InputFile("t.tab", data, size).c_str(), 1);
