@@ -153,10 +153,10 @@ int TTabReader::ParseNumbers(int k, int m, const std::vector<std::string>& lines
         }
     }
     if (needed > 0) {
-        Refuse(lineOffset + first + 1, "the " + MatrixName(k) + " table ends after " + std::to_string(declared - needed) +
-                                           " of its " + std::to_string(declared) + " values (" + std::to_string(m) +
-                                           (m == 1 ? " point of " : " points of ") + std::to_string(entries) + " matrix values for N=" +
-                                           std::to_string(n) + ")");
+        Refuse(lineOffset + first + 1,
+               "the " + MatrixName(k) + " table ends after " + std::to_string(declared - needed) + " of its " +
+                   std::to_string(declared) + " values (" + std::to_string(m) + (m == 1 ? " point of " : " points of ") +
+                   std::to_string(entries) + " matrix values for N=" + std::to_string(n) + ")");
         return -1;
     }
     std::size_t at = 0;

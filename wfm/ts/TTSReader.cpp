@@ -608,8 +608,8 @@ bool readPoints(const std::string& path, const std::vector<TLine>& lines, const 
             }
             const TCplx c = pairValue(h.format, a, b);
             if (!std::isfinite(c.real()) || !std::isfinite(c.imag()))
-                return refuse(ts.LineNumber(), entryName(h.matrixType, ij.first, ij.second, rows) + " at " + wfmTextG(f) + " Hz (" +
-                                                   wfmTextG(a) + " " + wfmTextG(b) + " in " +
+                return refuse(ts.LineNumber(), entryName(h.matrixType, ij.first, ij.second, rows) + " at " +
+                                                   wfmTextG(f) + " Hz (" + wfmTextG(a) + " " + wfmTextG(b) + " in " +
                                                    TSpReader::DataFormatName(h.format) + ") is too large for a double");
             mat[ij.first][ij.second] = c;
             if (symmetric)
