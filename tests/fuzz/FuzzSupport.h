@@ -15,6 +15,12 @@
 
 #include "common/TempDir.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+
 namespace orvfuzz {
 
 // Removes path with its content once this process has ended, however it ends: libFuzzer ends a
@@ -76,23 +82,46 @@ inline std::string InputFile(const std::string& name, const uint8_t* data, std::
 }
 
 // An array of exactly size elements, as a caller sizes one it hands to the library, with a
-// canary behind it: elements that must keep their value (a write one past the end changes them; a
-// write further on is the sanitizer's to catch).
+// canary behind it: elements that must keep their value (a write past the end changes them).
+// Under AddressSanitizer the canary is poisoned too, so that a read or write of it is reported
+// where it happens.
 template <class T>
 class TCanaryArray {
 public:
-    TCanaryArray(std::size_t size, T canary) : mSize(size), mCanary(canary), mData(size + kCanaries, canary) {}
+    TCanaryArray(std::size_t size, T canary) : mSize(size), mCanary(canary), mData(size + kCanaries, canary)
+    {
+        Poison(true);
+    }
+    ~TCanaryArray() { Poison(false); }
+    TCanaryArray(const TCanaryArray&) = delete;
+    TCanaryArray& operator=(const TCanaryArray&) = delete;
+
     T* Data() { return mData.data(); }
     std::size_t Size() const { return mSize; }
-    bool Intact() const
+    bool Intact()
     {
+        Poison(false);
+        bool intact = true;
         for (std::size_t k = mSize; k < mData.size(); ++k)
-            if (std::memcmp(&mData[k], &mCanary, sizeof(T)) != 0)
-                return false;
-        return true;
+            intact = intact && std::memcmp(&mData[k], &mCanary, sizeof(T)) == 0;
+        Poison(true);
+        return intact;
     }
 
 private:
+    void Poison(bool on)
+    {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        if (on)
+            __asan_poison_memory_region(mData.data() + mSize, kCanaries * sizeof(T));
+        else
+            __asan_unpoison_memory_region(mData.data() + mSize, kCanaries * sizeof(T));
+#endif
+#endif
+        (void)on;
+    }
+
     static const std::size_t kCanaries = 4;
     std::size_t mSize;
     T mCanary;
