@@ -61,7 +61,22 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Outcomes in status_dir; each target runs with a temporary folder (TMPDIR) and a home (HOME) of its
 # own below scratch, which must be empty when the target has ended.
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# Each target runs as a job of its own process group (job control), so that a run ended early (a
+# time limit's SIGTERM, an interrupt) ends every target and its replays before the scratch folder
+# goes; the targets' own scratch folders go with their processes (tests/fuzz/FuzzSupport.h).
+set -m
+end_targets() {
+  local pid
+  for pid in $(jobs -p); do
+    kill -TERM -- "-$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap end_targets EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 status_dir=$scratch/status
 mkdir "$status_dir"
 

@@ -101,8 +101,10 @@ bool gReadSpiceResult(const std::string& path, bool hspice, double dt, double* x
         reader.reset(new TTr0Reader(nullptr));
     else
         reader.reset(new TRawReader(nullptr));
-    if (!reader->Read(path))
+    if (!reader->Read(path)) {
+        TLogger::Instance().Log(TLogger::ERROR, "SPICE stage: %s", reader->Refusal().c_str());
         return false;
+    }
 
     std::vector<double> y;
     if (!outputColumn(*reader, y)) {

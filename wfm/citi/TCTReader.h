@@ -8,6 +8,8 @@
 
 namespace ORV {
 
+struct TCtFault;
+
 // Frequencies and one real value array per port, under a name.
 struct TCTColumns {
     std::string name;
@@ -27,7 +29,8 @@ public:
     // or a SEG line (start, stop, count >= 2); a BEGIN ... END block after the declared ones
     // holds one reference impedance per port (a value that does not read repeats the one
     // before, 50 for the first; a block whose first line does not begin with a digit gives 50
-    // everywhere). Throws the text of a value that does not read.
+    // everywhere). Throws the text of a value that does not read (the token, or the value line
+    // that is not two numbers). Refusal() then tells why: "<file>, line <n>: <cause>".
     bool Read(const std::string& path) override;
 
     // The independent variable as named on the VAR line ("FREQ").
@@ -43,6 +46,9 @@ public:
     static const int MAX_POINTS = 10000000;
 
 private:
+    // Read's work: the lines and the index of the line being read kept for a refusal.
+    bool ReadFile(const std::string& path, std::vector<std::string>& lines, std::size_t& i, TCtFault& fault);
+
     std::string mVarName;
     std::vector<std::string> mEntryFormats;
 };

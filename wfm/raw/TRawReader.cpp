@@ -245,6 +245,7 @@ int64_t TRawReader::ParseHeader(const std::string& path, int64_t start)
     static const boost::regex rePoints("^No\\. Points:\\s*(.*)", boost::regex::icase);
     static const boost::regex reVarList("^Variables:", boost::regex::icase);
     static const boost::regex reBinary("^Binary:", boost::regex::icase);
+    static const boost::regex reValues("^Values:", boost::regex::icase);
 
     bool seenFlags = false, seenVars = false, seenPoints = false, seenList = false;
     bool binary = false;
@@ -301,6 +302,8 @@ int64_t TRawReader::ParseHeader(const std::string& path, int64_t start)
             }
         } else if (boost::regex_search(line, reBinary)) {
             binary = true;
+        } else if (boost::regex_search(line, reValues)) {
+            return refuse("Values: begins ASCII data, which this reader does not read (it reads binary raw files)");
         }
     }
     if (!seenList)

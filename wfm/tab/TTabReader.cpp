@@ -112,34 +112,67 @@ TRlgcSet TTabReader::PointAt(double f)
     return set;
 }
 
-int TTabReader::ParseNumbers(int k, int m, const std::vector<std::string>& lines, int first)
+int TTabReader::ParseNumbers(int k, int m, const std::vector<std::string>& lines, int first, int lineOffset)
 {
     const int n = mLineCount;
     if (n < 1 || k < 0 || k > 3 || m < 0 || first < 0)
         return -1;
+    static const boost::regex reKeyword("^[A-Za-z_]+\\s*=");
     const long long entries = (long long)n * (n + 1) / 2;
-    long long needed = (long long)m * (entries + 1);
+    const long long declared = (long long)m * (entries + 1);
+    long long needed = declared;
     std::vector<double> values;
+    std::vector<int> valueLines;  // the line of each point's frequency
     values.reserve(std::size_t(std::min<long long>(needed, 1 << 20)));
     int i = first;
     std::vector<std::string> tokens;
     for (; i < int(lines.size()) && needed > 0; ++i) {
         std::string line = lines[std::size_t(i)];
         strTrim(line);
+        if (startsWith(line, '.'))
+            break;  // the next card
         if (startsWith(line, '+'))
             line.erase(0, 1);
         strTrim(line);
+        if (i > first && boost::regex_search(line, reKeyword))
+            break;  // the next keyword of the card
         gSplitString(line, tokens, " \t", true);
         for (const std::string& t : tokens) {
-            values.push_back(wfmTokenToDouble(t));
+            if (needed == 0)
+                break;
+            double v = 0.0;
+            const TNumberRead r = gReadReal(t, v);
+            if (!r) {
+                Refuse(lineOffset + i + 1, "value " + r.cause);
+                throw t;
+            }
+            if ((declared - needed) % (entries + 1) == 0)
+                valueLines.push_back(lineOffset + i + 1);
+            values.push_back(v);
             --needed;
         }
     }
-    if (needed > 0)
-        return -1;  // fewer values than the table declares
+    if (needed > 0) {
+        Refuse(lineOffset + first + 1,
+               "the " + MatrixName(k) + " table ends after " + std::to_string(declared - needed) + " of its " +
+                   std::to_string(declared) + " values (" + std::to_string(m) + (m == 1 ? " point of " : " points of ") +
+                   std::to_string(entries) + " matrix values for N=" + std::to_string(n) + ")");
+        return -1;
+    }
     std::size_t at = 0;
     for (int p = 0; p < m; ++p) {
-        const double f = values[at++];
+        const double f = values[at];
+        if (f < 0.0) {
+            Refuse(valueLines[std::size_t(p)], "frequency " + wfmTextG(f) + " Hz is negative");
+            return -1;
+        }
+        if (p > 0 && !(f > values[at - std::size_t(entries) - 1])) {
+            Refuse(valueLines[std::size_t(p)], "frequency " + wfmTextG(f) + " Hz after " +
+                                                   wfmTextG(values[at - std::size_t(entries) - 1]) +
+                                                   " Hz: a table's frequencies go up");
+            return -1;
+        }
+        ++at;
         TRlgcSet set = PointAt(f);
         double** mat = set[k];
         for (int r = 0; r < n; ++r)
@@ -157,12 +190,16 @@ bool TTabReader::Parse(const std::string& text, bool isFile)
     FreeData();
     mLineCount = 0;
     mModelName.clear();
+    mRefusal.clear();
+    mWhere = isFile ? text : std::string("the table model's text");
     std::vector<std::string> lines;
     if (isFile) {
         mFileName = text;
-        gReadLines(text, lines, true);
+        std::string error;
+        if (gReadLines(text, lines, true, &error) <= 0)
+            return Refuse(0, error.empty() ? "the file is empty" : error);
     } else {
-        gSplitString(text, lines, "\n", true);
+        gSplitLines(text, lines, false);
     }
     static const boost::regex reCard("^\\.MODEL\\s+(\\S+)", boost::regex::icase);
     static const boost::regex reOrder("N\\s*=(\\S+)", boost::regex::icase);
@@ -184,11 +221,8 @@ bool TTabReader::Parse(const std::string& text, bool isFile)
         const std::string name = mt[1].str();
         if (mModelName.empty()) {
             mModelName = name;
-            if (boost::regex_search(line, mt, reOrder)) {
-                mLineCount = strToInt(mt[1].str());
-                if (mLineCount < 1 || mLineCount > MAX_ORDER)
-                    return Fail();
-            }
+            if (boost::regex_search(line, mt, reOrder) && !ReadOrder(mt[1].str(), i + 1))
+                return false;
             // the sub-model names, on the card and the lines of its block
             for (int j = i; j < count; ++j) {
                 std::string l = lines[std::size_t(j)];
@@ -196,11 +230,8 @@ bool TTabReader::Parse(const std::string& text, bool isFile)
                     i = j;
                     break;
                 }
-                if (mLineCount == 0 && j > i && boost::regex_search(l, mt, reOrder)) {
-                    mLineCount = strToInt(mt[1].str());
-                    if (mLineCount < 1 || mLineCount > MAX_ORDER)
-                        return Fail();
-                }
+                if (mLineCount == 0 && j > i && boost::regex_search(l, mt, reOrder) && !ReadOrder(mt[1].str(), j + 1))
+                    return false;
                 while (boost::regex_search(l, mt, reSub)) {
                     const std::string matched = mt[0].str();
                     const char letter = char(std::toupper((unsigned char)matched[0]));
@@ -229,14 +260,19 @@ bool TTabReader::Parse(const std::string& text, bool isFile)
                 const bool dc = boost::regex_search(l, reDC);
                 std::vector<std::string> patched(lines.begin() + i, lines.end());
                 patched[0] = (dc ? "+0 " : "+1E11 ") + l.substr(std::size_t(mt[0].length()));
-                const int used = ParseNumbers(k, 1, patched, 0);
+                if (mLineCount < 1)
+                    return Refuse(i + 1, "the table's values come before the model gives its line count N");
+                const int used = ParseNumbers(k, 1, patched, 0, i);
                 if (used < 0)
                     return Fail();
                 next = i + used;
             } else if (boost::regex_search(l, mt, reData)) {
                 long long m = 0;
-                if (!wfmReadInt(mt[1].str(), m) || m < 0 || m > MAX_POINTS)
-                    return Fail();
+                const TNumberRead r = gReadInteger(mt[1].str(), m, 0, MAX_POINTS);
+                if (!r)
+                    return Refuse(i + 1, "DATA " + r.cause);
+                if (mLineCount < 1)
+                    return Refuse(i + 1, "the table's values come before the model gives its line count N");
                 const int used = ParseNumbers(k, int(m), lines, i + 1);
                 if (used < 0)
                     return Fail();
@@ -246,8 +282,12 @@ bool TTabReader::Parse(const std::string& text, bool isFile)
             i = next;
         }
     }
-    if (mModelName.empty() || mLineCount < 1 || mItems.empty())
-        return Fail();
+    if (mModelName.empty())
+        return Refuse(0, "no .MODEL card");
+    if (mLineCount < 1)
+        return Refuse(0, "the model " + mModelName + " gives no line count N");
+    if (mItems.empty())
+        return Refuse(0, "the model " + mModelName + " holds no table values");
     mX = wfmNewArray<double>(mMemMgr, mFreqs.size());
     for (std::size_t p = 0; p < mFreqs.size(); ++p)
         mX[p] = mFreqs[p];
@@ -258,7 +298,24 @@ bool TTabReader::Parse(const std::string& text, bool isFile)
 bool TTabReader::Fail()
 {
     FreeData();
+    mPointCount = 0;
     return false;
+}
+
+bool TTabReader::Refuse(int line, const std::string& cause)
+{
+    mRefusal = mWhere + (line > 0 ? ", line " + std::to_string(line) : std::string()) + ": " + cause;
+    return Fail();
+}
+
+bool TTabReader::ReadOrder(const std::string& text, int line)
+{
+    int n = 0;
+    const TNumberRead r = gReadInt(text, n, 1, MAX_ORDER);
+    if (!r)
+        return Refuse(line, "N " + r.cause);
+    mLineCount = n;
+    return true;
 }
 
 void TTabReader::Dump(const std::string& path)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/InputFile.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "wfm/core/WfmText.h"
 
@@ -157,17 +158,28 @@ bool bigEndian(const std::vector<unsigned char>& bytes)
     return b[4] == 0;
 }
 
-// The variable count: the sum of the head's two four-digit counts, less the axis.
-bool readVariableCount(TBlockCursor& head, int& count)
+// The variable count: the sum of the head's two four-digit counts, less the axis. False (cause
+// set) otherwise.
+bool readVariableCount(TBlockCursor& head, int& count, std::string& cause)
 {
-    std::string field;
+    std::string first, second;
     long long a = 0, b = 0;
-    if (!head.Text(4, field) || !fourDigits(field, a) || !head.Text(4, field) ||
-        !fourDigits(field, b))
+    if (!head.Text(4, first) || !head.Text(4, second)) {
+        cause = "the header block ends before its two variable counts";
         return false;
+    }
+    if (!fourDigits(first, a) || !fourDigits(second, b)) {
+        cause = "the header's variable counts " + gQuoteText(first) + " and " + gQuoteText(second) +
+                " are not counts of four digits";
+        return false;
+    }
     const long long d = a + b - 1;
-    if (d < 1 || d > TTr0Reader::MAX_VARIABLES)
+    if (d < 1 || d > TTr0Reader::MAX_VARIABLES) {
+        cause = "the header's variable counts " + gQuoteText(first) + " and " + gQuoteText(second) + " give " +
+                std::to_string(d) + " variables besides the axis, not 1 to " +
+                std::to_string(TTr0Reader::MAX_VARIABLES);
         return false;
+    }
     count = int(d);
     return true;
 }
@@ -238,29 +250,45 @@ bool countRows(const TBlockFile& f, int64_t valuesHeader, std::size_t floatsPerR
     return vals.AtEnd();
 }
 
-// Up to n rows of values into the axis x and the columns (magnitudes of complex values).
-void fillValues(const TBlockFile& f, int64_t valuesHeader, std::size_t n,
-                const std::vector<bool>& complexFlags, double* x, std::vector<double*>& columns)
+// Up to n rows of values into the axis x and the columns (magnitudes of complex values). False
+// (cause set) for a value that is not a finite number among the first rows complete rows.
+bool fillValues(const TBlockFile& f, int64_t valuesHeader, std::size_t n, std::size_t rows,
+                const std::vector<bool>& complexFlags, const std::vector<std::string>& names, double* x,
+                std::vector<double*>& columns, std::string& cause)
 {
     TBlockCursor vals(f, valuesHeader, 4);
+    auto finite = [&](float v, std::size_t i, const std::string& what) {
+        if (i >= rows || std::isfinite(v))
+            return true;
+        cause = "the value of " + what + " at row " + std::to_string(i + 1) + " is not a finite number (" +
+                gRealText(double(v)) + ")";
+        return false;
+    };
     for (std::size_t i = 0; i < n; ++i) {
         float v;
         if (!vals.Float(v))
-            return;
+            return true;
+        if (!finite(v, i, "the axis"))
+            return false;
         x[i] = v;
         for (std::size_t k = 0; k < columns.size(); ++k) {
             float re, im;
             if (!vals.Float(re))
-                return;
+                return true;
+            if (!finite(re, i, names[k]))
+                return false;
             if (complexFlags[k]) {
                 if (!vals.Float(im))
-                    return;
-                columns[k][i] = double(std::sqrt(re * re + im * im));
+                    return true;
+                if (!finite(im, i, names[k]))
+                    return false;
+                columns[k][i] = std::hypot(double(re), double(im));  // in double: no overflow of the float
             } else {
                 columns[k][i] = re;
             }
         }
     }
+    return true;
 }
 
 }  // namespace
@@ -308,36 +336,69 @@ bool TTr0Reader::Read(const std::string& path)
 {
     FreeData();
     mFileName = path;
+    mRefusal.clear();
+    std::string cause;
+    if (ReadFile(path, cause))
+        return true;
+    mRefusal = path + ": " + cause;
+    FreeData();
+    mPointCount = 0;
+    return false;
+}
+
+bool TTr0Reader::ReadFile(const std::string& path, std::string& cause)
+{
     TBlockFile f;
     {
         TInputFile in;
-        if (!in.Open(path, MAX_DATA_FILE_BYTES) || !in.ReadAll(f.bytes) || f.bytes.size() < 24)
+        if (!in.Open(path, MAX_DATA_FILE_BYTES) || !in.ReadAll(f.bytes)) {
+            cause = "the file does not read";
             return false;
+        }
+        if (f.bytes.size() < 24) {
+            cause = "the file's " + std::to_string(f.bytes.size()) + " bytes hold no header block";
+            return false;
+        }
     }
     f.big = bigEndian(f.bytes);
     mBigEndian = f.big;
 
     TBlockCursor head(f, 0, 8);
     int nres = 0;
-    if (!head.Ok() || !readVariableCount(head, nres))
+    if (!head.Ok()) {
+        cause = "the header block does not fit the file";
+        return false;
+    }
+    if (!readVariableCount(head, nres, cause))
         return false;
     mComplexFlags.assign(std::size_t(nres), false);
     std::string axisName;
     std::vector<std::string> names;
-    if (!readTypes(head, mComplexFlags) || !readNames(head, nres, axisName, names))
+    if (!readTypes(head, mComplexFlags) || !readNames(head, nres, axisName, names)) {
+        cause = "the header ends inside the types or names of its " + std::to_string(nres) + " variables";
         return false;
+    }
     // values start behind the trailer of the block in which the last name ended
     const int64_t valuesHeader = head.Trailer() + 4;
-    if (valuesHeader >= f.Size())
+    if (valuesHeader >= f.Size()) {
+        cause = "the file ends behind its header, without values";
         return false;
+    }
 
     // Two passes over the values: count complete rows, then fill.
     std::size_t floatsPerRow = 1;
     for (bool c : mComplexFlags)
         floatsPerRow += c ? 2 : 1;
     int64_t rows = 0;
-    if (!countRows(f, valuesHeader, floatsPerRow, rows) || rows < 1 || rows >= INT32_MAX)
+    if (!countRows(f, valuesHeader, floatsPerRow, rows)) {
+        cause = "a block of values does not fit the file";
         return false;
+    }
+    if (rows < 1 || rows >= INT32_MAX) {
+        cause = "the values hold " + std::to_string(rows) + " complete rows of " + std::to_string(floatsPerRow) +
+                " values";
+        return false;
+    }
 
     const std::size_t n = std::size_t(rows) + 1;
     mX = wfmNewArray<double>(mMemMgr, n);
@@ -347,8 +408,7 @@ bool TTr0Reader::Read(const std::string& path)
     mPointCount = int(rows);
     mColumnNames = names;
     mXName = axisName;
-    fillValues(f, valuesHeader, n, mComplexFlags, mX, mItems);
-    return true;
+    return fillValues(f, valuesHeader, n, std::size_t(rows), mComplexFlags, names, mX, mItems, cause);
 }
 
 }  // namespace ORV

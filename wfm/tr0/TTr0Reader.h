@@ -17,8 +17,9 @@ public:
 
     TWfmReader<double*>* Create(TMemMgr* mgr) override;
     const TPatternList& FilePatterns() override;
-    // False for a file that does not open, has no result variable, no complete row, or whose
-    // blocks do not fit in it.
+    // False for a file that does not open, has no result variable, no complete row, a value that
+    // is not a finite number, or whose blocks do not fit in it; Refusal() then tells why
+    // ("<file>: <cause>").
     bool Read(const std::string& path) override;
     // Column index (-1: the axis) re-read from the file into the first column's array.
     double* Data(int index) override;
@@ -31,6 +32,8 @@ public:
 
 private:
     void FreeData();
+    // Read's work; false with the cause set.
+    bool ReadFile(const std::string& path, std::string& cause);
 
     bool mBigEndian = false;
     std::vector<bool> mComplexFlags;

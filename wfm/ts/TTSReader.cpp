@@ -136,6 +136,7 @@ std::vector<std::string> words(std::string text)
 // Option line and keyword data of one file.
 struct TTsHeader {
     double unit = 1e9;
+    std::string unitName = "GHz";  // as the option line wrote it
     int matrixType = TSpReader::MTX_S;
     int format = TSpReader::FMT_MA;
     double refZ = 50.0;
@@ -149,6 +150,7 @@ struct TTsHeader {
     long noiseLine = 0;   // of [Noise Data]
     long optionLine = 0;  // of the option line
     bool order12 = false;  // two-port pairs in the order N11 N12 N21 N22
+    long orderLine = 0;    // of [Two-Port Data Order]
     int matrixForm = 0;    // 0 full, 1 lower, 2 upper
     std::vector<double> v2Refs;
     long portsLine = 0;  // of [Number of Ports]
@@ -232,6 +234,9 @@ bool applyKeyword(const std::string& path, long line, const char* b, const char*
         h.v2Ports = int(v);
         h.portsLine = line;
     } else if (key == "TWO-PORT DATA ORDER") {
+        if (h.orderLine > 0)
+            return again(h.orderLine);
+        h.orderLine = line;
         if (w.size() != 1 || (w[0] != "12_21" && w[0] != "21_12"))
             return refuse(value + " is neither 12_21 nor 21_12");
         h.order12 = w[0] == "12_21";
@@ -260,6 +265,9 @@ bool applyKeyword(const std::string& path, long line, const char* b, const char*
             return again(h.dataLine);
         if (h.v2 && h.v2Ports == 0)
             return refuse("comes before [Number of Ports], which a version 2 file gives first");
+        if (h.v2 && h.v2Ports == 2 && h.orderLine == 0)
+            return refuse("of a two-port comes without [Two-Port Data Order] (12_21 or 21_12), which a version 2 "
+                          "two-port file gives before its data");
         scan.inData = true;
         h.dataLine = line;
     } else if (key == "NOISE DATA" || key == "END") {
@@ -273,6 +281,11 @@ bool applyKeyword(const std::string& path, long line, const char* b, const char*
         }
         scan.inData = false;
         scan.ended = key == "END";
+    } else if (key == "MIXED-MODE ORDER") {
+        return refuse("gives mixed-mode data, which this reader does not read (it reads single-ended data)");
+    } else if (key != "NUMBER OF NOISE FREQUENCIES") {
+        // a keyword this reader does not know may change what the data mean
+        return refuse("is no keyword of Touchstone versions 1 to 2.1");
     }
     return true;
 }
@@ -309,6 +322,8 @@ bool applyOptionLine(const std::string& path, long line, const char* b, const ch
             return false;
         }
         given[kind] = w[i];
+        if (kind == 0)
+            h.unitName = w[i];
         if (t == "HZ")
             h.unit = 1.0;
         else if (t == "KHZ")
@@ -360,6 +375,7 @@ bool scanLines(const std::string& path, const std::string& text, TTsHeader& h, s
     const char* p = text.data();
     const char* end = p + text.size();
     long number = 0;
+    long last = 0;  // the last line that is not blank
     while (p < end && !scan.ended) {
         ++number;
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
@@ -372,6 +388,7 @@ bool scanLines(const std::string& path, const std::string& text, TTsHeader& h, s
             --e;
         if (b >= e)
             continue;
+        last = number;
         if (*b == '!') {
             boost::cmatch m;
             if (boost::regex_search(b, e, m, reModel))
@@ -404,7 +421,7 @@ bool scanLines(const std::string& path, const std::string& text, TTsHeader& h, s
         }
     }
     if (h.v2 && !scan.ended) {
-        refusal = refusalText(path, 0, "a version 2 file ends with [End], this one has none");
+        refusal = refusalText(path, last, "the file ends without [End], which ends a version 2 file");
         return false;
     }
     return true;
@@ -463,6 +480,13 @@ std::vector<std::pair<int, int>> entryOrder(int rows, int cols, const TTsHeader&
     return order;
 }
 
+// An entry as the format names it: "S21", or "S10,11" when a port number has two digits.
+std::string entryName(int matrixType, int i, int j, int rows)
+{
+    const std::string sep = rows > 9 ? "," : "";
+    return TSpReader::MatrixTypeName(matrixType) + std::to_string(i + 1) + sep + std::to_string(j + 1);
+}
+
 // One pair of values in the file's format as a complex value.
 TCplx pairValue(int format, double a, double b)
 {
@@ -498,6 +522,10 @@ bool noiseBlock(const std::string& path, const std::vector<TLine>& lines, std::s
             const double v = tokenValue(path, l.number, t, p, "noise value");
             if (k == 0)
                 f = v * unit;
+        }
+        if (!std::isfinite(f)) {
+            refusal = refusalText(path, l.number, "noise frequency is too large for a double in Hz");
+            return false;
         }
         if (!(f > last)) {
             refusal = refusalText(path, l.number, "noise frequency " + wfmTextG(f) + " Hz after " +
@@ -545,9 +573,12 @@ bool readPoints(const std::string& path, const std::vector<TLine>& lines, const 
                                                 std::to_string(maxTokens) + ")");
         }
         ts.Seek(li);
-        double f = 0;
-        ts.Next(f);
-        f *= h.unit;
+        double written = 0;
+        ts.Next(written);
+        const double f = written * h.unit;
+        if (!std::isfinite(f))
+            return refuse(lines[li].number, "frequency " + wfmTextG(written) + " " + h.unitName +
+                                                " is too large for a double in Hz");
         // a frequency repeated is kept (real files have them); one going down is refused
         if (!freqs.empty() && f < freqs.back())
             return refuse(lines[li].number,
@@ -576,6 +607,10 @@ bool readPoints(const std::string& path, const std::vector<TLine>& lines, const 
                 }
             }
             const TCplx c = pairValue(h.format, a, b);
+            if (!std::isfinite(c.real()) || !std::isfinite(c.imag()))
+                return refuse(ts.LineNumber(), entryName(h.matrixType, ij.first, ij.second, rows) + " at " +
+                                                   wfmTextG(f) + " Hz (" + wfmTextG(a) + " " + wfmTextG(b) + " in " +
+                                                   TSpReader::DataFormatName(h.format) + ") is too large for a double");
             mat[ij.first][ij.second] = c;
             if (symmetric)
                 mat[ij.second][ij.first] = c;
@@ -691,8 +726,8 @@ bool TTSReader::ReadFile(const std::string& path)
     }
     if (h.v2Freqs >= 0 && h.v2Freqs != (long long)freqs.size()) {
         Fail();
-        return refuse(0, "[Number of Frequencies] " + std::to_string(h.v2Freqs) + " but the data hold " +
-                             std::to_string(freqs.size()) + " points");
+        return refuse(h.freqsLine, "[Number of Frequencies] " + std::to_string(h.v2Freqs) + " but the data hold " +
+                                       std::to_string(freqs.size()) + (freqs.size() == 1 ? " point" : " points"));
     }
     mFileName = path;
     mX = wfmNewArray<double>(mMemMgr, freqs.size());

@@ -9,7 +9,7 @@
 #include "cmlib/expand/cmCardTable.h"
 #include "cmlib/expand/cmDeckInclude.h"
 
-#include "common/TempDir.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,13 +23,12 @@ namespace {
 
 const std::string& scratch()
 {
-    static orvtest::TempDir dir;
-    static const bool ready = ::mkdir((dir.Path() + "/deck").c_str(), 0755) == 0 &&
-                              ::mkdir((dir.Path() + "/deck/sub").c_str(), 0755) == 0 &&
-                              ::chdir(dir.Path().c_str()) == 0;
+    const std::string& dir = orvfuzz::ScratchDir();
+    static const bool ready = ::mkdir((dir + "/deck").c_str(), 0755) == 0 &&
+                              ::mkdir((dir + "/deck/sub").c_str(), 0755) == 0 && ::chdir(dir.c_str()) == 0;
     if (!ready)
         std::abort();
-    return dir.Path();
+    return dir;
 }
 
 bool isInclude(const std::string& line)

@@ -8,6 +8,7 @@
 #include "cmlib/ibis/kit/TIbsChecker.h"
 #include "fuzz/FuzzSupport.h"
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,9 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!parse || parse->models.empty())
         return 0;
     const bool selector = size % 2 == 1 && !parse->modelSelectors.empty();
-    const std::string model = selector ? parse->modelSelectors[0].name : parse->models[0].name;
+    std::string model = selector ? parse->modelSelectors[0].name : parse->models[0].name;
     if (model.empty() || model.size() > 200)
         return 0;
+    // as a deck may write it: as in the file, in another case (names match in any case), or a
+    // name the file does not hold
+    const int form = int(size / 7 % 4);
+    for (char& c : model)
+        c = form == 1 ? char(std::tolower(static_cast<unsigned char>(c)))
+            : form == 2 ? char(std::toupper(static_cast<unsigned char>(c)))
+                        : c;
+    if (form == 3)
+        model += "_absent";
     FILE* f = std::fopen("f.ibs", "wb");
     if (!f)
         return 0;

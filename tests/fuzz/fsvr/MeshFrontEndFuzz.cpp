@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto byte = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
     const int np = byte() % 24, ns = byte() % 24;
     const double length = byte() / 64.0;  // 0 is refused
-    std::vector<acisNode> points(np + 1);
-    std::vector<acisEdge> segments(ns + 1);
+    // exactly as many records as the counts say (a zero count too), as the solver hands them
+    std::unique_ptr<acisNode[]> points(new acisNode[std::size_t(np)]());
+    std::unique_ptr<acisEdge[]> segments(new acisEdge[std::size_t(ns)]());
     for (int i = 0; i < np; ++i) {
         points[i].x = static_cast<int8_t>(byte()) / 4.0;
         points[i].y = static_cast<int8_t>(byte()) / 4.0;
@@ -32,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::string& dir = orvfuzz::ScratchDir();
     if (dir.empty()) return 0;
-    const acisNodeArray pa{np, points.data()};
-    const acisEdgeArray sa{ns, segments.data()};
+    const acisNodeArray pa{np, points.get()};
+    const acisEdgeArray sa{ns, segments.get()};
     FSvrTriangulateIo in{};
     if (triMeshBuildInput(&pa, &sa, &in, (dir + "/geom.in").c_str()) == 0) {
         FSvrTriangulateIo out{};

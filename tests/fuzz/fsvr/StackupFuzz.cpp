@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/TempDir.h"
+#include "fuzz/FuzzSupport.h"
 #include "fsvr/stackup/TStackup.h"
 #include "fsvr/stub/FSvrParsedInput.h"
 
@@ -12,8 +12,7 @@ using namespace ORV;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static orvtest::TempDir dir;
-    const std::string path = dir.Write("input.fsv", std::string(reinterpret_cast<const char*>(data), size));
+    const std::string path = orvfuzz::InputFile("input.fsv", data, size);
     std::vector<std::string> lines;
     try {
         TStackup stackup(path);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fsvr/mesh/FSvrTriangulateIo.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace ORV;
 
@@ -40,32 +41,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Bytes in{data, size};
     const char* sw = kSwitches[in.byte() % (sizeof kSwitches / sizeof kSwitches[0])];
     const int np = in.byte() % 48, ns = in.byte() % 48, nh = in.byte() % 4, nr = in.byte() % 3;
-    std::vector<double> points(2 * np + 2), holes(2 * nh + 2), regions(4 * nr + 4), boxes(8 * nh + 8);
-    std::vector<int> segments(2 * ns + 2), markers(np + 1), segMarkers(ns + 1);
-    for (int i = 0; i < 2 * np; ++i) points[i] = in.coord();
-    for (int i = 0; i < np; ++i) markers[i] = in.byte() % 6;
-    for (int i = 0; i < 2 * ns; ++i) segments[i] = static_cast<int>(in.byte()) % (np + 3) - 1;
-    for (int i = 0; i < ns; ++i) segMarkers[i] = in.byte() % 6;
-    for (int i = 0; i < 2 * nh; ++i) holes[i] = in.coord();
-    for (int i = 0; i < 8 * nh; ++i) boxes[i] = in.coord();
+    // every array exactly as long as its count says, as the front end and the solver size them,
+    // with a canary behind
+    orvfuzz::TCanaryArray<double> points(2 * np, 1e300), holes(2 * nh, 1e300), regions(4 * nr, 1e300),
+        boxes(8 * nh, 1e300);
+    orvfuzz::TCanaryArray<int> segments(2 * ns, 1 << 30), markers(np, 1 << 30), segMarkers(ns, 1 << 30);
+    for (int i = 0; i < 2 * np; ++i) points.Data()[i] = in.coord();
+    for (int i = 0; i < np; ++i) markers.Data()[i] = in.byte() % 6;
+    for (int i = 0; i < 2 * ns; ++i) segments.Data()[i] = static_cast<int>(in.byte()) % (np + 3) - 1;
+    for (int i = 0; i < ns; ++i) segMarkers.Data()[i] = in.byte() % 6;
+    for (int i = 0; i < 2 * nh; ++i) holes.Data()[i] = in.coord();
+    for (int i = 0; i < 8 * nh; ++i) boxes.Data()[i] = in.coord();
     for (int i = 0; i < nr; ++i) {
-        regions[4 * i] = in.coord();
-        regions[4 * i + 1] = in.coord();
-        regions[4 * i + 2] = in.byte();
-        regions[4 * i + 3] = in.byte() / 64.0;
+        regions.Data()[4 * i] = in.coord();
+        regions.Data()[4 * i + 1] = in.coord();
+        regions.Data()[4 * i + 2] = in.byte();
+        regions.Data()[4 * i + 3] = in.byte() / 64.0;
     }
     FSvrTriangulateIo rec{};
-    rec.io.pointlist = points.data();
-    rec.io.pointmarkerlist = markers.data();
+    rec.io.pointlist = points.Data();
+    rec.io.pointmarkerlist = markers.Data();
     rec.io.numberofpoints = np;
-    rec.io.segmentlist = segments.data();
-    rec.io.segmentmarkerlist = segMarkers.data();
+    rec.io.segmentlist = segments.Data();
+    rec.io.segmentmarkerlist = segMarkers.Data();
     rec.io.numberofsegments = ns;
-    rec.io.holelist = holes.data();
+    rec.io.holelist = holes.Data();
     rec.io.numberofholes = nh;
-    rec.io.regionlist = regions.data();
+    rec.io.regionlist = regions.Data();
     rec.io.numberofregions = nr;
-    rec.boxlist = boxes.data();
+    rec.boxlist = boxes.Data();
     rec.numberofboxes = nh;
     rec.boxflag = nh > 0;
     FSvrTriangulateIo out{};
@@ -73,5 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     out.io.holelist = nullptr;  // shared with the input
     out.io.regionlist = nullptr;
     triIoFree(&out, 0);
+    if (!points.Intact() || !holes.Intact() || !regions.Intact() || !boxes.Intact() || !segments.Intact() ||
+        !markers.Intact() || !segMarkers.Intact())
+        __builtin_trap();
     return 0;
 }

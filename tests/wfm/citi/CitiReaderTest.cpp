@@ -57,46 +57,83 @@ TEST(CTReader, MagnitudeAngleAndPortImpedances)
     EXPECT_NEAR(-1.0, r.Items()[1][0][0].real(), 1e-12);
 }
 
-TEST(CTReader, DamagedFilesFail)
+// Damaged files are refused with the file, the line (where one is to blame) and the cause; a value
+// that does not read is thrown as it stands, the refusal naming it.
+TEST(CTReader, DamagedFilesAreRefusedByLine)
 {
     const std::string blocks4 = "BEGIN\n1,0\n1,0\nEND\nBEGIN\n1,0\n1,0\nEND\n"
                                 "BEGIN\n1,0\n1,0\nEND\nBEGIN\n1,0\n1,0\nEND\n";
+    const std::string header = "CITIFILE A.01.00\nNAME X\n";
     struct Case {
         const char* what;
         std::string text;
+        bool thrown;
+        std::string refusal;  // after the path
     };
     const std::vector<Case> cases = {
-        {"frequency list longer than VAR", Citi(kDecls2, "1\n2\n3\n", blocks4)},
-        {"frequency list shorter than VAR", Citi(kDecls2, "1\n", blocks4)},
-        {"block longer than the list",
-         Citi(kDecls2, kList, "BEGIN\n1,0\n1,0\n1,0\nEND\n")},
-        {"block shorter than the list", Citi(kDecls2, kList, "BEGIN\n1,0\nEND\n")},
-        {"more blocks than declarations", Citi("DATA S[1,1] RI\n", kList,
-                                               "BEGIN\n1,0\n1,0\nEND\nBEGIN\n1,0\n1,0\nEND\n")},
+        {"frequency list longer than VAR", Citi(kDecls2, "1\n2\n3\n", blocks4), false,
+         ", line 11: the list holds more values than the VAR count 2"},
+        {"frequency list shorter than VAR", Citi(kDecls2, "1\n", blocks4), false,
+         ", line 10: the list ends after 1 values, the VAR count is 2"},
+        {"block longer than the list", Citi(kDecls2, kList, "BEGIN\n1,0\n1,0\n1,0\nEND\n"), false,
+         ", line 15: the block holds more values than the 2 frequencies"},
+        {"block shorter than the list", Citi(kDecls2, kList, "BEGIN\n1,0\nEND\n"), false,
+         ", line 14: the block ends after 1 values for 2 frequencies"},
+        {"more blocks than declarations",
+         Citi("DATA S[1,1] RI\n", kList, "BEGIN\n1,0\n1,0\nEND\nBEGIN\n1,0\n1,0\nEND\n"), false,
+         ", line 14: a data block beyond the declared ones (one DATA line each)"},
         {"entry beyond the port count",
-         Citi("DATA PORTZ[1] RI\nDATA S[2,2] RI\n", kList, "BEGIN\n50\n50\nEND\nBEGIN\n1,0\n1,0\nEND\n")},
-        {"no frequency list", "CITIFILE A.01.00\nNAME X\nVAR FREQ MAG 2\n" + kDecls2},
-        {"block without END", Citi("DATA S[1,1] RI\n", kList, "BEGIN\n1,0\n1,0\n")},
+         Citi("DATA PORTZ[1] RI\nDATA S[2,2] RI\n", kList, "BEGIN\n50\n50\nEND\nBEGIN\n1,0\n1,0\nEND\n"), false,
+         ", line 14: the block of entry [2,2] lies beyond the 1 ports"},
+        {"no frequency list", header + "VAR FREQ MAG 2\n" + kDecls2, false,
+         ": the header ends without VAR_LIST_BEGIN or SEG_LIST_BEGIN"},
+        {"no NAME line", "CITIFILE A.01.00\nVAR FREQ MAG 2\n" + kDecls2, false, ": the file has no NAME line"},
+        {"a list that does not end", header + "VAR FREQ MAG 2\n" + kDecls2 + "VAR_LIST_BEGIN\n1\n", false,
+         ": the frequency list does not end (no VAR_LIST_END)"},
+        {"block without END", Citi("DATA S[1,1] RI\n", kList, "BEGIN\n1,0\n1,0\n"), false,
+         ", line 9: the block does not end (no END)"},
         {"port count far beyond its entries",
-         Citi("DATA PORTZ[1000] RI\nDATA S[1,1] RI\n", kList, "BEGIN\n50\nEND\nBEGIN\n1,0\n1,0\nEND\n")},
-        {"empty", ""},
+         Citi("DATA PORTZ[1000] RI\nDATA S[1,1] RI\n", kList, "BEGIN\n50\nEND\nBEGIN\n1,0\n1,0\nEND\n"), false,
+         ": 1 DATA entries of 1000 ports at 2 frequencies do not fit the file"},
+        {"an entry declared twice", Citi("DATA S[1,1] RI\nDATA S[1,1] RI\n", kList, ""), false,
+         ", line 5: DATA declares the entry [1,1] again"},
+        {"a PORTZ index of 0", Citi("DATA PORTZ[0] RI\nDATA S[1,1] RI\n", kList, ""), false,
+         ", line 4: PORTZ index \"0\" is not an integer from 1 to 1024"},
+        {"a segment list of one point", header + "VAR FREQ MAG 2\nDATA S[1,1] RI\nSEG_LIST_BEGIN\nSEG 1 2 1\n", false,
+         ", line 6: the segment list is not one line SEG <start> <stop> <count> of the VAR count (2), at least 2"},
+        {"empty", "", false, ": the file is empty"},
         // the VAR count is a whole integer, not the digits it begins with
-        {"VAR count 2e0", "CITIFILE A.01.00\nNAME X\nVAR FREQ MAG 2e0\n" + kDecls2 + "VAR_LIST_BEGIN\n" + kList +
-                              "VAR_LIST_END\n" + blocks4},
-        {"VAR count 2x", "CITIFILE A.01.00\nNAME X\nVAR FREQ MAG 2x\n" + kDecls2 + "VAR_LIST_BEGIN\n" + kList +
-                             "VAR_LIST_END\n" + blocks4},
+        {"VAR count 2e0", header + "VAR FREQ MAG 2e0\n" + kDecls2 + "VAR_LIST_BEGIN\n" + kList + "VAR_LIST_END\n" + blocks4,
+         false, ", line 3: VAR count \"2e0\" is not an integer from 1 to 10000000"},
+        {"VAR count 2x", header + "VAR FREQ MAG 2x\n" + kDecls2 + "VAR_LIST_BEGIN\n" + kList + "VAR_LIST_END\n" + blocks4,
+         false, ", line 3: VAR count \"2x\" is not an integer from 1 to 10000000 (text \"x\" after \"2\")"},
+        // a value line of three numbers is thrown, not read as its first two; so is a value or a
+        // frequency that is not a finite number
+        {"three numbers", Citi(kDecls2, kList, "BEGIN\n1,0,7\n1,0\nEND\n" + blocks4.substr(18)), true,
+         ", line 13: value line \"1,0,7\" is not two numbers"},
+        {"one number", Citi(kDecls2, kList, "BEGIN\n1,0\n1\nEND\n" + blocks4.substr(18)), true,
+         ", line 14: value line \"1\" is not two numbers"},
+        {"nan", Citi(kDecls2, kList, "BEGIN\n1,nan\n1,0\nEND\n" + blocks4.substr(18)), true,
+         ", line 13: value \"nan\" is not a finite number"},
+        {"a frequency of 1e400", Citi(kDecls2, "1E9\n1e400\n", blocks4), true,
+         ", line 10: value \"1e400\" is too large for a double"},
     };
     wfmtest::TempDir dir;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.Write("d.cti", c.text);
         TCTReader r(nullptr);
-        EXPECT_FALSE(r.Read(dir.Write("d.cti", c.text))) << c.what;
-        EXPECT_EQ(0, r.PointCount()) << c.what;
-        EXPECT_EQ(0, r.ItemCount()) << c.what;
+        bool thrown = false;
+        try {
+            EXPECT_FALSE(r.Read(path));
+        } catch (const std::string&) {
+            thrown = true;
+        }
+        EXPECT_EQ(thrown, c.thrown);
+        EXPECT_EQ(r.Refusal(), path + c.refusal);
+        EXPECT_EQ(0, r.PointCount());
+        EXPECT_EQ(0, r.ItemCount());
     }
-    // a value line of three numbers is thrown, not read as its first two
-    TCTReader r(nullptr);
-    EXPECT_THROW(r.Read(dir.Write("t.cti", Citi(kDecls2, kList, "BEGIN\n1,0,7\n1,0\nEND\n" + blocks4.substr(18)))),
-                 std::string);
 }
 
 TEST(CTReader, FromColumns)

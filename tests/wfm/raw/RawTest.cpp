@@ -326,7 +326,11 @@ TEST(RawReader, DamagedFilesFailWithoutData)
         EXPECT_EQ(nullptr, r.XData()) << c.what;
         EXPECT_EQ(nullptr, wfmRawOpen(path.c_str())) << c.what;
     }
-    EXPECT_FALSE(TRawReader(nullptr).Read(wfmtest::DataDir() + "ascii.raw"));
+    // an ASCII file (ngspice's own) is refused at its Values: line, saying why
+    TRawReader ascii(nullptr);
+    EXPECT_FALSE(ascii.Read(wfmtest::DataDir() + "ascii.raw"));
+    EXPECT_EQ(ascii.Refusal(), wfmtest::DataDir() + "ascii.raw, line 11: Values: begins ASCII data, which this "
+                                                    "reader does not read (it reads binary raw files)");
     EXPECT_FALSE(TRawReader(nullptr).Read(dir.File("missing.raw")));
     // an empty file holds nothing but is no error
     TRawReader empty(nullptr);

@@ -139,6 +139,60 @@ TEST(TabReader, ValueLinesAndFrequencyOrder)
     }
 }
 
+// A table that does not hold what it declares is refused naming its line and cause; a value that
+// does not read is thrown as it stands, the refusal naming it.
+TEST(TabReader, DamagedTablesAreRefusedByLine)
+{
+    const std::string head = ".MODEL m W MODELTYPE=TABLE N=2\n+ RMODEL=r LMODEL=l\n+ GMODEL=g CMODEL=c\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool thrown;
+        std::string refusal;  // after "the table model's text"
+    };
+    const std::vector<Case> cases = {
+        {"N 0", ".MODEL m W N=0\n", false, ", line 1: N \"0\" is not an integer from 1 to 4096"},
+        {"N 1e0", ".MODEL m W N=1e0\n", false, ", line 1: N \"1e0\" is not an integer from 1 to 4096"},
+        {"DATA of 2e9 points", head + ".MODEL r SP N=2\n+ DATA=2000000000\n+ 5e8 1 2 3\n", false,
+         ", line 5: DATA \"2000000000\" is not an integer from 0 to 10000000"},
+        // values run short at the next keyword or card, not read from it (N=1000 once read
+        // "INFINITY=" as a value)
+        {"DC values short of N", head + ".MODEL l SP N=2\n+ DC=\n+ 1 2\n+ INFINITY=\n+ 1 2 3\n", false,
+         ", line 5: the L table ends after 3 of its 4 values (1 point of 3 matrix values for N=2)"},
+        {"DATA short before the next card", head + ".MODEL r SP N=2\n+ DATA=2\n+ 5e8 1 2 3\n+ 6e8 1\n.MODEL l SP N=2\n",
+         false, ", line 6: the R table ends after 6 of its 8 values (2 points of 3 matrix values for N=2)"},
+        {"a negative frequency", head + ".MODEL r SP N=2\n+ DATA=1\n+ -5e8 1 2 3\n", false,
+         ", line 6: frequency -5e+08 Hz is negative"},
+        {"frequencies going down", head + ".MODEL r SP N=2\n+ DATA=2\n+ 5e8 1 2 3\n\n+ 1e8 4 5 6\n", false,
+         ", line 8: frequency 1e+08 Hz after 5e+08 Hz: a table's frequencies go up"},
+        {"no model card", "* nothing\n", false, ": no .MODEL card"},
+        {"no line count", ".MODEL m W MODELTYPE=TABLE\n+ RMODEL=r\n", false, ": the model m gives no line count N"},
+        {"no values", head, false, ": the model m holds no table values"},
+        {"NaN", head + ".MODEL r SP N=2\n+ DATA=1\n+ 5e8 1 nan 3\n", true, ", line 6: value \"nan\" is not a finite number"},
+        {"text after a value", head + ".MODEL r SP N=2\n+ DATA=1\n+ 5e8 1 2pF 3\n", true,
+         ", line 6: value \"2pF\" is not a number (text \"pF\" after \"2\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTabReader r(nullptr);
+        bool thrown = false;
+        try {
+            EXPECT_FALSE(r.Parse(c.text, false));
+        } catch (const std::string&) {
+            thrown = true;
+        }
+        EXPECT_EQ(thrown, c.thrown);
+        EXPECT_EQ(r.Refusal(), "the table model's text" + c.refusal);
+        EXPECT_EQ(r.PointCount(), 0);
+    }
+    // a file is named by its path
+    wfmtest::TempDir dir;
+    const std::string path = dir.Write("t.tab", ".MODEL m W N=0\n");
+    TTabReader r(nullptr);
+    EXPECT_FALSE(r.Read(path));
+    EXPECT_EQ(r.Refusal(), path + ", line 1: N \"0\" is not an integer from 1 to 4096");
+}
+
 TEST(TabApi, OpenCloseAndFailures)
 {
     char* name = nullptr;

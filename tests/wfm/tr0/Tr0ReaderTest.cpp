@@ -145,6 +145,12 @@ TEST(Tr0Reader, AcMagnitudesAndRowsAcrossBlocks)
     EXPECT_EQ(10.0, r.Data(0)[1]);
     EXPECT_EQ(-1.0, r.Data(1)[1]);
     EXPECT_EQ(2e6, r.XData()[1]);
+    // a magnitude is taken in double: 3e38 and 2e38, whose squares overflow a float, give 3.6e38
+    Tr0Builder big;
+    big.HeaderBlock(HeaderText(2, 1, 2, {1, 3}, {Name16("HERTZ"), Name16("v(c)"), Name16("v(r)")}));
+    big.ValueBlock({1e6f, 3e38f, 2e38f, 7.0f, 1e30f});
+    ASSERT_TRUE(r.Read(dir.Write("b.ac0", big.bytes))) << r.Refusal();
+    EXPECT_NEAR(r.Data(0)[0], std::hypot(double(3e38f), double(2e38f)), 1e24);
 }
 
 TEST(Tr0Reader, LongNamesAndHeadersOverTwoBlocks)
@@ -164,63 +170,86 @@ TEST(Tr0Reader, LongNamesAndHeadersOverTwoBlocks)
     EXPECT_EQ(2.0, r.Data(1)[0]);
 }
 
-TEST(Tr0Reader, DamagedFilesFail)
+TEST(Tr0Reader, DamagedFilesAreRefusedWithTheirCause)
 {
     const std::string good = HeaderText(1, 1, 1, {1}, {Name16("TIME"), Name16("v(a)")});
     struct Case {
         const char* what;
         std::string bytes;
+        std::string refusal;  // after "<file>: "
     };
     std::vector<Case> cases;
     {
         Tr0Builder b;
         b.HeaderBlock(good);
-        b.ValueBlock({1.0f});  // no complete row
-        cases.push_back({"no complete row", b.bytes});
+        b.ValueBlock({1.0f});
+        cases.push_back({"no complete row", b.bytes, "the values hold 0 complete rows of 2 values"});
     }
     {
         Tr0Builder b;
         b.HeaderBlock(HeaderText(0, 1, 1, {}, {Name16("TIME")}));
         b.ValueBlock({1.0f, 2.0f});
-        cases.push_back({"no result variable", b.bytes});
+        cases.push_back({"no result variable", b.bytes,
+                         "the header's variable counts \"   0\" and \"   1\" give 0 variables besides the axis, not 1 "
+                         "to 100000"});
     }
     {
         Tr0Builder b;
         b.HeaderBlock(good);
         b.Block(std::string(8, '\0'), 2, 100000);  // count word beyond the file
-        cases.push_back({"oversized count", b.bytes});
+        cases.push_back({"oversized count", b.bytes, "a block of values does not fit the file"});
     }
     {
         Tr0Builder b;
         b.HeaderBlock(good);
         b.Block(std::string(8, '\0'), 2, -5);
-        cases.push_back({"negative count", b.bytes});
+        cases.push_back({"negative count", b.bytes, "a block of values does not fit the file"});
     }
     {
         Tr0Builder b;
         b.HeaderBlock(good);
         b.ValueBlock({1.0f, 2.0f, 3.0f, 4.0f});
         b.bytes.resize(b.bytes.size() - 6);
-        cases.push_back({"cut short", b.bytes});
+        cases.push_back({"cut short", b.bytes, "a block of values does not fit the file"});
     }
     {
         Tr0Builder b;
         b.HeaderBlock("xx  " + good.substr(4));
         b.ValueBlock({1.0f, 2.0f});
-        cases.push_back({"counts not numbers", b.bytes});
+        cases.push_back({"counts not numbers", b.bytes,
+                         "the header's variable counts \"xx  \" and \"   1\" are not counts of four digits"});
     }
     {
         Tr0Builder b;
         b.HeaderBlock(HeaderText(9000, 9000, 1, {}, {Name16("TIME")}));
-        cases.push_back({"names beyond the header", b.bytes});
+        cases.push_back({"names beyond the header", b.bytes,
+                         "the header ends inside the types or names of its 17999 variables"});
     }
-    cases.push_back({"tiny file", std::string("\4\0\0\0", 4)});
+    // a simulator's NaN or infinity is refused, named by its column and row
+    {
+        Tr0Builder b;
+        b.HeaderBlock(good);
+        b.ValueBlock({0.0f, 1.0f, 1e-9f, std::nanf(""), 1e30f});
+        cases.push_back({"NaN in a column", b.bytes, "the value of v(a) at row 2 is not a finite number (nan)"});
+    }
+    {
+        Tr0Builder b;
+        b.HeaderBlock(good);
+        b.ValueBlock({0.0f, 1.0f, HUGE_VALF, 2.0f, 1e30f});
+        cases.push_back({"an infinite axis value", b.bytes, "the value of the axis at row 2 is not a finite number (inf)"});
+    }
+    cases.push_back({"tiny file", std::string("\4\0\0\0", 4), "the file's 4 bytes hold no header block"});
     wfmtest::TempDir dir;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TTr0Reader r(nullptr);
-        EXPECT_FALSE(r.Read(dir.Write("d.tr0", c.bytes))) << c.what;
-        EXPECT_EQ(0, r.PointCount()) << c.what;
-        EXPECT_EQ(0, r.ItemCount()) << c.what;
+        const std::string path = dir.Write("d.tr0", c.bytes);
+        EXPECT_FALSE(r.Read(path));
+        EXPECT_EQ(r.Refusal(), path + ": " + c.refusal);
+        EXPECT_EQ(0, r.PointCount());
+        EXPECT_EQ(0, r.ItemCount());
     }
-    EXPECT_FALSE(TTr0Reader(nullptr).Read(dir.File("missing.tr0")));
+    TTr0Reader missing(nullptr);
+    EXPECT_FALSE(missing.Read(dir.File("missing.tr0")));
+    EXPECT_EQ(missing.Refusal(), dir.File("missing.tr0") + ": the file does not read");
 }

@@ -254,6 +254,11 @@ TEST(TouchstoneReader, RefusalsNameTheFileLineAndCause)
          "H, G, T, A), format (DB, MA, RI) or R"},
         {"R without a value", "x.s1p", "# GHz S RI R\n1 0 0\n", false,
          ", line 1: option line R without a reference impedance"},
+        // values that read but leave the doubles once the unit or the format applies
+        {"a frequency beyond the doubles in Hz", "x.s1p", "# GHz S RI\n1 0 0\n1e300 0 0\n", false,
+         ", line 3: frequency 1e+300 GHz is too large for a double in Hz"},
+        {"10000 dB (the third pair of a two-port, N12)", "x.s2p", "# Hz S DB\n1 0 0 0 0\n 10000 90 0 0\n", false,
+         ", line 3: S12 at 1 Hz (10000 90 in DB) is too large for a double"},
         {"R followed by a word", "x.s1p", "# GHz R MA\n1 0 0\n", true,
          ", line 1: reference impedance \"MA\" is not a number"},
         {"two units", "x.s1p", "# GHz MHz S RI\n1 0 0\n", false,
@@ -265,8 +270,27 @@ TEST(TouchstoneReader, RefusalsNameTheFileLineAndCause)
          false, ", line 4: [Matrix Format] \"Diagonal\" is not Full, Lower or Upper"},
         {"[Version] 3.0", "x.s1p", "[Version] 3.0\n# Hz S RI\n[Number of Ports] 1\n[Network Data]\n1 0 0\n[End]\n",
          false, ", line 1: [Version] \"3.0\": this reader knows versions 2.0 and 2.1 (a file without [Version] is version 1)"},
-        {"no [End]", "x.s1p", v2 + "[Number of Ports] 1\n[Network Data]\n1 0 0\n", false,
-         ": a version 2 file ends with [End], this one has none"},
+        {"no [End]", "x.s1p", v2 + "[Number of Ports] 1\n[Network Data]\n1 0 0\n\n", false,
+         ", line 5: the file ends without [End], which ends a version 2 file"},
+        {"[Number of Frequencies] and the data disagree", "x.s1p",
+         v2 + "[Number of Ports] 1\n[Number of Frequencies] 2\n[Network Data]\n1 0 0\n[End]\n", false,
+         ", line 4: [Number of Frequencies] 2 but the data hold 1 point"},
+        {"a two-port without [Two-Port Data Order]", "x.s2p",
+         v2 + "[Number of Ports] 2\n[Network Data]\n1 1 0 0 0 0 0 1 0\n[End]\n", false,
+         ", line 4: [Network Data] of a two-port comes without [Two-Port Data Order] (12_21 or 21_12), which a "
+         "version 2 two-port file gives before its data"},
+        {"[Two-Port Data Order] twice", "x.s2p",
+         v2 + "[Number of Ports] 2\n[Two-Port Data Order] 12_21\n[Two-Port Data Order] 21_12\n[Network Data]\n"
+              "1 1 0 0 0 0 0 1 0\n[End]\n",
+         false, ", line 5: [Two-Port Data Order] given again (first on line 4)"},
+        // a keyword that would change what the data mean is not passed over
+        {"[Mixed-Mode Order]", "x.s2p",
+         v2 + "[Number of Ports] 2\n[Two-Port Data Order] 12_21\n[Mixed-Mode Order] D1,2 C1,2\n[Network Data]\n"
+              "1 1 0 0 0 0 0 1 0\n[End]\n",
+         false, ", line 5: [Mixed-Mode Order] gives mixed-mode data, which this reader does not read (it reads "
+                "single-ended data)"},
+        {"an unknown keyword", "x.s1p", v2 + "[Number of Ports] 1\n[Port Names] a\n[Network Data]\n1 0 0\n[End]\n",
+         false, ", line 4: [Port Names] is no keyword of Touchstone versions 1 to 2.1"},
         {"[Network Data] before [Number of Ports]", "x.s1p", v2 + "[Network Data]\n[Number of Ports] 1\n1 0 0\n[End]\n", false,
          ", line 3: [Network Data] comes before [Number of Ports], which a version 2 file gives first"},
         {"two [Network Data] blocks", "x.s1p", v2 + "[Number of Ports] 1\n[Network Data]\n1 0 0\n[Network Data]\n2 0 0\n[End]\n",
