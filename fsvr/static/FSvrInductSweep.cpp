@@ -268,8 +268,6 @@ void addStats(const InductStats& from, InductStats* to)
 
 // The cells of excitation i's first system: the skin split of the conductors, graded from the faces
 // while the filaments stay within the cap, and the plane cells.
-// The cells of excitation i's first system: the skin split of the conductors, graded from the faces
-// while the filaments stay within the cap, and the plane cells.
 void splitCells(InductModel* m, int32_t i)
 {
     const int32_t records = static_cast<int32_t>(m->conductors.size());
