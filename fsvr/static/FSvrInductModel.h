@@ -1,5 +1,5 @@
-// The static solver's inductance extraction: the job built from the session, the filament model
-// with its adaptive refinement, and the impedance sweep over the excitations.
+// The static solver's inductance extraction: the job built from the session and the filament model
+// with its adaptive refinement.
 #pragma once
 
 #include <cstdint>
@@ -143,8 +143,6 @@ struct FSvrStaticTuning {
                                     // every excitation, each step splitting the share of all filaments
 };
 FSvrStaticTuning& fsvrStaticTuning();
-// Counters of the last sweep.
-const InductStats& fsvrStaticLastStats();
 
 // Skin depth in micrometres of conductivity sigma (S/m) at f MHz.
 double fsvrSkinDepth(double sigma, double freqMHz);
@@ -188,20 +186,5 @@ void fsvrPlaneCells(InductModel* model, int32_t i);
 void fsvrNumberFilaments(InductModel* model);
 // One refinement step from the solution x of the last solve (order filamentCount - layerMode).
 void fsvrRefine(InductModel* model, const cxNumber* x);
-
-// Builds the mesh matrix D^T Z D and the self-impedance vector of the present filaments; keeps
-// the last ones (and their factor) when the filaments and blocks are those of the last assembly.
-int32_t fsvrAssembleZ(InductModel* model);
-// Solves the model's mesh system for nrhs right-hand sides at once (x holds them column after
-// column on entry) with the factor of the mesh matrix, factoring it first when it has none (the
-// mesh matrix is released then).
-int32_t fsvrCSymSolve(InductModel* model, cxNumber* x, int32_t nrhs = 1);
-// Inverts the conductor current matrix into the impedance result.
-int32_t fsvrReduceZ(InductModel* model);
-// Fills the job's resistance and inductance rows: 0, -1 (no return path or a singular system),
-// FSvrCode::MEMORY, or FSvrCode::ERROR when the sweep (in any of its threads) threw anything but
-// exhausted memory, with the job's cause naming the excitation and what was thrown. No exception
-// leaves it.
-int32_t fsvrInductSweep(InductJob* job);
 
 }  // namespace ORV

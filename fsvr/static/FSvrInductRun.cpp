@@ -11,6 +11,7 @@
 #include "fsvr/core/FSvrRecordOps.h"
 #include "fsvr/core/GeomList.h"
 #include "fsvr/static/FSvrInductModel.h"
+#include "fsvr/static/FSvrInductSweep.h"
 
 namespace ORV {
 

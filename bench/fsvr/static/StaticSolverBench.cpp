@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fsvr/static/FSvrInductModel.h"
+#include "fsvr/static/FSvrInductSweep.h"
 #include "tests/fsvr/static/StaticRoot.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fsvr/static/FSvrInductModel.h"
+#include "fsvr/static/FSvrInductSweep.h"
 #include "tests/fsvr/static/StaticRoot.h"
 
 int main(int argc, char** argv)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "fsvr/static/FSvrInductModel.h"
+#include "fsvr/static/FSvrMeshAssembly.h"
+#include "fsvr/static/FSvrMeshSolve.h"
 #include "fsvr/static/FSvrTwoLevel.h"
 
 namespace {

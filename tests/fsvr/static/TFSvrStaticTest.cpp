@@ -11,6 +11,7 @@
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/static/FSvrInductModel.h"
 #include "fsvr/static/FSvrInductRun.h"
+#include "fsvr/static/FSvrInductSweep.h"
 #include "fsvr/static/FSvrPartialL.h"
 
 namespace {
