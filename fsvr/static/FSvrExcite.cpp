@@ -6,6 +6,7 @@
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/static/FSvrMeshAssembly.h"
 #include "fsvr/static/FSvrMeshSolve.h"
+#include "fsvr/static/FSvrRefine.h"
 #include "fsvr/static/FSvrTwoLevel.h"
 
 namespace ORV {
@@ -19,26 +20,30 @@ int32_t lastFilament(const InductModel& m, int32_t c)
     return (c + 1 < records ? m.conductors[c + 1].first : m.filamentCount) - 1;
 }
 
-// The patterns inside the refining conductors: their cumulative unknowns but the last.
-void innerPatterns(const InductModel& m, std::vector<int32_t>* inner)
+// The patterns inside the conductors the rule refines: their cumulative unknowns but the last.
+void innerPatterns(const InductModel& m, const InductRefineRule& rule, std::vector<int32_t>* inner)
 {
     const int32_t records = static_cast<int32_t>(m.conductors.size());
     const int32_t order = m.filamentCount - m.layerMode;
     inner->clear();
     for (int32_t r = 0; r < records; ++r)
-        if (m.refinable[r])
+        if (rule.Refines(r))
             for (int32_t q = m.conductors[r].first; q < std::min(order, lastFilament(m, r)); ++q) inner->push_back(q);
 }
 
+// A refined system is solved by the iteration over the first system's factor while the inner
+// patterns of its refining conductors hold fewer than kInnerShare of its unknowns: to a relative
+// residual of kIterationTolerance within kMostIterations iterations.
+constexpr double kInnerShare = 0.7;
+constexpr double kIterationTolerance = 1e-10;
+constexpr int32_t kMostIterations = 200;
+
 // Solves the present mesh system for x (the right-hand side on entry): by the iteration over the
-// coarse level while the inner patterns hold fewer than kInnerShare of the unknowns, else (or when
-// it does not converge) by the factorisation. 0, -1 (a singular system) or FSvrCode::MEMORY.
+// coarse level where the inner patterns allow, else (or when it does not converge) by the
+// factorisation. 0, -1 (a singular system) or FSvrCode::MEMORY.
 int32_t solveSystem(InductModel* m, const TwoLevelCoarse& coarse, const std::vector<int32_t>& inner,
                     std::vector<cxNumber>* x)
 {
-    constexpr double kInnerShare = 0.7;
-    constexpr double kIterationTolerance = 1e-10;
-    constexpr int32_t kMostIterations = 200;
     const int32_t order = m->filamentCount - m->layerMode;
     std::vector<int32_t> baseOf;
     std::vector<double> area;
@@ -87,26 +92,15 @@ void fsvrReleaseRefinement(InductModel* m)
         for (FilamentCell* cell : rec.cells) fsvrReleaseChildren(cell);
 }
 
-// Only the conductors that carry the excitation's current refine: the excited one, the return
-// (loop mode) and, from the first solve on, every conductor whose net current is at least
-// kJoinShare of the excited one's. Each step trial-splits their strongest filaments: the regrid
-// fraction of all filaments, or where that is fewer that fraction of theirs (at least kLeastShare
-// of theirs in the first kShareSteps steps), so an excitation's refined part does not grow with
-// the number of conductors; the others keep the cells of the first system. After at least kLeastSteps
-// (kShareSteps for a single line, which has no mutual entries)
-// steps (within the maximum regrid count; the real parts, hence R and above all its off-diagonal
-// entries, converge slowly and not monotonically, so a step-to-step test after four steps stops
-// up to 8% short of them) the refinement stops once every refining conductor's
-// current moved by at most the regrid threshold of the excited conductor's current (real and
-// imaginary parts apart). The refined systems are solved by the iteration over the first system's
-// factor (fsvrTwoLevelSolve) while the refining conductors hold at most kInnerShare of the
-// unknowns, else (or when it does not converge) by the factorisation.
+// Only the conductors that carry the excitation's current refine, by the refinement rule: the
+// excited one, the return (loop mode) and, from the first solve on, those carrying a share of the
+// excited one's current. Each step trial-splits their strongest filaments, so an excitation's
+// refined part does not grow with the number of conductors; the others keep the cells of the
+// first system. After the rule's least steps, within the maximum regrid count, the refinement
+// stops once every refining conductor's current moved by at most the regrid threshold of the
+// excited conductor's current (real and imaginary parts apart).
 int32_t fsvrExcite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
 {
-    constexpr double kJoinShare = 0.1;
-    constexpr double kLeastShare = 0.2;
-    constexpr int32_t kShareSteps = 4;
-    constexpr int32_t kLeastSteps = 6;
     const int32_t records = static_cast<int32_t>(m->conductors.size());
     const int32_t k = records - m->layerMode;
     const bool loop = m->layerMode == 1;
@@ -114,11 +108,8 @@ int32_t fsvrExcite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
     cur->assign(static_cast<std::size_t>(k), cxNumber(0.0, 0.0));
     std::vector<cxNumber> x;
     const int32_t maxSteps = std::max(1, m->maxRegrid);
-    // A single line has no mutual entries: the steps beyond the fourth are for those.
-    const int32_t leastSteps = std::min(maxSteps, k > 1 ? kLeastSteps : kShareSteps);
-    m->refinable.assign(static_cast<std::size_t>(records), m->refineAll ? 1 : 0);
-    m->refinable[i] = 1;
-    if (loop) m->refinable[records - 1] = 1;
+    const int32_t leastSteps = InductRefineRule::LeastSteps(k, maxSteps);
+    InductRefineRule rule = InductRefineRule::Excitation(records, i, loop, m->refineAll);
     fsvrFirstCells(m, i);
     TwoLevelCoarse coarse;
     std::vector<int32_t> inner;
@@ -126,13 +117,8 @@ int32_t fsvrExcite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
     int32_t status = 0;
     for (int32_t step = 0;
          step < maxSteps && (step < leastSteps || !(f <= m->regridThresh && g <= m->regridThresh)); ++step) {
-        if (step == 1)
-            for (int32_t c = 0; c < k; ++c)
-                if (std::abs((*cur)[c]) >= kJoinShare * std::abs((*cur)[i])) m->refinable[c] = 1;
-        if (step > 0) {
-            m->leastShare = step <= kShareSteps ? kLeastShare : 0.0;
-            fsvrRefine(m, x.data());
-        }
+        if (step == 1) rule.Join(*cur, i);
+        if (step > 0) fsvrRefine(m, x.data(), rule.AtStep(step));
         fsvrNumberFilaments(m);
         m->stats.maxFilaments = std::max(m->stats.maxFilaments, m->filamentCount);
         status = fsvrAssembleZ(m);
@@ -143,7 +129,7 @@ int32_t fsvrExcite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
         x[lastFilament(*m, i)] = 1.0;
         if (loop && i > 0) x[lastFilament(*m, i - 1)] = -1.0;
         inner.clear();
-        if (step > 0 && m->mesh.elem) innerPatterns(*m, &inner);
+        if (step > 0 && m->mesh.elem) innerPatterns(*m, rule, &inner);
         status = solveSystem(m, coarse, inner, &x);
         if (status != 0) break;
         // The first system is the coarse level of the later ones (an excitation of one step keeps
@@ -156,14 +142,12 @@ int32_t fsvrExcite(InductModel* m, int32_t i, std::vector<cxNumber>* cur)
         const double re = std::fabs((*cur)[i].real()), im = std::fabs((*cur)[i].imag());
         f = g = 0.0;
         for (int32_t c = 0; c < k; ++c)
-            if (m->refinable[c]) {
+            if (rule.Refines(c)) {
                 f = std::max(f, std::fabs(prev[c].real() - (*cur)[c].real()) / re);
                 g = std::max(g, std::fabs(prev[c].imag() - (*cur)[c].imag()) / im);
             }
         prev = *cur;
     }
-    m->refinable.clear();
-    m->leastShare = 0.0;
     fsvrReleaseRefinement(m);
     return status;
 }

@@ -1,5 +1,5 @@
 // The static solver's inductance extraction: the job built from the session and the filament model
-// with its adaptive refinement.
+// (its cells, conductor records and the state of its mesh system).
 #pragma once
 
 #include <cstdint>
@@ -117,11 +117,7 @@ struct InductModel {
     int32_t threads = 0;
     bool memo = true;
     int32_t maxFilaments = 0;
-    // Records whose leaves the refinement may split (empty: all), and the least share of their
-    // leaves a step splits (within the regrid fraction of all leaves).
-    std::vector<uint8_t> refinable;
-    double leastShare = 0.0;
-    bool refineAll = false;
+    bool refineAll = false;  // every record refines in every excitation
     InductStats stats;
 
     InductModel() = default;
@@ -167,9 +163,6 @@ void fsvrSkinSplit(FilamentCell* cell, double delta);
 // middle; leaves it as it is when that would give more than maxLeaves leaves (> 0) or when it spans
 // some 1e12 skin depths or more. The leaf count after.
 int64_t fsvrSkinGrade(FilamentCell* cell, double delta, int64_t maxLeaves);
-// The pattern and split shares for a trial cell's four children (left-upper, left-lower,
-// right-upper, right-lower).
-void fsvrChooseSplit(const FilamentCell* const children[4], int32_t* pattern, double* p, double* s);
 
 // Builds the model from the job: 0; -2 planes in partial mode; -1 loop mode without any return
 // path (nothing is built then).
@@ -184,7 +177,5 @@ double fsvrPlaneMargin(const FilamentCell* cell, const InductModel& model);
 void fsvrPlaneCells(InductModel* model, int32_t i);
 // Numbers the filaments: first filament of each record, the filament order and block starts.
 void fsvrNumberFilaments(InductModel* model);
-// One refinement step from the solution x of the last solve (order filamentCount - layerMode).
-void fsvrRefine(InductModel* model, const cxNumber* x);
 
 }  // namespace ORV
