@@ -6,7 +6,9 @@
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/static/FSvrMeshAssembly.h"
 #include "fsvr/static/FSvrMeshSolve.h"
+#include "fsvr/static/FSvrPlaneCells.h"
 #include "fsvr/static/FSvrRefine.h"
+#include "fsvr/static/FSvrSkinSplit.h"
 #include "fsvr/static/FSvrTwoLevel.h"
 
 namespace ORV {

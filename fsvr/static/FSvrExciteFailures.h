@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fsvr/core/FSvrWorkerFailure.h"
-#include "fsvr/static/FSvrInductModel.h"
+#include "fsvr/static/FSvrInductJob.h"
 
 namespace ORV {
 

@@ -8,6 +8,7 @@
 
 #include "fsvr/static/FSvrExciteFailures.h"
 #include "fsvr/static/FSvrInductModel.h"
+#include "fsvr/static/FSvrStaticTuning.h"
 
 namespace ORV {
 

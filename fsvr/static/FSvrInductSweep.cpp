@@ -7,6 +7,7 @@
 #include "fsvr/core/FSvrWorkerFailure.h"
 #include "fsvr/static/FSvrExciteFailures.h"
 #include "fsvr/static/FSvrExciteWorkers.h"
+#include "fsvr/static/FSvrStaticTuning.h"
 
 namespace ORV {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "fsvr/static/FSvrInductModel.h"
 #include "fsvr/static/FSvrInductSweep.h"
+#include "fsvr/static/FSvrStaticTuning.h"
 #include "tests/fsvr/static/StaticRoot.h"
 
 int main(int argc, char** argv)

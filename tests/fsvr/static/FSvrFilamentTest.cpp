@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "fsvr/static/FSvrFilamentCell.h"
 #include "fsvr/static/FSvrInductModel.h"
 #include "fsvr/static/FSvrMeshAssembly.h"
 #include "fsvr/static/FSvrMeshSolve.h"
 #include "fsvr/static/FSvrPartialL.h"
+#include "fsvr/static/FSvrPlaneCells.h"
 #include "fsvr/static/FSvrRefine.h"
+#include "fsvr/static/FSvrSkinSplit.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "fsvr/static/FSvrMeshAssembly.h"
 #include "fsvr/static/FSvrMeshSolve.h"
 #include "fsvr/static/FSvrRefine.h"
+#include "fsvr/static/FSvrSkinSplit.h"
 #include "fsvr/static/FSvrTwoLevel.h"
 
 namespace {
