@@ -10,7 +10,7 @@
 // plane (the stack-ups of fsvr_static_scaling as the static solver sees them). --workers 1
 // refines the excitations one after the other, each factorisation with --threads threads (large
 // reference solves); --all 1 refines every conductor in every excitation, each step splitting the
-// --frac share of all filaments (the reference's rule).
+// --frac share of all filaments, in the first steps at least the refinement rule's least share.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
