@@ -40,7 +40,8 @@ std::size_t workerMemory()
     return static_cast<std::size_t>(pages) * static_cast<std::size_t>(size) / 8;
 }
 constexpr double kWorkerBytes = 32.0;
-// Growth of the systems by the refinement from the first one (2.4 in the stack-ups measured).
+// The worker count allows for each excitation's largest system at kGrowth times the order of its
+// first one.
 constexpr double kGrowth = 2.5;
 
 void addStats(const InductStats& from, InductStats* to)
