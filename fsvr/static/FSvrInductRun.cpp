@@ -10,7 +10,8 @@
 #include "fsvr/core/FSvrMessage.h"
 #include "fsvr/core/FSvrRecordOps.h"
 #include "fsvr/core/GeomList.h"
-#include "fsvr/static/FSvrInductModel.h"
+#include "fsvr/static/FSvrInductJob.h"
+#include "fsvr/static/FSvrInductSweep.h"
 
 namespace ORV {
 

@@ -81,9 +81,10 @@ void fsvrPackedMatVec(const CSymMatrix& a, const cxNumber* v, cxNumber* y)
 
 namespace {
 
-// The preconditioner z = P A0^-1 P^T r + sum over coarse filaments of the exact solve of their
-// inner current patterns (the cumulative unknowns from their first fine filament to the one
-// before their last: the patterns whose currents sum to 0 inside them).
+// The preconditioner z = P A0^-1 P^T r + E A_II^-1 E^T r. P carries the coarse level's currents to
+// the refined filaments, each filament taking its coarse filament's current by its share of the
+// area; A0 is the coarse level's system. A_II is the block of A over the inner unknowns, factored
+// once when the preconditioner is made; E^T picks those unknowns out of r, E adds them back.
 class TwoLevel {
 public:
     TwoLevel(const CSymMatrix& a, const TwoLevelCoarse& coarse, const std::vector<int32_t>& base,
@@ -151,7 +152,7 @@ public:
             run += mShare[k] * s[mBase[k]];
             if (k < mOrder) z[k] = run;
         }
-        // Inner patterns of the refined records.
+        // The inner block's exact solve.
         const int32_t order = static_cast<int32_t>(mInner.size());
         for (int32_t i = 0; i < order; ++i) mInnerWork[i] = r[mInner[i]];
         if (order > 0 && fsvrCSymFactorSolve(mInnerFactor, mInnerWork.data(), 1, 1) != 0) return FSVR_CSYM_BREAKDOWN;

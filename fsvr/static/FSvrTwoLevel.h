@@ -1,6 +1,7 @@
-// Solves of a refined mesh system by GMRES with a two-level preconditioner: the factor of the
-// excitation's first system (the coarse level, whose filaments the refinement only subdivides) and
-// exact solves of the current patterns inside each of its filaments.
+// Solves of a refined mesh system by restarted GMRES with a two-level preconditioner: a coarse
+// correction by the factor of the excitation's first system (the coarse level, whose filaments the
+// refinement only subdivides) and the exact solve of one block, the mesh matrix over the inner
+// unknowns of the refining conductors, factored once per solve.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +38,10 @@ struct TwoLevelStats {
 
 // Solves A x = b for the packed mesh matrix A of the refined filaments (order filaments -
 // layerMode), b in, x out. base[k] is the coarse filament that fine filament k lies in, area[k]
-// its area, blockStart its block starts; inner lists the unknowns (ascending) whose patterns the
-// second level solves exactly (the cumulative unknowns of the refined conductors but their last).
-// 0 when the relative residual reached tol within maxIterations; FSVR_CSYM_BREAKDOWN when it did
-// not or a level is singular; FSvrCode::MEMORY.
+// its area, blockStart its block starts; inner lists the unknowns (ascending) of the block that
+// the second level factors with `threads` threads and solves exactly: the cumulative unknowns of
+// the refining conductors but each one's last. 0 when the relative residual reached tol within
+// maxIterations; FSVR_CSYM_BREAKDOWN when it did not or a level is singular; FSvrCode::MEMORY.
 int32_t fsvrTwoLevelSolve(const CSymMatrix& a, const TwoLevelCoarse& coarse, const std::vector<int32_t>& base,
                           const std::vector<double>& area, const std::vector<uint8_t>& blockStart,
                           const std::vector<int32_t>& inner, int32_t threads, const cxNumber* b, cxNumber* x,

@@ -7,7 +7,8 @@
 
 #include <vector>
 
-#include "fsvr/static/FSvrInductModel.h"
+#include "fsvr/static/FSvrInductSweep.h"
+#include "fsvr/static/FSvrStaticTuning.h"
 #include "tests/fsvr/static/StaticRoot.h"
 
 namespace {

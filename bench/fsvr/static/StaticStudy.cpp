@@ -10,14 +10,15 @@
 // plane (the stack-ups of fsvr_static_scaling as the static solver sees them). --workers 1
 // refines the excitations one after the other, each factorisation with --threads threads (large
 // reference solves); --all 1 refines every conductor in every excitation, each step splitting the
-// --frac share of all filaments (the reference's rule).
+// --frac share of all filaments, in the first steps at least the refinement rule's least share.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "fsvr/static/FSvrInductModel.h"
+#include "fsvr/static/FSvrInductSweep.h"
+#include "fsvr/static/FSvrStaticTuning.h"
 #include "tests/fsvr/static/StaticRoot.h"
 
 int main(int argc, char** argv)

@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "fsvr/static/FSvrFilamentCell.h"
 #include "fsvr/static/FSvrInductModel.h"
+#include "fsvr/static/FSvrMeshAssembly.h"
+#include "fsvr/static/FSvrMeshSolve.h"
 #include "fsvr/static/FSvrPartialL.h"
+#include "fsvr/static/FSvrPlaneCells.h"
+#include "fsvr/static/FSvrRefine.h"
+#include "fsvr/static/FSvrSkinSplit.h"
 
 namespace {
 
@@ -261,28 +267,41 @@ TEST(FSvrFilament, RefineTrialSplitsTheStrongestShareOfLeaves)
     }
 }
 
-// Only the records that may refine are trial-split, and the share counts their leaves.
+// Only the records the rule refines are trial-split, and the share counts their leaves: the regrid
+// fraction of theirs where it is fewer than that of all leaves, at least the rule's least share.
 TEST(FSvrFilament, RefineSplitsOnlyTheRefiningRecords)
 {
-    InductModel m;
-    m.layerMode = 0;
-    m.regridFrac = 0.12;
-    m.conductors.resize(2);
-    for (int32_t r = 0; r < 2; ++r)
-        for (int32_t k = 0; k < 50; ++k) m.conductors[r].cells.push_back(fsvrNewCell(60 * r + k, 0, 1, 1, 5.8e7));
-    m.planeSlotStart = 50;
-    fsvrNumberFilaments(&m);
-    m.refinable = {0, 1};
-    // Record 0 carries the stronger currents (100 - k), record 1 the weaker (50 - k).
-    std::vector<cxNumber> x(100);
-    for (int32_t r = 0; r < 2; ++r) {
-        double sum = 0.0;
-        for (int32_t k = 0; k < 50; ++k) x[50 * r + k] = cxNumber(sum += (r == 0 ? 100.0 : 50.0) - k, 0.0);
+    struct Case {
+        std::vector<uint8_t> refining;
+        double leastShare;
+        int32_t record;  // the record whose strongest leaves are split
+        int32_t split;
+    } cases[] = {{{0, 1}, 0.0, 1, 6}, {{0, 1}, 0.2, 1, 10}, {{1, 1}, 0.0, 0, 12}, {{1, 0}, 0.3, 0, 15}};
+    for (const Case& c : cases) {
+        InductModel m;
+        m.layerMode = 0;
+        m.regridFrac = 0.12;
+        m.conductors.resize(2);
+        for (int32_t r = 0; r < 2; ++r)
+            for (int32_t k = 0; k < 50; ++k)
+                m.conductors[r].cells.push_back(fsvrNewCell(60 * r + k, 0, 1, 1, 5.8e7));
+        m.planeSlotStart = 50;
+        fsvrNumberFilaments(&m);
+        // Record 0 carries the stronger currents (100 - k), record 1 the weaker (50 - k).
+        std::vector<cxNumber> x(100);
+        for (int32_t r = 0; r < 2; ++r) {
+            double sum = 0.0;
+            for (int32_t k = 0; k < 50; ++k) x[50 * r + k] = cxNumber(sum += (r == 0 ? 100.0 : 50.0) - k, 0.0);
+        }
+        InductRefineRule rule;
+        rule.refining = c.refining;
+        rule.leastShare = c.leastShare;
+        fsvrRefine(&m, x.data(), rule);
+        for (int32_t r = 0; r < 2; ++r)
+            for (int32_t k = 0; k < 50; ++k)
+                EXPECT_EQ(m.conductors[r].cells[k]->trial == 1, r == c.record && k < c.split)
+                    << c.leastShare << ": " << r << " " << k;
     }
-    fsvrRefine(&m, x.data());
-    for (int32_t r = 0; r < 2; ++r)
-        for (int32_t k = 0; k < 50; ++k)
-            EXPECT_EQ(m.conductors[r].cells[k]->trial == 1, r == 1 && k < 6) << r << " " << k;
 }
 
 TEST(FSvrFilament, LeavesWithoutCurrentAreNeverTrialSplit)

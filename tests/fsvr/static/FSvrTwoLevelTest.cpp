@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "fsvr/static/FSvrInductModel.h"
+#include "fsvr/static/FSvrMeshAssembly.h"
+#include "fsvr/static/FSvrMeshSolve.h"
+#include "fsvr/static/FSvrRefine.h"
+#include "fsvr/static/FSvrSkinSplit.h"
 #include "fsvr/static/FSvrTwoLevel.h"
 
 namespace {
@@ -58,14 +62,15 @@ TEST(FSvrTwoLevel, RefinedSolvesEqualTheFactorisation)
         InductModel m;
         Bars(&m, c.layerMode);
         m.regridFrac = 0.3;
-        m.refinable.assign(m.conductors.size(), 0);
-        for (int32_t r : c.refining) m.refinable[r] = 1;
+        InductRefineRule rule;
+        rule.refining.assign(m.conductors.size(), 0);
+        for (int32_t r : c.refining) rule.refining[r] = 1;
         std::vector<cxNumber> x;
         TwoLevelCoarse coarse;
         FirstSystem(&m, &x, &coarse);
         // Two refinement steps from the first solution (the second one's trial cells settled).
         for (int step = 0; step < 2; ++step) {
-            fsvrRefine(&m, x.data());
+            fsvrRefine(&m, x.data(), rule);
             fsvrNumberFilaments(&m);
             ASSERT_EQ(fsvrAssembleZ(&m), 0);
             x = Excitation(m);

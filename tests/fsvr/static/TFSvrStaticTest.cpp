@@ -9,9 +9,10 @@
 
 #include "StaticRoot.h"
 #include "fsvr/core/FSvrCodes.h"
-#include "fsvr/static/FSvrInductModel.h"
 #include "fsvr/static/FSvrInductRun.h"
+#include "fsvr/static/FSvrInductSweep.h"
 #include "fsvr/static/FSvrPartialL.h"
+#include "fsvr/static/FSvrStaticTuning.h"
 
 namespace {
 

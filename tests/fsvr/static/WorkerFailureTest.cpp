@@ -16,7 +16,7 @@
 #include "StaticRoot.h"
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/core/FSvrWorkerFailure.h"
-#include "fsvr/static/FSvrInductModel.h"
+#include "fsvr/static/FSvrStaticTuning.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "fsvr/core/FSvrRecordOps.h"
 #include "fsvr/core/TFSvrBase.h"
-#include "fsvr/static/FSvrInductModel.h"
 #include "fsvr/static/FSvrPartialL.h"
+#include "fsvr/static/FSvrStaticTuning.h"
 #include "fsvr/static/TFSvrStatic.h"
 
 using namespace ORV;

@@ -1,0 +1,11 @@
+#include "fsvr/static/FSvrStaticTuning.h"
+
+namespace ORV {
+
+FSvrStaticTuning& fsvrStaticTuning()
+{
+    static FSvrStaticTuning tuning;
+    return tuning;
+}
+
+}  // namespace ORV
