@@ -76,16 +76,34 @@ void takeImpedances(const double* z, SparamData& data, std::vector<SparamNotice>
     }
 }
 
+// The reader's refusal without the path it begins with.
+std::string withoutPath(const std::string& refusal, const std::string& path)
+{
+    if (refusal.compare(0, path.size(), path) == 0) {
+        size_t at = path.size();
+        if (refusal.compare(at, 2, ", ") == 0 || refusal.compare(at, 2, ": ") == 0)
+            return refusal.substr(at + 2);
+    }
+    return refusal;
+}
+
 int readCiti(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices, std::string& cause)
 {
     TCTReader r(nullptr);
+    bool read = false;
+    std::string thrown;
     try {
-        if (!r.Read(path)) {
-            cause = "its header, frequency list and data blocks do not fit one another";
-            return kParseError;
-        }
+        read = r.Read(path);
     } catch (const std::string& line) {
-        cause = "the value line \"" + line.substr(0, 40) + "\" does not read";
+        thrown = line;
+    }
+    if (!read) {
+        if (!r.Refusal().empty())
+            cause = withoutPath(r.Refusal(), path);
+        else if (!thrown.empty())
+            cause = "the value line \"" + thrown.substr(0, 40) + "\" does not read";
+        else
+            cause = "its header, frequency list and data blocks do not fit one another";
         return kParseError;
     }
     if (!startsWith(r.VarName(), "FREQ")) {
@@ -106,17 +124,6 @@ int readCiti(const std::string& path, SparamData& data, std::vector<SparamNotice
     takeMatrices(r, data);
     takeImpedances(r.RefImpedances(), data, notices, [](double z) { return z >= 1.0 && z < 200.0; });
     return 0;
-}
-
-// The reader's refusal without the path it begins with.
-std::string withoutPath(const std::string& refusal, const std::string& path)
-{
-    if (refusal.compare(0, path.size(), path) == 0) {
-        size_t at = path.size();
-        if (refusal.compare(at, 2, ", ") == 0 || refusal.compare(at, 2, ": ") == 0)
-            return refusal.substr(at + 2);
-    }
-    return refusal;
 }
 
 int readTouchstone(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices,

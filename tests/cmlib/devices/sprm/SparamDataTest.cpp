@@ -212,6 +212,34 @@ TEST(SparamData, RefusedFiles)
     EXPECT_EQ(sparamRead(dir.Path() + "/missing.s2p", d, notes), 4003);
 }
 
+// A damaged CITIfile is refused with the reader's own cause: its line and what is wrong there.
+TEST(SparamData, CitiRefusalsGiveTheReadersLine)
+{
+    orvtest::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* cause;  // the cause begins so
+    };
+    const std::string head = "CITIFILE A.01.00\nNAME X\nVAR FREQ MAG 2\nDATA S[1,1] RI\n";
+    const std::vector<Case> cases = {
+        {"a list that ends early", head + "VAR_LIST_BEGIN\n1e9\n", "the frequency list does not end"},
+        {"a value that does not read", head + "VAR_LIST_BEGIN\n1e9\n2e9\nVAR_LIST_END\nBEGIN\n0.5,x\n0.5,0\nEND\n",
+         "line "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Path() + "/d.citi";
+        orvtest::WriteFile(path, c.text);
+        SparamData d;
+        std::vector<SparamNotice> notes;
+        std::string cause;
+        EXPECT_EQ(sparamRead(path, d, notes, &cause), 4003);
+        EXPECT_EQ(cause.rfind(c.cause, 0), 0u) << cause;
+        EXPECT_EQ(cause.find(path), std::string::npos) << cause;
+    }
+}
+
 TEST(SparamData, TouchstoneOrderImpedanceAndReciprocity)
 {
     orvtest::TempDir dir;
