@@ -387,10 +387,11 @@ int TAMIModel::InitChain(double* impulseMatrix, int rows, int aggressors, double
                              : nullptr;
     };
     if (!OLDER_BUILD && !impulseMatrix) {
+        // No impulse response to equalise: refused, as a failure.
         TLogger::Instance().Log(LOG_ERROR, "AMI_Init: impulse_matrix is null.");
         NoteFailure("AMI_Init: impulse_matrix is null.");
-    }
-    if (!TimingUsable()) {
+        result = false;
+    } else if (!TimingUsable()) {
         TLogger::Instance().Log(LOG_ERROR, "%s", mTimingReason.c_str());
         NoteFailure(mTimingReason);
         result = false;
