@@ -75,6 +75,11 @@ bool TDFE::Setup()
     AveragesSetting();
     OptionalNumber(KEY_BAND, 0.0, 0.0, kMaxBandGHz, "GHz; without effect");
     BitPatternSetting();
+    if (ModulationType() == TAMIModel::MOD_OTHER)
+        TLogger::Instance().Log(LOG_WARNING,
+                                "DFE: MDL_MOD_TYPE \"%s\" is none of MOD_TYPE_NRZ, "
+                                "MOD_TYPE_DUO_BINARY, MOD_TYPE_PAM4: the DFE makes no decisions",
+                                Owner()->Value(TAMIModel::ENTRY_MOD_TYPE).c_str());
     mEngine->Setup(ntap, level, ModulationType(), BitTime());
     const bool cdrOk = mCdr->Setup();
     ReadBlockSettings();

@@ -228,6 +228,20 @@ TEST(DfeStage, ImpulseResponseTooLongToHoldFailsSetup)
     }
 }
 
+struct TLogCapture {
+    std::ostringstream text;
+    TLogCapture() { TLogger::Instance().SetSecondStream(&text); }
+    ~TLogCapture() { TLogger::Instance().SetSecondStream(nullptr); }
+};
+
+std::size_t countOf(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 TEST(DfeStage, SlicerThresholdsFollowTheModelModulation)
 {
     struct Case {
@@ -242,10 +256,18 @@ TEST(DfeStage, SlicerThresholdsFollowTheModelModulation)
         {"(MDL_MOD_TYPE PAM4)", {}, 0.0},  // no modulation the slicer knows: decides 0
     };
     for (const Case& c : cases) {
+        TLogCapture log;
         Model m(paramsWith(std::string(c.front) + " (DFE_PARM_LEVEL 1.5)"));
         ASSERT_EQ(m.Init(), 1) << c.front;
         EXPECT_EQ(m.dfe->Engine()->Thresholds(), c.thresholds) << c.front;
         EXPECT_EQ(m.dfe->Slice(0.7).decision, c.slice07) << c.front;
+        // A modulation the slicer does not know is warned, naming it.
+        const bool unknown = c.slice07 == 0.0 && c.thresholds.empty();
+        EXPECT_EQ(countOf(log.text.str(), "DFE: MDL_MOD_TYPE \"PAM4\" is none of MOD_TYPE_NRZ, "
+                                          "MOD_TYPE_DUO_BINARY, MOD_TYPE_PAM4: the DFE makes no "
+                                          "decisions"),
+                  unknown ? 1u : 0u)
+            << c.front << log.text.str();
     }
 }
 
@@ -357,19 +379,6 @@ TEST(DfeStage, NewInitRestartsTimingAndTapsButNotTheClock)
         ASSERT_NEAR(clockAgain[i] - next, clockFresh[i + 1], 1e-18) << i;
 }
 
-struct TLogCapture {
-    std::ostringstream text;
-    TLogCapture() { TLogger::Instance().SetSecondStream(&text); }
-    ~TLogCapture() { TLogger::Instance().SetSecondStream(nullptr); }
-};
-
-std::size_t countOf(const std::string& text, const std::string& part)
-{
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
 
 // A model bit time half the host's makes the clock recovery decide twice per host bit: each
 // block's array still gets one time per bit it starts and the -1, in order, and the times that
