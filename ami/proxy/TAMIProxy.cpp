@@ -16,7 +16,6 @@
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 #include "foundation/os/OsProcess.h"
-#include "variants/OlderBuild.h"
 #include "variants/proxy/OlderExchangeFiles.h"
 
 namespace ORV {
@@ -89,7 +88,7 @@ std::string ExitProblem(int status)
 // The exchange file of call number n named by a SAVE or LOAD key's value.
 std::string ExchangeFile(const std::string& value, int n)
 {
-    if constexpr (OLDER_BUILD)
+    if constexpr (OLDER_EXCHANGE_FILES)
         return value;
     return gNumberedRecordName(value, n);
 }
@@ -213,7 +212,7 @@ bool TAMIProxy::LoadLibs(bool save)
         for (const auto& f : found)
             Log().Log(LOG_INFO, MessageText(5), f.name, f.found ? "Yes" : "No");
     }
-    if constexpr (OLDER_BUILD)
+    if constexpr (OLDER_EXCHANGE_FILES)
         DefaultExchangeFiles();
 
     if (!IsSet(KEY_INIT_CALL) && !IsSet(KEY_GWAV_CALL))
