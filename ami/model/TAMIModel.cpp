@@ -373,6 +373,7 @@ int TAMIModel::InitChain(double* impulseMatrix, int rows, int aggressors, double
     // The host lays its bits and sizes its clock arrays by these, from time 0 again.
     mInitSampleInterval = sampleInterval;
     mInitBitTime = bitTime;
+    mHostClocks.Start(sampleInterval, bitTime);
     mClock = TOlderClock();
     mFailure.clear();
     bool result = true;
@@ -435,6 +436,8 @@ int TAMIModel::InitChain(double* impulseMatrix, int rows, int aggressors, double
 
 int TAMIModel::GetWave(double* wave, int size, double* clockTimes, char** paramsOut)
 {
+    // The host's clock array: what the call records read and write of it.
+    const int clockEntries = mHostClocks.Next(size);
     if (mRefused || !TimingUsable()) {
         // Init refused a setting or this timing: no stage runs, no clock is reported.
         if (clockTimes && size > 0)
@@ -458,7 +461,8 @@ int TAMIModel::GetWave(double* wave, int size, double* clockTimes, char** params
     if (saving) {
         const std::string input = OLDER_SINGLE_CALL_RECORDS ? std::string(OLDER_GETWAVE_RECORD)
                                                             : "_GetWave_Inp" + number + ".txt";
-        ok = SaveGetWaveRecord(RecordName(input), wave, wave ? size : 0, clockTimes, paramsOut);
+        ok = SaveGetWaveRecord(RecordName(input), wave, wave ? size : 0, clockTimes, clockEntries,
+                               paramsOut);
     }
     const bool setup = mKeepsState ? ok : SetupAll();
     const bool processed = ProcessAll(wave, size, clockTimes);
@@ -468,7 +472,7 @@ int TAMIModel::GetWave(double* wave, int size, double* clockTimes, char** params
         return (setup && processed) ? 1 : 0;
     ++mCallCounter;
     const bool saved = SaveGetWaveRecord(RecordName("_GetWave_Out" + number + ".txt"), wave,
-                                         wave ? size : 0, clockTimes, paramsOut);
+                                         wave ? size : 0, clockTimes, clockEntries, paramsOut);
     return (setup && processed && saved) ? 1 : 0;
 }
 

@@ -325,6 +325,7 @@ int TAMIProxy::Init(double* impulseMatrix, int rows, int aggressors, double samp
                     double bitTime, char* paramsIn, char** paramsOut, char** msg)
 {
     LogStage("AMI_Init");
+    mHostClocks.Start(sampleInterval, bitTime);
     const int n = mCallCounter++;
     const std::string saveName = ExchangeFile(KeyValue(KEY_INIT_SAVE), n);
     const std::string loadName = ExchangeFile(KeyValue(KEY_INIT_LOAD), n);
@@ -387,10 +388,12 @@ int TAMIProxy::GetWave(double* wave, int size, double* clockTimes, char** params
     char* localOut = nullptr;
     char** out = paramsOut ? paramsOut : &localOut;
     const int count = wave ? std::max(size, 0) : 0;
+    // The host's clock array: what the records read and write of it.
+    const int clockEntries = mHostClocks.Next(size);
 
     bool result = !mLibraryFailed;
     if (!saveName.empty())
-        result = SaveGetWaveRecord(saveName, wave, count, clockTimes, out) && result;
+        result = SaveGetWaveRecord(saveName, wave, count, clockTimes, clockEntries, out) && result;
 
     std::string lastWritten = saveName;
     if (mUser.IsLoaded() && !mUser.getWave)
@@ -407,7 +410,8 @@ int TAMIProxy::GetWave(double* wave, int size, double* clockTimes, char** params
         const std::string base = IsSet(KEY_GWAV_CALL) ? saveName : loadName;
         if (!base.empty()) {
             lastWritten = base + "API";
-            result = SaveGetWaveRecord(lastWritten, wave, count, clockTimes, out) && result;
+            result =
+                SaveGetWaveRecord(lastWritten, wave, count, clockTimes, clockEntries, out) && result;
         }
     }
 
@@ -417,7 +421,9 @@ int TAMIProxy::GetWave(double* wave, int size, double* clockTimes, char** params
     if (!loadName.empty()) {
         TRecordText outText;
         const std::string file = ReadableRecord(loadName, lastWritten);
-        result = LoadGetWaveRecord(file, wave, std::size_t(count), clockTimes, outText) && result;
+        result = LoadGetWaveRecord(file, wave, std::size_t(count), clockTimes,
+                                   std::size_t(clockEntries), outText) &&
+                 result;
         ApplyText(outText, SLOT_GETWAVE_OUT, paramsOut);
     }
     return result ? 1 : 0;
