@@ -1,5 +1,6 @@
 #include "foundation/TCfgObject.h"
 
+#include <atomic>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -12,7 +13,6 @@
 #include "foundation/InputFile.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
-#include "variants/OlderBuild.h"
 
 namespace ORV {
 
@@ -22,6 +22,9 @@ namespace {
 const int MAX_LIST_ITEMS = 1000000;
 
 const int BANNER_WIDTH = 77;
+
+// Set once as the library loads and read by every Load and Save after.
+std::atomic<bool> gKeepFileNames{true};
 
 std::string Pad(const std::string& text)
 {
@@ -318,10 +321,19 @@ void TCfgObject::VisitBreadthFirst(const std::function<void(TCfgObject*)>& visit
     }
 }
 
+void TCfgObject::KeepFileNames(bool keep)
+{
+    gKeepFileNames.store(keep, std::memory_order_relaxed);
+}
+
+bool TCfgObject::KeepsFileNames()
+{
+    return gKeepFileNames.load(std::memory_order_relaxed);
+}
+
 bool TCfgObject::Load(const std::string& path)
 {
-    // The older build's objects do not remember their file.
-    const std::string remembered = OLDER_BUILD ? std::string() : path;
+    const std::string remembered = KeepsFileNames() ? path : std::string();
     mFileName = remembered;
     std::string text;
     if (!gReadInputText(path, text))
@@ -342,7 +354,7 @@ bool TCfgObject::Load(const std::string& path)
 
 bool TCfgObject::Save(const std::string& path)
 {
-    if constexpr (!OLDER_BUILD)
+    if (KeepsFileNames())
         mFileName = path;
     std::ofstream out(path, std::ios::out | std::ios::trunc);
     if (!out.is_open())

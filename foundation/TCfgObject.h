@@ -32,7 +32,7 @@ public:
 
     // Reads the file and applies it to this object and its children (breadth-first); false when
     // the file does not open or any Validate answers false. Load and Save keep the file's name
-    // (FileName), except in the older build.
+    // (FileName) when KeepsFileNames(); else Load clears it.
     virtual bool Load(const std::string& path);
     // Writes banner and settings of this object and its children; false when the file does not
     // open or a WriteSettings fails.
@@ -65,6 +65,12 @@ public:
 
     // The banner Save writes (five lines of 77 characters, each with its line end).
     static std::string Banner();
+
+    // Whether Load and Save keep the file's name, for every object of the library: true unless
+    // the build hands down false as the library loads (variants/foundation/OlderCfgObjects.cpp),
+    // before any object is loaded or saved.
+    static void KeepFileNames(bool keep);
+    static bool KeepsFileNames();
 
     // Accessors.
     int EntryCount() const { return mEntryCount; }

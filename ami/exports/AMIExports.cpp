@@ -21,7 +21,8 @@
 #include "foundation/Guard.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
-#include "variants/OlderBuild.h"
+#include "variants/exports/OlderNullArguments.h"
+#include "variants/msg/OlderLogCapture.h"
 
 #define ORV_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -64,14 +65,14 @@ bool Guarded(const char* where, Body body, ORV::TCaught* caught = nullptr) noexc
 }
 
 // Logs the error line of a refused AMI_Init and hands its text back in msg (the calling thread's
-// slot of failed creations); the older build captures no log and so hands back an empty text.
+// slot of failed creations); without a log capture (OLDER_NO_LOG_CAPTURE) an empty text.
 // Never throws.
 void RefuseInit(const std::string& why, char** msg) noexcept
 {
     Guarded("AMI_Init", [&] {
         ORV::gAttachCapture(true);
         ORV::TLogger::Instance().Log(ORV::LOG_ERROR, "AMI_Init failed: %s", why.c_str());
-        const std::string text = ORV::OLDER_BUILD ? std::string() : ORV::gCapturedText();
+        const std::string text = ORV::OLDER_NO_LOG_CAPTURE ? std::string() : ORV::gCapturedText();
         ORV::gDetachCapture();
         if (msg)
             *msg = ORV::gHoldFailureText(text);
@@ -116,8 +117,7 @@ ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggre
     // This call's log capture, on this thread.
     const ORV::TInitLog log;
     if (!AMI_memory_handle) {
-        // The older build refuses it without a word.
-        if constexpr (!ORV::OLDER_BUILD)
+        if constexpr (!ORV::OLDER_SILENT_NULL_ARGUMENTS)
             RefuseInit("AMI_memory_handle is null.", msg);
         return 0;
     }
@@ -147,8 +147,7 @@ ORV_EXPORT long AMI_Init(double* impulse_matrix, long number_of_rows, long aggre
             return 0;
         }
     } else {
-        // The older build refuses a null parameter string without a word.
-        if (ORV::OLDER_BUILD && !AMI_parameters_in)
+        if (ORV::OLDER_SILENT_NULL_ARGUMENTS && !AMI_parameters_in)
             return 0;
         const bool created = Guarded("AMI_Init", [&] {
             instance = ORV::gCreateInstance(AMI_parameters_in, sample_interval, bit_time, call);

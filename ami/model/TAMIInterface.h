@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ami/model/THostClockArrays.h"
+
 namespace ORV {
 
 class TAMIParam;
@@ -58,6 +60,9 @@ protected:
     std::string mName;
     std::string mLibraryText;
     int32_t mCallCounter = 0;
+    // The host's clock arrays since the last Init: Init starts them, every GetWave takes its
+    // block's.
+    THostClockArrays mHostClocks;
 
 private:
     std::string mInitFailure;

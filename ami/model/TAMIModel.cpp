@@ -14,8 +14,9 @@
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
-#include "variants/OlderBuild.h"
+#include "variants/model/OlderCallRecords.h"
 #include "variants/model/OlderClockTimes.h"
+#include "variants/model/OlderModelLog.h"
 
 namespace ORV {
 
@@ -39,7 +40,7 @@ const TEntryDef ENTRIES[TAMIModel::ENTRY_COUNT] = {
 
 void LogStatus(const char* step, bool ok)
 {
-    if constexpr (!OLDER_BUILD)
+    if constexpr (!OLDER_QUIET_MODEL)
         TLogger::Instance().Log(LOG_INFO, MessageText(3), step, ok ? "OK" : "Failed");
 }
 
@@ -132,7 +133,7 @@ bool TAMIModel::DefineKeys(TAMIParam& tree)
             continue;
         TSubStage* prototype = TStageRegistry::FindPrototype(name);
         if (!prototype) {
-            if constexpr (!OLDER_BUILD)
+            if constexpr (!OLDER_QUIET_MODEL)
                 TLogger::Instance().Log(LOG_WARNING, "MDL_SUB_MODS: no stage is named %s; it is skipped.",
                                         name.c_str());
             continue;
@@ -145,9 +146,9 @@ bool TAMIModel::DefineKeys(TAMIParam& tree)
             mKeepsState = true;
     }
 
-    // The older build keeps "MDL_INP_SAVE" as written: a file-name prefix.
+    // A folder (a file-name prefix as written for OLDER_SINGLE_CALL_RECORDS).
     std::string folder = Value(ENTRY_INP_SAVE);
-    if (!OLDER_BUILD && !folder.empty()) {
+    if (!OLDER_SINGLE_CALL_RECORDS && !folder.empty()) {
         folder = gReplaceAll(folder, "\\", "/");
         if (folder.back() != '/')
             folder += '/';
@@ -157,7 +158,7 @@ bool TAMIModel::DefineKeys(TAMIParam& tree)
     const int index = FindName(Value(ENTRY_MOD_TYPE), MODULATIONS, 3);
     mModulation = index < 0 ? MOD_OTHER : index;
 
-    if constexpr (!OLDER_BUILD)
+    if constexpr (!OLDER_QUIET_MODEL)
         TLogger::Instance().Log(LOG_INFO, MessageText(8), ModelName().c_str());
     return true;
 }
@@ -206,7 +207,7 @@ bool TAMIModel::ResetAll()
 bool TAMIModel::ProcessAll(double* samples, int count, double* clockTimes)
 {
     // The host learns that no clock times follow unless a stage (clock recovery) writes them.
-    if (!OLDER_BUILD && clockTimes && samples && count > 0)
+    if (!OLDER_MODEL_CLOCK_TIMES && clockTimes && samples && count > 0)
         clockTimes[0] = -1.0;
     const bool given = FiniteBlock(samples, count, nullptr);
     bool ok = given;
@@ -222,7 +223,7 @@ bool TAMIModel::ProcessAll(double* samples, int count, double* clockTimes)
             break;
         }
     }
-    if constexpr (OLDER_BUILD)
+    if constexpr (OLDER_MODEL_CLOCK_TIMES)
         gOlderClockTimes(clockTimes, samples ? count : 0, mInitSampleInterval, mInitBitTime,
                          mClock);
     return ok;
@@ -245,7 +246,7 @@ bool TAMIModel::FiniteBlock(double* samples, int count, const TSubStage* stage)
 
 std::string TAMIModel::RecordName(const std::string& suffix) const
 {
-    if constexpr (OLDER_BUILD)
+    if constexpr (OLDER_SINGLE_CALL_RECORDS)
         return SaveFolder() + suffix;
     return SaveFolder() + gSafeNameComponent(ModelName()) + suffix;
 }
@@ -368,11 +369,11 @@ int TAMIModel::InitChain(double* impulseMatrix, int rows, int aggressors, double
 {
     const bool saving = !SaveFolder().empty();
     const int recordRows = impulseMatrix ? rows : 0;
-    // The older build writes one record, before the chain runs.
-    const char* const inputRecord = OLDER_BUILD ? "_Init.txt" : "_Init_Inp.txt";
+    const char* const inputRecord = OLDER_SINGLE_CALL_RECORDS ? OLDER_INIT_RECORD : "_Init_Inp.txt";
     // The host lays its bits and sizes its clock arrays by these, from time 0 again.
     mInitSampleInterval = sampleInterval;
     mInitBitTime = bitTime;
+    mHostClocks.Start(sampleInterval, bitTime);
     mClock = TOlderClock();
     mFailure.clear();
     bool result = true;
@@ -386,7 +387,7 @@ int TAMIModel::InitChain(double* impulseMatrix, int rows, int aggressors, double
         return impulseMatrix ? impulseMatrix + std::size_t(c) * std::size_t(rows > 0 ? rows : 0)
                              : nullptr;
     };
-    if (!OLDER_BUILD && !impulseMatrix) {
+    if (!OLDER_QUIET_MODEL && !impulseMatrix) {
         // No impulse response to equalise: refused, as a failure.
         TLogger::Instance().Log(LOG_ERROR, "AMI_Init: impulse_matrix is null.");
         NoteFailure("AMI_Init: impulse_matrix is null.");
@@ -421,7 +422,7 @@ int TAMIModel::InitChain(double* impulseMatrix, int rows, int aggressors, double
             LogStatus("Reset", result);
         }
     }
-    if (saving && !OLDER_BUILD &&
+    if (saving && !OLDER_SINGLE_CALL_RECORDS &&
         !SaveInitRecord(RecordName("_Init_Out.txt"), impulseMatrix, recordRows, aggressors,
                         sampleInterval, bitTime, paramsIn, paramsOut, msg)) {
         result = false;
@@ -436,6 +437,8 @@ int TAMIModel::InitChain(double* impulseMatrix, int rows, int aggressors, double
 
 int TAMIModel::GetWave(double* wave, int size, double* clockTimes, char** paramsOut)
 {
+    // The host's clock array: what the call records read and write of it.
+    const int clockEntries = mHostClocks.Next(size);
     if (mRefused || !TimingUsable()) {
         // Init refused a setting or this timing: no stage runs, no clock is reported.
         if (clockTimes && size > 0)
@@ -453,24 +456,24 @@ int TAMIModel::GetWave(double* wave, int size, double* clockTimes, char** params
         return 1;
     }
     const bool saving = !SaveFolder().empty();
-    // The call record is named only when recording; the older build writes one record, to the
-    // same file at every call.
+    // The call record is named only when recording.
     const std::string number = saving ? toText(mCallCounter) : std::string();
     bool ok = true;
     if (saving) {
-        const std::string input =
-            OLDER_BUILD ? std::string("_GetWave.txt") : "_GetWave_Inp" + number + ".txt";
-        ok = SaveGetWaveRecord(RecordName(input), wave, wave ? size : 0, clockTimes, paramsOut);
+        const std::string input = OLDER_SINGLE_CALL_RECORDS ? std::string(OLDER_GETWAVE_RECORD)
+                                                            : "_GetWave_Inp" + number + ".txt";
+        ok = SaveGetWaveRecord(RecordName(input), wave, wave ? size : 0, clockTimes, clockEntries,
+                               paramsOut);
     }
     const bool setup = mKeepsState ? ok : SetupAll();
     const bool processed = ProcessAll(wave, size, clockTimes);
     if (processed && paramsOut)
         *paramsOut = HoldText(SLOT_GETWAVE_OUT, ParamsOutText());
-    if (!saving || OLDER_BUILD)
+    if (!saving || OLDER_SINGLE_CALL_RECORDS)
         return (setup && processed) ? 1 : 0;
     ++mCallCounter;
     const bool saved = SaveGetWaveRecord(RecordName("_GetWave_Out" + number + ".txt"), wave,
-                                         wave ? size : 0, clockTimes, paramsOut);
+                                         wave ? size : 0, clockTimes, clockEntries, paramsOut);
     return (setup && processed && saved) ? 1 : 0;
 }
 

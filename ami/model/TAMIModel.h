@@ -56,9 +56,9 @@ public:
     bool SetupAll();
     // Reset of every stage; also forgets every stage's convolution history.
     bool ResetAll();
-    // Every stage on the block. With clockTimes given, the full build first writes -1 at entry 0
-    // (what a chain that writes no clock times leaves); the older build writes the clock times
-    // after the chain (variants/model/OlderClockTimes.h).
+    // Every stage on the block. With clockTimes given, first writes -1 at entry 0 (what a chain
+    // that writes no clock times leaves); with OLDER_MODEL_CLOCK_TIMES writes the clock times
+    // after the chain instead (variants/model/OlderClockTimes.h).
     bool ProcessAll(double* samples, int count, double* clockTimes);
     virtual const std::string& MsgText() const { return mMsgText; }
     virtual const std::string& ParamsOutText() const { return mParamsOut; }
@@ -86,8 +86,8 @@ public:
     double HostSamplesPerBit() const { return mInitBitTime / mInitSampleInterval; }
     bool KeepsStateFlag() const { return mKeepsState; }
     const std::vector<TSubStage*>& Chain() const { return mChain; }
-    // Folder prefix of the call records ("" when none are written); in the older build a
-    // file-name prefix, as the user wrote it.
+    // Folder prefix of the call records ("" when none are written); with
+    // OLDER_SINGLE_CALL_RECORDS a file-name prefix, as the user wrote it.
     const std::string& SaveFolder() const { return Value(ENTRY_INP_SAVE); }
 
 private:
@@ -130,8 +130,8 @@ private:
     std::string mMsgText;
     std::vector<TSubStage*> mChain;
     int mModulation = MOD_NRZ;
-    // The sample interval and bit time the last AMI_Init received, and (older build) the
-    // running clock of ProcessAll since then.
+    // The sample interval and bit time the last AMI_Init received, and the running clock of
+    // ProcessAll since then (OLDER_MODEL_CLOCK_TIMES).
     TOlderClock mClock;
     double mInitSampleInterval = 0.0;
     double mInitBitTime = 0.0;

@@ -15,7 +15,8 @@
 #include "foundation/Number.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
-#include "variants/OlderBuild.h"
+#include "variants/model/OlderInstances.h"
+#include "variants/msg/OlderLogCapture.h"
 
 namespace ORV {
 
@@ -36,9 +37,7 @@ struct TInstanceSlot {
 namespace {
 
 const char* const KEY_PROXY_TYPE = "IBISAMI_PROXY_TYPE";
-const char* const VERSION_TEXT = OLDER_BUILD ? "V1.10" : "V1.20";
-// The older build names every proxy so and leaves the built-in model unnamed.
-const char* const OLDER_PROXY_NAME = "OrvaneProxy";
+const char* const VERSION_TEXT = OLDER_INSTANCES ? OLDER_VERSION_TEXT : "V1.20";
 const char* const OS_TYPE = "Linux64";
 
 // Every instance created and not closed since, by handle, and the current instance; the lock is
@@ -276,8 +275,7 @@ TAMIInterface* TInstanceCall::Make(const char* paramsIn, double sampleInterval, 
 {
     TLogger& log = TLogger::Instance();
     log.SetConsoleOutput(true);
-    // The older build does not capture the log of instance creation.
-    if constexpr (!OLDER_BUILD)
+    if constexpr (!OLDER_NO_LOG_CAPTURE)
         gAttachCapture(true);
     if (!why.empty())
         log.Log(LOG_INFO, "%s", why.c_str());
@@ -287,14 +285,14 @@ TAMIInterface* TInstanceCall::Make(const char* paramsIn, double sampleInterval, 
     const std::string text = paramsIn;
     if (text.empty())
         ORV_THROW("Empty AMI parameter string.");
-    if constexpr (!OLDER_BUILD) {
+    if constexpr (!OLDER_INSTANCES) {
         const std::string unbalanced = TAMIParam::Unbalanced(text);
         if (!unbalanced.empty())
             log.Log(LOG_WARNING,
                     "AMI parameter string does not balance: %s; settings may be dropped.",
                     unbalanced.c_str());
     }
-    const std::string name = OLDER_BUILD ? std::string() : gModelNameOf(text);
+    const std::string name = OLDER_INSTANCES ? std::string() : gModelNameOf(text);
 
     TAMIParam tree;
     tree.Parse(text);
@@ -302,7 +300,7 @@ TAMIInterface* TInstanceCall::Make(const char* paramsIn, double sampleInterval, 
     bool proxy = false;
     if (tree.FindParam(KEY_PROXY_TYPE, TAMIParam::TYPE_STRING)) {
         if (TProxyCreator creator = gProxyCreator()) {
-            instance = creator(OLDER_BUILD ? std::string(OLDER_PROXY_NAME) : name);
+            instance = creator(OLDER_INSTANCES ? std::string(OLDER_PROXY_NAME) : name);
             proxy = instance != nullptr;
         } else {
             log.Log(LOG_WARNING, "No proxy model in this build; %s is built as the built-in model.",
@@ -414,7 +412,7 @@ int gInitInstance(TAMIInterface& instance, double* impulseMatrix, int rows, int 
     const int result = instance.Init(impulseMatrix, rows, aggressors, sampleInterval, bitTime,
                                      paramsIn, paramsOut, &own);
     const std::string ownText = own ? own : "";
-    if constexpr (OLDER_BUILD) {
+    if constexpr (OLDER_NO_LOG_CAPTURE) {
         // Only the message Init itself gave.
         if (msg)
             *msg = instance.HoldText(TAMIInterface::SLOT_MSG, ownText);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "variants/OlderBuild.h"
 #include "variants/msg/OlderMessages.h"
 
 namespace ORV {
@@ -51,7 +50,7 @@ thread_local char tMessageBuffer[256];
 
 const char* MessageCatalogueText(int number)
 {
-    if constexpr (OLDER_BUILD)
+    if constexpr (OLDER_MESSAGE_CATALOGUE)
         return gOlderCatalogueText(gOlderMessageNumber(number));
     return (number >= 0 && number < CATALOGUE_SIZE) ? CATALOGUE[number] : "";
 }
@@ -59,7 +58,7 @@ const char* MessageCatalogueText(int number)
 const char* MessageText(int number)
 {
     int shown = number;
-    if constexpr (OLDER_BUILD) {
+    if constexpr (OLDER_MESSAGE_CATALOGUE) {
         // Under the older build's own number; a message it does not have is an empty text.
         shown = gOlderMessageNumber(number);
         if (shown < 0)

@@ -16,7 +16,7 @@
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
-#include "variants/OlderBuild.h"
+#include "variants/preset/OlderPresetRows.h"
 
 namespace ORV {
 
@@ -64,8 +64,8 @@ int gApplyPresetTable(TAMIModel& model, const char* paramsIn, TAMIParam& tree)
         return 1;
 
     int row = rowNumber;
-    if constexpr (OLDER_BUILD) {
-        // Only an explicit row is applied: a negative one applies nothing.
+    if constexpr (OLDER_EXPLICIT_PRESET_ROWS) {
+        // A negative row applies nothing.
         if (row < 0)
             return 1;
     } else {

@@ -16,7 +16,6 @@
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 #include "foundation/os/OsProcess.h"
-#include "variants/OlderBuild.h"
 #include "variants/proxy/OlderExchangeFiles.h"
 
 namespace ORV {
@@ -89,7 +88,7 @@ std::string ExitProblem(int status)
 // The exchange file of call number n named by a SAVE or LOAD key's value.
 std::string ExchangeFile(const std::string& value, int n)
 {
-    if constexpr (OLDER_BUILD)
+    if constexpr (OLDER_EXCHANGE_FILES)
         return value;
     return gNumberedRecordName(value, n);
 }
@@ -213,7 +212,7 @@ bool TAMIProxy::LoadLibs(bool save)
         for (const auto& f : found)
             Log().Log(LOG_INFO, MessageText(5), f.name, f.found ? "Yes" : "No");
     }
-    if constexpr (OLDER_BUILD)
+    if constexpr (OLDER_EXCHANGE_FILES)
         DefaultExchangeFiles();
 
     if (!IsSet(KEY_INIT_CALL) && !IsSet(KEY_GWAV_CALL))
@@ -326,6 +325,7 @@ int TAMIProxy::Init(double* impulseMatrix, int rows, int aggressors, double samp
                     double bitTime, char* paramsIn, char** paramsOut, char** msg)
 {
     LogStage("AMI_Init");
+    mHostClocks.Start(sampleInterval, bitTime);
     const int n = mCallCounter++;
     const std::string saveName = ExchangeFile(KeyValue(KEY_INIT_SAVE), n);
     const std::string loadName = ExchangeFile(KeyValue(KEY_INIT_LOAD), n);
@@ -388,10 +388,12 @@ int TAMIProxy::GetWave(double* wave, int size, double* clockTimes, char** params
     char* localOut = nullptr;
     char** out = paramsOut ? paramsOut : &localOut;
     const int count = wave ? std::max(size, 0) : 0;
+    // The host's clock array: what the records read and write of it.
+    const int clockEntries = mHostClocks.Next(size);
 
     bool result = !mLibraryFailed;
     if (!saveName.empty())
-        result = SaveGetWaveRecord(saveName, wave, count, clockTimes, out) && result;
+        result = SaveGetWaveRecord(saveName, wave, count, clockTimes, clockEntries, out) && result;
 
     std::string lastWritten = saveName;
     if (mUser.IsLoaded() && !mUser.getWave)
@@ -408,7 +410,8 @@ int TAMIProxy::GetWave(double* wave, int size, double* clockTimes, char** params
         const std::string base = IsSet(KEY_GWAV_CALL) ? saveName : loadName;
         if (!base.empty()) {
             lastWritten = base + "API";
-            result = SaveGetWaveRecord(lastWritten, wave, count, clockTimes, out) && result;
+            result =
+                SaveGetWaveRecord(lastWritten, wave, count, clockTimes, clockEntries, out) && result;
         }
     }
 
@@ -418,7 +421,9 @@ int TAMIProxy::GetWave(double* wave, int size, double* clockTimes, char** params
     if (!loadName.empty()) {
         TRecordText outText;
         const std::string file = ReadableRecord(loadName, lastWritten);
-        result = LoadGetWaveRecord(file, wave, std::size_t(count), clockTimes, outText) && result;
+        result = LoadGetWaveRecord(file, wave, std::size_t(count), clockTimes,
+                                   std::size_t(clockEntries), outText) &&
+                 result;
         ApplyText(outText, SLOT_GETWAVE_OUT, paramsOut);
     }
     return result ? 1 : 0;

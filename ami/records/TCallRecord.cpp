@@ -307,7 +307,7 @@ bool SaveInitRecord(const std::string& fileName, const double* impulseMatrix, in
 }
 
 bool SaveGetWaveRecord(const std::string& fileName, const double* wave, int waveSize,
-                       const double* clockTimes, char* const* parametersOut)
+                       const double* clockTimes, int clockCount, char* const* parametersOut)
 {
     const TFileNameLock named(fileName);
     TRecordWriter w(fileName);
@@ -320,7 +320,7 @@ bool SaveGetWaveRecord(const std::string& fileName, const double* wave, int wave
     w.Integer(waveSize);
     w.Header("clock_time");
     if (clockTimes)
-        w.Array(clockTimes, n);
+        w.Array(clockTimes, ElementCount(clockCount, 1));
     else
         w.Text(nullptr);
     w.Header("AMI_parameters_out");
@@ -357,14 +357,14 @@ bool LoadInitRecord(const std::string& fileName, double* impulseMatrix, std::siz
 }
 
 bool LoadGetWaveRecord(const std::string& fileName, double* wave, std::size_t waveSize,
-                       double* clockTimes, TRecordText& parametersOut)
+                       double* clockTimes, std::size_t clockCount, TRecordText& parametersOut)
 {
     TParsedRecord rec;
     if (!OpenRecord(fileName, GETWAVE_SECTIONS, rec))
         return false;
     FillArray(rec.sections[0], wave, waveSize);
     if (!IsNullSection(rec.sections[2]))
-        FillArray(rec.sections[2], clockTimes, waveSize);
+        FillArray(rec.sections[2], clockTimes, clockCount);
     TakeText(rec, 3, parametersOut);
     return true;
 }

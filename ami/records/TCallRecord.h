@@ -30,24 +30,26 @@ struct TRecordText {
 // sections of the call kind. False only when the file does not open for writing. Text arguments
 // are addresses of text pointers as the host gives them; a null address or a null pointer is
 // written as "NULL". Array values are written as "%.6e" in the "C" locale (nan and inf included).
+// A GetWave record holds the clockCount entries of the host's clock array (one per bit the block
+// starts, plus one: ami/model/THostClockArrays.h), "NULL" for a null array.
 bool SaveInitRecord(const std::string& fileName, const double* impulseMatrix, int rowSize,
                     int aggressors, double sampleInterval, double bitTime,
                     const char* parametersIn, char* const* parametersOut, char* const* msg);
 bool SaveGetWaveRecord(const std::string& fileName, const double* wave, int waveSize,
-                       const double* clockTimes, char* const* parametersOut);
+                       const double* clockTimes, int clockCount, char* const* parametersOut);
 bool SaveResolveRecord(const std::string& fileName, double bitTime, const char* parametersIn,
                        char* const* parametersOut);
 
 // Readers: a missing file logs message 22 at ERROR and gives false; otherwise message 12 at INFO.
-// An empty file gives false with nothing changed. Arrays are filled in place, at most `count`
-// values (fewer lines leave the rest unchanged); the text sections that the record reaches are
-// handed back in the TRecordText results (untouched results keep found == false). A value line
-// that does not read as a number throws that line as a std::string. A clock-time section holding
-// "NULL" leaves the caller's clock times unchanged.
+// An empty file gives false with nothing changed. Arrays are filled in place, at most their count
+// of values (count, waveSize, clockCount; fewer lines leave the rest unchanged); the text sections
+// that the record reaches are handed back in the TRecordText results (untouched results keep
+// found == false). A value line that does not read as a number throws that line as a
+// std::string. A clock-time section holding "NULL" leaves the caller's clock times unchanged.
 bool LoadInitRecord(const std::string& fileName, double* impulseMatrix, std::size_t count,
                     TRecordText& parametersOut, TRecordText& msg);
 bool LoadGetWaveRecord(const std::string& fileName, double* wave, std::size_t waveSize,
-                       double* clockTimes, TRecordText& parametersOut);
+                       double* clockTimes, std::size_t clockCount, TRecordText& parametersOut);
 bool LoadResolveRecord(const std::string& fileName, double* bitTime, TRecordText& parametersOut);
 
 // A name usable as one path component: "/", "\\" and ":" become "_", and so do leading dots.

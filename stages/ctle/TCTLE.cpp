@@ -15,7 +15,7 @@
 #include "foundation/TLogger.h"
 #include "foundation/os/OsFile.h"
 #include "stages/ctle/CtleResponse.h"
-#include "variants/OlderBuild.h"
+#include "variants/stages/ctle/OlderCtle.h"
 #include "variants/stages/ctle/OlderCtleResponse.h"
 #include "wfm/core/TWfmMemory.h"
 #include "wfm/csv/TCsvWriter.h"
@@ -77,8 +77,8 @@ const TStageKey TCTLE::kKeys[TCTLE::KEY_COUNT] = {
     {"CTLE_OUPT_FILE", "Output generated FD array for checking purpose"},
 };
 const TStageKeyRule TCTLE::kKeyRule{nullptr};
-// The older build has no response dump: its entries end before CTLE_OUPT_FILE.
-const int TCTLE::kEntryCount = OLDER_BUILD ? TCTLE::KEY_OUPT : TCTLE::KEY_COUNT;
+// Without the dump the entries end before CTLE_OUPT_FILE.
+const int TCTLE::kEntryCount = OLDER_CTLE_NO_DUMP ? TCTLE::KEY_OUPT : TCTLE::KEY_COUNT;
 
 bool wfmWriteByPattern(TWfmMemory& wave, const std::string& path,
                        const std::vector<TWfmWriter<double*>*>& writers)
@@ -95,7 +95,7 @@ bool TCTLE::DefineKeys(TAMIParam& tree)
 {
     TStageKey keys[KEY_COUNT];
     std::copy(kKeys, kKeys + KEY_COUNT, keys);
-    if constexpr (OLDER_BUILD) {
+    if constexpr (OLDER_CTLE_LISTS) {
         keys[KEY_POLE].description = OLDER_CTLE_POLE_DESCRIPTION;
         keys[KEY_ZERO].description = OLDER_CTLE_ZERO_DESCRIPTION;
     }
@@ -170,10 +170,10 @@ TCTLE::TPeaking TCTLE::Peaking() const
 
 std::vector<std::string> TCTLE::ListItems(int key) const
 {
-    // Commas or blanks between the values (blanks in front of the first one aside); in the older
-    // build commas only.
+    // Commas or blanks between the values (blanks in front of the first one aside); commas only
+    // for OLDER_CTLE_LISTS.
     std::vector<std::string> items;
-    if constexpr (OLDER_BUILD) {
+    if constexpr (OLDER_CTLE_LISTS) {
         gSplitString(Value(key), items, ",", true);
     } else {
         gSplitString(gReplaceAll(Value(key), ",", " "), items, " ", true);
@@ -186,24 +186,24 @@ std::vector<std::string> TCTLE::ListItems(int key) const
 std::vector<double> TCTLE::FrequencyList(int key, std::size_t maxCount, const char* what) const
 {
     const std::vector<std::string> items = ListItems(key);
-    if (items.size() > maxCount || (OLDER_BUILD && items.size() != maxCount))
+    if (items.size() > maxCount || (OLDER_CTLE_LISTS && items.size() != maxCount))
         throw SettingText(key) + " holds " + std::to_string(items.size()) +
-            " values; the CTLE takes " + (OLDER_BUILD ? "exactly " : "at most ") +
+            " values; the CTLE takes " + (OLDER_CTLE_LISTS ? "exactly " : "at most ") +
             std::to_string(maxCount) + " " + what + "s";
     std::vector<double> values;
     for (const std::string& item : items) {
         double v = 0.0;
         if (!gReadSettingNumber(item, v))
             throw SettingText(key) + " is not a list of numbers";
-        // The older build reads Hz as written, the full build GHz by magnitude (matlab's lists
-        // write left-half-plane roots negative).
-        if constexpr (!OLDER_BUILD)
+        // GHz by magnitude (matlab's lists write left-half-plane roots negative); Hz as written
+        // for OLDER_CTLE_LISTS.
+        if constexpr (!OLDER_CTLE_LISTS)
             v = std::fabs(v) * 1e9;
-        if (v == 0.0 || (OLDER_BUILD && !(v > 0.0))) {
-            const std::string unit = OLDER_BUILD ? "0 Hz" : "0 GHz";
+        if (v == 0.0 || (OLDER_CTLE_LISTS && !(v > 0.0))) {
+            const std::string unit = OLDER_CTLE_LISTS ? "0 Hz" : "0 GHz";
             throw SettingText(key) + " holds " + item + ": " +
                 (std::string(what) == "pole"
-                     ? "a pole at " + unit + (OLDER_BUILD ? " or below" : "") +
+                     ? "a pole at " + unit + (OLDER_CTLE_LISTS ? " or below" : "") +
                            " has no causal stable filter"
                      : "a zero frequency must lie above " + unit);
         }
@@ -211,7 +211,7 @@ std::vector<double> TCTLE::FrequencyList(int key, std::size_t maxCount, const ch
             throw SettingText(key) + " holds " + item + ", beyond the range of a number";
         if (!(v >= kMinGHz * 1e9 && v <= kMaxGHz * 1e9))
             throw SettingText(key) + " holds " + item + ": a " + what + " lies between " +
-                (OLDER_BUILD ? "1e6 and 1e12 Hz" : "0.001 and 1000 GHz") +
+                (OLDER_CTLE_LISTS ? "1e6 and 1e12 Hz" : "0.001 and 1000 GHz") +
                 " (a CTLE's poles and zeros lie between 1 MHz and 1 THz)";
         values.push_back(v);
     }
@@ -281,9 +281,9 @@ void TCTLE::CheckTable(const TTable& table, const std::vector<std::size_t>& line
     auto blank = [](const TRow& row) {
         return std::all_of(row.begin(), row.end(), [](const std::string& c) { return c.empty(); });
     };
-    // The header: the first row with cells (the older build: the first row).
+    // The header: the first row with cells (the first row for OLDER_CTLE_TABLE).
     std::size_t header = 0;
-    if constexpr (!OLDER_BUILD)
+    if constexpr (!OLDER_CTLE_TABLE)
         while (header < table.size() && blank(table[header]))
             ++header;
     if (header >= table.size())
@@ -319,8 +319,9 @@ void TCTLE::CheckTable(const TTable& table, const std::vector<std::size_t>& line
                 " is not from 0 to 1e13 Hz";
         if (rows > 0 && !(values[0] > last))
             throw where(r) + ": frequency " + gQuoteText(row[0]) + " does not lie above the row before";
-        const double gain = OLDER_BUILD ? std::hypot(values[1], values[2])
-                                        : gCtleTableGain(table[header][first], values[1], values[2]);
+        const double gain = OLDER_CTLE_TABLE
+                                ? std::hypot(values[1], values[2])
+                                : gCtleTableGain(table[header][first], values[1], values[2]);
         if (!(gain <= kMaxTableGain))
             throw where(r) + ": the gain " + gFormat("%g", gain) + " of " + gQuoteText(row[first]) +
                 ", " + gQuoteText(row[first + 1]) + " is above 1e5 (100 dB), more than a CTLE has";
@@ -371,7 +372,7 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
         CheckTable(table, lines, column, path);
         std::string reason;
         bool read = false;
-        if constexpr (OLDER_BUILD)
+        if constexpr (OLDER_CTLE_TABLE)
             read = gOlderCtleTableResponse(table, column, response, reason);
         else
             read = gCtleTableResponse(table, column, response, reason);
@@ -380,7 +381,7 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
         return true;
     }
     case DATA_PZDT: {
-        if constexpr (OLDER_BUILD) {
+        if constexpr (OLDER_CTLE_LISTS) {
             // The lists are checked (three poles, two zeros, each above 0 Hz) before they are used.
             FrequencyList(KEY_POLE, 3, "pole");
             FrequencyList(KEY_ZERO, 2, "zero");
@@ -412,8 +413,8 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
 
 bool TCTLE::WriteDump(const std::vector<double>& response, const std::string& path)
 {
-    // The older build has no dump (and no csv writer).
-    if constexpr (OLDER_BUILD) {
+    // The form without the dump links no csv writer (the older build has none).
+    if constexpr (OLDER_CTLE_NO_DUMP) {
         return false;
     } else {
         const size_t n = response.size() / 3;
@@ -508,9 +509,9 @@ bool TCTLE::BuildPeakingImpulse(double dt, const std::string& dumpPath)
         mImpulse.assign(1, 1.0);
         return true;
     }
-    // The full build takes the causal filter of the curve (its bilinear transform); the older
-    // build the causal half of its sampled form.
-    if constexpr (!OLDER_BUILD) {
+    // The causal filter of the curve (its bilinear transform), or the causal half of its sampled
+    // form.
+    if constexpr (!OLDER_CTLE_CAUSAL_HALF) {
         if (!Converted(gCtleBilinearImpulse(grid.Rational(), dt, kThreshold, mImpulse), dt,
                        DATA_PARM))
             return false;
@@ -548,9 +549,9 @@ bool TCTLE::BuildArrayImpulse(double dt, const std::string& dumpPath)
     const int type = MatchUpper(Value(KEY_TYPE), kDataTypes, 3);
     if (!gAllFinite(response))
         NotFinite(type);
-    // The full build: the pole-zero curve as its causal filter (bilinear transform), a table in
-    // its causal form.
-    if constexpr (!OLDER_BUILD) {
+    // The pole-zero curve as its causal filter (bilinear transform), a table in its causal form;
+    // else the causal half of every sampled curve.
+    if constexpr (!OLDER_CTLE_CAUSAL_HALF) {
         if (type == DATA_PZDT)
             return Converted(gCtleBilinearImpulse(PoleZeroRational(), dt, kThreshold, mImpulse),
                              dt, type);
@@ -582,7 +583,7 @@ bool TCTLE::Setup()
 
     CheckNumbers();
     const double dt = SampleInterval();
-    const std::string dumpPath = OLDER_BUILD ? std::string() : Value(KEY_OUPT);
+    const std::string dumpPath = OLDER_CTLE_NO_DUMP ? std::string() : Value(KEY_OUPT);
     const std::string key = CacheKey(type, dt);
     if (!key.empty() && key == mCacheKey) {
         if (mImpulse.size() != mCachedImpulse.size())

@@ -8,8 +8,8 @@
 // path is new.
 //
 // The older build has ten entries (no CTLE_OUPT_FILE, no dump), reads a table's columns as real
-// and imaginary parts without resampling and the pole and zero lists in Hz with a fixed gain
-// (variants/stages/ctle/OlderCtleResponse.h).
+// and imaginary parts without resampling and the pole and zero lists in Hz with a fixed gain, and
+// takes the causal half of every sampled curve (variants/stages/ctle/OlderCtle.h).
 #pragma once
 
 #include <cstdint>

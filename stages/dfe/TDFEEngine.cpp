@@ -7,7 +7,7 @@
 #include "ami/stage/FreqRespToImpulse.h"
 #include "foundation/BitGrid.h"
 #include "stages/cdr/TCDRLoop.h"
-#include "variants/OlderBuild.h"
+#include "variants/stages/dfe/OlderDfeHistory.h"
 
 namespace ORV {
 
@@ -31,10 +31,10 @@ void subtract(double* x, int n, double value)
         x[i] -= value;
 }
 
-// n entries of zeros; the older build keeps the first ones a history holds (new places 0).
+// n entries of zeros; for OLDER_DFE_KEEPS_HISTORY the first ones a history holds (new places 0).
 void setHistory(boost::circular_buffer<double>& buf, std::size_t n)
 {
-    if constexpr (!OLDER_BUILD)
+    if constexpr (!OLDER_DFE_KEEPS_HISTORY)
         buf.clear();
     buf.set_capacity(n);
     buf.resize(n, 0.0);

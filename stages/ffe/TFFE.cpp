@@ -8,7 +8,7 @@
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
-#include "variants/OlderBuild.h"
+#include "variants/stages/ffe/OlderFfeTaps.h"
 
 namespace ORV {
 
@@ -21,8 +21,9 @@ const TStageKey TFFE::kKeys[TFFE::KEY_COUNT] = {
     {"FFE_PARM_POS2", "Tap weight for the post-cursor 2"},
     {"FFE_PARM_POS3", "Tap weight for the post-cursor 3"},
 };
-// An absent tap reads "0.0"; in the older build it stays empty, which Setup refuses.
-const TStageKeyRule TFFE::kKeyRule{LastItem, OLDER_BUILD ? "" : "0.0"};
+// An absent tap reads "0.0"; for OLDER_FFE_BLANK_TAPS_REFUSED it stays empty, which Setup
+// refuses.
+const TStageKeyRule TFFE::kKeyRule{LastItem, OLDER_FFE_BLANK_TAPS_REFUSED ? "" : "0.0"};
 
 std::vector<double> gSpacedTaps(const std::vector<double>& taps, int samplesPerUI)
 {
@@ -57,9 +58,9 @@ bool TFFE::Setup()
             if (i == MAIN_TAP)
                 continue;
             double w = 0.0;
-            // A tap given as no number ends the call; one given empty is 0 with a warning (the
-            // older build ends the call there too).
-            if (!OLDER_BUILD && IsBlank(i))
+            // A tap given as no number ends the call; one given empty is 0 with a warning (or
+            // ends the call too, OLDER_FFE_BLANK_TAPS_REFUSED).
+            if (!OLDER_FFE_BLANK_TAPS_REFUSED && IsBlank(i))
                 TLogger::Instance().Log(LOG_WARNING, MessageText(20), kKeys[i].name, "0.0");
             else
                 w = NumberSetting(i, -1.0, 1.0, "a tap weight of a unit swing");

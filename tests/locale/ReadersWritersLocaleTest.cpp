@@ -292,7 +292,7 @@ const std::vector<TRow>& Rows()
                      s += "refused " + t;
                  }
                  try {
-                     s += " wave " + std::to_string(ORV::LoadGetWaveRecord("r.txt", wave.data(), wave.size(), clocks.data(), out));
+                     s += " wave " + std::to_string(ORV::LoadGetWaveRecord("r.txt", wave.data(), wave.size(), clocks.data(), clocks.size(), out));
                  } catch (const std::string& t) {
                      s += "refused " + t;
                  }
@@ -308,7 +308,7 @@ const std::vector<TRow>& Rows()
              char text[] = "(rx (gain 0.5))";
              char* outText = text;
              ORV::SaveInitRecord("init.txt", matrix, 5, 0, 3.125e-12, 1e-10, "(rx (a 1.5))", &outText, &outText);
-             ORV::SaveGetWaveRecord("wave.txt", matrix, 5, matrix, &outText);
+             ORV::SaveGetWaveRecord("wave.txt", matrix, 5, matrix, 5, &outText);
              ORV::SaveResolveRecord("resolve.txt", 1.25e-10, "(p 0.5)", &outText);
              for (const char* f : {"init.txt", "wave.txt", "resolve.txt"})
                  s += WithoutDates(ReadFile(f));

@@ -1,7 +1,13 @@
-// The clock times that the older build's model writes after its chain has treated a block.
+// The clock times that the older build's model writes after its chain has treated a block, in
+// place of what the stages wrote (the full build writes -1 at entry 0 before the chain and leaves
+// the clock times to its stages).
 #pragma once
 
+#include "variants/OlderBuild.h"
+
 namespace ORV {
+
+inline constexpr bool OLDER_MODEL_CLOCK_TIMES = OLDER_BUILD;
 
 // The running clock of one model: the time t of the next block's first sample and the count of
 // samples treated before it, both from the last AMI_Init.

@@ -3,7 +3,11 @@
 // own number, and leaves out the messages it has no number for.
 #pragma once
 
+#include "variants/OlderBuild.h"
+
 namespace ORV {
+
+inline constexpr bool OLDER_MESSAGE_CATALOGUE = OLDER_BUILD;
 
 // The older build's number of a full-build message number; -1 when it has none.
 int gOlderMessageNumber(int fullNumber);

@@ -40,7 +40,8 @@ void BM_SaveGetWaveRecord(benchmark::State& state)
     char* out = nullptr;
     for (auto _ : state)
         benchmark::DoNotOptimize(ORV::SaveGetWaveRecord(file, b.wave.data(), int(b.wave.size()),
-                                                        b.clocks.data(), &out));
+                                                        b.clocks.data(), int(b.clocks.size()),
+                                                        &out));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -49,11 +50,12 @@ void BM_LoadGetWaveRecord(benchmark::State& state)
     TBlock b(std::size_t(state.range(0)));
     const std::string file = b.dir + "/gw.txt";
     char* out = nullptr;
-    ORV::SaveGetWaveRecord(file, b.wave.data(), int(b.wave.size()), b.clocks.data(), &out);
+    ORV::SaveGetWaveRecord(file, b.wave.data(), int(b.wave.size()), b.clocks.data(),
+                           int(b.clocks.size()), &out);
     for (auto _ : state) {
         ORV::TRecordText text;
         benchmark::DoNotOptimize(ORV::LoadGetWaveRecord(file, b.wave.data(), b.wave.size(),
-                                                        b.clocks.data(), text));
+                                                        b.clocks.data(), b.clocks.size(), text));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

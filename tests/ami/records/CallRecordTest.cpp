@@ -1,4 +1,5 @@
 // Call-record files: writers, readers and record names.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -156,20 +157,69 @@ TEST(CallRecord, GetWaveRoundTrips)
             clocks[i] = 1e-10 * double(i + 1);
         char* out = const_cast<char*>(c.out);
         ASSERT_TRUE(SaveGetWaveRecord(file, c.wave.data(), int(c.wave.size()),
-                                      c.withClocks ? clocks.data() : nullptr, &out));
+                                      c.withClocks ? clocks.data() : nullptr, int(clocks.size()),
+                                      &out));
         if (!c.withClocks) {
             EXPECT_NE(std::string::npos, ReadFile(file).find("# clock_time\nNULL\n"));
         }
         std::vector<double> wave(c.wave.size(), 42.0), backClocks(c.wave.size(), -1.0);
         TRecordText gotOut;
         ASSERT_TRUE(LoadGetWaveRecord(file, wave.data(), wave.size(),
-                                      c.readClocks ? backClocks.data() : nullptr, gotOut));
+                                      c.readClocks ? backClocks.data() : nullptr,
+                                      backClocks.size(), gotOut));
         for (std::size_t i = 0; i < wave.size(); ++i) {
             ExpectSameValue(c.wave[i], wave[i], i);
             const double expectClock = (c.withClocks && c.readClocks) ? clocks[i] : -1.0;
             ExpectSameValue(expectClock, backClocks[i], i);
         }
         ExpectText(c.out, gotOut, "out");
+    }
+}
+
+// The clock-time section holds the entries of the host's clock array, however long the block:
+// the writer reads no more of it and the reader writes no more into it (a canary behind).
+TEST(CallRecord, ClockTimesWithinTheHostsArray)
+{
+    const double canary = -4321.25;
+    struct Case {
+        const char* name;
+        int waveSize, clockCount;
+    };
+    const std::vector<Case> cases = {
+        {"a bit of four samples", 8, 3},
+        {"a sample a bit", 4, 5},
+        {"a block of no samples", 0, 1},
+        {"no entries", 4, 0},
+    };
+    TTempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.File("gw.txt");
+        const std::vector<double> wave(std::size_t(c.waveSize), 0.5);
+        std::vector<double> host(std::size_t(c.clockCount) + 4, canary);
+        for (int i = 0; i < c.clockCount; ++i)
+            host[std::size_t(i)] = 1e-10 * double(i);
+        char* out = nullptr;
+        ASSERT_TRUE(
+            SaveGetWaveRecord(file, wave.data(), c.waveSize, host.data(), c.clockCount, &out));
+        const std::vector<std::string> body = BodyLines(file);
+        const auto at = std::find(body.begin(), body.end(), "# clock_time");
+        const auto end = std::find(at, body.end(), "# AMI_parameters_out");
+        ASSERT_NE(at, body.end());
+        EXPECT_EQ(end - at - 1, c.clockCount);
+
+        // A record with a clock time per sample (a user's script may write one) fills the
+        // array's entries only.
+        std::string text = "# wave\n# wave_size\n0\n# clock_time\n";
+        for (int i = 0; i < c.waveSize + 8; ++i)
+            text += "7\n";
+        WriteFile(file, text + "# AMI_parameters_out\nNULL\n");
+        std::vector<double> back(std::size_t(c.clockCount) + 4, canary);
+        TRecordText gotOut;
+        ASSERT_TRUE(
+            LoadGetWaveRecord(file, nullptr, 0, back.data(), std::size_t(c.clockCount), gotOut));
+        for (std::size_t i = 0; i < back.size(); ++i)
+            EXPECT_EQ(back[i], i < std::size_t(c.clockCount) ? 7.0 : canary) << "entry " << i;
     }
 }
 
@@ -223,7 +273,8 @@ TEST(CallRecord, HeaderlessFilesByPosition)
     WriteFile(file, "1\n\n2\n3\n");
     std::vector<double> wave(3, 0.0), clocks(3, 0.0);
     TRecordText gwOut;
-    ASSERT_TRUE(LoadGetWaveRecord(file, wave.data(), wave.size(), clocks.data(), gwOut));
+    ASSERT_TRUE(
+        LoadGetWaveRecord(file, wave.data(), wave.size(), clocks.data(), clocks.size(), gwOut));
     EXPECT_EQ((std::vector<double>{1, 0, 0}), wave);
     EXPECT_EQ((std::vector<double>{3, 0, 0}), clocks);  // "2" was the wave-size section
     EXPECT_FALSE(gwOut.found);
@@ -232,7 +283,7 @@ TEST(CallRecord, HeaderlessFilesByPosition)
     WriteFile(file, "4\r\n5\r\n\r\n2\r\nNULL\r\n(o)\r\n");
     std::vector<double> w2(2, 0.0), c2(2, 9.0);
     TRecordText o2;
-    ASSERT_TRUE(LoadGetWaveRecord(file, w2.data(), w2.size(), c2.data(), o2));
+    ASSERT_TRUE(LoadGetWaveRecord(file, w2.data(), w2.size(), c2.data(), c2.size(), o2));
     EXPECT_EQ((std::vector<double>{4, 5}), w2);
     EXPECT_EQ((std::vector<double>{9, 9}), c2);
     ExpectText("(o)", o2, "out");
@@ -246,7 +297,8 @@ TEST(CallRecord, ArrayLengthsDifferFromTarget)
               "# wave\n1\n2\n3\n4\n# wave_size\n4\n# clock_time\n9\n# AMI_parameters_out\nx\n");
     std::vector<double> wave(2, 0.0), clocks(2, -1.0);
     TRecordText out;
-    ASSERT_TRUE(LoadGetWaveRecord(file, wave.data(), wave.size(), clocks.data(), out));
+    ASSERT_TRUE(
+        LoadGetWaveRecord(file, wave.data(), wave.size(), clocks.data(), clocks.size(), out));
     EXPECT_EQ((std::vector<double>{1, 2}), wave);      // extra values passed over
     EXPECT_EQ((std::vector<double>{9, -1}), clocks);   // short section leaves the rest
     ExpectText("x", out, "out");
@@ -269,7 +321,7 @@ TEST(CallRecord, ReaderFailures)
             WriteFile(file, c.content);
         double bit = 3.0;
         EXPECT_FALSE(LoadInitRecord(file, target.data(), target.size(), out, msg));
-        EXPECT_FALSE(LoadGetWaveRecord(file, target.data(), target.size(), nullptr, out));
+        EXPECT_FALSE(LoadGetWaveRecord(file, target.data(), target.size(), nullptr, 0, out));
         EXPECT_FALSE(LoadResolveRecord(file, &bit, out));
         EXPECT_EQ((std::vector<double>{7, 7}), target);
         EXPECT_EQ(3.0, bit);
@@ -295,10 +347,10 @@ TEST(CallRecord, WriterFailsWhenFileDoesNotOpen)
     char* out = nullptr;
     const std::string file = dir.File("no-such-dir/rec.txt");
     EXPECT_FALSE(SaveInitRecord(file, v, 1, 0, 1, 1, "(m)", &out, &out));
-    EXPECT_FALSE(SaveGetWaveRecord(file, v, 1, nullptr, &out));
+    EXPECT_FALSE(SaveGetWaveRecord(file, v, 1, nullptr, 0, &out));
     EXPECT_FALSE(SaveResolveRecord(file, 1, "(m)", nullptr));
     // Writing to a full device is a failure too.
-    EXPECT_FALSE(SaveGetWaveRecord("/dev/full", v, 1, v, &out));
+    EXPECT_FALSE(SaveGetWaveRecord("/dev/full", v, 1, v, 1, &out));
 }
 
 TEST(CallRecord, NumberedNames)

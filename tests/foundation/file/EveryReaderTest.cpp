@@ -139,7 +139,7 @@ std::vector<TReader> Readers(const std::string& scratch)
         {"LoadGetWaveRecord", "r.txt", [](const std::string& p) {
              double wave[4] = {0, 0, 0, 0}, clocks[4] = {0, 0, 0, 0};
              TRecordText out;
-             return TOutcome{!LoadGetWaveRecord(p, wave, 4, clocks, out), ""};
+             return TOutcome{!LoadGetWaveRecord(p, wave, 4, clocks, 4, out), ""};
          }},
         {"LoadResolveRecord", "r.txt", [](const std::string& p) {
              double bitTime = 0;

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // a value line that does not read
     }
     try {
-        ORV::LoadGetWaveRecord(path, wave.data(), wave.size(), clocks.data(), out);
+        ORV::LoadGetWaveRecord(path, wave.data(), wave.size(), clocks.data(), clocks.size(), out);
     } catch (const std::string&) {
     }
     try {

@@ -33,3 +33,31 @@ TEST(OlderCfgObject, RemembersNoFile)
 }
 
 }  // namespace
+
+// Both forms in every build, as the value handed down says: the forgetting form leaves the name
+// an object kept before at Save and clears it at Load.
+TEST(OlderCfgObject, EitherFormAsHandedDown)
+{
+    struct TRestore {
+        const bool keep = TCfgObject::KeepsFileNames();
+        ~TRestore() { TCfgObject::KeepFileNames(keep); }
+    } restore;
+    EXPECT_EQ(restore.keep, !OLDER_BUILD);
+    orvtest::TempDir dir;
+    const std::string first = dir.File("first.cfg"), second = dir.File("second.cfg");
+    const struct {
+        bool keep;
+        std::string afterSave, afterLoad;
+    } cases[] = {{true, second, second}, {false, first, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keep ? "keeping" : "forgetting");
+        TOne one;
+        TCfgObject::KeepFileNames(true);
+        ASSERT_TRUE(one.Save(first));
+        TCfgObject::KeepFileNames(c.keep);
+        ASSERT_TRUE(one.Save(second));
+        EXPECT_EQ(one.FileName(), c.afterSave);
+        ASSERT_TRUE(one.Load(second));
+        EXPECT_EQ(one.FileName(), c.afterLoad);
+    }
+}

@@ -10,12 +10,6 @@
 
 namespace ORV {
 
-// The older build's descriptions of the pole and zero settings.
-inline constexpr const char* OLDER_CTLE_POLE_DESCRIPTION =
-    "List of poles (like p of matlab's zp2tf)";
-inline constexpr const char* OLDER_CTLE_ZERO_DESCRIPTION =
-    "List of zeros (like z of matlab's zp2tf)";
-
 // Three poles p1..p3 and two zeros z1, z2 in Hz, as written, from comma-separated lists; gain
 // g = 10^-0.3 and k = g p1 p2 p3 / (z1 z2); 400 points f = 0, 5e7, ... 1.995e10 Hz with
 // H(f) = k (z1 + jf)(z2 + jf) / ((p1 + jf)(p2 + jf)(p3 + jf)), so H(0) = g. False when a list
