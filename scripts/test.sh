@@ -180,16 +180,33 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 tests tests-plain build-full ctest --test-dir build/full -L plain --output-on-failure -j"$jobs"
 tests tests-ami-only build-ami-only ctest --test-dir build/ami-only --output-on-failure -j"$jobs"
-# The AMI-only library under the same threads of a host (the full build's test loading it), also
-# in two copies; the models' log goes to a file, its end to the output when the test fails.
-for program in ami_threads_test ami_cold_threads_test ami_copies_test; do
-  tests "${program%_test}-ami-only" "build-full build-ami-only" bash -c '
-    ORV_AMI_TEST_LIBRARY="$PWD/build/ami-only/OrvaneAMI.so" build/full/tests/ami/threads/$0 > "$1" 2>&1
+# threads_stage NAME LOG PROGRAM VAR=VALUE...: the full build's threads test PROGRAM with the
+# libraries the variables name (ORV_AMI_TEST_LIBRARY, ORV_AMI_SECOND_LIBRARY); the models' log goes
+# to LOG, its end to the output when the test fails.
+threads_stage() {
+  local name=$1 log=$2 program=$3
+  shift 3
+  tests "$name" "build-full build-ami-only" env "$@" bash -c '
+    build/full/tests/ami/threads/$0 > "$1" 2>&1
     status=$?
     grep -aE "^\[(==========|  PASSED  |  FAILED  )\]" "$1"
     [[ $status -eq 0 ]] || tail -60 "$1"
     echo "(the whole output: $1)"
-    exit $status' "$program" "build/ami-only/$program.log"
+    exit $status' "$program" "$log"
+}
+# The AMI-only library under the same threads of a host (the full build's test loading it), also
+# in two copies.
+for program in ami_threads_test ami_cold_threads_test ami_copies_test; do
+  threads_stage "${program%_test}-ami-only" "build/ami-only/$program.log" "$program" \
+                ORV_AMI_TEST_LIBRARY="$PWD/build/ami-only/OrvaneAMI.so"
+done
+# Two copies of the two builds in one process (a Tx and an Rx model of other versions), each build
+# loaded first once: the state they share is shared whichever comes first.
+for first in full ami-only; do
+  second=$([[ $first == full ]] && echo ami-only || echo full)
+  threads_stage "ami_copies-$first-first" "build/full/ami_copies-$first-first.log" ami_copies_test \
+                ORV_AMI_TEST_LIBRARY="$PWD/build/$first/OrvaneAMI.so" \
+                ORV_AMI_SECOND_LIBRARY="$PWD/build/$second/OrvaneAMI.so"
 done
 tests tests-sanitize build-sanitize ctest --test-dir build/sanitize -LE plain -E '_NOT_BUILT$' \
                                    --output-on-failure -j"$jobs"

@@ -3,7 +3,9 @@
 // FFTW (the CTLE's curve and the convolutions) and GSL (the CTLE's table, FFEOPT's solve): every
 // result equals the serial one, the host's own FFTW planning in another thread meanwhile
 // included, and the host's GSL error handler is in place again at the end. In the full build the
-// SPICE stages of both copies meet in the process's one embedded simulator.
+// SPICE stages of both copies meet in the process's one embedded simulator. The second copy may
+// be of the other build (ORV_AMI_SECOND_LIBRARY names its file): each copy's results are then its
+// own, and the state the copies share is shared all the same, whichever build is loaded first.
 #include "ThreadsHost.h"
 
 #include <fftw3.h>
@@ -30,10 +32,15 @@ protected:
     void SetUp() override
     {
         AmiThreads::SetUp();
-        const std::string bytes = orvtest::ReadFile(LibraryPath());
-        ASSERT_FALSE(bytes.empty()) << LibraryPath();
-        for (const char* name : {"OrvaneAMI-tx.so", "OrvaneAMI-rx.so"}) {
-            const std::string path = mDir.File(name);
+        const char* second = std::getenv("ORV_AMI_SECOND_LIBRARY");
+        mOtherBuild = second && *second;
+        const std::vector<std::string> sources = {LibraryPath(),
+                                                  mOtherBuild ? second : LibraryPath()};
+        const std::vector<std::string> names = {"OrvaneAMI-tx.so", "OrvaneAMI-rx.so"};
+        for (std::size_t c = 0; c < 2; ++c) {
+            const std::string bytes = orvtest::ReadFile(sources[c]);
+            ASSERT_FALSE(bytes.empty()) << sources[c];
+            const std::string path = mDir.File(names[c]);
             orvtest::WriteFile(path, bytes);
             mCopies.emplace_back(new TLibrary(path));
             ASSERT_TRUE(mCopies.back()->Ok()) << path << ": " << dlerror();
@@ -104,6 +111,7 @@ protected:
     std::vector<std::unique_ptr<TLibrary>> mCopies;
     std::vector<const TLibrary*> mLibs;
     std::vector<TJob> mJobs;
+    bool mOtherBuild = false;  // the second copy is of the other build
 };
 
 // Two more copies, loaded by two threads at the same moment: all four use one record of what
@@ -126,19 +134,23 @@ TEST_F(AmiCopies, CopiesLoadedAtOnceByTwoThreadsShareOneRecord)
         t.join();
     const std::vector<const TLibrary*> all = {mCopies[0].get(), mCopies[1].get(), more[0].get(),
                                               more[1].get()};
-    std::vector<std::string> names = {"OrvaneFoundationRecordV1"};
-    if (mCopies[0]->simulator)
-        names.push_back("OrvaneProcessRecordV1");
-    for (const std::string& name : names) {
+    // Every copy has the foundation's record; those of the full build the simulator's too.
+    for (const std::string name : {"OrvaneFoundationRecordV1", "OrvaneProcessRecordV1"}) {
         std::vector<void*> records;
         for (const TLibrary* lib : all) {
             ASSERT_TRUE(lib->Ok());
+            if (name == "OrvaneProcessRecordV1" && !lib->simulator)
+                continue;
             auto fn = reinterpret_cast<void* (*)()>(dlsym(lib->handle, name.c_str()));
             ASSERT_NE(fn, nullptr) << name;
             records.push_back(fn());
         }
+        if (records.empty())
+            continue;
         EXPECT_NE(records[0], nullptr) << name;
-        EXPECT_EQ(std::count(records.begin(), records.end(), records[0]), 4) << name;
+        EXPECT_EQ(std::count(records.begin(), records.end(), records[0]),
+                  std::ptrdiff_t(records.size()))
+            << name;
     }
 }
 
@@ -147,7 +159,9 @@ TEST_F(AmiCopies, EachCopyAloneGivesTheSameResults)
     for (const TJob& job : mJobs) {
         const TResult first = RunAlone(*mCopies[0], job), second = RunAlone(*mCopies[1], job);
         EXPECT_EQ(first.initResult, 1) << job.name << "\n" << first.message;
-        EXPECT_EQ(Difference(second, first), "") << job.name;
+        EXPECT_EQ(second.initResult, 1) << job.name << "\n" << second.message;
+        if (!mOtherBuild)
+            EXPECT_EQ(Difference(second, first), "") << job.name;
     }
 }
 
@@ -193,8 +207,8 @@ TEST_F(AmiCopies, SixteenThreadsOfTwoCopiesBesideTheHostsFftwGiveTheSerialResult
 // simulator's tolerances, everything else exactly.
 TEST_F(AmiCopies, SpiceStagesOfBothCopiesTakeTurnsInTheOneSimulator)
 {
-    if (!mCopies[0]->simulator)
-        GTEST_SKIP() << "no SPICE stage in this build";
+    if (!mCopies[0]->simulator || !mCopies[1]->simulator)
+        GTEST_SKIP() << "no SPICE stage in a copy";
     const TJob spice = SpiceJob();
     const TResult serial = RunAlone(*mCopies[0], spice);
     ASSERT_EQ(serial.initResult, 1) << serial.message;

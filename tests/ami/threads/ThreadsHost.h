@@ -251,12 +251,13 @@ TResult RunAlone(const TLibrary& lib, const TJob& job)
 }
 
 // Runs the jobs of a thread two at a time: both created, their blocks interleaved, the first
-// closed when done while the other goes on; each result is compared with the serial one. The
-// threads start each pair together (their Inits meet), then go at their own pace. With several
-// copies of the library, the job at place k of thread t runs on copy (t + k) % copies.
+// closed when done while the other goes on; each result is compared with the serial one of its
+// copy (serial[copy][job]). The threads start each pair together (their Inits meet), then go at
+// their own pace. With several copies of the library, the job at place k of thread t runs on copy
+// (t + k) % copies.
 void RunPairs(const std::vector<const TLibrary*>& libs, std::size_t thread,
               const std::vector<TJob>& jobs, const std::vector<int>& order,
-              const std::vector<TResult>& serial, TBarrier& start,
+              const std::vector<std::vector<TResult>>& serial, TBarrier& start,
               std::vector<std::string>& failures)
 {
     for (std::size_t k = 0; k < order.size(); k += 2) {
@@ -277,11 +278,12 @@ void RunPairs(const std::vector<const TLibrary*>& libs, std::size_t thread,
                 runs[r].Close();
                 done[r] = true;
                 --left;
-                const std::string diff = Difference(runs[r].Result(), serial[std::size_t(pair[r])]);
+                const std::size_t copy = (thread + k + r) % libs.size();
+                const std::string diff =
+                    Difference(runs[r].Result(), serial[copy][std::size_t(pair[r])]);
                 if (!diff.empty())
                     failures.push_back(jobs[std::size_t(pair[r])].name +
-                                       (libs.size() > 1 ? " on copy " +
-                                                              std::to_string((thread + k + r) % libs.size() + 1)
+                                       (libs.size() > 1 ? " on copy " + std::to_string(copy + 1)
                                                         : std::string()) +
                                        ": " + diff);
             }
@@ -299,8 +301,7 @@ protected:
     }
     void TearDown() override { ASSERT_EQ(chdir(mOldDir), 0); }
 
-    // Every job alone (on the first copy), then the threads; failures name the job and what
-    // differs.
+    // Every job alone on each copy, then the threads; failures name the job and what differs.
     std::vector<std::string> RunThreads(const TLibrary& lib, const std::vector<TJob>& jobs,
                                         const std::vector<std::vector<int>>& orders)
     {
@@ -310,12 +311,15 @@ protected:
                                         const std::vector<TJob>& jobs,
                                         const std::vector<std::vector<int>>& orders)
     {
-        std::vector<TResult> serial;
-        for (const TJob& job : jobs) {
-            serial.push_back(RunAlone(*libs.front(), job));
-            EXPECT_EQ(serial.back().initResult, 1) << job.name << "\n" << serial.back().message;
-            EXPECT_EQ(serial.back().closeResult, 1) << job.name;
-        }
+        // Copies of two builds give results of their own.
+        std::vector<std::vector<TResult>> serial(libs.size());
+        for (std::size_t c = 0; c < libs.size(); ++c)
+            for (const TJob& job : jobs) {
+                serial[c].push_back(RunAlone(*libs[c], job));
+                EXPECT_EQ(serial[c].back().initResult, 1) << job.name << "\n"
+                                                          << serial[c].back().message;
+                EXPECT_EQ(serial[c].back().closeResult, 1) << job.name;
+            }
         std::vector<std::vector<std::string>> failures(orders.size());
         // Every thread takes as many pairs, so that each start finds them all.
         std::vector<std::thread> threads;
