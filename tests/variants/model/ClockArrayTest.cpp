@@ -1,7 +1,7 @@
 // The host's clock arrays through the deliverable library of the build under test: every clock
 // recovery setting AMI_Init takes, at the ends of the ranges and their combinations, keeps each
 // block's clock times within the bits the block starts + 1 entries a host gives (a canary
-// behind), for blocks of 1 to 100,000 samples at 16, 32, 32.2 and 33.4 samples a bit, with the
+// behind), for blocks of 1 to 100,000 samples at 4, 16, 32, 32.2 and 33.4 samples a bit, with the
 // clock times a bit time apart on average; settings that would take the loop out of its bounds
 // are refused by name through the example host.
 #include <cmath>
@@ -158,7 +158,7 @@ TEST(ClockArray, EveryClockRecoverySettingStaysWithinTheHostsArray)
          "(DFE_PARM_LEVEL 1e-6)(DFE_PARM_GAIN 2e11)(DFE_PARM_NAVE 1)", false, false},
         {"the largest level", "(DFE_PARM_LEVEL 10)(DFE_PARM_GAIN 0.002)", false, false},
     };
-    const std::vector<TSamplesPerBit> ratios = {{16, 1}, {32, 1}, {161, 5}, {167, 5}};
+    const std::vector<TSamplesPerBit> ratios = {{4, 1}, {16, 1}, {32, 1}, {161, 5}, {167, 5}};
     for (const TCorner& corner : corners) {
         for (TSamplesPerBit ratio : ratios) {
             SCOPED_TRACE(std::string(corner.name) + " at " + std::to_string(ratio.Value()) +
