@@ -861,15 +861,20 @@ TEST_F(TSprmDeck, Reports)
         double v1;  // port 1's voltage when the run goes on
     };
     const std::vector<Case> cases = {
+        // two steps of 0.5 MHz up, on a grid too short for a second estimate of the 0 Hz values
         {"CITIfile at 75 ohm", "z75.citi",
          {"a1: [W4011] S-parameter file z75.citi starts at 1 MHz: the block adds 2 points below it (0 Hz and every "
-          "0.5 MHz), carried down from the first points."},
+          "0.5 MHz), carried down from the first points.",
+          "a1: [W4012] S-parameter file z75.citi starts at 1 MHz: S11 at 0 Hz is a guess, 0 carried down from 0+0j: "
+          "no second estimate could be made from its window of 5 points."},
          false, 0.6},
         {"CITIfile at 0 and 250 ohm", "z0250.citi",
          {"a1: [W4007] Reference impedance 0 ohm of port 1 cannot be used: 50 ohm is used.",
           "a1: [W4007] Reference impedance 250 ohm of port 2 cannot be used: 50 ohm is used.",
           "a1: [W4011] S-parameter file z0250.citi starts at 1 MHz: the block adds 2 points below it (0 Hz and "
-          "every 0.5 MHz), carried down from the first points."},
+          "every 0.5 MHz), carried down from the first points.",
+          "a1: [W4012] S-parameter file z0250.citi starts at 1 MHz: S11 at 0 Hz is a guess, 0 carried down from "
+          "0+0j: no second estimate could be made from its window of 5 points."},
          false, 0.5},
         {"non-reciprocal data", "onesided.s2p",
          {"a1: [W4008] S12 and S21 differ by up to 0.5: the block uses S12 for both."}, false, 0.5},
