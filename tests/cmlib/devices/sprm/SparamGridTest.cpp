@@ -2,8 +2,11 @@
 // grid form of data on a uniform grid from 0 Hz, whose values between the points are exact for
 // responses that fit the data's window however many paths they hold.
 #include "cmlib/devices/sprm/sparamData.h"
+#include "foundation/Number.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +15,22 @@
 #include <vector>
 
 using namespace ORV;
+
+namespace {
+
+// While set, fftw_malloc of at least this many bytes fails (the FFTW buffers of the library's
+// transforms take their memory from it).
+size_t gFailFftwFrom = 0;
+
+} // namespace
+
+extern "C" void* fftw_malloc(size_t n)
+{
+    if (gFailFftwFrom > 0 && n >= gFailFftwFrom)
+        return nullptr;
+    static auto* next = reinterpret_cast<void* (*)(size_t)>(dlsym(RTLD_NEXT, "fftw_malloc"));
+    return next(n);
+}
 
 namespace {
 
@@ -241,6 +260,39 @@ TEST(SparamGrid, ValuesBetweenThePointsOfResponsesThatFit)
         EXPECT_LT(atPoints, 1e-12);
         EXPECT_LT(worst, c.between);
     }
+}
+
+namespace {
+
+} // namespace
+
+// Data on a grid whose grid form cannot have its memory: the file is named with the cause and its
+// values interpolate between the points as other data do (at the points the data themselves).
+// Before, the fall-back was silent.
+TEST(SparamGrid, GridFormWithoutItsMemoryIsNamed)
+{
+    auto s = [](int i, int j, double f) { return i == j ? C() : 0.6 * delay(f, 2.25) + 0.3 * delay(f, 4.25); };
+    SparamData d = network(2, grid(0.0, 0.1, 201), s);
+    std::vector<SparamNotice> notices;
+    gFailFftwFrom = 4096;  // the grid form's 800 samples
+    const bool built = sparamBuildGrid(d, "paths.s2p", &notices);
+    gFailFftwFrom = 0;
+    EXPECT_FALSE(built);
+    EXPECT_FALSE(sparamHasGridForm(d));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].code, SparamNotice::GRID_FALLBACK);
+    EXPECT_EQ(notices[0].text, "S-parameter file paths.s2p: its grid form could not be built (no memory for 800 samples): "
+                               "its values are interpolated between the points instead.");
+    for (int k = 0; k < 200; k += 7) {
+        EXPECT_EQ(value(d, 0, 1, 0.1 * k), C(d.re(0, 1, k), d.im(0, 1, k))) << k;
+        double re = 0, im = 0;
+        sparamBetween(d, 0, 1, size_t(k), 0.5, 0.1 * k + 0.05, re, im);
+        EXPECT_LT(std::abs(value(d, 0, 1, 0.1 * k + 0.05) - C(re, im)), 1e-12) << k;
+    }
+    // with its memory, the same data have the grid form
+    notices.clear();
+    EXPECT_TRUE(sparamBuildGrid(d, "paths.s2p", &notices));
+    EXPECT_TRUE(notices.empty());
 }
 
 namespace {
@@ -491,10 +543,10 @@ TEST(SparamGrid, ZeroHertzGuessWithoutASecondEstimateIsWarned)
     }
 }
 
-// Lines between 50 ohm ports on a 100 MHz grid (a 10 ns window) against ngspice's T line: every
-// one whose echoes land beyond the window is warned, naming the entry, the time and the step that
-// would hold it; those whose echoes fit, and lumped elements whose data do not fall to 0 at the
-// band's top, on every grid, are not. Before, a 75 ohm line of 3.5 ns (17 mV off the T line), one
+// Lines between 50 ohm ports on a 100 MHz grid (a 10 ns window), and lines of a fixed part of the
+// window on 1 GHz, 100 MHz and 10 MHz grids: every one whose echoes land beyond the window is
+// warned, naming the entry, the time and the step that would hold it; those whose echoes fit, and
+// lumped elements whose data do not fall to 0 at the band's top, on every grid, are not. Before, a 75 ohm line of 3.5 ns (17 mV off the T line), one
 // of 4.9 ns whose reflection at 9.8 ns was read as -0.2 ns (107 mV off) and lines longer than half
 // the window (107 mV off) passed silently.
 TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
@@ -505,6 +557,7 @@ TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
         double step, top;
         std::function<C(int, int, double)> s;
         const char* warned;  // a part of the notice, or null for none
+        std::string part = std::string();  // with warned "": the part of the notice
     };
     auto line = [](double z, double tau) { return [=](int i, int j, double f) { return mismatched(i, j, f, z, tau); }; };
     const std::vector<Case> cases = {
@@ -523,6 +576,14 @@ TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
         all.push_back({"shunt 1 pF", step, top, [=](int i, int j, double f) { return fromChain(i, j, 1.0, 0.0, C(0, w * f * 1e-3), 1.0); }, nullptr});
         all.push_back({"series 1 nH", step, top, [=](int i, int j, double f) { return fromChain(i, j, 1.0, C(0, w * f), 0.0, 1.0); }, nullptr});
         all.push_back({"75 ohm, a fifth of the window", step, top, line(75.0, 0.2 / step), nullptr});
+        // the echoes of lines of a third, 0.35 and 0.49 of the window land at its end (before time
+        // 0, or on the 1 GHz grid, whose samples read the delay as 0.328 ns, beyond the window's
+        // three quarters), beyond it and (the reflection) just before time 0, on every grid
+        const std::string window = gFormat("S12 outlasts the %g ns window of its %g MHz step: ", 1.0 / step, 1e3 * step);
+        all.push_back({"75 ohm, a third of the window", step, top, line(75.0, 0.333 / step), "", window});
+        all.push_back({"75 ohm, 0.35 of the window", step, top, line(75.0, 0.35 / step), "", window + "its echo"});
+        all.push_back({"75 ohm, 0.49 of the window", step, top, line(75.0, 0.49 / step), "",
+                       gFormat("S11 outlasts the %g ns window of its %g MHz step: energy at -", 1.0 / step, 1e3 * step)});
     }
     for (const Case& c : all) {
         SCOPED_TRACE(c.name + " every " + std::to_string(c.step) + " GHz");
@@ -537,6 +598,7 @@ TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0].code, SparamNotice::WINDOW_SHORT);
         EXPECT_EQ(notices[0].text.rfind("S-parameter file line.s2p: ", 0), 0u) << notices[0].text;
-        EXPECT_NE(notices[0].text.find(c.warned), std::string::npos) << notices[0].text;
+        EXPECT_NE(notices[0].text.find(*c.warned ? std::string(c.warned) : c.part), std::string::npos) << notices[0].text;
+        std::printf("%s every %g GHz: %s\n", c.name.c_str(), c.step, notices[0].text.c_str());
     }
 }
