@@ -148,41 +148,43 @@ void sparamImpulseSpectrum(const SparamData& data, int i, int j, int N, double r
 // real part of the last point then).
 bool sparamNoSignChange(const SparamData& data);
 
-// Below the first point, data that do not start at 0 Hz are carried to it: each element's
-// magnitude and unwrapped phase continue along the line through its first two points (its
-// first value alone for one point), the magnitude held within 0 and max(1, |S| at the first
-// point), and the value at 0 Hz is the real part. When the points lie on a uniform grid whose
-// first point is a whole number m of steps from 0 Hz, m at most max(16, F / 5), the m points
-// below it are added (0 Hz and those between), otherwise the 0 Hz point alone. For m of 1 to 4
-// each element's added points get a second estimate (sparamLateFit on the data so extended):
-// where its 0 Hz value is more than 1 % of the final value (|1 + S_ii|, or |S_ij| and at least
-// 0.1) from the one carried down, it is taken when the late window is dead, and either way the
-// file gets a ZERO_HZ_GUESS notice (the entry furthest apart, both values), as do data further
-// up (or off a grid, a first point more than a median step up); points added besides 0 Hz give a
-// POINTS_ADDED notice. The added points stay within max(1, the data's gain): at 0 Hz the
-// reflections (the diagonal) are scaled first, by the largest common factor that brings the
-// matrix within it, the through paths kept; only when no factor does, the modes (eigenvalues)
-// beyond it are brought to it and the others kept; between 0 Hz and the first point the matrix
-// is scaled. measuredFrom counts the points added.
+// Below the first point, data that do not start at 0 Hz are carried to it: each element's magnitude
+// and unwrapped phase continue along the line through its first two points (its first value alone
+// for one point), the magnitude held within 0 and max(1, |S| at the first point), and the value at
+// 0 Hz is the real part. When the points lie on a uniform grid whose first point is a whole number
+// m of steps from 0 Hz, m at most max(16, F / 5), the m points below it are added (0 Hz and those
+// between), otherwise the 0 Hz point alone. For m of 1 to 4 each element's added points get a
+// second estimate (sparamLateFit on the data so extended): where its 0 Hz value is more than 1 % of
+// the final value (|1 + S_ii|, or |S_ij| and at least 0.1) from the one carried down, it is taken
+// when the late window is dead, and either way the file gets a ZERO_HZ_GUESS notice (the entry
+// furthest apart, both values), as do data whose second estimate cannot be made (a window too short
+// for it, unless one point on a grid too short for the grid form), data further up (or off a grid,
+// a first point more than a median step up); points added besides 0 Hz give a POINTS_ADDED notice.
+// The added points stay within max(1, the data's gain): at 0 Hz the reflections (the diagonal) are
+// scaled first, by the largest common factor that brings the matrix within it, the through paths
+// kept; only when no factor does, the modes (eigenvalues) beyond it are brought to it and the
+// others kept; between 0 Hz and the first point the matrix is scaled. measuredFrom counts the
+// points added.
 void sparamExtendToDc(SparamData& data, const std::string& path = std::string(),
                       std::vector<SparamNotice>* notices = nullptr);
 // The value that rule gives element (i, j) at f GHz (0 <= f), before any scaling.
 std::complex<double> sparamExtrapolated(const SparamData& data, int i, int j, double f);
 
-// The grid form: when the points lie at k fmax / K for k = 0 .. K (every one within a thousandth
-// of a step), K >= 16 and 2K <= 2^20, each element's response over the data's window 1 / df:
-// the inverse transform of its K + 1 points (the imaginary part at 0 Hz, which that cannot hold,
-// left out) and of Q = max(16, K) points beyond fmax that continue them (of a straight line
-// in magnitude and unwrapped phase and linear predictions of orders 1, 2, 4 and 8, the one that
-// best predicts the data's last points from those before them, its magnitudes within max(1, the
-// data's largest)) under a smooth fall to 0, on 2 (K + Q) samples of 1 / (2 (fmax + Q df)). The window is
-// one period of the response: split where its envelope is least in the window's last eighth (the
-// latest such sample), the samples from there on are its times before 0. An element whose own
-// delay (the linear part of its unwrapped phase) lies between impulse samples and whose
-// response, advanced by that part of an interval, gathers into fewer samples (and none at time
-// 0), keeps that part as its shift. Sets gridSteps and gridExtra (0 for other data, which keep
-// the interpolation with bulk delays). Returns whether the data have the grid form; when its
-// memory or transform cannot be had, a GRID_FALLBACK notice says so.
+// The grid form: when the points lie at k fmax / K for k = 0 .. K (every one within a thousandth of
+// a step), K >= SPARAM_MIN_GRID_STEPS and 2K <= 2^20, each element's response over the data's
+// window 1 / df: the inverse transform of its K + 1 points (the imaginary part at 0 Hz, which that
+// cannot hold, left out) and of Q = max(16, K) points beyond fmax that continue them (of a straight
+// line in magnitude and unwrapped phase and linear predictions of orders 1, 2, 4 and 8, the one
+// that best predicts the data's last points from those before them, its magnitudes within max(1,
+// the data's largest)) under a smooth fall to 0, on 2 (K + Q) samples of 1 / (2 (fmax + Q df)). The
+// window is one period of the response: split where its envelope is least in the window's last
+// eighth (at least its last 24 samples; the latest such sample), the samples from there on are its
+// times before 0. An element whose own delay (the linear part of its unwrapped phase) lies between
+// impulse samples and whose response, advanced by that part of an interval, gathers into fewer
+// samples (and none at time 0), keeps that part as its shift. Sets gridSteps and gridExtra (0 for
+// other data, which keep the interpolation with bulk delays). Returns whether the data have the
+// grid form; when its memory or transform cannot be had, a GRID_FALLBACK notice says so.
+constexpr int SPARAM_MIN_GRID_STEPS = 16;
 bool sparamBuildGrid(SparamData& data, const std::string& path = std::string(),
                      std::vector<SparamNotice>* notices = nullptr);
 
@@ -212,7 +214,9 @@ int sparamGridStart(const SparamData& data);
 // the values of element (i, j) at those points (0 Hz real) that leave its response (as the grid
 // form makes it) without a response in the late part of its window (from 0.55 of it to its times
 // before 0), least squares; dead tells whether that part then is (at most a thousandth of the
-// response's largest sample). False when the response cannot be made or that part is too short.
+// response's largest sample) and, for more than the 0 Hz point, whether the changes explain it
+// (leave at most a tenth of its RMS). False when the response cannot be made or that part is too
+// short.
 bool sparamLateFit(const SparamData& data, int i, int j, int missing, std::vector<std::complex<double>>& values,
                    bool& dead);
 

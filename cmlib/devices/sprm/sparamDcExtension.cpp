@@ -149,6 +149,7 @@ void sparamExtendToDc(SparamData& data, const std::string& path, std::vector<Spa
         int i = -1, j = -1;
         double carried = 0.0, late = 0.0, used = 0.0, apart = 0.0;
     } worst;
+    int lostI = -1, lostJ = -1;  // the first entry whose second estimate could not be made
     const bool few = steps >= 1 && steps <= kFewSteps && added == steps;
     // Off a grid from 0 Hz, a first point within a step of 0 Hz (the median of the steps) is
     // carried down that little way without a word.
@@ -169,8 +170,15 @@ void sparamExtendToDc(SparamData& data, const std::string& path, std::vector<Spa
                 bool dead = false;
                 const double carried = at(0, i, j).real();
                 const double scale = i == j ? std::fabs(1.0 + carried) : std::max(std::fabs(carried), 0.1);
-                if (!sparamLateFit(trial, i, j, added, late, dead))
+                if (!sparamLateFit(trial, i, j, added, late, dead)) {
+                    // (data one step up without the grid form's points have no second estimate to
+                    // miss: carried down that little way as off a grid)
+                    if (lostI < 0 && (added > 1 || trial.pointCount > SPARAM_MIN_GRID_STEPS)) {
+                        lostI = i;
+                        lostJ = j;
+                    }
                     continue;
+                }
                 const double apart = std::fabs(late[0].real() - carried) / std::max(scale, 1e-300);
                 if (apart > kDisagree) {
                     if (dead)
@@ -213,6 +221,12 @@ void sparamExtendToDc(SparamData& data, const std::string& path, std::vector<Spa
                                     "down and %.5g from its late window; the block uses %.5g.",
                                     path.c_str(), firstMHz, worst.i + 1, worst.j + 1, worst.carried, worst.late,
                                     worst.used)});
+    } else if (notices && lostI >= 0) {
+        notices->push_back({SparamNotice::ZERO_HZ_GUESS, lostI + 1, lostJ + 1, at(0, lostI, lostJ).real(),
+                            gFormat("S-parameter file %s starts at %.6g MHz: S%d%d at 0 Hz is a guess, %.5g carried "
+                                    "down from %.5g%+.5gj: no second estimate could be made from its window of %d points.",
+                                    path.c_str(), firstMHz, lostI + 1, lostJ + 1, at(0, lostI, lostJ).real(),
+                                    data.re(lostI, lostJ, 0), data.im(lostI, lostJ, 0), data.pointCount + added)});
     }
 
     // Passive data stay passive at the added points. At 0 Hz (real and symmetric) the reflections

@@ -23,13 +23,14 @@ namespace {
 typedef std::complex<double> C;
 
 constexpr double kGridSlack = 1e-3;   // of a step: a point this close to the grid lies on it
-constexpr int kMinGridSteps = 16;
 constexpr int kMaxGridSamples = 1 << 20;
 constexpr double kGather = 1.05;      // a shift must gather the response this much better
 constexpr double kAtZero = 1e-3;      // of the largest sample: what a shifted response may hold at 0
 constexpr int kMinExtra = 16;         // points beyond fmax, at least (else K)
 constexpr int kEnvelope = 4;          // half width of the envelope that finds the split, samples
 constexpr double kTie = 1e-24;        // of the envelope's largest (1e-12 in amplitude): as little as the least
+constexpr double kLateDead = 1e-3;     // of the largest sample: a late window this quiet is dead
+constexpr double kLateExplained = 0.1; // of its RMS: what the second estimate may leave of the late window
 
 C point(const SparamElement& e, size_t k) { return {e.points[2 * k], e.points[2 * k + 1]}; }
 
@@ -246,12 +247,12 @@ int sparamGridStart(const SparamData& data)
 
 namespace {
 
-// Whether the points lie on k fmax / K from 0 Hz with K >= kMinGridSteps and 2K within the
+// Whether the points lie on k fmax / K from 0 Hz with K >= SPARAM_MIN_GRID_STEPS and 2K within the
 // transform's largest.
 bool onGridFromZero(const SparamData& data)
 {
     const int K = data.pointCount - 1;
-    return K >= kMinGridSteps && 2.0 * K <= kMaxGridSamples && data.freq[0] == 0.0 && sparamGridStart(data) == 0;
+    return K >= SPARAM_MIN_GRID_STEPS && 2.0 * K <= kMaxGridSamples && data.freq[0] == 0.0 && sparamGridStart(data) == 0;
 }
 
 } // namespace
@@ -394,9 +395,12 @@ bool sparamLateFit(const SparamData& data, int i, int j, int missing, std::vecto
     if (matLUDecompose(rows.data(), perm.data(), U) != 0)
         return false;
     matLUSolve(rows.data(), rhs.data(), perm.data(), U);
-    double top = 0.0, rest = 0.0;
+    double top = 0.0, rest = 0.0, asIs = 0.0;
     for (double x : h)
         top = std::max(top, std::fabs(x));
+    for (int t = from; t < to; ++t)
+        asIs += h[size_t(t)] * h[size_t(t)];
+    asIs = std::sqrt(asIs / (to - from));
     for (int t = from; t < to; ++t) {
         basisAt(t);
         double r = h[size_t(t)];
@@ -409,8 +413,11 @@ bool sparamLateFit(const SparamData& data, int i, int j, int missing, std::vecto
     values[0] = data.re(i, j, 0) + rhs[0];
     for (int k = 1; k < missing; ++k)
         values[size_t(k)] = C(data.re(i, j, k), data.im(i, j, k)) + C(rhs[size_t(2 * k - 1)], rhs[size_t(2 * k)]);
-    // dead: what stays besides the changes within a thousandth of the response's largest sample
-    dead = rest <= 1e-3 * top;
+    // dead: what stays besides the changes within a thousandth of the response's largest sample;
+    // changes of more points than 0 Hz alone must also explain that part (take at least nine
+    // tenths of its RMS away): where they do not, it holds a response of its own (a tail, an
+    // echo) that their 2 missing - 1 values were only bent to
+    dead = rest <= kLateDead * top && (missing == 1 || rest <= kLateExplained * asIs);
     for (const C& v : values)
         if (!std::isfinite(v.real()) || !std::isfinite(v.imag()))
             return false;

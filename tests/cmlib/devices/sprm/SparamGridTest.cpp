@@ -2,8 +2,11 @@
 // grid form of data on a uniform grid from 0 Hz, whose values between the points are exact for
 // responses that fit the data's window however many paths they hold.
 #include "cmlib/devices/sprm/sparamData.h"
+#include "foundation/Number.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +15,22 @@
 #include <vector>
 
 using namespace ORV;
+
+namespace {
+
+// While set, fftw_malloc of at least this many bytes fails (the FFTW buffers of the library's
+// transforms take their memory from it).
+size_t gFailFftwFrom = 0;
+
+} // namespace
+
+extern "C" void* fftw_malloc(size_t n)
+{
+    if (gFailFftwFrom > 0 && n >= gFailFftwFrom)
+        return nullptr;
+    static auto* next = reinterpret_cast<void* (*)(size_t)>(dlsym(RTLD_NEXT, "fftw_malloc"));
+    return next(n);
+}
 
 namespace {
 
@@ -245,6 +264,39 @@ TEST(SparamGrid, ValuesBetweenThePointsOfResponsesThatFit)
 
 namespace {
 
+} // namespace
+
+// Data on a grid whose grid form cannot have its memory: the file is named with the cause and its
+// values interpolate between the points as other data do (at the points the data themselves).
+// Before, the fall-back was silent.
+TEST(SparamGrid, GridFormWithoutItsMemoryIsNamed)
+{
+    auto s = [](int i, int j, double f) { return i == j ? C() : 0.6 * delay(f, 2.25) + 0.3 * delay(f, 4.25); };
+    SparamData d = network(2, grid(0.0, 0.1, 201), s);
+    std::vector<SparamNotice> notices;
+    gFailFftwFrom = 4096;  // the grid form's 800 samples
+    const bool built = sparamBuildGrid(d, "paths.s2p", &notices);
+    gFailFftwFrom = 0;
+    EXPECT_FALSE(built);
+    EXPECT_FALSE(sparamHasGridForm(d));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].code, SparamNotice::GRID_FALLBACK);
+    EXPECT_EQ(notices[0].text, "S-parameter file paths.s2p: its grid form could not be built (no memory for 800 samples): "
+                               "its values are interpolated between the points instead.");
+    for (int k = 0; k < 200; k += 7) {
+        EXPECT_EQ(value(d, 0, 1, 0.1 * k), C(d.re(0, 1, k), d.im(0, 1, k))) << k;
+        double re = 0, im = 0;
+        sparamBetween(d, 0, 1, size_t(k), 0.5, 0.1 * k + 0.05, re, im);
+        EXPECT_LT(std::abs(value(d, 0, 1, 0.1 * k + 0.05) - C(re, im)), 1e-12) << k;
+    }
+    // with its memory, the same data have the grid form
+    notices.clear();
+    EXPECT_TRUE(sparamBuildGrid(d, "paths.s2p", &notices));
+    EXPECT_TRUE(notices.empty());
+}
+
+namespace {
+
 // Two-ports between 50 ohm ports from their chain matrices.
 C fromChain(int i, int j, C a, C b, C c, C d)
 {
@@ -337,21 +389,37 @@ Chain lossyLine(double f, double length, double r0, double skin, double l = 300e
     return {std::cosh(g * length), zc * std::sinh(g * length), std::sinh(g * length) / zc, std::cosh(g * length)};
 }
 
+// A measurement's noise on entry (i, j) at f GHz: some 1e-4 in each part, the same at every call.
+C noise(int i, int j, double f)
+{
+    auto part = [](double x) {
+        const double v = std::sin(x * 12.9898 + 78.233) * 43758.5453;
+        return 2e-4 * (v - std::floor(v) - 0.5);
+    };
+    const double x = f * 1000.0 + 7.0 * i + 13.0 * j;
+    return {part(x), part(x + 0.5)};
+}
+
 } // namespace
 
-// The 0 Hz value of data that start above 0 Hz: files of lossy lines, paths, a resonator, a notch
-// and a filter on a 100 MHz grid, each without its first 1, 2, 5, 10 and 30 rows, against the
-// same file with them. Every entry's value comes within 1 % of the full file's (of |1 + S_ii| for
-// a reflection, of |S_ij| and at least 0.1 for a path) or the file gets a warning naming a guess;
-// over the table the rule is no worse than the magnitude and phase carried down alone (the rule
-// before), in median and worst row. The two paths' S21 carried down from 100 and 200 MHz is 0.9483
-// for 0.9 (+5.4 % of the step); their response dead in the late window puts it at 0.9.
+// The 0 Hz value of data that start above 0 Hz: files of lossy lines, paths (also with a
+// measurement's noise), a resonator, a notch and a filter on a 100 MHz grid to 20 GHz, and two
+// short files (to 2.4 and 3 GHz), each without its first 1, 2, 3, 4, 5, 10 and 30 rows (the short
+// ones keeping two thirds of theirs), against the same file with them. Every entry's value comes
+// within 1 % of the full file's (of |1 + S_ii| for a reflection, of |S_ij| and at least 0.1 for a
+// path) or the file gets a warning naming a guess; over the table the rule is no worse than the
+// magnitude and phase carried down alone (the rule before), in median and worst row. The two
+// paths' S21 carried down from 100 and 200 MHz is 0.9483 for 0.9 (+5.4 % of the step); their
+// response dead in the late window puts it at 0.9. A second estimate that the late window's own
+// response (a tail, an echo) bent, not explained, was taken before: the lossy 75 ohm line without
+// 3 rows got S21 -0.577 at 0 Hz for 0.997 (0.999 carried down), without 4 rows -0.262.
 TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
 {
     const double w = 2.0 * kPi;  // per GHz
     struct File {
         const char* name;
         std::function<C(int, int, double)> s;
+        int points = 201;  // 0 Hz and every 100 MHz
     };
     auto paths = [](std::vector<std::pair<double, double>> p) {
         return [=](int i, int j, double f) {
@@ -367,6 +435,8 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
         {"lossy 75 ohm line 0.3 m",
          [](int i, int j, double f) { return lossyLine(f, 0.3, 1.0, 2e-4, 450e-9, 80e-12).s(i, j); }},
         {"two paths", paths({{0.6, 2.25}, {0.3, 4.25}})},
+        // as an analyser measures them: a noise of some 1e-4 on every value
+        {"two paths, measured", [&](int i, int j, double f) { return paths({{0.6, 2.25}, {0.3, 4.25}})(i, j, f) + noise(i, j, f); }},
         {"three paths", paths({{0.5, 1.0}, {0.2, 3.0}, {-0.1, 7.5}})},
         {"resonator in series", [&](int i, int j, double f) {
              if (f == 0.0)
@@ -387,13 +457,19 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
                  m = m * (k % 2 == 0 ? shuntY(C(0.0, w * f * g[k] / (50.0 * wc))) : seriesZ(C(0.0, w * f * g[k] * 50.0 / wc)));
              return m.s(i, j);
          }},
+        // a short file: 0 to 3 GHz
+        {"lossy line 1 m to 3 GHz", [](int i, int j, double f) { return lossyLine(f, 1.0, 2.0, 4e-4).s(i, j); }, 31},
+        {"line, loss linear in f, to 2.4 GHz",
+         [](int i, int j, double f) { return i == j ? 0.05 * delay(f, 0.1) : (0.94 - 0.01 * f) * delay(f, 0.4); }, 25},
     };
     std::vector<double> before, after;
-    std::printf("%-26s %5s %4s %10s %10s %10s %8s\n", "file", "rows", "S", "full", "carried", "block", "warned");
+    std::printf("%-36s %5s %4s %10s %10s %10s %8s\n", "file", "rows", "S", "full", "carried", "block", "warned");
     for (const File& file : files)
-        for (int removed : {1, 2, 5, 10, 30}) {
+        for (int removed : {1, 2, 3, 4, 5, 10, 30}) {
+            if (3 * removed > file.points)
+                continue;  // the short files keep two thirds of their points
             SCOPED_TRACE(std::string(file.name) + ", first " + std::to_string(removed) + " rows removed");
-            SparamData d = network(2, grid(0.1 * removed, 0.1, 201 - removed), file.s);
+            SparamData d = network(2, grid(0.1 * removed, 0.1, file.points - removed), file.s);
             std::vector<SparamNotice> notices;
             sparamExtendToDc(d, "file.s2p", &notices);
             ASSERT_EQ(d.freq[0], 0.0);
@@ -404,14 +480,14 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
                 for (int j = i; j < 2; ++j) {
                     const double full = file.s(i, j, 0.0).real();
                     const double scale = i == j ? std::fabs(1.0 + full) : std::max(std::fabs(full), 0.1);
-                    SparamData first = network(2, grid(0.1 * removed, 0.1, 201 - removed), file.s);
+                    SparamData first = network(2, grid(0.1 * removed, 0.1, file.points - removed), file.s);
                     const double carried = sparamExtrapolated(first, i, j, 0.0).real();
                     const double block = d.re(i, j, 0);
                     before.push_back(std::fabs(carried - full) / scale);
                     after.push_back(std::fabs(block - full) / scale);
                     if (!warned)
                         EXPECT_LE(after.back(), 0.01) << "S" << i + 1 << j + 1;
-                    std::printf("%-26s %5d  S%d%d %10.5f %10.5f %10.5f %8s\n", file.name, removed, i + 1, j + 1, full,
+                    std::printf("%-36s %5d  S%d%d %10.5f %10.5f %10.5f %8s\n", file.name, removed, i + 1, j + 1, full,
                                 carried, block, warned ? "yes" : "no");
                 }
         }
@@ -427,10 +503,50 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
     EXPECT_LE(worstAfter, worstBefore);
 }
 
-// Lines between 50 ohm ports on a 100 MHz grid (a 10 ns window) against ngspice's T line: every
-// one whose echoes land beyond the window is warned, naming the entry, the time and the step that
-// would hold it; those whose echoes fit, and lumped elements whose data do not fall to 0 at the
-// band's top, on every grid, are not. Before, a 75 ohm line of 3.5 ns (17 mV off the T line), one
+// A first point a few steps up on a grid too short for a second estimate of the 0 Hz values (the
+// late part of its window too short for the values fitted): the value carried down is named as a
+// guess. Before, it was taken without a word.
+TEST(SparamGrid, ZeroHertzGuessWithoutASecondEstimateIsWarned)
+{
+    auto line = [](int i, int j, double f) { return i == j ? 0.05 * delay(f, 0.1) : (0.94 - 0.01 * f) * delay(f, 0.4); };
+    struct Case {
+        int steps, removed;
+        const char* guess;  // the notice's text from "S12 at 0 Hz", or null for none
+    };
+    const std::vector<Case> cases = {
+        {16, 1, nullptr},  // estimates that agree
+        {16, 2, "S11 at 0 Hz is a guess, 0.05 carried down from 0.049606-0.0062667j: no second estimate could be made "
+                "from its window of 17 points."},
+        {16, 3, "S11 at 0 Hz is a guess, 0.05 carried down from 0.049114-0.0093691j: no second estimate"},
+        {16, 4, "S11 at 0 Hz is a guess"},
+        {20, 3, "S11 at 0 Hz is a guess"},
+        {32, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.steps) + " steps, " + std::to_string(c.removed) + " rows removed");
+        SparamData d = network(2, grid(0.1 * c.removed, 0.1, c.steps + 1 - c.removed), line);
+        std::vector<SparamNotice> notices;
+        sparamExtendToDc(d, "short.s2p", &notices);
+        ASSERT_EQ(d.measuredFrom, c.removed);
+        int guesses = 0;
+        for (const SparamNotice& n : notices)
+            if (n.code == SparamNotice::ZERO_HZ_GUESS) {
+                ++guesses;
+                ASSERT_NE(c.guess, nullptr) << n.text;
+                EXPECT_EQ(n.text.rfind(std::string("S-parameter file short.s2p starts at ") +
+                                           std::to_string(100 * c.removed) + " MHz: " + c.guess, 0),
+                          0u)
+                    << n.text;
+            }
+        EXPECT_EQ(guesses, c.guess ? 1 : 0);
+        EXPECT_NEAR(d.re(0, 1, 0), 0.94, 0.01 * 0.94);
+    }
+}
+
+// Lines between 50 ohm ports on a 100 MHz grid (a 10 ns window), and lines of a fixed part of the
+// window on 1 GHz, 100 MHz and 10 MHz grids: every one whose echoes land beyond the window is
+// warned, naming the entry, the time and the step that would hold it; those whose echoes fit, and
+// lumped elements whose data do not fall to 0 at the band's top, on every grid, are not. Before, a 75 ohm line of 3.5 ns (17 mV off the T line), one
 // of 4.9 ns whose reflection at 9.8 ns was read as -0.2 ns (107 mV off) and lines longer than half
 // the window (107 mV off) passed silently.
 TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
@@ -441,6 +557,7 @@ TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
         double step, top;
         std::function<C(int, int, double)> s;
         const char* warned;  // a part of the notice, or null for none
+        std::string part = std::string();  // with warned "": the part of the notice
     };
     auto line = [](double z, double tau) { return [=](int i, int j, double f) { return mismatched(i, j, f, z, tau); }; };
     const std::vector<Case> cases = {
@@ -459,6 +576,14 @@ TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
         all.push_back({"shunt 1 pF", step, top, [=](int i, int j, double f) { return fromChain(i, j, 1.0, 0.0, C(0, w * f * 1e-3), 1.0); }, nullptr});
         all.push_back({"series 1 nH", step, top, [=](int i, int j, double f) { return fromChain(i, j, 1.0, C(0, w * f), 0.0, 1.0); }, nullptr});
         all.push_back({"75 ohm, a fifth of the window", step, top, line(75.0, 0.2 / step), nullptr});
+        // the echoes of lines of a third, 0.35 and 0.49 of the window land at its end (before time
+        // 0, or on the 1 GHz grid, whose samples read the delay as 0.328 ns, beyond the window's
+        // three quarters), beyond it and (the reflection) just before time 0, on every grid
+        const std::string window = gFormat("S12 outlasts the %g ns window of its %g MHz step: ", 1.0 / step, 1e3 * step);
+        all.push_back({"75 ohm, a third of the window", step, top, line(75.0, 0.333 / step), "", window});
+        all.push_back({"75 ohm, 0.35 of the window", step, top, line(75.0, 0.35 / step), "", window + "its echo"});
+        all.push_back({"75 ohm, 0.49 of the window", step, top, line(75.0, 0.49 / step), "",
+                       gFormat("S11 outlasts the %g ns window of its %g MHz step: energy at -", 1.0 / step, 1e3 * step)});
     }
     for (const Case& c : all) {
         SCOPED_TRACE(c.name + " every " + std::to_string(c.step) + " GHz");
@@ -473,6 +598,7 @@ TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0].code, SparamNotice::WINDOW_SHORT);
         EXPECT_EQ(notices[0].text.rfind("S-parameter file line.s2p: ", 0), 0u) << notices[0].text;
-        EXPECT_NE(notices[0].text.find(c.warned), std::string::npos) << notices[0].text;
+        EXPECT_NE(notices[0].text.find(*c.warned ? std::string(c.warned) : c.part), std::string::npos) << notices[0].text;
+        std::printf("%s every %g GHz: %s\n", c.name.c_str(), c.step, notices[0].text.c_str());
     }
 }

@@ -648,6 +648,62 @@ TEST_F(TSprmDeck, DataWithoutTheirZeroHertzRowUnderEveryResampling)
     unsetenv("NG_SPARAM_INTERP");
 }
 
+// A cable as an analyser measures it, from 100 MHz in 100 MHz steps (0.5 m of lossy coax with its
+// connectors, a noise of 3e-4; make_sparam_inputs.py), beside the same file with its 0 Hz row in
+// one deck: a 1 V step settles within 1 % of the full file's level (0.5 S21(0) = 0.49975 V) and holds
+// it within 0.5 mV before and after one window (10 ns), both waves apart by no more than that
+// level's difference after the edge; AC below the first point within 0.005 of the full file's;
+// nothing warned (the two estimates of S(0) agree within 1 %).
+TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
+{
+    const std::string both = "rs1 s q1 50\na2 q1 0 q2 0 q1 q2 0 0 sf\n.model sf sprm2(file=\"cable_meas_dc.s2p\")\n"
+                             "rl1 q2 0 50\n";
+    TWave w;
+    cmhost::TRun r = run(twoPortDeck("cable_meas.s2p", kStep, both, ".tran 5p 30n"), &w);
+    EXPECT_EQ(r.status, 0) << r.output;
+    ASSERT_FALSE(w.t.empty()) << r.output;
+    EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
+    const double full = 0.5 * 0.99950025;
+    double lowBefore = 1, highBefore = 0, lowAfter = 1, highAfter = 0, apart = 0, fullAfter = 0;
+    for (double t = 3.5e-9; t <= 30e-9; t += 5e-12) {
+        const double v = w.at("v(p2)", t), f = w.at("v(q2)", t);
+        apart = std::max(apart, std::fabs(v - f));
+        if (t >= 5e-9 && t < 10e-9) {
+            lowBefore = std::min(lowBefore, v);
+            highBefore = std::max(highBefore, v);
+        } else if (t >= 10e-9) {
+            lowAfter = std::min(lowAfter, v);
+            highAfter = std::max(highAfter, v);
+            fullAfter = std::max(fullAfter, std::fabs(f - full));
+        }
+    }
+    const double settled = w.at("v(p2)", 30e-9);
+    EXPECT_NEAR(settled, full, 0.01 * full);
+    EXPECT_LT(fullAfter, 0.5e-3);
+    EXPECT_LT(highAfter - lowAfter, 0.5e-3);
+    EXPECT_LT(std::fabs(lowAfter - settled), 0.5e-3);
+    EXPECT_LT(apart, std::fabs(settled - full) + 0.5e-3);
+    std::printf("measured cable from 100 MHz: a 1 V step settles at %.5f V (the file with its 0 Hz row %.5f V); "
+                "%.5f .. %.5f V from 5 to 10 ns, %.5f .. %.5f V from 10 to 30 ns; the waves apart by up to %.3g mV "
+                "after the edge\n",
+                settled, w.at("v(q2)", 30e-9), lowBefore, highBefore, lowAfter, highAfter, apart * 1e3);
+
+    const std::string control = ".control\nset numdgt=15\nforeach f 1e6 1e7 3e7 7e7\nac lin 1 $f $f\n"
+                                "print v(p2) v(q2) >> results.txt\nend\n.endc";
+    cmhost::TRun a = run(twoPortDeck("cable_meas.s2p", "dc 0 ac 1", "rs1 s q1 50\na2 q1 0 q2 0 q1 q2 0 0 sf\n"
+                                     ".model sf sprm2(file=\"cable_meas_dc.s2p\")\nrl1 q2 0 50\n", control));
+    EXPECT_TRUE(ranThrough(a)) << a.output;
+    auto v = printed(results());
+    ASSERT_EQ(v["v(p2)"].size(), 4u) << a.output;
+    ASSERT_EQ(v["v(q2)"].size(), 4u) << a.output;
+    double worst = 0;
+    for (size_t q = 0; q < 4; ++q)
+        worst = std::max(worst, 2.0 * std::abs(v["v(p2)"][q] - v["v(q2)"][q]));
+    EXPECT_LT(worst, 0.005);
+    std::printf("measured cable from 100 MHz: S21 at 1 MHz %.5f (with its 0 Hz row %.5f), below 100 MHz within %.3g\n",
+                2.0 * std::abs(v["v(p2)"][0]), 2.0 * std::abs(v["v(q2)"][0]), worst);
+}
+
 TEST_F(TSprmDeck, ShuntCapacitorAgainstTheSameCircuit)
 {
     const std::string rc = "v2 s2 0 " + std::string(kStep) + " ac 1\nrs2 s2 q1 50\nc1 q1 0 10p\nrl2 q1 0 50\n";
@@ -861,15 +917,20 @@ TEST_F(TSprmDeck, Reports)
         double v1;  // port 1's voltage when the run goes on
     };
     const std::vector<Case> cases = {
+        // two steps of 0.5 MHz up, on a grid too short for a second estimate of the 0 Hz values
         {"CITIfile at 75 ohm", "z75.citi",
          {"a1: [W4011] S-parameter file z75.citi starts at 1 MHz: the block adds 2 points below it (0 Hz and every "
-          "0.5 MHz), carried down from the first points."},
+          "0.5 MHz), carried down from the first points.",
+          "a1: [W4012] S-parameter file z75.citi starts at 1 MHz: S11 at 0 Hz is a guess, 0 carried down from 0+0j: "
+          "no second estimate could be made from its window of 5 points."},
          false, 0.6},
         {"CITIfile at 0 and 250 ohm", "z0250.citi",
          {"a1: [W4007] Reference impedance 0 ohm of port 1 cannot be used: 50 ohm is used.",
           "a1: [W4007] Reference impedance 250 ohm of port 2 cannot be used: 50 ohm is used.",
           "a1: [W4011] S-parameter file z0250.citi starts at 1 MHz: the block adds 2 points below it (0 Hz and "
-          "every 0.5 MHz), carried down from the first points."},
+          "every 0.5 MHz), carried down from the first points.",
+          "a1: [W4012] S-parameter file z0250.citi starts at 1 MHz: S11 at 0 Hz is a guess, 0 carried down from "
+          "0+0j: no second estimate could be made from its window of 5 points."},
          false, 0.5},
         {"non-reciprocal data", "onesided.s2p",
          {"a1: [W4008] S12 and S21 differ by up to 0.5: the block uses S12 for both."}, false, 0.5},

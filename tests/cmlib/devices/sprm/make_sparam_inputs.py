@@ -21,6 +21,10 @@ delay333.s2p  an ideal delay of 3.33 ns (off the block's 25 ps grid), 0-20 GHz i
 cable.s2p   a causal lossy cable (skin effect, a Debye dielectric, 0.4 ohm at DC, about 2.4 ns), 0-20
             GHz in 100 MHz steps; cable_nodc.s2p the same without its 0 Hz row, and cable_nodc_dc.txt
             scikit-rf's extrapolate_to_dc of it at 0 Hz ("S11 S21" real parts)
+cable_meas.s2p  a cable as an analyser measures it from 100 MHz in 100 MHz steps to 20 GHz: 0.5 m of
+            50 ohm coax (0.1 ohm/m, skin effect with its internal inductance, loss tangent 0.001,
+            2.5 ns), a 0.03 pF connector at each end, a noise of 3e-4 on every value; cable_meas_dc.s2p
+            the same file with its 0 Hz row (S21 0.9995)
 c1p_1g.s2p, c1p_10m.s2p  a 1 pF shunt capacitor at a through node, 0-16 GHz in 1 GHz and 10 MHz
             steps (|S21| 0.37 at the top: the data do not fall to 0 there)
 line75_333.s2p  a lossless 75 ohm line of 3.33 ns, 0-20 GHz in 100 MHz steps: its echo at 9.99 ns
@@ -68,6 +72,28 @@ def cable(f):
             b, c = zc * np.sinh(g * length), np.sinh(g * length) / zc
         den = a + b / 50 + c * 50 + d
         s[k] = [[(a + b / 50 - c * 50 - d) / den, 2 / den], [2 / den, (-a + b / 50 - c * 50 + d) / den]]
+    return s
+
+
+def coax(f, length=0.5):
+    """S of the length of 50 ohm coax with a 0.03 pF connector at each end, at the frequencies f."""
+    l, c, rdc, rs, tand, cc = 250e-9, 100e-12, 0.1, 4.0 / np.sqrt(1e9), 0.001, 0.03e-12
+    s = np.zeros((len(f), 2, 2), complex)
+    for k, x in enumerate(f):
+        w = 2 * np.pi * x
+        if x == 0:
+            m = np.array([[1, rdc * length], [0, 1]], complex)
+        else:
+            z = rdc + rs * np.sqrt(x) * (1 + 1j) + 1j * w * l
+            y = 1j * w * c * (1 - 1j * tand)
+            g, zc = np.sqrt(z * y), np.sqrt(z / y)
+            line = np.array([[np.cosh(g * length), zc * np.sinh(g * length)],
+                             [np.sinh(g * length) / zc, np.cosh(g * length)]])
+            end = np.array([[1, 0], [1j * w * cc, 1]])
+            m = end @ line @ end
+        a, b, c2, d = m[0, 0], m[0, 1], m[1, 0], m[1, 1]
+        den = a + b / 50 + c2 * 50 + d
+        s[k] = [[(a + b / 50 - c2 * 50 - d) / den, 2 / den], [2 / den, (-a + b / 50 - c2 * 50 + d) / den]]
     return s
 
 
@@ -197,6 +223,15 @@ def main():
     dc = rf.Network(folder + "/cable_nodc.s2p").extrapolate_to_dc().s[0]
     with open(folder + "/cable_nodc_dc.txt", "w") as out:
         out.write("%.12g %.12g\n" % (dc[0, 0].real, dc[1, 0].real))
+
+    f = np.arange(201) * 1e8
+    s = coax(f)
+    noise = 3e-4 * (np.random.default_rng(7).standard_normal(s.shape) + 1j *
+                    np.random.default_rng(8).standard_normal(s.shape))
+    noise[:, 1, 0] = noise[:, 0, 1]
+    noise[0] = 0
+    write(folder, "cable_meas_dc", rf.Frequency.from_f(f, unit="Hz"), s + noise)
+    write(folder, "cable_meas", rf.Frequency.from_f(f[1:], unit="Hz"), (s + noise)[1:])
 
     for name, points in (("c1p_1g", 17), ("c1p_10m", 1601)):
         grid = rf.Frequency(0, 16, points, "GHz")
