@@ -3,6 +3,7 @@
 // the model of builtin.ami.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -131,18 +132,17 @@ TEST(ExampleReceiver, AmiFileDeclaresTheReservedParametersAndTheBuiltinKeys)
 // Impulse response, waveform and clock times of the library with the parameters of a file (read
 // as the example host reads it) or of a text.
 orvhost::THostResult RunModel(const std::string& file, const std::string& text,
-                              std::size_t blockSize)
+                              std::size_t blockSize, std::size_t bits = 6000,
+                              double samplesPerBit = 32)
 {
-    // Held for the whole test program, so that the host's unload does not unload it (the leak
-    // checker sees what the library holds at the end).
-    orvtest::KeptAmiLibrary(ORV_LIBRARY_PATH);
     orvhost::THostOptions options;
     options.library = ORV_LIBRARY_PATH;
     options.impulse = kExamples + "channel_ir.csv";
     options.parameters = file;
     options.parameterText = text;
-    options.bits = 6000;
+    options.bits = bits;
     options.blockSize = blockSize;
+    options.samplesPerBit = samplesPerBit;
     orvhost::THostResult result;
     std::string error;
     EXPECT_EQ(orvhost::RunHost(options, result, error), 0) << error << "\n" << text;
@@ -170,13 +170,21 @@ TEST(ExampleReceiver, DefaultsOfTheAmiFileGiveTheModelOfBuiltinAmi)
     }
 }
 
-// A host offers each end of a declared range: the model takes it, the others at their defaults
-// (the clock recovery's gain ALPHA is bound by LOCK / 8, 8 at the default LOCK of 64).
-TEST(ExampleReceiver, EveryEndOfADeclaredRangeIsTaken)
+// A host may offer any value of each declared range together with any of the others (a corner
+// sweep): the model takes every pair of range ends, and every corner of the settings whose bounds
+// depend on each other (the DFE's gain, taps and level; the clock recovery's step, gain and
+// lock), the other settings at their defaults, at the file's 10 Gb/s; those with the clock
+// recovery's step also at 25 Gb/s (12.8 samples a bit), the fastest rate at which its range holds
+// (at most 1/8 of the bit time).
+TEST(ExampleReceiver, EveryCornerOfDeclaredRangesIsTaken)
 {
     TAMIParam ami;
     ASSERT_TRUE(ami.ParseFile(kExamples + "orvane_rx.ami"));
     const std::string defaults = HostParameters(ami.Root(), false);
+    struct Ends {
+        std::string name, low, high;
+    };
+    std::vector<Ends> ranged;
     for (const auto& p : Child(ami.Root(), "Model_Specific")->subNodes) {
         const TAMIParamNode* range = Child(p.get(), "Range");
         if (!range)
@@ -184,12 +192,37 @@ TEST(ExampleReceiver, EveryEndOfADeclaredRangeIsTaken)
         std::vector<std::string> v;
         ORV::gSplitString(range->valueText, v, " ", true);
         ASSERT_EQ(v.size(), 3u) << p->name;
-        for (std::size_t end : {std::size_t(1), std::size_t(2)}) {
-            SCOPED_TRACE(p->name + " " + v[end]);
-            const std::string text =
-                orvtest::WithSettings(defaults, "(" + p->name + " " + v[end] + ")");
-            const orvhost::THostResult got = RunModel("", text, 65536);
-            EXPECT_EQ(got.initResult, 1) << got.initMessage;
+        ranged.push_back({p->name, v[1], v[2]});
+    }
+    auto index = [&ranged](const std::string& name) {
+        for (std::size_t i = 0; i < ranged.size(); ++i)
+            if (ranged[i].name == name)
+                return i;
+        ADD_FAILURE() << name << " has no range";
+        return std::size_t(0);
+    };
+    std::vector<std::vector<std::size_t>> groups;
+    for (std::size_t a = 0; a < ranged.size(); ++a)
+        for (std::size_t b = a + 1; b < ranged.size(); ++b)
+            groups.push_back({a, b});
+    groups.push_back({index("DFE_PARM_GAIN"), index("DFE_PARM_NTAP"), index("DFE_PARM_LEVEL")});
+    groups.push_back({index("CDR_PARM_DELTA"), index("CDR_PARM_ALPHA"), index("CDR_PARM_LOCK")});
+    const std::size_t delta = index("CDR_PARM_DELTA");
+    for (double samplesPerBit : {32.0, 12.8}) {
+        for (const auto& group : groups) {
+            if (samplesPerBit != 32.0 && std::find(group.begin(), group.end(), delta) == group.end())
+                continue;
+            for (unsigned corner = 0; corner < (1u << group.size()); ++corner) {
+                std::string items;
+                for (std::size_t k = 0; k < group.size(); ++k) {
+                    const Ends& e = ranged[group[k]];
+                    items += "(" + e.name + " " + (corner >> k & 1 ? e.high : e.low) + ")";
+                }
+                SCOPED_TRACE(items + " at " + std::to_string(samplesPerBit) + " samples a bit");
+                const orvhost::THostResult got =
+                    RunModel("", orvtest::WithSettings(defaults, items), 65536, 64, samplesPerBit);
+                EXPECT_EQ(got.initResult, 1) << got.initMessage;
+            }
         }
     }
 }
