@@ -218,6 +218,13 @@ std::vector<double> TCTLE::FrequencyList(int key, std::size_t maxCount, const ch
     return values;
 }
 
+int TCTLE::TableColumn() const
+{
+    return IntegerSetting(KEY_INDX, 1, INT_MAX - 1,
+                          "the value pair's first column counted from 0; column 0 is the "
+                          "frequency");
+}
+
 TCTLE::TPoleZero TCTLE::PoleZero() const
 {
     TPoleZero pz;
@@ -248,7 +255,7 @@ void TCTLE::CheckNumbers() const
     if (!IsBlank(KEY_MODE))
         ChoiceSetting(KEY_MODE, kModes, 4, -1);
     if (!IsBlank(KEY_INDX))
-        IntegerSetting(KEY_INDX, 0);
+        TableColumn();
     for (int key : {int(KEY_PEAK), int(KEY_BW)})
         if (!IsBlank(key))
             FrequencySetting(key);
@@ -364,7 +371,7 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
                            " in AMI_LIB_PATH " + dir
                      : std::string());
         }
-        const int column = IntegerSetting(KEY_INDX, 0);
+        const int column = TableColumn();
         TTable table;
         std::vector<std::size_t> lines;
         if (!ReadTable(KEY_FILE, path, table, &lines))
