@@ -6,6 +6,8 @@
 // planner, foundation/fft).
 #include <dlfcn.h>
 
+#include <initializer_list>
+
 namespace ORV {
 
 namespace {
@@ -20,13 +22,17 @@ bool KeepOpenMpRuntimeLoaded()
     void* own = dlopen(self.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
     if (!own)
         return false;
+    // The runtime of the OpenMP API, and the one that GCC-compiled code (the BLAS) starts its
+    // regions in: one object, or two when the compilers' runtimes are both linked.
     bool kept = false;
-    Dl_info runtime;
-    if (void* entry = dlsym(own, "omp_get_max_threads");
-        entry && dladdr(entry, &runtime) && runtime.dli_fname)
-        kept = dlopen(runtime.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+    for (const char* entry : {"omp_get_max_threads", "GOMP_parallel"}) {
+        Dl_info runtime;
+        void* at = dlsym(own, entry);
+        if (at && dladdr(at, &runtime) && runtime.dli_fname)
+            kept = dlopen(runtime.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) || kept;
+    }
     dlclose(own);
-    return kept;  // the runtime's handle is never closed
+    return kept;  // the runtimes' handles are never closed
 }
 
 [[maybe_unused]] const bool gOpenMpRuntimeKept = KeepOpenMpRuntimeLoaded();
