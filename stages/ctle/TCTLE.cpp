@@ -188,7 +188,8 @@ std::vector<double> TCTLE::FrequencyList(int key, std::size_t maxCount, const ch
     const std::vector<std::string> items = ListItems(key);
     if (items.size() > maxCount || (OLDER_CTLE_LISTS && items.size() != maxCount))
         throw SettingText(key) + " holds " + std::to_string(items.size()) +
-            " values; the CTLE takes " + (OLDER_CTLE_LISTS ? "exactly " : "at most ") +
+            (items.size() == 1 ? " value" : " values") + "; the CTLE takes " +
+            (OLDER_CTLE_LISTS ? "exactly " : "at most ") +
             std::to_string(maxCount) + " " + what + "s";
     std::vector<double> values;
     for (const std::string& item : items) {
@@ -196,9 +197,9 @@ std::vector<double> TCTLE::FrequencyList(int key, std::size_t maxCount, const ch
         if (!gReadSettingNumber(item, v))
             throw SettingText(key) + " is not a list of numbers";
         // GHz by magnitude (matlab's lists write left-half-plane roots negative); Hz as written
-        // for OLDER_CTLE_LISTS.
+        // for OLDER_CTLE_LISTS. The range is checked in the unit written.
         if constexpr (!OLDER_CTLE_LISTS)
-            v = std::fabs(v) * 1e9;
+            v = std::fabs(v);
         if (v == 0.0 || (OLDER_CTLE_LISTS && !(v > 0.0))) {
             const std::string unit = OLDER_CTLE_LISTS ? "0 Hz" : "0 GHz";
             throw SettingText(key) + " holds " + item + ": " +
@@ -207,15 +208,21 @@ std::vector<double> TCTLE::FrequencyList(int key, std::size_t maxCount, const ch
                            " has no causal stable filter"
                      : "a zero frequency must lie above " + unit);
         }
-        if (!std::isfinite(v))
-            throw SettingText(key) + " holds " + item + ", beyond the range of a number";
-        if (!(v >= kMinGHz * 1e9 && v <= kMaxGHz * 1e9))
+        const double unit = OLDER_CTLE_LISTS ? 1e9 : 1.0;
+        if (!(v >= kMinGHz * unit && v <= kMaxGHz * unit))
             throw SettingText(key) + " holds " + item + ": a " + what + " lies between " +
                 (OLDER_CTLE_LISTS ? "1e6 and 1e12 Hz" : "0.001 and 1000 GHz") +
                 " (a CTLE's poles and zeros lie between 1 MHz and 1 THz)";
-        values.push_back(v);
+        values.push_back(OLDER_CTLE_LISTS ? v : v * 1e9);
     }
     return values;
+}
+
+int TCTLE::TableColumn() const
+{
+    return IntegerSetting(KEY_INDX, 1, INT_MAX - 1,
+                          "the value pair's first column counted from 0; column 0 is the "
+                          "frequency");
 }
 
 TCTLE::TPoleZero TCTLE::PoleZero() const
@@ -248,7 +255,7 @@ void TCTLE::CheckNumbers() const
     if (!IsBlank(KEY_MODE))
         ChoiceSetting(KEY_MODE, kModes, 4, -1);
     if (!IsBlank(KEY_INDX))
-        IntegerSetting(KEY_INDX, 0);
+        TableColumn();
     for (int key : {int(KEY_PEAK), int(KEY_BW)})
         if (!IsBlank(key))
             FrequencySetting(key);
@@ -364,7 +371,7 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
                            " in AMI_LIB_PATH " + dir
                      : std::string());
         }
-        const int column = IntegerSetting(KEY_INDX, 0);
+        const int column = TableColumn();
         TTable table;
         std::vector<std::size_t> lines;
         if (!ReadTable(KEY_FILE, path, table, &lines))

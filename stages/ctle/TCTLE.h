@@ -90,6 +90,9 @@ private:
     // written, above 0), each from 1 MHz to 1 THz, no more zeros than poles, and a peak over the
     // gain at 0 Hz of at most 40 dB.
     TPoleZero PoleZero() const;
+    // CTLE_PARM_INDX: the first column of the table's value pair, from 1 (column 0 holds the
+    // frequency).
+    int TableColumn() const;
     std::vector<std::string> ListItems(int key) const;
     std::vector<double> FrequencyList(int key, std::size_t maxCount, const char* what) const;
     // Refuses, naming it, a setting given as text that is not wholly a value of its kind within

@@ -6,6 +6,7 @@
 
 #include "ami/abi/TAmiLibrary.h"
 #include "foundation/BitGrid.h"
+#include "foundation/Number.h"
 #include "tools/orvhost/HostFiles.h"
 #include "tools/orvhost/Prbs.h"
 
@@ -78,9 +79,22 @@ int RunHost(const THostOptions& options, THostResult& result, std::string& error
     }
     const double bitTime = options.bitTime > 0.0 ? options.bitTime : dt * options.samplesPerBit;
     // The bits are laid out on the grid of the true ratio, whole or not.
-    const ORV::TBitGrid grid(bitTime / dt);
-    if (!(bitTime / dt >= 0.5) || !grid.Valid() || options.blockSize < 1) {
-        error = "bit time shorter than the sample interval, or an empty block size";
+    const double ratio = bitTime / dt;
+    const ORV::TBitGrid grid(ratio);
+    if (!(ratio >= 0.5) || !grid.Valid()) {
+        error = ORV::gFormat("the bit time %g s over the sample interval %g s gives %g samples per "
+                             "bit; the host lays bits out at 0.5 samples per bit or more",
+                             bitTime, dt, ratio);
+        return 1;
+    }
+    if (!(double(options.bits) * ratio <= MAX_HOST_SAMPLES)) {
+        error = ORV::gFormat("%zu bits at %g samples per bit make %g samples; the host drives at "
+                             "most %.0f",
+                             options.bits, ratio, double(options.bits) * ratio, MAX_HOST_SAMPLES);
+        return 1;
+    }
+    if (options.blockSize < 1) {
+        error = "an empty block size";
         return 1;
     }
     result.sampleInterval = dt;

@@ -8,6 +8,14 @@
 
 namespace orvhost {
 
+// Bounds of a run: the bits driven, the samples of a block and the samples of the whole wave
+// (the host holds the wave twice, in and out, and the channel's response to one bit).
+constexpr long long MAX_HOST_BITS = 1LL << 24;
+constexpr long long MAX_HOST_BLOCK = 1LL << 24;
+constexpr double MAX_HOST_SAMPLES = double(1LL << 26);
+// The PRBS orders the host generates.
+constexpr int HOST_PRBS_ORDERS[] = {7, 9, 11, 15, 23, 31};
+
 struct THostOptions {
     std::string library;     // OrvaneAMI.so (or another AMI library)
     std::string impulse;     // impulse-response csv

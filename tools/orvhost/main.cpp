@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "tools/orvhost/HostFiles.h"
+#include "tools/orvhost/HostOptions.h"
 #include "tools/orvhost/OrvHost.h"
 
 namespace {
@@ -20,60 +22,25 @@ void Usage(std::ostream& out)
            "prints a summary; the model's message text goes to standard output as well.\n";
 }
 
-bool NumberArg(const std::string& text, double& value)
-{
-    return orvhost::ParseNumber(text, value);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     orvhost::THostOptions options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            Usage(std::cout);
-            return 0;
-        }
-        if (i + 1 >= argc) {
-            Usage(std::cerr);
-            return 1;
-        }
-        const std::string value = argv[++i];
-        double number = 0.0;
-        if (arg == "--lib")
-            options.library = value;
-        else if (arg == "--ir")
-            options.impulse = value;
-        else if (arg == "--params")
-            options.parameters = value;
-        else if (arg == "--out")
-            options.outDir = value;
-        else if (arg == "--bits" && NumberArg(value, number) && number >= 1)
-            options.bits = std::size_t(number);
-        else if (arg == "--block" && NumberArg(value, number) && number >= 1)
-            options.blockSize = std::size_t(number);
-        else if (arg == "--samples-per-bit" && NumberArg(value, number) && number >= 1)
-            options.samplesPerBit = number;
-        else if (arg == "--bit-time" && NumberArg(value, number) && number > 0)
-            options.bitTime = number;
-        else if (arg == "--dt" && NumberArg(value, number) && number > 0)
-            options.sampleInterval = number;
-        else if (arg == "--prbs" && NumberArg(value, number))
-            options.prbsOrder = int(number);
-        else {
-            std::cerr << "orvhost: bad option " << arg << " " << value << "\n";
-            Usage(std::cerr);
-            return 1;
-        }
-    }
-    if (options.library.empty() || options.impulse.empty() || options.parameters.empty()) {
+    std::string error;
+    switch (orvhost::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options,
+                                      error)) {
+    case orvhost::THostArgs::Help:
+        Usage(std::cout);
+        return 0;
+    case orvhost::THostArgs::Refused:
+        std::cerr << "orvhost: " << error << "\n";
         Usage(std::cerr);
         return 1;
+    case orvhost::THostArgs::Run:
+        break;
     }
     orvhost::THostResult result;
-    std::string error;
     const int status = orvhost::RunHost(options, result, error);
     if (!result.initMessage.empty())
         std::cout << "---- AMI_Init message ----\n" << result.initMessage << "\n--------------------------\n";

@@ -150,6 +150,39 @@ TEST(AmiLibrary, MissingPresetTableFailsWithItsMessage)
         << r.report;
 }
 
+// The FFEOPT's least-squares solve runs in the BLAS, whose OpenMP threads stay in their pool
+// after it: a host that unloads the library after such a run, loads it again and runs again
+// keeps its process (the runtime's code under those threads was unloaded with the library: the
+// process died of SIGSEGV at the first unload).
+TEST(AmiLibrary, UnloadedAfterASolveInTheBlasThreadsAndLoadedAgain)
+{
+    TTempDir dir;
+    const std::string pulse = dir.File("pulse.csv");
+    orvtest::WriteFile(pulse, "time,pulse\n0,0.1\n1e-10,0.1\n2e-10,0.15\n3e-10,0.35\n4e-10,1.0\n"
+                              "5e-10,0.5\n6e-10,0.25\n7e-10,0.12\n8e-10,0.1\n9e-10,0.1\n");
+    const TChildResult r = RunChild(dir, [&](const std::string& report) {
+        for (int run = 0; run < 3; ++run) {
+            orvhost::THostOptions options;
+            options.library = LibraryPath();
+            options.impulse = std::string(ORV_SOURCE_DIR) + "/examples/channel_ir.csv";
+            options.parameterText = "(rx (MDL_SUB_MODS FFEOPT)(AMI_FFEO_CHAN \"" + pulse +
+                                    "\")(AMI_FFEO_NPRE 1)(AMI_FFEO_NPOS " +
+                                    std::to_string(2 + run) + "))";
+            options.bits = 256;
+            options.blockSize = 2000;
+            orvhost::THostResult result;
+            std::string error;
+            const int status = orvhost::RunHost(options, result, error);
+            Report(report, result.initMessage);
+            if (status != 0)
+                return 10 * (run + 1) + status;
+        }
+        return 0;
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal << (r.timedOut ? " (timed out)" : "");
+    EXPECT_EQ(r.status, 0) << r.report << r.out;
+}
+
 TEST(AmiLibrary, ReInitOnOneHandle)
 {
     TTempDir dir;

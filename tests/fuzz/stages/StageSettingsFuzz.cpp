@@ -98,7 +98,7 @@ const std::vector<TStage>& Stages()
           {"CTLE_PARM_BW", REAL, 1e-3, 1e3, "10"},
           {"CTLE_PARM_BOOST", REAL, 0, 40, "6"},
           {"CTLE_PARM_OFST", REAL, -40, 40, "0"},
-          {"CTLE_PARM_INDX", INTEGER, 0, kIntMax, "1"}}},
+          {"CTLE_PARM_INDX", INTEGER, 1, kIntMax - 1, "1"}}},
         {"(MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_PZDT)",
          {{"CTLE_PARM_OFST", REAL, -40, 40, "-3"},
           {"CTLE_PARM_POLE", POLES, 1e-3, 1e3, "5 10 20"},

@@ -116,7 +116,11 @@ TEST(CtleStage, BadSettings)
          "CTLE: CTLE_PARM_ZERO \"2\" gives 1 zero and CTLE_PARM_POLE \"\" 0 poles: a curve with "
          "more zeros than poles grows without bound and has no causal stable filter"},
         {"(CTLE_PARM_TYPE CTLE_DATA_FILE)(CTLE_PARM_FILE x.csv)(CTLE_PARM_INDX 1.5)",
-         "CTLE: CTLE_PARM_INDX \"1.5\" is not an integer from 0 to 2147483647"},
+         "CTLE: CTLE_PARM_INDX \"1.5\" is not an integer from 1 to 2147483646 (the value pair's "
+         "first column counted from 0; column 0 is the frequency)"},
+        {"(CTLE_PARM_TYPE CTLE_DATA_FILE)(CTLE_PARM_FILE x.csv)(CTLE_PARM_INDX 0)",
+         "CTLE: CTLE_PARM_INDX \"0\" is not an integer from 1 to 2147483646 (the value pair's "
+         "first column counted from 0; column 0 is the frequency)"},
         // Values outside the ranges of a CTLE, and modes that name none of the four.
         {std::string(peaking) + "(CTLE_PARM_PEAK 5)(CTLE_PARM_BW 1e-300)(CTLE_PARM_BOOST 6)",
          "CTLE: CTLE_PARM_BW \"1e-300\" is not a number from 0.001 to 1000 (GHz: a CTLE's poles and "

@@ -28,6 +28,7 @@ struct TOutcome {
     long init = -1;
     bool finite = false;      // Init's impulse response and every block hold finite samples
     long waves[2] = {-1, -1};
+    bool canaryKept = false;  // nothing written behind the host's clock arrays
     std::string log;          // the case's standard output
 };
 
@@ -53,19 +54,27 @@ std::vector<TOutcome> DriveAll(const std::vector<TRun>& runs)
             for (double v : ir)
                 finite = finite && std::isfinite(v);
             long waves[2] = {-1, -1};
+            bool kept = true;
             if (model.Handle() && model.InitResult() == 1) {
-                std::vector<double> wave(300), clocks(302, 5.0);
+                std::vector<double> wave(300);
                 for (int block = 0; block < 2; ++block) {
                     for (std::size_t k = 0; k < wave.size(); ++k)
                         wave[k] = (k / 10) % 3 ? 0.5 : -0.5;
-                    waves[block] = model.GetWave(wave, clocks.data());
+                    // The clock array a host gives: the bits the block starts + 1 (the ratio
+                    // of samples per bit in thousandths: 33.4 as 33400 / 1000).
+                    const orvtest::TSamplesPerBit ratio = {
+                        std::llround(runs[i].bitTime / runs[i].dt * 1000.0), 1000};
+                    orvtest::THostClockArray clocks(block * long(wave.size()), long(wave.size()),
+                                                    ratio);
+                    waves[block] = model.GetWave(wave, clocks.Data());
+                    kept = kept && clocks.CanaryKept();
                     for (double v : wave)
                         finite = finite && std::isfinite(v);
                 }
             }
             std::fflush(stdout);
             report << model.InitResult() << ' ' << (finite ? 1 : 0) << ' ' << waves[0] << ' '
-                   << waves[1] << '\n';
+                   << waves[1] << ' ' << (kept ? 1 : 0) << '\n';
         }
         orvtest::WriteFile(reportPath, report.str());
         return 0;
@@ -74,9 +83,10 @@ std::vector<TOutcome> DriveAll(const std::vector<TRun>& runs)
     std::vector<TOutcome> outcomes(runs.size());
     std::istringstream in(child.report);
     for (TOutcome& o : outcomes) {
-        int finite = 0;
-        in >> o.init >> finite >> o.waves[0] >> o.waves[1];
+        int finite = 0, kept = 0;
+        in >> o.init >> finite >> o.waves[0] >> o.waves[1] >> kept;
         o.finite = finite == 1;
+        o.canaryKept = kept == 1;
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const std::string mark = kMark + std::to_string(i) + "\n";
@@ -101,8 +111,27 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// The stages whose settings name a file beside their numbers: the FFE optimiser on a channel
+// pulse, the CTLE on a response table (files written into dir).
+std::vector<TStageCase> WithFileStages(std::vector<TStageCase> stages, const TempDir& dir)
+{
+    const std::string pulse = dir.File("pulse.csv");
+    orvtest::WriteFile(pulse, "time,pulse\n0,0.1\n1e-10,0.1\n2e-10,0.15\n3e-10,0.35\n4e-10,1.0\n"
+                              "5e-10,0.5\n6e-10,0.25\n7e-10,0.12\n8e-10,0.1\n9e-10,0.1\n");
+    const std::string table = dir.File("ctle.csv");
+    orvtest::WriteFile(table, "freq,re,im\n0,1,0\n1e9,1.2,0.1\n5e9,2,0\n2e10,0.5,0\n");
+    stages.push_back({"(rx (MDL_SUB_MODS FFEOPT)(AMI_FFEO_CHAN \"" + pulse +
+                          "\")(AMI_FFEO_NPRE 1)(AMI_FFEO_NPOS 2))",
+                      {"AMI_FFEO_NPRE", "AMI_FFEO_NPOS"}});
+    stages.push_back({"(rx (MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_FILE)(CTLE_PARM_INDX 1)"
+                      "(CTLE_PARM_FILE \"" + table + "\"))",
+                      {"CTLE_PARM_INDX"}});
+    return stages;
+}
+
 TEST(SettingRange, EveryNumberSettingIsRefusedByNameOrGivesFiniteOutput)
 {
+    TempDir files;
     const std::vector<std::string> values = {"0",  "-1", "1e9", "1e308", "inf",   "nan",
                                              "0x10", "1e", "+",   "",      "1e-300"};
     // Values no number setting takes.
@@ -157,8 +186,15 @@ TEST(SettingRange, EveryNumberSettingIsRefusedByNameOrGivesFiniteOutput)
         {"(rx (MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST -3)(CTLE_PARM_POLE " +
              poles + ")(CTLE_PARM_ZERO " + zeros + "))",
          {"CTLE_PARM_OFST", "CTLE_PARM_POLE", "CTLE_PARM_ZERO"}},
+        {"(rx (MDL_SUB_MODS DFE)(MDL_MOD_TYPE MOD_TYPE_NRZ)(DFE_PARM_GAIN 1e-4)(DFE_PARM_NTAP 5)"
+         "(DFE_PARM_LEVEL 0.5)(DFE_PARM_NAVE 16)(DFE_PARM_BAND 0)(DFE_PARM_BOPT F)"
+         "(CDR_PARM_DELTA 0.5)(CDR_PARM_ALPHA 1)(CDR_PARM_LOCK 64)(CDR_PARM_LOCTOL 2)"
+         "(CDR_PARM_LOCLEN 8))",
+         {"DFE_PARM_GAIN", "DFE_PARM_NTAP", "DFE_PARM_LEVEL", "DFE_PARM_NAVE", "DFE_PARM_BAND",
+          "CDR_PARM_DELTA", "CDR_PARM_ALPHA", "CDR_PARM_LOCK", "CDR_PARM_LOCTOL",
+          "CDR_PARM_LOCLEN"}},
     };
-    for (const TStageCase& stage : stages) {
+    for (const TStageCase& stage : WithFileStages(stages, files)) {
         std::vector<TRun> runs;
         std::vector<std::pair<std::string, std::string>> tried;
         for (const std::string& key : stage.keys)
@@ -176,8 +212,9 @@ TEST(SettingRange, EveryNumberSettingIsRefusedByNameOrGivesFiniteOutput)
             SCOPED_TRACE(runs[i].params);
             ASSERT_TRUE(o.init == 0 || o.init == 1) << o.init;
             if (o.init == 1) {
-                // Taken: a finite output and no failed block.
+                // Taken: a finite output, no failed block, the host's memory kept.
                 EXPECT_TRUE(o.finite) << o.log;
+                EXPECT_TRUE(o.canaryKept) << o.log;
                 EXPECT_EQ(o.waves[0], 1) << o.log;
                 EXPECT_EQ(o.waves[1], 1) << o.log;
                 EXPECT_FALSE(Contains(o.log, "AMI_GetWave")) << o.log;

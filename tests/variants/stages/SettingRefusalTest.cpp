@@ -179,6 +179,17 @@ TEST(SettingRefusal, InitRefusesNamingTheSettingAndGetWaveFollows)
          "CTLE: CTLE_PARM_POLE \"0,2e9,3e9\" holds 0: a pole at 0 GHz has no causal stable filter",
          "CTLE: CTLE_PARM_POLE \"0,2e9,3e9\" holds 0: a pole at 0 Hz or below has no causal stable "
          "filter"},
+        {"pole beyond a CTLE's range",
+         poleZero + "(CTLE_PARM_POLE \"" + Expected<std::string>("2e9,3e9,1e308", "2 3 1e308") +
+             "\")(CTLE_PARM_ZERO \"" + Expected<std::string>("5e8,6e8", "0.5 0.6") + "\"))",
+         "CTLE: CTLE_PARM_POLE \"2 3 1e308\" holds 1e308: a pole lies between 0.001 and 1000 GHz "
+         "(a CTLE's poles and zeros lie between 1 MHz and 1 THz)",
+         "CTLE: CTLE_PARM_POLE \"2e9,3e9,1e308\" holds 1e308: a pole lies between 1e6 and 1e12 Hz "
+         "(a CTLE's poles and zeros lie between 1 MHz and 1 THz)"},
+        {"one pole of three", poleZero + "(CTLE_PARM_POLE 2e9)(CTLE_PARM_ZERO \"5e8,6e8\"))",
+         "CTLE: CTLE_PARM_POLE \"2e9\" holds 2e9: a pole lies between 0.001 and 1000 GHz (a CTLE's "
+         "poles and zeros lie between 1 MHz and 1 THz)",
+         "CTLE: CTLE_PARM_POLE \"2e9\" holds 1 value; the CTLE takes exactly 3 poles"},
         {"response table beyond the table bound",
          "(rx (MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_FILE)(CTLE_PARM_FILE \"" + table +
              "\")(CTLE_PARM_INDX 1))",
