@@ -396,6 +396,13 @@ bool LookupText(const TAMIParamNode& node, std::string& text)
     return true;
 }
 
+// Whether two texts are one number written two ways ("2" and "2.0", "1e3" and "1000").
+bool SameNumber(const std::string& a, const std::string& b)
+{
+    double x = 0.0, y = 0.0;
+    return gReadReal(a, x) && gReadReal(b, y) && x == y;
+}
+
 }  // namespace
 
 bool TAMIParam::FindSetting(const std::string& name, std::string& value)
@@ -411,7 +418,7 @@ bool TAMIParam::FindSetting(const std::string& name, std::string& value)
             if (!have) {
                 first = text;
                 have = true;
-            } else if (text != first) {
+            } else if (text != first && !SameNumber(text, first)) {
                 throw name + " is given twice, as \"" + first + "\" and as \"" + text + "\"";
             }
         }

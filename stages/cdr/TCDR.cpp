@@ -48,8 +48,9 @@ bool TCDR::Setup()
     NumberSetting(ENTRY_DELTA, 0.0, TCDRLoop::MAX_STEP_UI * bitTime * 1e12,
                   gFormat("ps: a phase step of at most 1/8 of the bit time of %g s", bitTime));
     NumberSetting(ENTRY_ALPHA, 0.0, TCDRLoop::MAX_ALPHA_PER_LOCK * lock,
-                  "CDR_PARM_LOCK / 8: the frequency path's gain ALPHA / LOCK of the step at most "
-                  "1/8 of the phase path's; above it the loop slips bits");
+                  gFormat("CDR_PARM_LOCK %d / 8: the frequency path's gain ALPHA / LOCK of the "
+                          "step at most 1/8 of the phase path's; above it the loop slips bits",
+                          lock));
     NumberSetting(ENTRY_LOCTOL, 0.0, MAX_LOCK_TOLERANCE,
                   "relative to the correction step: from 1 up every correction history but a "
                   "one-sided one passes");

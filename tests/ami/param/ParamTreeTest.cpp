@@ -129,6 +129,38 @@ TEST(ParamTree, TypedLookups)
     EXPECT_THROW(tree.FindParam("v", TAMIParam::TYPE_FLOAT), std::string);
 }
 
+// A setting found in several branches of the tree is one setting: the same value (as text, or as
+// one number written two ways) is taken, two values are refused naming both.
+TEST(ParamTree, SettingGivenTwice)
+{
+    struct TCase {
+        const char* text;
+        const char* value;  // null: refused
+    };
+    const std::vector<TCase> cases = {
+        {"(m (n 5)(g (n 5)))", "5"},
+        {"(m (n 2)(g (n 2.0)))", "2"},
+        {"(m (n 1e3)(g (N 1000)))", "1e3"},
+        {"(m (n \"CTLE DFE\")(g (n \"CTLE DFE\")))", "CTLE DFE"},
+        {"(m (n 5)(g (n abc)))", nullptr},
+        {"(m (n 2)(g (n 2.5)))", nullptr},
+        {"(m (n True)(g (n true)))", nullptr},
+        {"(m (n 0x10)(g (n 16)))", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TAMIParam tree;
+        tree.Parse(c.text);
+        std::string value;
+        if (c.value) {
+            EXPECT_TRUE(tree.FindSetting("n", value));
+            EXPECT_EQ(value, c.value);
+        } else {
+            EXPECT_THROW(tree.FindSetting("n", value), std::string);
+        }
+    }
+}
+
 TEST(ParamTree, HostileTextsEndAndKeepLaterItems)
 {
     struct TCase {

@@ -159,13 +159,13 @@ TEST(DfeStage, SetupResultBySettings)
                                   "(ps: a phase step of at most 1/8 of the bit time of 1e-10 s)"},
         {"(CDR_PARM_DELTA \"\")", "CDR: CDR_PARM_DELTA is absent"},
         {"(CDR_PARM_ALPHA 1e5)", "CDR: CDR_PARM_ALPHA \"1e5\" is not a number from 0 to 1 "
-                                 "(CDR_PARM_LOCK / 8: the frequency path's gain ALPHA / LOCK of the "
-                                 "step at most 1/8 of the phase path's; above it the loop slips "
-                                 "bits)"},
+                                 "(CDR_PARM_LOCK 8 / 8: the frequency path's gain ALPHA / LOCK of "
+                                 "the step at most 1/8 of the phase path's; above it the loop "
+                                 "slips bits)"},
         {"(CDR_PARM_ALPHA 1.01)", "CDR: CDR_PARM_ALPHA \"1.01\" is not a number from 0 to 1 "
-                                  "(CDR_PARM_LOCK / 8: the frequency path's gain ALPHA / LOCK of the "
-                                  "step at most 1/8 of the phase path's; above it the loop slips "
-                                  "bits)"},
+                                  "(CDR_PARM_LOCK 8 / 8: the frequency path's gain ALPHA / LOCK of "
+                                  "the step at most 1/8 of the phase path's; above it the loop "
+                                  "slips bits)"},
         {"(CDR_PARM_ALPHA \"\")", "CDR: CDR_PARM_ALPHA is absent"},
         {"(CDR_PARM_LOCTOL 101)", "CDR: CDR_PARM_LOCTOL \"101\" is not a number from 0 to 100 "
                                   "(relative to the correction step: from 1 up every correction "

@@ -214,7 +214,7 @@ TEST(ClockArray, ExampleHostRefusesRunawaySettingsAndSizesArraysFromTheTrueRatio
          "CDR: CDR_PARM_DELTA \"1e9\" is not a number from 0 to 12.5 (ps: a phase step of at most "
          "1/8 of the bit time of 1e-10 s)"},
         {"a frequency gain of 1e5", "(CDR_PARM_ALPHA 1e5)",
-         "CDR: CDR_PARM_ALPHA \"1e5\" is not a number from 0 to 8 (CDR_PARM_LOCK / 8: the "
+         "CDR: CDR_PARM_ALPHA \"1e5\" is not a number from 0 to 8 (CDR_PARM_LOCK 64 / 8: the "
          "frequency path's gain ALPHA / LOCK of the step at most 1/8 of the phase path's; above "
          "it the loop slips bits)"},
         {"a tap gain of 1e308", "(DFE_PARM_GAIN 1e308)",
