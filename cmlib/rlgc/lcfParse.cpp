@@ -5,9 +5,9 @@
 
 #include "cmlib/math/cmMatrix.h"
 #include "foundation/InputFile.h"
+#include "foundation/Number.h"
 
 #include <cctype>
-#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -89,79 +89,24 @@ private:
 bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
-// A number: [+-.] or a digit, digits, optionally "." digits, optionally E/e, one sign or digit
-// and digits. Converted to the nearest single-precision value and widened.
+// A number: the run of characters a number may hold, read whole by the library's number grammar,
+// then rounded to the nearest single-precision value (the format's precision) and widened. A value
+// beyond the single-precision range does not read; one below it is the nearest value there.
 bool readNumber(TLcfChars& in, double& value)
 {
-    char token[LCF_MAX_TOKEN + 2];
-    int len = 0;
-    bool digits = false;
-    auto take = [&](int c) {
-        if (len > LCF_MAX_TOKEN)
+    char token[LCF_MAX_TOKEN + 1];
+    std::size_t len = 0;
+    for (int c = in.Peek(); isDigit(c) || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
+         c = in.Peek()) {
+        if (len == std::size_t(LCF_MAX_TOKEN))
             return false;
-        token[len++] = char(c);
-        in.Get();
-        return true;
-    };
-    int c = in.Peek();
-    if (c == '+' || c == '-') {
-        if (c == '-' && !take(c))
-            return false;
-        if (c == '+')
-            in.Get();
-        c = in.Peek();
+        token[len++] = char(in.Get());
     }
-    for (; isDigit(c); c = in.Peek()) {
-        if (!take(c))
-            return false;
-        digits = true;
-    }
-    if (c == '.') {
-        if (!take(c))
-            return false;
-        for (c = in.Peek(); isDigit(c); c = in.Peek()) {
-            if (!take(c))
-                return false;
-            digits = true;
-        }
-    }
-    if (!digits)
+    double d = 0.0;
+    if (len == 0 || !gReadReal(std::string_view(token, len), d, TNumberPolicy{false}) ||
+        !(std::fabs(d) <= double(FLT_MAX)))
         return false;
-    if (c == 'e' || c == 'E') {
-        if (!take(c))
-            return false;
-        c = in.Peek();
-        if (c == '+' || c == '-') {
-            if (!take(c))
-                return false;
-            c = in.Peek();
-        }
-        if (!isDigit(c))
-            return false;
-        for (; isDigit(c); c = in.Peek())
-            if (!take(c))
-                return false;
-    }
-    token[len] = '\0';
-    const char* start = token;
-    float f = 0.0f;
-    std::from_chars_result r = std::from_chars(start, token + len, f);
-    if (r.ec == std::errc::result_out_of_range) {
-        // Below the single-precision range it is the nearest value there (0 or subnormal);
-        // above it the value is not representable.
-        double d = 0.0;
-        r = std::from_chars(start, token + len, d);
-        if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range)
-            return false;
-        if (!(std::fabs(d) <= double(FLT_MAX)))
-            return false;
-        f = float(d);
-    } else if (r.ec != std::errc()) {
-        return false;
-    }
-    if (r.ptr != token + len)
-        return false;
-    value = double(f);
+    value = double(float(d));
     return true;
 }
 
