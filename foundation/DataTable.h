@@ -1,5 +1,5 @@
-// Line and table readers of small text data files, comma data tables, and the utility messages
-// 8001 to 8006.
+// Line and table readers of small text data files, comma data tables (their messages in
+// UtilMessages.h).
 #pragma once
 
 #include <cstdint>
@@ -37,8 +37,6 @@ bool gReadDataTable(const std::string& path, int columnCount, const std::vector<
 // path in message 8006.
 bool gParseDataTable(const std::string& text, int columnCount, const std::vector<std::string>* names,
                      TTable& table, int missingLevel, const std::string& sourceName = std::string());
-// "[<number>]: <text>" of utility message number; valid until the thread's next call.
-const char* gUtilMessageText(int number);
 
 // Row 0 is the header; every row gives one cell per name from the columns whose header equals a
 // name exactly, in file order. Returns the number of rows.

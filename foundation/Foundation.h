@@ -17,5 +17,6 @@
 #include "foundation/TMemMgr.h"
 #include "foundation/TObject.h"
 #include "foundation/TimeUtil.h"
+#include "foundation/UtilMessages.h"
 #include "foundation/os/OsDynLib.h"
 #include "foundation/os/OsFile.h"

@@ -13,6 +13,7 @@
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
+#include "foundation/UtilMessages.h"
 #include "foundation/os/OsFile.h"
 
 namespace ORV {

@@ -7,6 +7,7 @@
 #include "foundation/DataTable.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
+#include "foundation/UtilMessages.h"
 
 using namespace ORV;
 using orvtest::TempDir;
