@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <functional>
 #include <map>
 
 #include <boost/regex.hpp>
@@ -10,6 +9,7 @@
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
 #include "foundation/Number.h"
+#include "foundation/RegexList.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 #include "foundation/UtilMessages.h"
@@ -33,19 +33,6 @@ bool IEquals(const std::string& a, const std::string& b)
 bool AllCellsEmpty(const TRow& row)
 {
     return std::all_of(row.begin(), row.end(), [](const std::string& c) { return c.empty(); });
-}
-
-bool CompileAll(const std::vector<std::string>& patterns, std::vector<boost::regex>& out,
-                boost::regex::flag_type flags)
-{
-    out.clear();
-    try {
-        for (const std::string& p : patterns)
-            out.emplace_back(p, flags);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -252,7 +239,7 @@ int gReadMatchingColumns(const std::string& path, const std::vector<std::string>
     if (gSplitString(lines[0], head, delims, true) == 0)
         return -1;
     std::vector<boost::regex> res;
-    if (!CompileAll(patterns, res, boost::regex::perl | boost::regex::icase))
+    if (!gCompileRegexes(patterns, res, boost::regex::perl | boost::regex::icase))
         return -1;
     std::vector<std::size_t> selected;
     for (std::size_t c = 0; c < head.size(); ++c)
@@ -421,78 +408,6 @@ bool gRewriteFileByPatterns(const std::string& source, const std::string& destin
         out << line << '\n';
     }
     return !out.fail();
-}
-
-namespace {
-
-// Scans lines from position; onLine(line, matchedIndex, match) is called for every line read.
-int ScanCore(std::istream& in, int64_t& position, const std::vector<std::string>& regexes, int mode,
-             const std::function<void(const std::string&, int, const boost::smatch&)>& onLine)
-{
-    std::vector<boost::regex> res;
-    if (!CompileAll(regexes, res, boost::regex::perl))
-        return -1;
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(position < 0 ? 0 : position));
-    if (in.fail())
-        return -1;
-    int64_t lineStart = position < 0 ? 0 : position;
-    std::string line;
-    while (std::getline(in, line)) {
-        const bool hadLineFeed = !in.eof();
-        const int64_t next = lineStart + static_cast<int64_t>(line.size()) + (hadLineFeed ? 1 : 0);
-        boost::smatch m;
-        int hit = -1;
-        for (std::size_t k = 0; k < res.size(); ++k)
-            if (boost::regex_search(line, m, res[k])) {
-                hit = static_cast<int>(k);
-                break;
-            }
-        onLine(line, hit, m);
-        if (hit >= 0) {
-            if (mode == -1) {
-                position = lineStart;
-                in.clear();
-                in.seekg(static_cast<std::streamoff>(lineStart));
-            } else {
-                position = next;
-            }
-            return hit;
-        }
-        lineStart = next;
-    }
-    return -1;
-}
-
-}  // namespace
-
-int gScanStream(std::istream& in, int64_t& position, const std::vector<std::string>& regexes,
-                std::ostream* echo, int mode)
-{
-    return ScanCore(in, position, regexes, mode, [&](const std::string& line, int hit, const boost::smatch&) {
-        if (echo && (hit < 0 || mode == 1))
-            *echo << line << '\n';
-    });
-}
-
-int gScanStream(std::istream& in, int64_t& position, const std::vector<std::string>& regexes,
-                std::string& matched, std::ostream* echo, int mode)
-{
-    return ScanCore(in, position, regexes, mode, [&](const std::string& line, int hit, const boost::smatch& m) {
-        if (hit >= 0)
-            matched = m.str(0);
-        if (echo && (hit < 0 || mode == 1))
-            *echo << line << '\n';
-    });
-}
-
-int gScanStream(std::istream& in, int64_t& position, const std::vector<std::string>& regexes,
-                std::vector<std::string>& lines, int mode)
-{
-    return ScanCore(in, position, regexes, mode, [&](const std::string& line, int hit, const boost::smatch&) {
-        if (hit < 0 || mode == 1)
-            lines.push_back(line + "\n");
-    });
 }
 
 bool gWriteColumns(const std::vector<std::string>& headers,

@@ -10,6 +10,7 @@
 #include "foundation/Number.h"
 #include "foundation/Settings.h"
 #include "foundation/StrUtil.h"
+#include "foundation/StreamScan.h"
 #include "foundation/TCfgObject.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
