@@ -1,5 +1,6 @@
-// Line and table readers of small text data files, comma data tables (their messages in
-// UtilMessages.h).
+// Small text data files as lines and tables: reading lines, delimited and comma data tables,
+// named, matching and XY columns, and writing columns and rows. Their messages are the utility
+// messages (UtilMessages.h).
 #pragma once
 
 #include <string>
@@ -46,20 +47,6 @@ int gReadMatchingColumns(const std::string& path, const std::vector<std::string>
 // Pairs of numbers per line (',' and tab count as blanks, a leading '+' is dropped). Pair form:
 // one row (x, y) per line; column form: two columns x and y. -1 when the file has no lines.
 int gReadXYTable(const std::string& path, std::vector<std::vector<double>>& table, bool columnForm);
-// A name is found when some line contains the template with the placeholder replaced by it.
-int gFindNamesInFile(const std::string& path, const std::vector<std::string>& names,
-                     std::vector<std::string>& found, const std::string& nameTemplate,
-                     const std::string& placeholder);
-// Replaces each old name's probe by the new name in every line; writes destination only when a
-// replacement was made.
-bool gSubstituteNames(const std::string& source, const std::string& destination,
-                      const std::vector<std::string>& oldNames, const std::vector<std::string>& newNames,
-                      const std::string& nameTemplate, const std::string& placeholder);
-// Rewrites each line with case-insensitive regex/format pairs ('@' in a format stands for the
-// first match). False when a file does not open or the lists differ in length.
-bool gRewriteFileByPatterns(const std::string& source, const std::string& destination,
-                            const std::vector<std::string>& patterns,
-                            const std::vector<std::string>& replacements, bool firstOnly);
 // Header line, then one line per entry of the first column ("NA" for shorter columns).
 bool gWriteColumns(const std::vector<std::string>& headers,
                    const std::vector<std::vector<std::string>>& columns, const std::string& path,

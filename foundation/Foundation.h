@@ -5,6 +5,7 @@
 #include "foundation/Crypt.h"
 #include "foundation/DataTable.h"
 #include "foundation/Digest.h"
+#include "foundation/FileRewrite.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Guard.h"
 #include "foundation/Number.h"

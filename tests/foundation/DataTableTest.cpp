@@ -5,6 +5,7 @@
 
 #include "common/TempDir.h"
 #include "foundation/DataTable.h"
+#include "foundation/FileRewrite.h"
 #include "foundation/StreamScan.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"

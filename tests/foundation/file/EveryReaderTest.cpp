@@ -24,6 +24,7 @@
 #include "foundation/Crypt.h"
 #include "foundation/DataTable.h"
 #include "foundation/Digest.h"
+#include "foundation/FileRewrite.h"
 #include "foundation/FileUtil.h"
 #include "foundation/TCfgObject.h"
 #include "foundation/TException.h"
