@@ -13,19 +13,29 @@ std::unique_ptr<ORV::TTabReader>& tabSlot()
     return slot;
 }
 
-// Sets every output that is given to its empty value.
-void clearOutputs(char** modelName, int* nlines, int* nfreq, double** freqs, double***** sets)
+// What wfmTabOpen hands out; empty: every output cleared.
+struct TTabOutputs {
+    char* modelName = nullptr;
+    int nlines = 0;
+    int nfreq = 0;
+    double* freqs = nullptr;
+    double**** sets = nullptr;
+};
+
+// Sets every output that is given.
+void setOutputs(const TTabOutputs& v, char** modelName, int* nlines, int* nfreq, double** freqs,
+                double***** sets)
 {
     if (modelName)
-        *modelName = nullptr;
+        *modelName = v.modelName;
     if (nlines)
-        *nlines = 0;
+        *nlines = v.nlines;
     if (nfreq)
-        *nfreq = 0;
+        *nfreq = v.nfreq;
     if (freqs)
-        *freqs = nullptr;
+        *freqs = v.freqs;
     if (sets)
-        *sets = nullptr;
+        *sets = v.sets;
 }
 
 }  // namespace
@@ -35,7 +45,7 @@ extern "C" void* wfmTabOpen(const char* text, char** modelName, int* nlines, int
 {
     return ORV::gGuardedValue<void*>(nullptr, [&]() -> void* {
         tabSlot().reset();
-        clearOutputs(modelName, nlines, nfreq, freqs, sets);
+        setOutputs(TTabOutputs(), modelName, nlines, nfreq, freqs, sets);
         if (!text)
             return nullptr;
         std::unique_ptr<ORV::TTabReader> reader(new ORV::TTabReader(nullptr));
@@ -43,20 +53,13 @@ extern "C" void* wfmTabOpen(const char* text, char** modelName, int* nlines, int
             return nullptr;
         tabSlot() = std::move(reader);
         ORV::TTabReader* r = tabSlot().get();
-        if (modelName)
-            *modelName = const_cast<char*>(r->ModelName().c_str());
-        if (nlines)
-            *nlines = r->LineCount();
-        if (nfreq)
-            *nfreq = r->PointCount();
-        if (freqs)
-            *freqs = r->XData();
-        if (sets)
-            *sets = const_cast<double****>(r->Items().data());
+        setOutputs({const_cast<char*>(r->ModelName().c_str()), r->LineCount(), r->PointCount(),
+                    r->XData(), const_cast<double****>(r->Items().data())},
+                   modelName, nlines, nfreq, freqs, sets);
         return r;
     }, [&](const ORV::TCaught&) {
         tabSlot().reset();
-        clearOutputs(modelName, nlines, nfreq, freqs, sets);
+        setOutputs(TTabOutputs(), modelName, nlines, nfreq, freqs, sets);
     });
 }
 

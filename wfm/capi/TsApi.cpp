@@ -54,21 +54,32 @@ void freeCopy(double**** copy, int count)
     delete[] copy;
 }
 
-void clearOutputs(char** modelName, int* nport, double** refZ, int* nfreq, double** freqs,
-                  double***** mats)
+// What wfmTsOpen hands out; empty: every output cleared.
+struct TTsOutputs {
+    char* modelName = nullptr;
+    int nport = 0;
+    double* refZ = nullptr;
+    int nfreq = 0;
+    double* freqs = nullptr;
+    double**** mats = nullptr;
+};
+
+// Sets every output that is given.
+void setOutputs(const TTsOutputs& v, char** modelName, int* nport, double** refZ, int* nfreq,
+                double** freqs, double***** mats)
 {
     if (modelName)
-        *modelName = nullptr;
+        *modelName = v.modelName;
     if (nport)
-        *nport = 0;
+        *nport = v.nport;
     if (refZ)
-        *refZ = nullptr;
+        *refZ = v.refZ;
     if (nfreq)
-        *nfreq = 0;
+        *nfreq = v.nfreq;
     if (freqs)
-        *freqs = nullptr;
+        *freqs = v.freqs;
     if (mats)
-        *mats = nullptr;
+        *mats = v.mats;
 }
 
 }  // namespace
@@ -129,12 +140,12 @@ extern "C" void* wfmTsOpen(const char* path, char** modelName, int* nport, doubl
     return ORV::gGuardedValue<void*>(nullptr, [&]() -> void* {
         slot.reader.reset();
         if (!path) {
-            clearOutputs(modelName, nport, refZ, nfreq, freqs, mats);
+            setOutputs(TTsOutputs(), modelName, nport, refZ, nfreq, freqs, mats);
             return nullptr;
         }
         std::unique_ptr<ORV::TTSReader> reader(new ORV::TTSReader(nullptr));
         if (!reader->Read(path) || reader->PortCount() < 1) {
-            clearOutputs(modelName, nport, refZ, nfreq, freqs, mats);
+            setOutputs(TTsOutputs(), modelName, nport, refZ, nfreq, freqs, mats);
             return nullptr;
         }
         const int n = reader->PortCount();
@@ -160,26 +171,17 @@ extern "C" void* wfmTsOpen(const char* path, char** modelName, int* nport, doubl
         slot.copy = copy;
         slot.copyCount = count;
         ORV::TTSReader* r = slot.reader.get();
-        if (modelName)
-            *modelName = const_cast<char*>(r->ModelName().c_str());
-        if (nport)
-            *nport = n;
-        if (refZ)
-            *refZ = r->RefImpedances();
-        if (nfreq)
-            *nfreq = count;
-        if (freqs)
-            *freqs = r->XData();
-        if (mats)
-            *mats = copy;
-        else {
+        setOutputs({const_cast<char*>(r->ModelName().c_str()), n, r->RefImpedances(), count,
+                    r->XData(), copy},
+                   modelName, nport, refZ, nfreq, freqs, mats);
+        if (!mats) {
             freeCopy(copy, count);
             slot.copy = nullptr;
         }
         return r;
     }, [&](const ORV::TCaught&) {
         slot.reader.reset();
-        clearOutputs(modelName, nport, refZ, nfreq, freqs, mats);
+        setOutputs(TTsOutputs(), modelName, nport, refZ, nfreq, freqs, mats);
     });
 }
 
