@@ -6,9 +6,7 @@
 namespace ORV {
 namespace Dsp {
 
-namespace {
-// Poles of 1 + eps^2 T_N(s/j)^2 in the left half plane.
-std::vector<complex_t> RipplePoles(int order, double eps) {
+std::vector<complex_t> ChebyshevRipplePoles(int order, double eps) {
     std::vector<complex_t> poles;
     const double mu = std::asinh(1.0 / eps) / order;
     for (int k = 1; k <= order; ++k) {
@@ -18,6 +16,7 @@ std::vector<complex_t> RipplePoles(int order, double eps) {
     return poles;
 }
 
+namespace {
 bool Valid(int order, double rippleDb) {
     return order >= 1 && std::isfinite(rippleDb) && rippleDb > 0.0;
 }
@@ -27,7 +26,7 @@ ZpkLayout ChebyshevIPrototype(int order, double rippleDb) {
     if (!Valid(order, rippleDb)) return InvalidLayout();
     const double eps = std::sqrt(std::pow(10.0, rippleDb / 10.0) - 1.0);
     ZpkLayout z;
-    z.poles = RipplePoles(order, eps);
+    z.poles = ChebyshevRipplePoles(order, eps);
     complex_t prod = 1.0;
     for (const complex_t& p : z.poles) prod *= -p;
     z.gain = prod.real();
@@ -40,8 +39,8 @@ ZpkLayout ChebyshevILowShelf(int order, double gainDb, double rippleDb) {
     const double eps = std::sqrt(std::pow(10.0, rippleDb / 10.0) - 1.0);
     const double g = std::pow(10.0, gainDb / 20.0);
     ZpkLayout z;
-    z.poles = RipplePoles(order, eps);
-    z.zeros = RipplePoles(order, eps / g);
+    z.poles = ChebyshevRipplePoles(order, eps);
+    z.zeros = ChebyshevRipplePoles(order, eps / g);
     z.gain = 1.0;
     return z;
 }

@@ -8,15 +8,11 @@ namespace ORV {
 namespace Dsp {
 
 namespace {
-// Poles of 1 + eps^2 T_N(j/s)^2 in the left half plane (eps = 1 / sqrt(10^(stop/10) - 1)).
+// Poles of 1 + eps^2 T_N(j/s)^2 in the left half plane (eps = 1 / sqrt(10^(stop/10) - 1)): the
+// reciprocals of the ripple poles.
 std::vector<complex_t> InversePoles(int order, double eps) {
-    std::vector<complex_t> poles;
-    const double mu = std::asinh(1.0 / eps) / order;
-    for (int k = 1; k <= order; ++k) {
-        const double theta = M_PI * (2.0 * k - 1.0) / (2.0 * order);
-        const complex_t q(-std::sinh(mu) * std::sin(theta), std::cosh(mu) * std::cos(theta));
-        poles.push_back(1.0 / q);
-    }
+    std::vector<complex_t> poles = ChebyshevRipplePoles(order, eps);
+    for (complex_t& p : poles) p = 1.0 / p;
     return poles;
 }
 

@@ -53,6 +53,10 @@ ZpkLayout CachedAllPole(int order)
     return UnitDcAllPole(poles[order]);
 }
 
+// Poles of 1 + eps^2 T_N(s/j)^2 in the left half plane, on an ellipse: those of the Chebyshev I
+// low pass of ripple factor eps; their reciprocals are the Chebyshev II poles.
+std::vector<complex_t> ChebyshevRipplePoles(int order, double eps);
+
 ZpkLayout ButterworthPrototype(int order);
 ZpkLayout ChebyshevIPrototype(int order, double rippleDb);
 ZpkLayout ChebyshevIIPrototype(int order, double stopDb);
