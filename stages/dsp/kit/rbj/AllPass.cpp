@@ -1,21 +1,12 @@
-#include <cmath>
-
 #include "stages/dsp/kit/rbj/Rbj.h"
+#include "stages/dsp/kit/rbj/RbjTerms.h"
 
 namespace ORV {
 namespace Dsp {
 
 BiquadCoefficients RbjAllPassCoefficients(double fs, double fc, double q) {
-    const double w0 = 2.0 * M_PI * fc / fs;
-    const double cs = std::cos(w0), alpha = std::sin(w0) / (2.0 * q);
-    BiquadCoefficients c;
-    c.b0 = 1.0 - alpha;
-    c.b1 = -2.0 * cs;
-    c.b2 = 1.0 + alpha;
-    c.a0 = 1.0 + alpha;
-    c.a1 = -2.0 * cs;
-    c.a2 = 1.0 - alpha;
-    return c;
+    const RbjQualityTerms t = RbjQuality(fs, fc, q);
+    return RbjOverQualityDenominator(t, 1.0 - t.alpha, -2.0 * t.cs, 1.0 + t.alpha);
 }
 
 }  // namespace Dsp

@@ -1,22 +1,13 @@
 // Band pass with 0 dB peak gain.
-#include <cmath>
-
 #include "stages/dsp/kit/rbj/Rbj.h"
+#include "stages/dsp/kit/rbj/RbjTerms.h"
 
 namespace ORV {
 namespace Dsp {
 
 BiquadCoefficients RbjBandPass2Coefficients(double fs, double fc, double bw) {
-    const double w0 = 2.0 * M_PI * fc / fs;
-    const double cs = std::cos(w0), alpha = std::sin(w0) / (2.0 * bw);
-    BiquadCoefficients c;
-    c.b0 = alpha;
-    c.b1 = 0.0;
-    c.b2 = -alpha;
-    c.a0 = 1.0 + alpha;
-    c.a1 = -2.0 * cs;
-    c.a2 = 1.0 - alpha;
-    return c;
+    const RbjQualityTerms t = RbjQuality(fs, fc, bw);
+    return RbjOverQualityDenominator(t, t.alpha, 0.0, -t.alpha);
 }
 
 }  // namespace Dsp

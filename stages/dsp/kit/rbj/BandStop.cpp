@@ -1,22 +1,13 @@
 // Notch.
-#include <cmath>
-
 #include "stages/dsp/kit/rbj/Rbj.h"
+#include "stages/dsp/kit/rbj/RbjTerms.h"
 
 namespace ORV {
 namespace Dsp {
 
 BiquadCoefficients RbjBandStopCoefficients(double fs, double fc, double bw) {
-    const double w0 = 2.0 * M_PI * fc / fs;
-    const double cs = std::cos(w0), alpha = std::sin(w0) / (2.0 * bw);
-    BiquadCoefficients c;
-    c.b0 = 1.0;
-    c.b1 = -2.0 * cs;
-    c.b2 = 1.0;
-    c.a0 = 1.0 + alpha;
-    c.a1 = -2.0 * cs;
-    c.a2 = 1.0 - alpha;
-    return c;
+    const RbjQualityTerms t = RbjQuality(fs, fc, bw);
+    return RbjOverQualityDenominator(t, 1.0, -2.0 * t.cs, 1.0);
 }
 
 }  // namespace Dsp

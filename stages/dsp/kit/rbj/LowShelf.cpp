@@ -1,16 +1,12 @@
-#include <cmath>
-
 #include "stages/dsp/kit/rbj/Rbj.h"
+#include "stages/dsp/kit/rbj/RbjTerms.h"
 
 namespace ORV {
 namespace Dsp {
 
 BiquadCoefficients RbjLowShelfCoefficients(double fs, double fc, double gainDb, double slope) {
-    const double A = std::pow(10.0, gainDb / 40.0);
-    const double w0 = 2.0 * M_PI * fc / fs;
-    const double cs = std::cos(w0);
-    const double alpha = std::sin(w0) / 2.0 * std::sqrt((A + 1.0 / A) * (1.0 / slope - 1.0) + 2.0);
-    const double sa = 2.0 * std::sqrt(A) * alpha;
+    const RbjShelfTerms t = RbjSlopeShelf(fs, fc, gainDb, slope);
+    const double A = t.A, cs = t.cs, sa = t.sa;
     BiquadCoefficients c;
     c.b0 = A * ((A + 1.0) - (A - 1.0) * cs + sa);
     c.b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cs);
