@@ -99,6 +99,19 @@ int wAsk(CKTcircuit* c, GENinstance* i, int id, IFvalue* v, IFvalue* s)
 int wMAsk(CKTcircuit* c, GENmodel* m, int id, IFvalue* v) { return gCore ? gCore->dllitf_MIFmAsk(c, m, id, v) : 1; }
 int wConvTest(GENmodel* m, CKTcircuit* c) { return gCore ? gCore->dllitf_MIFconvTest(m, c) : 1; }
 
+// Whether a parameter or connection is an array, its bounds (a bound above 0 is given) and
+// whether it may be left out.
+template <class TInfo, class TDesc>
+void setArrayBounds(TInfo& info, const TDesc& d)
+{
+    info.is_array = d.isArray ? MIF_TRUE : MIF_FALSE;
+    info.has_lower_bound = d.lowerBound > 0 ? MIF_TRUE : MIF_FALSE;
+    info.lower_bound = d.lowerBound;
+    info.has_upper_bound = d.upperBound > 0 ? MIF_TRUE : MIF_FALSE;
+    info.upper_bound = d.upperBound;
+    info.null_allowed = d.nullAllowed ? MIF_TRUE : MIF_FALSE;
+}
+
 void build(TBuiltDevice& b)
 {
     const cmDeviceDesc& s = b.desc;
@@ -129,14 +142,9 @@ void build(TBuiltDevice& b)
         info.lower_limit = p.lowerLimit;
         info.has_upper_limit = p.hasUpperLimit ? MIF_TRUE : MIF_FALSE;
         info.upper_limit = p.upperLimit;
-        info.is_array = p.isArray ? MIF_TRUE : MIF_FALSE;
         info.has_conn_ref = MIF_FALSE;
         info.conn_ref = 0;
-        info.has_lower_bound = p.lowerBound > 0 ? MIF_TRUE : MIF_FALSE;
-        info.lower_bound = p.lowerBound;
-        info.has_upper_bound = p.upperBound > 0 ? MIF_TRUE : MIF_FALSE;
-        info.upper_bound = p.upperBound;
-        info.null_allowed = p.nullAllowed ? MIF_TRUE : MIF_FALSE;
+        setArrayBounds(info, p);
         b.params.push_back(info);
     }
     for (const cmConnDesc& c : s.connections) {
@@ -155,12 +163,7 @@ void build(TBuiltDevice& b)
         info.num_allowed_types = int(types.size());
         info.allowed_type = types.data();
         info.allowed_type_str = names.data();
-        info.is_array = c.isArray ? MIF_TRUE : MIF_FALSE;
-        info.has_lower_bound = c.lowerBound > 0 ? MIF_TRUE : MIF_FALSE;
-        info.lower_bound = c.lowerBound;
-        info.has_upper_bound = c.upperBound > 0 ? MIF_TRUE : MIF_FALSE;
-        info.upper_bound = c.upperBound;
-        info.null_allowed = c.nullAllowed ? MIF_TRUE : MIF_FALSE;
+        setArrayBounds(info, c);
         b.conns.push_back(info);
     }
 
