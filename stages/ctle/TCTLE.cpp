@@ -1,15 +1,12 @@
 #include "stages/ctle/TCTLE.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "ami/model/TStageRegistry.h"
 #include "ami/param/TAMIParam.h"
 #include "foundation/DataTable.h"
-#include "foundation/FileNameLock.h"
 #include "foundation/FileUtil.h"
-#include "foundation/Number.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
@@ -17,8 +14,6 @@
 #include "stages/ctle/CtleResponse.h"
 #include "variants/stages/ctle/OlderCtle.h"
 #include "variants/stages/ctle/OlderCtleResponse.h"
-#include "wfm/core/TWfmMemory.h"
-#include "wfm/csv/TCsvWriter.h"
 
 namespace ORV {
 
@@ -26,33 +21,12 @@ ORV_REGISTER_STAGE(TCTLE, "CTLE");
 
 namespace {
 const char* const kDataTypes[] = {"CTLE_DATA_FILE", "CTLE_DATA_PZDT", "CTLE_DATA_PARM"};
-const char* const kModes[] = {"CTLE_MODE_DISABLED", "CTLE_MODE_PASSIVE", "CTLE_MODE_AGC",
-                              "CTLE_MODE_MANUAL"};
 const double kThreshold = 0.001;
-// Where a CTLE's poles, zeros, peak and bandwidth lie (GHz), the peak over the gain at 0 Hz it
-// reaches and the range of its gain at 0 Hz (dB), and the largest gain of a response table.
-const double kMinGHz = 1e-3;
-const double kMaxGHz = 1e3;
-const double kMaxPeakingDb = 40.0;
-const double kMaxOffsetDb = 40.0;
-const double kMaxTableGain = 1e5;
-const char* const kFrequencyReason = "GHz: a CTLE's poles and zeros lie between 1 MHz and 1 THz";
 
 int MatchUpper(std::string text, const char* const* names, int count)
 {
     strToUpper(text);
     return FindName(text, names, count);
-}
-
-uint64_t Digest(const std::vector<double>& values)
-{
-    uint64_t h = 1469598103934665603ull;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(values.data());
-    for (size_t i = 0, n = values.size() * sizeof(double); i < n; ++i) {
-        h ^= p[i];
-        h *= 1099511628211ull;
-    }
-    return h ^ values.size();
 }
 
 std::string Bits(double value)
@@ -80,15 +54,6 @@ const TStageKeyRule TCTLE::kKeyRule{nullptr};
 // Without the dump the entries end before CTLE_OUPT_FILE.
 const int TCTLE::kEntryCount = OLDER_CTLE_NO_DUMP ? TCTLE::KEY_OUPT : TCTLE::KEY_COUNT;
 
-bool wfmWriteByPattern(TWfmMemory& wave, const std::string& path,
-                       const std::vector<TWfmWriter<double*>*>& writers)
-{
-    for (TWfmWriter<double*>* writer : writers)
-        if (writer && writer->Fits(path))
-            return writer->Write(&wave, path);
-    return false;
-}
-
 TCTLE::~TCTLE() = default;
 
 bool TCTLE::DefineKeys(TAMIParam& tree)
@@ -101,21 +66,6 @@ bool TCTLE::DefineKeys(TAMIParam& tree)
     }
     DefineKeysFrom(tree, keys, kEntryCount, nullptr);
     return true;
-}
-
-std::string TCTLE::ResolveTablePath() const
-{
-    const std::string& given = Value(KEY_FILE);
-    if (os::IsNonDirectory(given) && gFileExists(given))
-        return given;
-    const char* dir = os::GetEnv("AMI_LIB_PATH");
-    if (!dir)
-        return std::string();
-    std::string name = gFileBaseName(given, true);
-    if (name.empty())
-        return std::string();
-    std::string path = std::string(dir) + "/" + name;
-    return (os::IsNonDirectory(path) && gFileExists(path)) ? path : std::string();
 }
 
 std::string TCTLE::CacheKey(int type, double dt)
@@ -132,212 +82,6 @@ std::string TCTLE::CacheKey(int type, double dt)
         key += "|" + path + "|" + std::to_string(gFileSize(path)) + "|" + std::to_string(mtime);
     }
     return key;
-}
-
-double TCTLE::FrequencySetting(int key) const
-{
-    // Both are poles of the curve: at 0 Hz or below it has no causal stable filter.
-    if (!(NumberSetting(key) > 0.0))
-        throw SettingText(key) + " is not above 0 GHz: the peaking curve has no causal "
-                                 "stable filter with a pole there";
-    return NumberSetting(key, kMinGHz, kMaxGHz, kFrequencyReason);
-}
-
-double TCTLE::BoostSetting() const
-{
-    return NumberSetting(KEY_BOOST, 0.0, kMaxPeakingDb,
-                         "dB: the peak over the gain at 0 Hz that a CTLE reaches");
-}
-
-double TCTLE::OffsetSetting() const
-{
-    return NumberSetting(KEY_OFST, -kMaxOffsetDb, kMaxOffsetDb, "dB: a CTLE's gain at 0 Hz");
-}
-
-TCTLE::TPeaking TCTLE::Peaking() const
-{
-    TPeaking p{};
-    p.mode = ChoiceSetting(KEY_MODE, kModes, 4, -1);
-    // A disabled CTLE passes the signal through: it needs no curve.
-    if (p.mode == CTLE_MODE_DISABLED)
-        return p;
-    p.peak = FrequencySetting(KEY_PEAK);
-    p.bw = FrequencySetting(KEY_BW);
-    p.boost = BoostSetting();
-    p.offset = (p.mode == CTLE_MODE_MANUAL) ? OffsetSetting() : 0.0;
-    return p;
-}
-
-std::vector<std::string> TCTLE::ListItems(int key) const
-{
-    // Commas or blanks between the values (blanks in front of the first one aside); commas only
-    // for OLDER_CTLE_LISTS.
-    std::vector<std::string> items;
-    if constexpr (OLDER_CTLE_LISTS) {
-        gSplitString(Value(key), items, ",", true);
-    } else {
-        gSplitString(gReplaceAll(Value(key), ",", " "), items, " ", true);
-        if (!items.empty() && items.front().empty())
-            items.erase(items.begin());
-    }
-    return items;
-}
-
-std::vector<double> TCTLE::FrequencyList(int key, std::size_t maxCount, const char* what) const
-{
-    const std::vector<std::string> items = ListItems(key);
-    if (items.size() > maxCount || (OLDER_CTLE_LISTS && items.size() != maxCount))
-        throw SettingText(key) + " holds " + std::to_string(items.size()) +
-            (items.size() == 1 ? " value" : " values") + "; the CTLE takes " +
-            (OLDER_CTLE_LISTS ? "exactly " : "at most ") +
-            std::to_string(maxCount) + " " + what + "s";
-    std::vector<double> values;
-    for (const std::string& item : items) {
-        double v = 0.0;
-        if (!gReadSettingNumber(item, v))
-            throw SettingText(key) + " is not a list of numbers";
-        // GHz by magnitude (matlab's lists write left-half-plane roots negative); Hz as written
-        // for OLDER_CTLE_LISTS. The range is checked in the unit written.
-        if constexpr (!OLDER_CTLE_LISTS)
-            v = std::fabs(v);
-        if (v == 0.0 || (OLDER_CTLE_LISTS && !(v > 0.0))) {
-            const std::string unit = OLDER_CTLE_LISTS ? "0 Hz" : "0 GHz";
-            throw SettingText(key) + " holds " + item + ": " +
-                (std::string(what) == "pole"
-                     ? "a pole at " + unit + (OLDER_CTLE_LISTS ? " or below" : "") +
-                           " has no causal stable filter"
-                     : "a zero frequency must lie above " + unit);
-        }
-        const double unit = OLDER_CTLE_LISTS ? 1e9 : 1.0;
-        if (!(v >= kMinGHz * unit && v <= kMaxGHz * unit))
-            throw SettingText(key) + " holds " + item + ": a " + what + " lies between " +
-                (OLDER_CTLE_LISTS ? "1e6 and 1e12 Hz" : "0.001 and 1000 GHz") +
-                " (a CTLE's poles and zeros lie between 1 MHz and 1 THz)";
-        values.push_back(OLDER_CTLE_LISTS ? v : v * 1e9);
-    }
-    return values;
-}
-
-int TCTLE::TableColumn() const
-{
-    return IntegerSetting(KEY_INDX, 1, INT_MAX - 1,
-                          "the value pair's first column counted from 0; column 0 is the "
-                          "frequency");
-}
-
-TCTLE::TPoleZero TCTLE::PoleZero() const
-{
-    TPoleZero pz;
-    pz.gain = std::pow(10.0, OffsetSetting() / 20.0);
-    pz.poles = FrequencyList(KEY_POLE, 3, "pole");
-    pz.zeros = FrequencyList(KEY_ZERO, 2, "zero");
-    if (pz.zeros.size() > pz.poles.size()) {
-        auto count = [](std::size_t n, const char* one) {
-            return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
-        };
-        throw SettingText(KEY_ZERO) + " gives " + count(pz.zeros.size(), "zero") + " and " +
-            Name(KEY_POLE) + " \"" + Value(KEY_POLE) + "\" " + count(pz.poles.size(), "pole") +
-            ": a curve with more zeros than poles grows without bound and has no causal stable "
-            "filter";
-    }
-    const double peakDb = gCtlePoleZeroPeakDb(pz.poles, pz.zeros);
-    if (!(peakDb <= kMaxPeakingDb))
-        throw gFormat("CTLE: CTLE_PARM_POLE \"%s\" and CTLE_PARM_ZERO \"%s\" give a peak of "
-                      "%.1f dB over the gain at 0 Hz; a CTLE reaches at most %g dB",
-                      Value(KEY_POLE).c_str(), Value(KEY_ZERO).c_str(), peakDb, kMaxPeakingDb);
-    return pz;
-}
-
-void TCTLE::CheckNumbers() const
-{
-    // Every setting given is wholly a value of its kind within its range, whichever curve reads
-    // it.
-    if (!IsBlank(KEY_MODE))
-        ChoiceSetting(KEY_MODE, kModes, 4, -1);
-    if (!IsBlank(KEY_INDX))
-        TableColumn();
-    for (int key : {int(KEY_PEAK), int(KEY_BW)})
-        if (!IsBlank(key))
-            FrequencySetting(key);
-    if (!IsBlank(KEY_BOOST))
-        BoostSetting();
-    if (!IsBlank(KEY_OFST))
-        OffsetSetting();
-    for (int key : {int(KEY_POLE), int(KEY_ZERO)}) {
-        double v = 0.0;
-        for (const std::string& item : ListItems(key))
-            if (!gReadSettingNumber(item, v))
-                throw SettingText(key) + " is not a list of numbers";
-    }
-}
-
-TCtleRational TCTLE::PoleZeroRational() const
-{
-    const TPoleZero pz = PoleZero();
-    return gCtlePoleZeroRational(pz.gain, pz.poles, pz.zeros);
-}
-
-void TCTLE::CheckTable(const TTable& table, const std::vector<std::size_t>& lines, int column,
-                       const std::string& path) const
-{
-    const std::size_t first = std::size_t(column), need = first + 2;
-    auto where = [&](std::size_t row) {
-        return "CTLE: CTLE_PARM_FILE " + path +
-               (row < lines.size() ? ", line " + std::to_string(lines[row]) : std::string());
-    };
-    auto blank = [](const TRow& row) {
-        return std::all_of(row.begin(), row.end(), [](const std::string& c) { return c.empty(); });
-    };
-    // The header: the first row with cells (the first row for OLDER_CTLE_TABLE).
-    std::size_t header = 0;
-    if constexpr (!OLDER_CTLE_TABLE)
-        while (header < table.size() && blank(table[header]))
-            ++header;
-    if (header >= table.size())
-        throw where(header) + ": the table holds no header row";
-    if (table[header].size() < need)
-        throw where(header) + ": " + Name(KEY_INDX) + " \"" + Value(KEY_INDX) +
-            "\" takes columns " + std::to_string(first + 1) + " and " + std::to_string(first + 2) +
-            ", and its rows hold " + std::to_string(table[header].size()) + " cells";
-    std::size_t rows = 0;
-    double last = 0.0;
-    for (std::size_t r = header + 1; r < table.size(); ++r) {
-        const TRow& row = table[r];
-        if (blank(row))
-            continue;
-        double values[3] = {0.0, 0.0, 0.0};
-        const std::size_t cells[3] = {0, first, first + 1};
-        for (int k = 0; k < 3; ++k) {
-            const std::string& cell = cells[k] < row.size() ? row[cells[k]] : std::string();
-            const std::string at = where(r) + ", column " + std::to_string(cells[k] + 1) + ": ";
-            if (cell.empty())
-                throw at + "the cell is empty (the value pair of " + Name(KEY_INDX) + " \"" +
-                    Value(KEY_INDX) + "\" needs columns " + std::to_string(first + 1) + " and " +
-                    std::to_string(first + 2) + ")";
-            if (cell.compare(0, 3, "\xEF\xBB\xBF") == 0)
-                throw at + gQuoteText(cell) + " begins with a byte-order mark, which belongs at "
-                           "the start of a file only";
-            const TNumberRead read = gReadReal(cell, values[k]);
-            if (!read)
-                throw at + read.cause;
-        }
-        if (!(values[0] >= 0.0 && values[0] <= 1e13))
-            throw where(r) + ", column 1: frequency " + gQuoteText(row[0]) +
-                " is not from 0 to 1e13 Hz";
-        if (rows > 0 && !(values[0] > last))
-            throw where(r) + ": frequency " + gQuoteText(row[0]) + " does not lie above the row before";
-        const double gain = OLDER_CTLE_TABLE
-                                ? std::hypot(values[1], values[2])
-                                : gCtleTableGain(table[header][first], values[1], values[2]);
-        if (!(gain <= kMaxTableGain))
-            throw where(r) + ": the gain " + gFormat("%g", gain) + " of " + gQuoteText(row[first]) +
-                ", " + gQuoteText(row[first + 1]) + " is above 1e5 (100 dB), more than a CTLE has";
-        last = values[0];
-        ++rows;
-    }
-    if (rows < 2)
-        throw where(table.size()) + ": the table holds " + std::to_string(rows) +
-            " frequency rows; a response takes at least two";
 }
 
 std::string TCTLE::CurveText(int type) const
@@ -416,43 +160,6 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
     default:
         return false;
     }
-}
-
-bool TCTLE::WriteDump(const std::vector<double>& response, const std::string& path)
-{
-    // The form without the dump links no csv writer (the older build has none).
-    if constexpr (OLDER_CTLE_NO_DUMP) {
-        return false;
-    } else {
-        const size_t n = response.size() / 3;
-        std::vector<double> freq(response.begin(), response.begin() + n);
-        std::vector<double> mag(n), re(n), im(n);
-        for (size_t k = 0; k < n; ++k) {
-            re[k] = response[n + 2 * k];
-            im[k] = response[n + 2 * k + 1];
-            mag[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
-        }
-        TWfmMemory wave;
-        wave.SetAxis(freq.data(), int(n));
-        wave.AddColumn(mag.data(), "MEG");
-        wave.AddColumn(re.data(), "REAL");
-        wave.AddColumn(im.data(), "IMAG");
-        TCsvWriter writer;
-        // Lanes of one model write one dump: one writer at a time.
-        const TFileNameLock named(path);
-        return wfmWriteByPattern(wave, path, {&writer});
-    }
-}
-
-void TCTLE::DumpIfChanged(const std::vector<double>& response, const std::string& path)
-{
-    const uint64_t digest = Digest(response);
-    if (path == mDumpPath && digest == mDumpDigest)
-        return;
-    ++mDumpCount;
-    WriteDump(response, path);
-    mDumpPath = path;
-    mDumpDigest = digest;
 }
 
 bool TCTLE::ConvertResponse(TResponseGrid& grid, double dt, bool causalForm, int type)

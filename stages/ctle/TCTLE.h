@@ -68,6 +68,8 @@ public:
     long DumpCount() const { return mDumpCount; }
 
 private:
+    // The settings, read and checked (CtleSettings.cpp).
+
     // The peaking settings (a setting that is no number or lies outside its range, a peak or
     // bandwidth at 0 GHz or below, or a mode that names none of the four, is refused naming it).
     // A disabled CTLE reads no curve.
@@ -98,21 +100,30 @@ private:
     // Refuses, naming it, a setting given as text that is not wholly a value of its kind within
     // its range.
     void CheckNumbers() const;
+    TCtleRational PoleZeroRational() const;
+
+    // The response table's file (CtleTableFile.cpp).
+
+    // The table file to read: the given path, else AMI_LIB_PATH and its file name; empty when
+    // neither exists.
+    std::string ResolveTablePath() const;
     // Refuses, naming the file, the line and the column, a table the response cannot be read
     // from: a value cell that is not wholly a finite number, a frequency outside 0 to 1e13 Hz or
     // not above the one before, a gain above 1e5, fewer than two rows, a value pair that
     // CTLE_PARM_INDX places beyond the rows' cells.
     void CheckTable(const TTable& table, const std::vector<std::size_t>& lines, int column,
                     const std::string& path) const;
-    // The settings the curve of a data type comes from, for a refusal.
-    std::string CurveText(int type) const;
-    TCtleRational PoleZeroRational() const;
-    // The table file to read: the given path, else AMI_LIB_PATH and its file name; empty when
-    // neither exists.
-    std::string ResolveTablePath() const;
+
+    // The response dump (CtleDump.cpp).
+
     // Writes the dump unless the same content went to the same path last time. A failed write is
     // not retried (the dump does not change the result of Setup).
     void DumpIfChanged(const std::vector<double>& response, const std::string& path);
+
+    // The impulse response (TCTLE.cpp).
+
+    // The settings the curve of a data type comes from, for a refusal.
+    std::string CurveText(int type) const;
     // Text identifying everything the impulse response depends on.
     std::string CacheKey(int type, double dt);
     // mImpulse from the peaking curve, or from the array of a table file or poles and zeros; a
