@@ -31,11 +31,13 @@ int wfmTsWrite(const char* path, int nfreq, int nport, char** portNames, const c
 /* Reads a Touchstone file. Out: model name, port count n, reference impedances (n), point count
    F and frequencies in Hz (owned by the reader until wfmTsClose), and a heap copy of the data:
    (*mats)[k][i][j] points to the (real, imaginary) pair of entry ij at frequency k. Returns the
-   reader, or null with every output cleared. */
+   reader, or null with every output cleared. One file is open at a time: a second wfmTsOpen
+   first closes the last (its outputs and copy are then no longer valid). */
 void* wfmTsOpen(const char* path, char** modelName, int* nport, double** refZ, int* nfreq,
                 double** freqs, double***** mats);
 
-/* Frees the copy made by wfmTsOpen, clears *mats and destroys the Touchstone reader. */
+/* Frees the copy made by wfmTsOpen, clears *mats and destroys the Touchstone reader; a copy of a
+   file closed since by another wfmTsOpen is only cleared. */
 void wfmTsClose(double***** mats);
 
 /* Parses a W-element table model from the file named by text (isFile) or from text itself. Out:

@@ -138,6 +138,10 @@ extern "C" void* wfmTsOpen(const char* path, char** modelName, int* nport, doubl
 {
     TTsSlot& slot = tsSlot();
     return ORV::gGuardedValue<void*>(nullptr, [&]() -> void* {
+        // One file is open at a time: opening another closes the last, its copy with its reader.
+        freeCopy(slot.copy, slot.copyCount);
+        slot.copy = nullptr;
+        slot.copyCount = 0;
         slot.reader.reset();
         if (!path) {
             setOutputs(TTsOutputs(), modelName, nport, refZ, nfreq, freqs, mats);
@@ -189,14 +193,15 @@ extern "C" void wfmTsClose(double***** mats)
 {
     ORV::gGuarded([&] {
         TTsSlot& slot = tsSlot();
-        if (!mats || !*mats || !slot.reader)
+        if (!mats || !*mats)
             return;
+        // A copy of a file closed since (by another open) went with it: only the pointer is cleared.
         if (*mats == slot.copy) {
             freeCopy(slot.copy, slot.copyCount);
             slot.copy = nullptr;
             slot.copyCount = 0;
+            slot.reader.reset();
         }
         *mats = nullptr;
-        slot.reader.reset();
     }, nullptr, ORV::gIgnoreCaught);
 }

@@ -519,6 +519,24 @@ TEST(TouchstoneApi, WriteOpenClose)
     wfmTsClose(&copy);  // nothing open: nothing happens
     wfmTsClose(nullptr);
 
+    // Opening again without a close closes the last file, its copy too (leak-checked under the
+    // sanitizers), also when the second open fails.
+    for (const std::string& second : {path, dir.File("missing.s2p")}) {
+        ASSERT_NE(nullptr, wfmTsOpen(path.c_str(), &model, &ports, &refz, &count, &fr, &copy));
+        double**** again = nullptr;
+        EXPECT_EQ(second == path,
+                  wfmTsOpen(second.c_str(), &model, &ports, &refz, &count, &fr, &again) != nullptr);
+        if (second == path)
+            EXPECT_EQ(mats[2][1][0][1], again[2][1][0][1]);
+        // The first file's copy went with it: closing it clears the pointer, the open file stays.
+        wfmTsClose(&copy);
+        EXPECT_EQ(nullptr, copy);
+        if (second == path)
+            EXPECT_EQ(mats[0][0][1][0], again[0][0][1][0]);
+        wfmTsClose(&again);
+        EXPECT_EQ(nullptr, again);
+    }
+
     // failures clear every output
     const std::string bad = dir.Write("bad.s2p", "# Hz S RI\n1 0 0 x 0 0 0 0 0\n");
     for (const std::string& p : {dir.File("missing.s2p"), bad, dir.Write("e.s2p", "")}) {
