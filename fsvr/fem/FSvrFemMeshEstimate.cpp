@@ -11,6 +11,7 @@
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/core/FSvrMessage.h"
 #include "fsvr/fem/TFSvrFinite.h"
+#include "fsvr/mesh/FSvrTriSegmentSplit.h"
 
 namespace ORV {
 
@@ -30,22 +31,6 @@ constexpr double kPointsGraded = 3.4, kPointsInBand = 2.9, kPointsPerGap = 2.2;
 // the face and some in the grading out from the face (calibrated on layers 0.05-0.3 um thick
 // across 0.1-5 mm, cut by a trace or not).
 constexpr double kFaceRatio = 2.7474774194546216, kCutRatio = 1.64, kPointsPerFacePiece = 1.9;
-
-// The pieces of a segment of length len no longer than maxLen, split as the mesher splits an
-// encroached segment: at a power of two from an end that meets another segment (acute), else in
-// the middle.
-double facePieces(double len, bool acuteOrg, bool acuteDest, double maxLen)
-{
-    if (!(len > maxLen) || !(maxLen > 0.0)) return 1.0;
-    if (!acuteOrg && !acuteDest) return std::exp2(std::ceil(std::log2(len / maxLen)));
-    double p = 1.0;
-    while (len > 3.0 * p) p *= 2.0;
-    while (len < 1.5 * p) p *= 0.5;
-    // The piece of length p lies at the destination when that end is acute, else at the origin.
-    if (acuteDest)
-        return facePieces(len - p, acuteOrg, false, maxLen) + facePieces(p, false, true, maxLen);
-    return facePieces(p, true, false, maxLen) + facePieces(len - p, false, false, maxLen);
-}
 
 // A cross-section estimated within kPlainShare of the bound meshes at the plain grading (the
 // estimate runs from 20% under to 24% over the mesh). Beyond it, the sized grading aims at
@@ -273,7 +258,7 @@ double TFSvrFinite::LayerFacePieces(std::size_t j, double d) const
         const double inward = a.y == l.bottom ? l.bottom + thickness / 2 : l.top - thickness / 2;
         if (InsideConductorBox((a.x + b.x) / 2, inward)) continue;
         const double len = std::fabs(b.x - a.x);
-        const double halved = facePieces(len, true, true, kFaceRatio * d);
+        const double halved = fsvrTriSegmentPieces(len, true, true, kFaceRatio * d);
         if ((g.a >= mOutlinePoints || g.b >= mOutlinePoints) && !closedCompact)
             pieces += std::max(halved, len / (kCutRatio * d));
         else
