@@ -32,6 +32,11 @@ constexpr double kPointsGraded = 3.4, kPointsInBand = 2.9, kPointsPerGap = 2.2;
 // across 0.1-5 mm, cut by a trace or not).
 constexpr double kFaceRatio = 2.7474774194546216, kCutRatio = 1.64, kPointsPerFacePiece = 1.9;
 
+// The points a cross-section's mesh may take: the mesher refuses a mesh whose refinement added as
+// many. The estimate counts up to kCountLimit points; beyond, it tells only that it is over.
+constexpr double kPointBound = FSVR_MESH_REFUSED_POINTS;
+constexpr double kCountLimit = 4.0 * kPointBound;
+
 // A cross-section estimated within kPlainShare of the bound meshes at the plain grading (the
 // estimate runs from 20% under to 24% over the mesh). Beyond it, the sized grading aims at
 // kTargetShare; many conductors get a coarser grading, the refinement density raised up to
@@ -274,7 +279,7 @@ double TFSvrFinite::LeastMeshedThickness(const MeshEstimate& est, std::size_t j)
     const double d = mLayers[j].top - mLayers[j].bottom;
     // The points the rest of the cross-section takes stay (as far as the estimate counted them);
     // the layer's are those its face pieces bring (the estimate may have stopped inside it).
-    const double room = kPlainShare * 0.95 * FSVR_MESH_STEINER_BOUND - (est.points - est.owners[owner]);
+    const double room = kPlainShare * kPointBound - (est.points - est.owners[owner]);
     if (!(room > 0.0)) return 0.0;
     const auto fits = [&](double t) { return kPointsPerFacePiece * LayerFacePieces(j, t) <= room; };
     double lo = d, hi = d;
@@ -289,13 +294,12 @@ double TFSvrFinite::LeastMeshedThickness(const MeshEstimate& est, std::size_t j)
 
 int32_t TFSvrFinite::SizeMesh(FSvrTriangulateIo* rec, bool fresh)
 {
-    const double bound = 0.95 * FSVR_MESH_STEINER_BOUND;
     double corner = rec->gradeScale;
     rec->gradeScale = 0.0;
     rec->shareDensity = 1.0;
-    MeshEstimate est = EstimateMesh(*rec, 4.0 * bound);
-    const double target = kTargetShare * bound;
-    if (!est.over && est.points <= kPlainShare * bound) {
+    MeshEstimate est = EstimateMesh(*rec, kCountLimit);
+    const double target = kTargetShare * kPointBound;
+    if (!est.over && est.points <= kPlainShare * kPointBound) {
         mEstimatedPoints = est.points;
         mLastEstimate = est;
         return 0;
@@ -319,9 +323,9 @@ int32_t TFSvrFinite::SizeMesh(FSvrTriangulateIo* rec, bool fresh)
             corner = rec->gradeScale;
             rec->gradeScale = 0.0;
             rec->shareDensity = 1.0;
-            est = EstimateMesh(*rec, 4.0 * bound);
+            est = EstimateMesh(*rec, kCountLimit);
         }
-        if (!est.over && est.points <= kPlainShare * bound) {
+        if (!est.over && est.points <= kPlainShare * kPointBound) {
             mEstimatedPoints = est.points;
             mLastEstimate = est;
             return 0;
@@ -332,7 +336,7 @@ int32_t TFSvrFinite::SizeMesh(FSvrTriangulateIo* rec, bool fresh)
     // estimate meets the target, up to kMaxShare.
     if ((est.over || est.points > target) && corner > 0.0) {
         rec->gradeScale = corner;
-        est = EstimateMesh(*rec, 4.0 * bound);
+        est = EstimateMesh(*rec, kCountLimit);
     }
     // The density that brings the graded points of est to the target (from share).
     auto aimed = [this, target](const MeshEstimate& e, double from) {
@@ -347,12 +351,12 @@ int32_t TFSvrFinite::SizeMesh(FSvrTriangulateIo* rec, bool fresh)
         // Counted only up to the limit: from the coarsest grading, back towards the target.
         share = kMaxShare;
         rec->shareDensity = share;
-        est = EstimateMesh(*rec, 4.0 * bound);
+        est = EstimateMesh(*rec, kCountLimit);
         const double eased = est.over ? 0.0 : aimed(est, share);
         if (eased > 0.0 && eased < share) {
             share = eased;
             rec->shareDensity = share;
-            est = EstimateMesh(*rec, 4.0 * bound);
+            est = EstimateMesh(*rec, kCountLimit);
         }
     }
     for (int pass = 0; pass < 3 && !est.over && est.points > target && share < kMaxShare; ++pass) {
@@ -360,11 +364,11 @@ int32_t TFSvrFinite::SizeMesh(FSvrTriangulateIo* rec, bool fresh)
         if (!(next > share)) break;
         share = next;
         rec->shareDensity = share;
-        est = EstimateMesh(*rec, 4.0 * bound);
+        est = EstimateMesh(*rec, kCountLimit);
     }
     mEstimatedPoints = est.points;
     mLastEstimate = est;
-    if ((!est.over && est.points <= kRefuseShare * bound) || !mRefuseBeforeMeshing) return 0;
+    if ((!est.over && est.points <= kRefuseShare * kPointBound) || !mRefuseBeforeMeshing) return 0;
     ReportMeshOwner(est, false);
     return FSvrCode::INVALID_MESH;
 }
@@ -391,7 +395,7 @@ void TFSvrFinite::ReportMeshOwner(const MeshEstimate& est, bool meshed) const
         std::snprintf(total, sizeof total,
                       "the cross-section's mesh would take some %.0f points, more than the "
                       "mesher's bound of %d",
-                      est.over ? 4.0 * 0.95 * FSVR_MESH_STEINER_BOUND : est.points, bound);
+                      est.over ? kCountLimit : est.points, bound);
     if (who >= mConductors.size()) {
         const std::size_t j = who - mConductors.size();
         const FSvrFemLayer& l = mLayers[j];
