@@ -70,12 +70,12 @@ TFSvrFinite::MeshEstimate TFSvrFinite::EstimateMesh(const FSvrTriangulateIo& rec
     };
     std::vector<Gap> gaps;
     auto addGap = [&gaps](double xl, double xr, double yb, double yt, double d, std::size_t owner,
-                          int kind = 0, int facing = -1) {
+                          GapKind kind = GapKind::Layer, int facing = kFacesEdge) {
         MeshGap note;
         note.kind = kind;
         note.facing = facing;
         note.d = d;
-        note.length = kind == 3 ? yt - yb : xr - xl;
+        note.length = kind == GapKind::Beside ? yt - yb : xr - xl;
         gaps.push_back({xl, xr, yb, yt, d, owner, kPointsPerGap / (d * d), note});
     };
     auto segmentAt = [this](double y, bool edge) {
@@ -112,9 +112,9 @@ TFSvrFinite::MeshEstimate TFSvrFinite::EstimateMesh(const FSvrTriangulateIo& rec
         boxX(k, l, r);
         const double yb = b[1], yt = b[3];
         double below = y0, above = y1;
-        int belowBy = -1, aboveBy = -1;  // the domain's edge, -2 an interface, else a conductor
+        int belowBy = kFacesEdge, aboveBy = kFacesEdge;  // else an interface or a conductor
         for (double f : faces) {
-            const int by = f == y0 || f == y1 ? -1 : -2;
+            const int by = f == y0 || f == y1 ? kFacesEdge : kFacesInterface;
             if (f <= yb - mTol && f > below) {
                 below = f;
                 belowBy = by;
@@ -151,10 +151,10 @@ TFSvrFinite::MeshEstimate TFSvrFinite::EstimateMesh(const FSvrTriangulateIo& rec
             double ol, orr;
             boxX(left, ol, orr);
             const double lo = std::max(yb, o[1]), hi = std::min(yt, o[3]);
-            if (l - orr > 0.0) addGap(orr, l, lo, hi, l - orr, k, 3, static_cast<int>(left));
+            if (l - orr > 0.0) addGap(orr, l, lo, hi, l - orr, k, GapKind::Beside, static_cast<int>(left));
         }
-        if (yb - below > 0.0) addGap(l, r, below, yb, yb - below, k, 1, belowBy);
-        if (above - yt > 0.0) addGap(l, r, yt, above, above - yt, k, 2, aboveBy);
+        if (yb - below > 0.0) addGap(l, r, below, yb, yb - below, k, GapKind::Below, belowBy);
+        if (above - yt > 0.0) addGap(l, r, yt, above, above - yt, k, GapKind::Above, aboveBy);
     }
 
     // The nearest conductor of a point: the owner of the graded points there.
@@ -431,7 +431,7 @@ void TFSvrFinite::ReportMeshOwner(const MeshEstimate& est, bool meshed) const
     char reason[320];
     const MeshGap& g = est.gaps[who];
     auto facing = [this](int f, char* text, std::size_t size) {
-        if (f == -2)
+        if (f == kFacesInterface)
             std::snprintf(text, size, "an interface between layers");
         else if (f < 0 || static_cast<std::size_t>(f) >= mConductors.size())
             std::snprintf(text, size, "%s", mHasTop || mHasBack ? "a plane or the domain's edge"
@@ -439,10 +439,10 @@ void TFSvrFinite::ReportMeshOwner(const MeshEstimate& est, bool meshed) const
         else
             std::snprintf(text, size, "conductor %d", static_cast<int>(mConductors[f].index) + 1);
     };
-    if (est.gapPoints[who] > 0.5 * *top && g.kind > 0) {
+    if (est.gapPoints[who] > 0.5 * *top && g.kind != GapKind::None && g.kind != GapKind::Layer) {
         char other[64];
         facing(g.facing, other, sizeof other);
-        const char* face = g.kind == 1 ? "bottom" : g.kind == 2 ? "top" : "side";
+        const char* face = g.kind == GapKind::Below ? "bottom" : g.kind == GapKind::Above ? "top" : "side";
         std::snprintf(reason, sizeof reason,
                       "its %s face is only %g m from %s over %g m, which the mesh must fill with "
                       "triangles no larger than that gap",

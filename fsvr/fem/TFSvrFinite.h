@@ -64,13 +64,16 @@ public:
     // The points the mesher would place for the closed geometry and the refinement record,
     // counted up to limit, and the share each conductor and each domain layer takes (conductors
     // first, by their order, then the layers).
-    // A gap the mesher must fill with triangles no longer than its width d (normalised): a
-    // layer (kind 0), or the space below (1), above (2) or beside (3) a conductor up to what it
-    // faces (facing: -1 the domain's edge or a plane, -2 an interface, else that conductor's
-    // place in the cross-section), over length (its width, or for kind 3 its height).
+    // A gap the mesher must fill with triangles no longer than its width d (normalised): across a
+    // layer, or the space below, above or beside a conductor up to what it faces (facing:
+    // kFacesEdge the domain's edge or a plane, kFacesInterface an interface, else that
+    // conductor's place in the cross-section), over length (its width, or beside a conductor its
+    // height).
+    enum class GapKind { None, Layer, Below, Above, Beside };
+    static constexpr int kFacesEdge = -1, kFacesInterface = -2;
     struct MeshGap {
-        int kind = -1;
-        int facing = -1;
+        GapKind kind = GapKind::None;
+        int facing = kFacesEdge;
         double d = 0.0, length = 0.0;
         double points = 0.0;
     };
