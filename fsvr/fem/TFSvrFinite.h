@@ -11,6 +11,7 @@
 
 #include "fsvr/core/TFSvrBase.h"
 #include "fsvr/fem/FSvrFemRecords.h"
+#include "fsvr/fem/FSvrMeshEstimate.h"
 #include "fsvr/mesh/FSvrTriangulateIo.h"
 
 namespace ORV {
@@ -61,33 +62,12 @@ public:
     int32_t BuildStackGeometry();
     int32_t CloseGeometry();
     int32_t FillMesherInput(FSvrTriangulateIo* in) const;
-    // The points the mesher would place for the closed geometry and the refinement record,
-    // counted up to limit, and the share each conductor and each domain layer takes (conductors
-    // first, by their order, then the layers).
-    // A gap the mesher must fill with triangles no longer than its width d (normalised): across a
-    // layer, or the space below, above or beside a conductor up to what it faces (facing:
-    // kFacesEdge the domain's edge or a plane, kFacesInterface an interface, else that
-    // conductor's place in the cross-section), over length (its width, or beside a conductor its
-    // height).
-    enum class GapKind { None, Layer, Below, Above, Beside };
-    static constexpr int kFacesEdge = -1, kFacesInterface = -2;
-    struct MeshGap {
-        GapKind kind = GapKind::None;
-        int facing = kFacesEdge;
-        double d = 0.0, length = 0.0;
-        double points = 0.0;
-    };
-    struct MeshEstimate {
-        double points = 0.0;
-        bool over = false;  // the count passed limit and stopped there
-        std::vector<double> owners;
-        std::vector<double> gapPoints;  // per owner: the points in its gaps
-        std::vector<MeshGap> gaps;      // per owner: the gap that takes most of them
-    };
+    // The closed geometry as the mesh estimate reads it: the domain, its layers with the face
+    // segments that border them, the interfaces and the conductors' boxes.
+    MeshGeometry EstimateGeometry() const;
+    // The points the mesher would place for the closed geometry and the refinement record at the
+    // settings' refinement density, counted up to limit (fsvrEstimateMesh).
     MeshEstimate EstimateMesh(const FSvrTriangulateIo& rec, double limit) const;
-    // The pieces the mesher splits the face segments of domain layer j into (those that border
-    // the layer, not a conductor inside it) were the layer d thick (normalised).
-    double LayerFacePieces(std::size_t j, double d) const;
     // The least thickness (normalised) at which domain layer j would take few enough points for
     // the cross-section of est to mesh at the plain grading, the rest of it as estimated; 0 when
     // no thickness would.
@@ -183,8 +163,6 @@ private:
     };
 
     int32_t AddConductorGeometry(const Conductor& c);
-    // Whether the point lies inside a conductor's box (normalised coordinates).
-    bool InsideConductorBox(double x, double y) const;
     // The larger of the conductors' width and height extents, m (0 without conductors); in a
     // compact open domain, the largest conductor's own width in place of the row's.
     double ConductorSpan() const;
