@@ -163,6 +163,16 @@ private:
     };
 
     int32_t AddConductorGeometry(const Conductor& c);
+    // SizeMesh's steps: the compact domain where the cross-section allows one (the geometry and
+    // rec made again where it changes the domain, with the corner scale and the estimate at the
+    // plain grading), and from est the coarser corners and grading shared out over the
+    // conductors (the estimate at the grading it leaves on rec).
+    int32_t CompactDomain(FSvrTriangulateIo* rec, double* corner, MeshEstimate* est);
+    MeshEstimate SharedGrading(FSvrTriangulateIo* rec, double corner, MeshEstimate est) const;
+    // ReportMeshOwner's line after the cross-section's total: domain layer j, conductor k, taking
+    // the given points.
+    void ReportLayerOwner(const MeshEstimate& est, std::size_t j, const char* total, double points) const;
+    void ReportConductorOwner(const MeshEstimate& est, std::size_t k, const char* total, double points) const;
     // The larger of the conductors' width and height extents, m (0 without conductors); in a
     // compact open domain, the largest conductor's own width in place of the row's.
     double ConductorSpan() const;
