@@ -26,11 +26,14 @@ std::string gMakeFileDigest(const std::vector<std::string>& lines, const std::st
 
 bool gCheckFileDigest(const std::string& path, const std::string& marker)
 {
+    std::string text;
+    return gReadInputText(path, text) && gCheckTextDigest(text, marker);
+}
+
+bool gCheckTextDigest(const std::string& text, const std::string& marker)
+{
     // The lines as gReadLines splits them, digested in place (last first) without copying them:
     // a large input costs its text and a span per line, not a second and third copy.
-    std::string text;
-    if (!gReadInputText(path, text))
-        return false;
     std::vector<std::pair<std::size_t, std::size_t>> spans;
     for (std::size_t start = 0;;) {
         const std::size_t lf = text.find('\n', start);

@@ -333,8 +333,7 @@ bool TCfgObject::KeepsFileNames()
 
 bool TCfgObject::Load(const std::string& path)
 {
-    const std::string remembered = KeepsFileNames() ? path : std::string();
-    mFileName = remembered;
+    mFileName = KeepsFileNames() ? path : std::string();
     std::string text;
     if (!gReadInputText(path, text))
         return false;
@@ -342,7 +341,12 @@ bool TCfgObject::Load(const std::string& path)
     TValueMap values;
     TPositionMap positions;
     ParseStream(in, values, positions);
+    return LoadSettings(values, positions, path);
+}
 
+bool TCfgObject::LoadSettings(const TValueMap& values, const TPositionMap& positions, const std::string& path)
+{
+    const std::string remembered = KeepsFileNames() ? path : std::string();
     bool result = true;
     VisitBreadthFirst([&](TCfgObject* obj) {
         obj->mFileName = remembered;

@@ -34,6 +34,10 @@ public:
     // the file does not open or any Validate answers false. Load and Save keep the file's name
     // (FileName) when KeepsFileNames(); else Load clears it.
     virtual bool Load(const std::string& path);
+    // What Load does with the settings it parsed from the file at path: applies them to this
+    // object and its children (breadth-first), each keeping the file's name as Load keeps it, and
+    // asks each to Validate; false when any answers false.
+    bool LoadSettings(const TValueMap& values, const TPositionMap& positions, const std::string& path);
     // Writes banner and settings of this object and its children; false when the file does not
     // open or a WriteSettings fails.
     virtual bool Save(const std::string& path);

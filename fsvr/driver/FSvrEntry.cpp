@@ -13,6 +13,7 @@
 #include "foundation/TException.h"
 #include "fsvr/core/FSvrMessage.h"
 #include "fsvr/core/FSvrRecords.h"
+#include "fsvr/driver/FSvrInputFile.h"
 #include "fsvr/driver/TORVFSvr.h"
 #include "fsvr/input/FSvrInput.h"
 
@@ -116,9 +117,11 @@ char* fsvrSolveFileOutcome(const char* path, const char* kind, const char* model
     gGuarded([&] {
         if (path && *path) {
             const bool rlgc = fsvrKindIsRlgc(kind);
-            const std::string input = path;
-            const std::string output = fsvrModelPath(input, rlgc);
-            if (write && gFileExists(output) && !gFileNotNewer(output, input)) {
+            // The input is opened once: the model beside it is compared with the open file's
+            // time, and the solve reads its bytes once.
+            TFSvrInputFile input(path);
+            const std::string output = fsvrModelPath(input.Path(), rlgc);
+            if (write && gFileExists(output) && input.OlderThan(output)) {
                 result = FSvrOutcome::UpToDate;
             } else {
                 TORVFSvr driver;

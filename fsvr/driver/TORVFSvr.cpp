@@ -1,8 +1,5 @@
 #include "fsvr/driver/TORVFSvr.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +9,7 @@
 #include "foundation/Digest.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Settings.h"
+#include "foundation/StrUtil.h"
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/core/FSvrMessage.h"
 #include "fsvr/core/FSvrRecordOps.h"
@@ -20,6 +18,7 @@
 #include "fsvr/core/TFSvrMemMgr.h"
 #include "fsvr/driver/FSvrEntry.h"
 #include "fsvr/driver/FSvrHandOver.h"
+#include "fsvr/driver/FSvrInputFile.h"
 #include "fsvr/driver/FSvrRunFolder.h"
 #include "fsvr/engine/FSvrEngineRun.h"
 #include "fsvr/input/FSvrInput.h"
@@ -64,26 +63,13 @@ int32_t failed(int32_t code)
     return code;
 }
 
-// Why a file cannot be read, or empty when it can.
-std::string unreadable(const std::string& path)
+// Whether the text's first line holds a stamp (32 upper-case hexadecimal digits in a row),
+// whether or not it matches the other lines.
+bool hasStamp(const std::string& text)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
-    if (!S_ISREG(st.st_mode)) return "not a regular file";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::strerror(errno);
-    return std::string();
-}
-
-// Whether the first line holds a stamp (32 upper-case hexadecimal digits in a row), whether or
-// not it matches the other lines.
-bool hasStamp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string first;
-    if (!std::getline(in, first)) return false;
     std::size_t run = 0;
-    for (char c : first) {
+    for (std::size_t k = 0; k < text.size() && text[k] != '\n'; ++k) {
+        const char c = text[k];
         run = ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) ? run + 1 : 0;
         if (run == 32) return true;
     }
@@ -218,11 +204,12 @@ void TORVFSvr::TearDown()
     mStatic = mFinite = nullptr;
 }
 
-bool TORVFSvr::ReadInput(const std::string& path, std::vector<std::string>& lines)
+bool TORVFSvr::ReadInput(const TFSvrInputFile& input, std::vector<std::string>& lines)
 {
     lines.clear();
+    const std::string& path = input.Path();
     if (fsvrIsStackupPath(path)) {
-        TStackup stackup(path);
+        TStackup stackup(path, input.Text());
         if (stackup.WriteSolverInput(lines)) return true;
         if (stackup.ErrorLine() > 0)
             fsvrMessage("\nStack-up %s, line %ld: %s\n", path.c_str(), stackup.ErrorLine(), stackup.Error().c_str());
@@ -230,9 +217,10 @@ bool TORVFSvr::ReadInput(const std::string& path, std::vector<std::string>& line
             fsvrMessage("\nStack-up %s: %s\n", path.c_str(), stackup.Error().c_str());
         return false;
     }
-    if (gReadLines(path, lines, true) > 0) return true;
-    fsvrMessage("\nInput file %s does not read\n", path.c_str());
-    return false;
+    // The lines as a line reader splits the text (the one after the last line feed too), trimmed.
+    gSplitLines(input.Text(), lines, true);
+    for (std::string& line : lines) strTrim(line);
+    return true;
 }
 
 int32_t TORVFSvr::HandOver()
@@ -340,20 +328,20 @@ void TORVFSvr::SetSingleFrequency(double f)
     }
 }
 
-bool TORVFSvr::SolveFile(const std::string& path, int32_t form, const char* modelName,
+bool TORVFSvr::SolveFile(TFSvrInputFile& input, int32_t form, const char* modelName,
                          const std::string& outputPath, std::string& model)
 {
     model.clear();
+    const std::string& path = input.Path();
     fsvrMessage("%s", kBanner);
-    const std::string cannotRead = unreadable(path);
-    if (!cannotRead.empty()) {
+    if (!input.Read()) {
         fsvrMessage("  Orvane Quandor: %s cannot be read (%s). Abort!\n", path.c_str(),
-                    cannotRead.c_str());
+                    input.CannotRead().c_str());
         fsvrMessage("%s", kBanner);
         return false;
     }
-    if (mCheckInput && !gCheckFileDigest(path, gDigestMarker())) {
-        if (hasStamp(path))
+    if (mCheckInput && !gCheckTextDigest(input.Text(), gDigestMarker())) {
+        if (hasStamp(input.Text()))
             fsvrMessage("  Orvane Quandor: %s is tampered. Abort!\n", path.c_str());
         else
             fsvrMessage("  Orvane Quandor: %s carries no stamp on its first line. Abort!\n", path.c_str());
@@ -365,7 +353,7 @@ bool TORVFSvr::SolveFile(const std::string& path, int32_t form, const char* mode
     gGuarded([&] {
         std::vector<std::string> lines;
         try {
-            ok = mSetupCode == 0 && ReadInput(path, lines) && ParseAndSolve(lines, form) == 0 &&
+            ok = mSetupCode == 0 && ReadInput(input, lines) && ParseAndSolve(lines, form) == 0 &&
                  (outputPath.empty() ? FormatModel(mRoot->fsvrRes, modelName, form, model)
                                      : WriteModelFile(mRoot->fsvrRes, modelName, form, outputPath));
         } catch (const FSvrInputError& e) {

@@ -12,6 +12,7 @@
 namespace ORV {
 
 class TFSvrBase;
+class TFSvrInputFile;
 
 class TORVFSvr {
 public:
@@ -28,11 +29,12 @@ public:
     // FOPEN_ERR (no run folder) or the run's code; the solve then fails.
     int32_t InitSolverData();
 
-    // Prints the banner, checks the stamp (when the input check is on), reads the input's lines
-    // (a path ending in ".fsv" is a stack-up), parses, solves and formats the model of the given
-    // form (FSVR_FORM_RLGC or FSVR_FORM_TABLE) into model. With a non-empty outputPath the model
-    // is written there (replacing the file whole). True when the model was made (and written).
-    bool SolveFile(const std::string& path, int32_t form, const char* modelName,
+    // Prints the banner, reads the input (once, if it was not read before), checks the stamp of
+    // its text (when the input check is on), takes the lines of its text (a path ending in ".fsv"
+    // is a stack-up), parses, solves and formats the model of the given form (FSVR_FORM_RLGC or
+    // FSVR_FORM_TABLE) into model. With a non-empty outputPath the model is written there
+    // (replacing the file whole). True when the model was made (and written).
+    bool SolveFile(TFSvrInputFile& input, int32_t form, const char* modelName,
                    const std::string& outputPath, std::string& model);
     // Applies the lines to the records, hands them to the solvers and runs the engine (the
     // settings' output form becomes form). 0 or the first failure's code (a message was printed).
@@ -59,7 +61,7 @@ public:
     int32_t SetupCode() const { return mSetupCode; }
 
 private:
-    bool ReadInput(const std::string& path, std::vector<std::string>& lines);
+    bool ReadInput(const TFSvrInputFile& input, std::vector<std::string>& lines);
     int32_t HandOver();
     void TearDown();
 

@@ -11,6 +11,7 @@
 
 #include "fsvr/core/TFSvrBase.h"
 #include "fsvr/fem/FSvrFemRecords.h"
+#include "fsvr/fem/FSvrMeshEstimate.h"
 #include "fsvr/mesh/FSvrTriangulateIo.h"
 
 namespace ORV {
@@ -61,30 +62,12 @@ public:
     int32_t BuildStackGeometry();
     int32_t CloseGeometry();
     int32_t FillMesherInput(FSvrTriangulateIo* in) const;
-    // The points the mesher would place for the closed geometry and the refinement record,
-    // counted up to limit, and the share each conductor and each domain layer takes (conductors
-    // first, by their order, then the layers).
-    // A gap the mesher must fill with triangles no longer than its width d (normalised): a
-    // layer (kind 0), or the space below (1), above (2) or beside (3) a conductor up to what it
-    // faces (facing: -1 the domain's edge or a plane, -2 an interface, else that conductor's
-    // place in the cross-section), over length (its width, or for kind 3 its height).
-    struct MeshGap {
-        int kind = -1;
-        int facing = -1;
-        double d = 0.0, length = 0.0;
-        double points = 0.0;
-    };
-    struct MeshEstimate {
-        double points = 0.0;
-        bool over = false;  // the count passed limit and stopped there
-        std::vector<double> owners;
-        std::vector<double> gapPoints;  // per owner: the points in its gaps
-        std::vector<MeshGap> gaps;      // per owner: the gap that takes most of them
-    };
+    // The closed geometry as the mesh estimate reads it: the domain, its layers with the face
+    // segments that border them, the interfaces and the conductors' boxes.
+    MeshGeometry EstimateGeometry() const;
+    // The points the mesher would place for the closed geometry and the refinement record at the
+    // settings' refinement density, counted up to limit (fsvrEstimateMesh).
     MeshEstimate EstimateMesh(const FSvrTriangulateIo& rec, double limit) const;
-    // The pieces the mesher splits the face segments of domain layer j into (those that border
-    // the layer, not a conductor inside it) were the layer d thick (normalised).
-    double LayerFacePieces(std::size_t j, double d) const;
     // The least thickness (normalised) at which domain layer j would take few enough points for
     // the cross-section of est to mesh at the plain grading, the rest of it as estimated; 0 when
     // no thickness would.
@@ -180,8 +163,16 @@ private:
     };
 
     int32_t AddConductorGeometry(const Conductor& c);
-    // Whether the point lies inside a conductor's box (normalised coordinates).
-    bool InsideConductorBox(double x, double y) const;
+    // SizeMesh's steps: the compact domain where the cross-section allows one (the geometry and
+    // rec made again where it changes the domain, with the corner scale and the estimate at the
+    // plain grading), and from est the coarser corners and grading shared out over the
+    // conductors (the estimate at the grading it leaves on rec).
+    int32_t CompactDomain(FSvrTriangulateIo* rec, double* corner, MeshEstimate* est);
+    MeshEstimate SharedGrading(FSvrTriangulateIo* rec, double corner, MeshEstimate est) const;
+    // ReportMeshOwner's line after the cross-section's total: domain layer j, conductor k, taking
+    // the given points.
+    void ReportLayerOwner(const MeshEstimate& est, std::size_t j, const char* total, double points) const;
+    void ReportConductorOwner(const MeshEstimate& est, std::size_t k, const char* total, double points) const;
     // The larger of the conductors' width and height extents, m (0 without conductors); in a
     // compact open domain, the largest conductor's own width in place of the row's.
     double ConductorSpan() const;

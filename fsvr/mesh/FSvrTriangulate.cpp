@@ -157,8 +157,7 @@ int32_t fsvrTriangulate(const char* switches, FSvrTriangulateIo* in, FSvrTriangu
         status = gCall.allocFailed ? FSvrCode::MEMORY : FSvrCode::GEOMETRY_ERR;
         fsvrMessage("Error: the mesher stopped on its input (%s).\n",
                     gCall.allocFailed ? "out of memory" : "bad input");
-    } else if (refines && out->io.numberofpoints - pointsIn >= FSVR_MESH_STEINER_BOUND / 20 * 19) {
-        // (The mesher may drop a few of the points it added, so the bound shows a little below.)
+    } else if (refines && out->io.numberofpoints - pointsIn >= FSVR_MESH_REFUSED_POINTS) {
         triIoFree(out, 0);
         status = FSvrCode::INVALID_MESH;
         fsvrMessage("Error: mesh refinement stopped at %d added points.\n",

@@ -56,6 +56,9 @@ struct FSvrTriangulateIo {
 // 5% of it is refused (refinement did not settle). A finite-element mesh graded to the conductors
 // needs a few thousand points; the skyline of a mesh beyond this bound takes gigabytes.
 constexpr int32_t FSVR_MESH_STEINER_BOUND = 100000;
+// The points added by refinement at which fsvrTriangulate refuses the mesh: 95% of the bound (the
+// mesher may drop a few of the points it added, so the bound shows a little below).
+constexpr int32_t FSVR_MESH_REFUSED_POINTS = FSVR_MESH_STEINER_BOUND / 20 * 19;
 // Longest switch text accepted from a caller.
 constexpr int FSVR_MESH_SWITCH_SIZE = 256;
 

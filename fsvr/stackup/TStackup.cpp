@@ -1,7 +1,6 @@
 #include "fsvr/stackup/TStackup.h"
 
 #include <map>
-#include <set>
 
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
@@ -109,6 +108,12 @@ TStackup::TStackup(const std::string& path) : TCfgObject(KEY_COUNT, 2, kStackupL
     }
 }
 
+TStackup::TStackup(const std::string& path, const std::string& text) : TStackup(std::string())
+{
+    LoadText(path, text);
+    mName = gFileBaseName(path, false);
+}
+
 bool TStackup::Validate()
 {
     if (Value(FRFREQ).empty()) SetValueAt(FRFREQ, "1E6");
@@ -125,46 +130,43 @@ void TStackup::AddLayer(std::unique_ptr<TLayer> layer)
 
 bool TStackup::Load(const std::string& path)
 {
+    std::string text;
+    if (!gReadInputText(path, text)) {
+        mLayers.clear();
+        mError = "the file does not read";
+        mErrorLine = 0;
+        return false;
+    }
+    return LoadText(path, text);
+}
+
+bool TStackup::LoadText(const std::string& path, const std::string& text)
+{
     mLayers.clear();
     mError.clear();
     mErrorLine = 0;
-    // Line of each key, and the counts checked against their bounds before the lists are made.
-    TPositionMap lines;
-    {
-        std::string text;
-        if (!gReadInputText(path, text)) {
-            mError = "the file does not read";
+    // The settings with the line of each key; the counts checked against their bounds before the
+    // lists are made.
+    TValueMap values;
+    TPositionMap positions, lines;
+    ParseText(text, values, positions, &lines);
+    for (const char* key : {"NUM_LAYER", "NUM_TRACE"}) {
+        const auto v = values.find(key);
+        int count = 0;
+        std::string cause;
+        const int bound = key[4] == 'L' ? FSVR_MAX_LAYERS : FSVR_MAX_CONDUCTORS;
+        if (v != values.end() && !ReadCount(key, v->second, 0, bound, count, cause)) {
+            mError = cause;
+            mErrorLine = lines[key];
             return false;
         }
-        static const std::set<std::string> kCounts = {"NUM_LAYER", "NUM_TRACE"};
-        TValueMap values;
-        TPositionMap positions;
-        ParseText(text, values, positions, &lines, &kCounts);
-        for (const char* key : {"NUM_LAYER", "NUM_TRACE"}) {
-            const auto v = values.find(key);
-            int count = 0;
-            std::string cause;
-            const int bound = key[4] == 'L' ? FSVR_MAX_LAYERS : FSVR_MAX_CONDUCTORS;
-            if (v != values.end() && !ReadCount(key, v->second, 0, bound, count, cause)) {
-                mError = cause;
-                mErrorLine = lines[key];
-                return false;
-            }
-        }
-        // The counts are within bounds: the line of every entry.
-        values.clear();
-        lines.clear();
-        ParseText(text, values, positions, &lines);
     }
     mSettingLines = lines;
     const auto lineOf = [&lines](const std::string& key) {
         const auto at = lines.find(key);
         return at == lines.end() ? 0L : long(at->second);
     };
-    if (!TCfgObject::Load(path)) {
-        mError = "the file does not read";
-        return false;
-    }
+    LoadSettings(values, positions, path);  // Validate fills defaults and accepts every stack-up
     const auto refuse = [this](const std::string& why, long line) {
         mError = why;
         mErrorLine = line;

@@ -103,14 +103,19 @@ public:
     // The empty stack-up named "STKUP"; with the path of an existing file it loads it (whether
     // the load succeeded is Error()) and takes the file's base name without extension.
     explicit TStackup(const std::string& path = std::string());
+    // The stack-up of the text read from the file at path (LoadText), named by the file's base
+    // name without extension.
+    TStackup(const std::string& path, const std::string& text);
 
-    // Reads the file and builds the layers and traces, placed. False when the file does not open,
-    // NUM_LAYER is not a count up to FSVR_MAX_LAYERS or NUM_TRACE one up to FSVR_MAX_CONDUCTORS
-    // (checked before the lists are made), an entry is missing or has too few fields, a trace
-    // names no layer or the traces make more than FSVR_MAX_CONDUCTORS conductors (no layers are
-    // kept; Error() says why, ErrorLine() where), or a signal layer's OFFSET does not read as a
-    // finite number.
+    // Reads the file and loads its text (LoadText); false when the file does not read.
     bool Load(const std::string& path) override;
+    // Parses the text of the file at path once and builds the layers and traces, placed. False
+    // when NUM_LAYER is not a count up to FSVR_MAX_LAYERS or NUM_TRACE one up to
+    // FSVR_MAX_CONDUCTORS (checked before the lists are made), an entry is missing or has too few
+    // fields, a trace names no layer or the traces make more than FSVR_MAX_CONDUCTORS conductors
+    // (no layers are kept; Error() says why, ErrorLine() where), or a signal layer's OFFSET does
+    // not read as a finite number.
+    bool LoadText(const std::string& path, const std::string& text);
     // A count setting: an integer from least to bound (the number module's grammar). False with
     // the cause ('KEY "value" is not an integer from least to bound') otherwise.
     static bool ReadCount(const std::string& key, const std::string& value, int least, int bound,
