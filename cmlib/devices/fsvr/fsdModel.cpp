@@ -68,7 +68,7 @@ bool fsdWriteTraceCopy(const std::string& input, const char* traces, const std::
         error = "cannot read the input file " + input + (why.empty() ? "" : " (" + why + ")");
         return false;
     }
-    const bool stamped = gCheckFileDigest(input, gDigestMarker());
+    const bool stamped = gCheckTextDigest(text, gDigestMarker());
     if (!text.empty() && text.back() != '\n')
         text += '\n';
     int count = 0;
