@@ -10,6 +10,7 @@
 #include "cmlib/convolution/integrator.h"
 #include "cmlib/devices/port/portTouchstone.h"
 #include "cmlib/devices/sprm/sparamData.h"
+#include "cmlib/devices/sprm/sparamSettings.h"
 #include "cmlib/devices/vptn/vpsPattern.h"
 #include "cmlib/fit/diffModel.h"
 #include "cmlib/ibis/kit/TIbsChecker.h"

@@ -7,6 +7,7 @@
 #include "cmlib/core/cmDevice.h"
 #include "cmlib/devices/sprm/sparamCache.h"
 #include "cmlib/devices/sprm/sparamNetwork.h"
+#include "cmlib/devices/sprm/sparamSettings.h"
 #include "cmlib/devices/sprm/sparamTransient.h"
 #include "foundation/Number.h"
 

@@ -94,13 +94,6 @@ enum { SPARAM_INTERP_NONE = 0, SPARAM_INTERP_AUTO = 1, SPARAM_INTERP_LOG = 2 };
 int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices,
                std::string* cause = nullptr);
 
-// Mode from the text of "NG_SPARAM_INTERP" (null: absent): 0, 1 or 2; any other text 0, with a
-// warning in warning when given.
-int sparamInterpMode(const char* text, std::string* warning = nullptr);
-// Element of "NG_SPARAM_INTERP_DEBUG" (null: absent, -1): a whole number, negative counting as
-// 0 and those above 2^30 as 2^30; any other text 0, with a warning.
-int sparamDebugElement(const char* text, std::string* warning = nullptr);
-
 // Resamples onto 20 points per GHz of the highest frequency when that gives more points than
 // the data have: clamped cubic splines over frequency evaluated at the new grid (linear for
 // mode 1 on an even grid or whenever the data start at 0 Hz, geometric otherwise; mode 1 leaves
@@ -108,13 +101,6 @@ int sparamDebugElement(const char* text, std::string* warning = nullptr);
 // go to debugFile. A new grid gets its grid form again (sparamBuildGrid). Returns 0.
 int sparamResample(SparamData& data, int mode, int debugElement = -1,
                    const char* debugFile = "interp.dat");
-
-// Roll-off of the impulse window from the instance's value and "NG_SPARAM_FILTER" (null:
-// absent): the variable's number when it is wholly one (read in the "C" locale) from 0.01 to
-// 0.99; otherwise the instance's value (0.75 outside that range), given tells whether the
-// variable counts as set, and warning names the variable and its value.
-double sparamFilter(double instanceValue, const char* envText, bool* given = nullptr,
-                    std::string* warning = nullptr);
 
 // Impulse responses of every element (h_ji a copy of h_ij, j > i) on N = max(4096,
 // 2^ceil(log2 max(F, 20 fmax, 2K))) samples of 1 / (2 fmax). Data in the grid form: the

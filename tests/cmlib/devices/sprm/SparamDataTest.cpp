@@ -2,6 +2,7 @@
 // what is refused, reference impedances, reciprocity, the resampling grid and the AC
 // interpolation.
 #include "cmlib/devices/sprm/sparamData.h"
+#include "cmlib/devices/sprm/sparamSettings.h"
 
 #include "common/TempDir.h"
 

@@ -1,6 +1,7 @@
 // Impulse responses of the S-parameter block: their grid, sums and symmetry, the window and band
 // edge, the transform against a direct evaluation, and where an ideal delay puts its weight.
 #include "cmlib/devices/sprm/sparamData.h"
+#include "cmlib/devices/sprm/sparamSettings.h"
 
 #include "common/TempDir.h"
 
