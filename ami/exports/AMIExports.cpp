@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "ami/model/TAMIInterface.h"
+#include "ami/model/TInitLog.h"
 #include "ami/model/TInstanceFactory.h"
 #include "foundation/GslErrorGuard.h"
 #include "foundation/Guard.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ami/model/TAMIInterface.h"
+#include "ami/model/TInitLog.h"
 #include "ami/model/LastInstanceHooks.h"
 #include "ami/model/TAMIModel.h"
 #include "ami/model/TProxyFactory.h"
@@ -63,9 +64,6 @@ const void* NewHandle()
     return reinterpret_cast<const void*>(std::uintptr_t(id));
 }
 
-// The log capture of the AMI_Init call running on this thread (null outside one).
-thread_local TInitLog* tInitLog = nullptr;
-
 // The text of this thread's last failed creation.
 thread_local std::vector<char> tFailureSlot;
 
@@ -100,48 +98,6 @@ std::string gModelNameOf(const std::string& paramsIn)
     name.erase(end + 1);
     name.erase(0, name.find_first_not_of(set));
     return name;
-}
-
-TInitLog::TInitLog()
-    : mOuter(tInitLog), mOuterStream(TLogger::Instance().SecondStream())
-{
-    tInitLog = this;
-}
-
-TInitLog::~TInitLog()
-{
-    TLogger::Instance().SetSecondStream(mOuterStream);
-    tInitLog = mOuter;
-}
-
-void gAttachCapture(bool empty)
-{
-    TInitLog* log = tInitLog;
-    if (!log)
-        return;
-    if (empty) {
-        log->mText.str(std::string());
-        log->mText.clear();
-    }
-    TLogger::Instance().SetSecondStream(&log->mText);
-}
-
-void gDetachCapture()
-{
-    if (TInitLog* log = tInitLog)
-        TLogger::Instance().SetSecondStream(log->mOuterStream);
-}
-
-bool gCaptureAttached()
-{
-    TInitLog* log = tInitLog;
-    return log && TLogger::Instance().SecondStream() == &log->mText;
-}
-
-std::string gCapturedText()
-{
-    TInitLog* log = tInitLog;
-    return log ? log->mText.str() : std::string();
 }
 
 TInstanceCall::~TInstanceCall()
