@@ -282,16 +282,20 @@ double TFSvrFinite::LayerFacePieces(std::size_t j, double d) const
     return pieces;
 }
 
-double TFSvrFinite::LeastMeshedThickness(const MeshEstimate& est, std::size_t j) const
+double TFSvrFinite::LeastMeshedThickness(const MeshEstimate& est, std::size_t j, bool meshed) const
 {
     const std::size_t owner = mConductors.size() + j;
     if (owner >= est.owners.size()) return 0.0;
     const double d = mLayers[j].top - mLayers[j].bottom;
     // The points the rest of the cross-section takes stay (as far as the estimate counted them);
-    // the layer's are those its face pieces bring (the estimate may have stopped inside it).
+    // the layer's are those its face pieces bring (the estimate may have stopped inside it). Where
+    // the mesher stopped at its bound although the estimate fit, its face pieces came one halving
+    // finer than the estimate's: the layer's points count twice (else the layer's own thickness
+    // would seem to fit).
     const double room = kPlainShare * 0.95 * FSVR_MESH_STEINER_BOUND - (est.points - est.owners[owner]);
     if (!(room > 0.0)) return 0.0;
-    const auto fits = [&](double t) { return kPointsPerFacePiece * LayerFacePieces(j, t) <= room; };
+    const double perPiece = (meshed ? 2.0 : 1.0) * kPointsPerFacePiece;
+    const auto fits = [&](double t) { return perPiece * LayerFacePieces(j, t) <= room; };
     double lo = d, hi = d;
     for (int k = 0; k < 60 && !fits(hi); ++k) hi *= 2.0;
     if (!fits(hi)) return 0.0;
@@ -413,7 +417,7 @@ void TFSvrFinite::ReportMeshOwner(const MeshEstimate& est, bool meshed) const
         // What would mesh: the least thickness, rounded up to two digits; in an open domain also a
         // top plane, between which and the back plane the domain's sides come nearer.
         char change[320] = "";
-        const double least = LeastMeshedThickness(est, j) * mS;
+        const double least = LeastMeshedThickness(est, j, meshed) * mS;
         if (least > 0.0) {
             const double step = std::pow(10.0, std::floor(std::log10(least)) - 1.0);
             std::snprintf(change, sizeof change, " It meshes from %g m thick on", std::ceil(least / step) * step);

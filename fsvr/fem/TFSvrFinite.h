@@ -87,8 +87,8 @@ public:
     double LayerFacePieces(std::size_t j, double d) const;
     // The least thickness (normalised) at which domain layer j would take few enough points for
     // the cross-section of est to mesh at the plain grading, the rest of it as estimated; 0 when
-    // no thickness would.
-    double LeastMeshedThickness(const MeshEstimate& est, std::size_t j) const;
+    // no thickness would. meshed: the mesher stopped at its bound on est's cross-section.
+    double LeastMeshedThickness(const MeshEstimate& est, std::size_t j, bool meshed) const;
     // Before meshing: a cross-section whose estimate at the plain grading fits meshes so. One
     // that does not (a long row of thin traces, a thin layer across the domain) gets, in turn, a
     // compact domain (when fresh: the geometry and rec are made again): open, sized by each
