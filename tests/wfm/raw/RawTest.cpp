@@ -445,6 +445,8 @@ TEST(RawReader, HeaderCountsReadWholeOrRefusedByLine)
             EXPECT_EQ(text, r.Refusal());
         }
         EXPECT_EQ(read, c.read) << gQuoteText(c.points);
+        EXPECT_EQ(wfmRawOpen(path.c_str()) != nullptr, c.read >= 0) << gQuoteText(c.points);
+        wfmRawClose();
         if (c.read < 0) {
             EXPECT_EQ(r.Refusal().substr(0, path.size()), path);
             EXPECT_EQ(r.Refusal().substr(path.size(), std::strlen(c.refusal)), c.refusal) << r.Refusal();
