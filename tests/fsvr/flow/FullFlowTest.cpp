@@ -229,11 +229,10 @@ TEST(FsvrFullFlow, AThinCoatingSolvesAtTheThicknessItsRefusalNames)
         EXPECT_NE(refused.code, 0);
         EXPECT_EQ(refused.out.find("mesh refinement stopped at 100000 added points") != std::string::npos, c.meshed)
             << refused.out;
-        EXPECT_NE(refused.out.find("(the stack's layer 2 from the bottom) is " + std::to_string(int(c.d * 10)) +
-                                   "e-07 m thick"),
-                  std::string::npos)
+        EXPECT_NE(refused.out.find("(layer 2 from the bottom) is too thin to mesh"), std::string::npos) << refused.out;
+        EXPECT_NE(refused.out.find("It is " + std::to_string(int(c.d * 10)) + "e-07 m thick"), std::string::npos)
             << refused.out;
-        const std::string from = "It meshes from ";
+        const std::string from = "it meshes from ";
         const std::size_t at = refused.out.find(from);
         ASSERT_NE(at, std::string::npos) << refused.out;
         const double least = std::stod(refused.out.substr(at + from.size())) * 1e6;  // um
