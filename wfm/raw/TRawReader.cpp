@@ -414,7 +414,8 @@ int64_t TRawReader::ReadBody(const std::string& path, int64_t offset)
         mRefusal = unread;
         return -1;
     }
-    const int64_t perChunk = recBytes >= (int64_t(1) << 22) ? 1 : (int64_t(1) << 22) / recBytes;
+    // up to 4 MB of records at a time, no more than the plot holds
+    const int64_t perChunk = std::min(n, recBytes >= (int64_t(1) << 22) ? 1 : (int64_t(1) << 22) / recBytes);
     std::vector<unsigned char> chunk(std::size_t(perChunk * recBytes));
     const int64_t stride = 8 * words;
     for (int64_t i = 0; i < n;) {
