@@ -1,4 +1,5 @@
-// Reading speed of large Touchstone and raw files (bytes processed per second).
+// Reading speed of large Touchstone and raw files (bytes processed per second), and of a small
+// raw file, as a simulation of a few points writes one.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +25,7 @@ struct Files {
     std::string dir;
     std::string touchstone;
     std::string raw;
+    std::string smallRaw;
 
     Files()
     {
@@ -33,13 +35,16 @@ struct Files {
         dir = templ;
         touchstone = dir + "/big.s16p";
         raw = dir + "/big.raw";
+        smallRaw = dir + "/small.raw";
         MakeTouchstone();
-        MakeRaw();
+        MakeRaw(raw, int(50e6 / (8.0 * (5 + 1))) + 1);
+        MakeRaw(smallRaw, 21);
     }
     ~Files()
     {
         std::remove(touchstone.c_str());
         std::remove(raw.c_str());
+        std::remove(smallRaw.c_str());
         rmdir(dir.c_str());
     }
 
@@ -65,10 +70,10 @@ struct Files {
             std::abort();
     }
 
-    void MakeRaw()
+    // Five columns of points values each.
+    void MakeRaw(const std::string& path, int points)
     {
         const int cols = 5;
-        const int points = int(50e6 / (8.0 * (cols + 1))) + 1;
         std::vector<double> x(static_cast<std::size_t>(points));
         std::vector<std::vector<double>> c(cols, std::vector<double>(static_cast<std::size_t>(points)));
         for (int i = 0; i < points; ++i) {
@@ -80,7 +85,7 @@ struct Files {
         mem.SetAxis(x.data(), points);
         for (int k = 0; k < cols; ++k)
             mem.AddColumn(c[std::size_t(k)].data(), "v(n" + std::to_string(k) + ")");
-        if (!TRawWriter().Write(&mem, raw))
+        if (!TRawWriter().Write(&mem, path))
             std::abort();
     }
 };
@@ -118,6 +123,18 @@ void BM_ReadRaw50MB(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * size);
 }
 BENCHMARK(BM_ReadRaw50MB)->Unit(benchmark::kMillisecond);
+
+void BM_ReadRawSmall(benchmark::State& state)
+{
+    const std::string& path = TheFiles().smallRaw;
+    for (auto _ : state) {
+        TRawReader r(nullptr);
+        if (!r.Read(path) || r.PointCount() != 21)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(r.XData());
+    }
+}
+BENCHMARK(BM_ReadRawSmall)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteTouchstone16Port10kPoints(benchmark::State& state)
 {

@@ -35,6 +35,15 @@ const char* instanceName(cmContext* ctx)
 
 } // namespace
 
+std::string cmFitPath(const std::string& text, const std::string& path, size_t room)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t at = path.empty() ? std::string::npos : text.find(path);
+    if (text.size() <= room || slash == std::string::npos || at == std::string::npos)
+        return text;
+    return std::string(text).replace(at, path.size(), ".../" + path.substr(slash + 1));
+}
+
 const char* cmMessageText(cmContext* ctx, const char* text)
 {
     char* out = ctx ? ctx->msg : gNoContextText;

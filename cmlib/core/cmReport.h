@@ -1,6 +1,9 @@
 // Numbered device messages of the code-model library.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 struct Mif_Private;
 
 namespace ORV {
@@ -11,6 +14,10 @@ enum cmSeverity { CM_FATAL = 0, CM_ERROR = 1, CM_WARNING = 2, CM_INFO = 3, CM_DE
 
 // The longest text of a report; a longer one is cut.
 constexpr int CM_REPORT_TEXT_MAX = 239;
+
+// text with the first appearance of path shortened to ".../<its last part>" when text is longer
+// than room: a report keeps its line, model and cause rather than a long folder path.
+std::string cmFitPath(const std::string& text, const std::string& path, size_t room);
 
 // A device family's message lookup: copies the text of its code into the context's message text
 // and returns it; unknown codes go to cmMessage.

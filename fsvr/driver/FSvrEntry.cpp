@@ -1,5 +1,6 @@
 #include "fsvr/driver/FSvrEntry.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -74,12 +75,14 @@ std::recursive_mutex gSolves;
 std::string gLastFailure;
 
 // The diagnostic lines of a failed solve's console text: the banner, the "solving" head and the
-// closing "FAILED." left out, each line trimmed, joined by "; ".
+// closing "FAILED." left out, each line trimmed, joined by "; " without its closing full stop.
+// Of several "Error: " lines the last, which says what the ones before met (the layer or conductor
+// that took the mesh's points), comes first: a report cut short keeps it.
 std::string failureOf(const std::string& transcript)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string> lines, kept;
     gSplitLines(transcript, lines, false);
-    std::string cause;
+    std::size_t lastError = 0, errors = 0;
     for (std::string line : lines) {
         strTrim(line);
         if (line.rfind("Orvane Quandor solving: ", 0) == 0) {
@@ -89,6 +92,18 @@ std::string failureOf(const std::string& transcript)
         if (line.size() >= 7 && line.compare(line.size() - 7, 7, "FAILED.") == 0) line.erase(line.size() - 7);
         strTrim(line);
         if (line.empty() || line.find_first_not_of('*') == std::string::npos) continue;
+        if (line.rfind("Error: ", 0) == 0) {
+            lastError = kept.size();
+            ++errors;
+        }
+        kept.push_back(line);
+    }
+    if (errors > 1) std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(lastError),
+                                kept.begin() + static_cast<std::ptrdiff_t>(lastError) + 1);
+    std::string cause;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        std::string line = kept[k];
+        if (k + 1 < kept.size() && line.back() == '.') line.pop_back();
         cause += (cause.empty() ? "" : "; ") + line;
     }
     return cause;

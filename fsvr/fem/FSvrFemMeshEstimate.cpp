@@ -75,17 +75,21 @@ MeshEstimate TFSvrFinite::EstimateMesh(const FSvrTriangulateIo& rec, double limi
     return fsvrEstimateMesh(EstimateGeometry(), rec, st ? st->refineDensity : 1.0, limit);
 }
 
-double TFSvrFinite::LeastMeshedThickness(const MeshEstimate& est, std::size_t j) const
+double TFSvrFinite::LeastMeshedThickness(const MeshEstimate& est, std::size_t j, bool meshed) const
 {
     const std::size_t owner = mConductors.size() + j;
     if (owner >= est.owners.size()) return 0.0;
     const double d = mLayers[j].top - mLayers[j].bottom;
     // The points the rest of the cross-section takes stay (as far as the estimate counted them);
-    // the layer's are those its face pieces bring (the estimate may have stopped inside it).
+    // the layer's are those its face pieces bring (the estimate may have stopped inside it). Where
+    // the mesher stopped at its bound although the estimate fit, its face pieces came one halving
+    // finer than the estimate's: the layer's points count twice (else the layer's own thickness
+    // would seem to fit).
     const double room = kPlainShare * kMeshPointBound - (est.points - est.owners[owner]);
     if (!(room > 0.0)) return 0.0;
     const MeshGeometry g = EstimateGeometry();
-    const auto fits = [&](double t) { return fsvrFacePoints(g, g.layers[j], t) <= room; };
+    const double perPoint = meshed ? 2.0 : 1.0;
+    const auto fits = [&](double t) { return perPoint * fsvrFacePoints(g, g.layers[j], t) <= room; };
     double lo = d, hi = d;
     for (int k = 0; k < 60 && !fits(hi); ++k) hi *= 2.0;
     if (!fits(hi)) return 0.0;

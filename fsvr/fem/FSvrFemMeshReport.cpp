@@ -35,41 +35,47 @@ void TFSvrFinite::ReportMeshOwner(const MeshEstimate& est, bool meshed) const
                       "mesher's bound of %d",
                       est.over ? kMeshCountLimit : est.points, bound);
     if (who >= nc)
-        ReportLayerOwner(est, who - nc, total, *top);
+        ReportLayerOwner(est, who - nc, meshed, total, *top);
     else
         ReportConductorOwner(est, who, total, *top);
 }
 
-void TFSvrFinite::ReportLayerOwner(const MeshEstimate& est, std::size_t j, const char* total, double points) const
+void TFSvrFinite::ReportLayerOwner(const MeshEstimate& est, std::size_t j, bool meshed, const char* total,
+                                   double points) const
 {
     const FSvrFemLayer& l = mLayers[j];
     const double width = (mPoints[1].x - mPoints[0].x) * mS;
-    // What would mesh: the least thickness, rounded up to two digits; in an open domain also a
-    // top plane, between which and the back plane the domain's sides come nearer.
-    char change[320] = "";
-    const double least = LeastMeshedThickness(est, j) * mS;
+    // The layer and what would mesh come first, so that a report cut short (a device's fatal
+    // line) keeps them: the least thickness, rounded up to two digits; in an open domain also
+    // the planes it lacks, between which the domain's sides come nearer. The counts follow.
+    const double least = LeastMeshedThickness(est, j, meshed) * mS;
+    const bool open = !(mHasTop && mHasBack);
+    const char* planes = mHasBack ? "a top plane" : mHasTop ? "a back plane" : "a top and a back plane";
+    char change[200] = ".";
     if (least > 0.0) {
         const double step = std::pow(10.0, std::floor(std::log10(least)) - 1.0);
-        std::snprintf(change, sizeof change, " It meshes from %g m thick on", std::ceil(least / step) * step);
+        std::snprintf(change, sizeof change, " is too thin to mesh: it meshes from %g m thick on%s%s%s.",
+                      std::ceil(least / step) * step, open ? "; " : "", open ? planes : "",
+                      open ? " may let it mesh thinner" : "");
+    } else if (open) {
+        std::snprintf(change, sizeof change, " takes too many points to mesh: %s may let it mesh.", planes);
+    } else {
+        std::snprintf(change, sizeof change, " takes too many points to mesh.");
     }
-    if (!(mHasTop && mHasBack)) {
-        const char* planes = mHasBack ? "a top plane" : mHasTop ? "a back plane" : "a top and a back plane";
-        std::snprintf(change + std::strlen(change), sizeof change - std::strlen(change),
-                      "%s %s (the domain's sides then lie %g domain heights from the conductors) "
-                      "may let it mesh thinner",
-                      least > 0.0 ? "; or" : " Giving the stack", planes, mCompactMarginFactor);
-    }
-    if (change[0]) std::strncat(change, ".", sizeof change - std::strlen(change) - 1);
+    char sides[120] = "";
+    if (open)
+        std::snprintf(sides, sizeof sides, " (with %s the domain's sides lie %g domain heights from the conductors)",
+                      planes, mCompactMarginFactor);
     // The stack's own layers follow the air the domain adds below an open bottom.
     const long inStack = static_cast<long>(j) + (mHasBack ? 1 : 0);
     char which[64] = "";
     if (!l.air && inStack >= 1 && inStack <= static_cast<long>(mStackLayers.size()))
-        std::snprintf(which, sizeof which, " (the stack's layer %ld from the bottom)", inStack);
-    fsvrMessage("Error: %s: the layer of relative permittivity %g from %g m to %g m%s is %g m "
-                "thick across the domain's width of %g m, with interfaces or edges on both "
-                "faces, and takes some %.0f points.%s\n",
-                total, l.er, l.bottom * mS, l.top * mS, which, (l.top - l.bottom) * mS, width,
-                points, change);
+        std::snprintf(which, sizeof which, " (layer %ld from the bottom)", inStack);
+    fsvrMessage("Error: the layer of relative permittivity %g from %g m to %g m%s%s It is %g m thick "
+                "across the domain's width of %g m, with interfaces or edges on both faces, and takes "
+                "some %.0f points: %s%s.\n",
+                l.er, l.bottom * mS, l.top * mS, which, change, (l.top - l.bottom) * mS, width, points, total,
+                sides);
 }
 
 void TFSvrFinite::ReportConductorOwner(const MeshEstimate& est, std::size_t k, const char* total,

@@ -70,8 +70,8 @@ public:
     MeshEstimate EstimateMesh(const FSvrTriangulateIo& rec, double limit) const;
     // The least thickness (normalised) at which domain layer j would take few enough points for
     // the cross-section of est to mesh at the plain grading, the rest of it as estimated; 0 when
-    // no thickness would.
-    double LeastMeshedThickness(const MeshEstimate& est, std::size_t j) const;
+    // no thickness would. meshed: the mesher stopped at its bound on est's cross-section.
+    double LeastMeshedThickness(const MeshEstimate& est, std::size_t j, bool meshed) const;
     // Before meshing: a cross-section whose estimate at the plain grading fits meshes so. One
     // that does not (a long row of thin traces, a thin layer across the domain) gets, in turn, a
     // compact domain (when fresh: the geometry and rec are made again): open, sized by each
@@ -171,7 +171,8 @@ private:
     MeshEstimate SharedGrading(FSvrTriangulateIo* rec, double corner, MeshEstimate est) const;
     // ReportMeshOwner's line after the cross-section's total: domain layer j, conductor k, taking
     // the given points.
-    void ReportLayerOwner(const MeshEstimate& est, std::size_t j, const char* total, double points) const;
+    void ReportLayerOwner(const MeshEstimate& est, std::size_t j, bool meshed, const char* total,
+                          double points) const;
     void ReportConductorOwner(const MeshEstimate& est, std::size_t k, const char* total, double points) const;
     // The larger of the conductors' width and height extents, m (0 without conductors); in a
     // compact open domain, the largest conductor's own width in place of the row's.

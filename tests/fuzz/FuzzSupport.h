@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,11 +57,13 @@ inline void RemoveWhenProcessEnds(const std::string& path)
 }
 
 // A private scratch folder under TMPDIR, made once per process and removed with its content when
-// the process exits, or by a watcher when it is ended otherwise.
+// the process exits, or by a watcher when it is ended otherwise. It becomes the process's TMPDIR:
+// what the code under test makes there (a field solve's run folder, a SPICE stage's files) goes
+// with it (a run ended by a time limit during a solve left its orv-fsvr-* folder).
 inline const std::string& ScratchDir()
 {
     static orvtest::TempDir dir;
-    static const bool watched = (RemoveWhenProcessEnds(dir.Path()), true);
+    static const bool watched = (RemoveWhenProcessEnds(dir.Path()), ::setenv("TMPDIR", dir.Path().c_str(), 1), true);
     (void)watched;
     return dir.Path();
 }

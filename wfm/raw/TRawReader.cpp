@@ -1,5 +1,6 @@
 #include "wfm/raw/TRawReader.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -356,6 +357,19 @@ int64_t TRawReader::ShortBody(const std::string& path, int64_t offset, int64_t p
     return -1;
 }
 
+int64_t TRawReader::NotFinite(const std::string& path, int64_t point)
+{
+    std::string name = mXName;
+    double v = mX[point];
+    for (std::size_t c = 0; std::isfinite(v) && c < mItems.size(); ++c) {
+        name = mColumnNames[c];
+        v = mItems[c][point];
+    }
+    mRefusal = path + ": the value of " + name + " at point " + std::to_string(point + 1) +
+               " is not a finite number (" + gRealText(v) + ")";
+    return -1;
+}
+
 int64_t TRawReader::ReadBody(const std::string& path, int64_t offset)
 {
     const std::string unread = path + ": the file does not read from byte " + std::to_string(offset);
@@ -400,7 +414,8 @@ int64_t TRawReader::ReadBody(const std::string& path, int64_t offset)
         mRefusal = unread;
         return -1;
     }
-    const int64_t perChunk = recBytes >= (int64_t(1) << 22) ? 1 : (int64_t(1) << 22) / recBytes;
+    // up to 4 MB of records at a time, no more than the plot holds
+    const int64_t perChunk = std::min(n, recBytes >= (int64_t(1) << 22) ? 1 : (int64_t(1) << 22) / recBytes);
     std::vector<unsigned char> chunk(std::size_t(perChunk * recBytes));
     const int64_t stride = 8 * words;
     for (int64_t i = 0; i < n;) {
@@ -414,12 +429,18 @@ int64_t TRawReader::ReadBody(const std::string& path, int64_t offset)
         for (int64_t r = 0; r < recs; ++r, ++i) {
             mX[i] = getDouble(p);
             p += stride;
+            bool finite = std::isfinite(mX[i]);
             for (std::size_t c = 0; c < cols; c += words) {
                 mItems[c][i] = getDouble(p);
-                if (words == 2)
+                finite = finite && std::isfinite(mItems[c][i]);
+                if (words == 2) {
                     mItems[c + 1][i] = getDouble(p + 8);
+                    finite = finite && std::isfinite(mItems[c + 1][i]);
+                }
                 p += stride;
             }
+            if (!finite)
+                return NotFinite(path, i);
         }
     }
     return offset + n * recBytes;

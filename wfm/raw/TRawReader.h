@@ -32,7 +32,7 @@ public:
     // whole decimal 64-bit integer is thrown as a text naming the file, the line and the value.
     int64_t ParseHeader(const std::string& path, int64_t start = 0);
     // Reads the values of the parsed plot from offset; returns the end position, or -1 when the
-    // file ends before the plot's values do.
+    // file ends before the plot's values do or a value is not a finite number.
     int64_t ReadBody(const std::string& path, int64_t offset);
 
     bool IsLastPlot() const { return mLastPlot; }
@@ -56,6 +56,8 @@ private:
     int64_t Count(const std::string& text, const std::string& what, int64_t lo, int64_t hi);
     int64_t ShortBody(const std::string& path, int64_t offset, int64_t points, int64_t recBytes,
                       int64_t fileSize);
+    // -1, the refusal naming the first value of the point that is not a finite number.
+    int64_t NotFinite(const std::string& path, int64_t point);
     void FreeData();
     void ResetFile();
 

@@ -1,9 +1,13 @@
 // Cold field solves through fsvrSolveFile (a new solve, mesh and filament model every time),
 // with the share of each phase: the solvers' calls are timed by wrappers around the registered
 // solvers; the rest is parsing, the engine's own work, the sweep, the model text and teardown.
+// Inputs no board holds are timed to their refusal, with the peak memory of a process that only
+// refuses them.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/TempDir.h"
 #include "bench/fsvr/FSvrBenchInputs.h"
@@ -177,6 +182,87 @@ const char* const kThinMicrostrip =
     "CONDUCTORS\nSIGNAL a X1=0 Z1=100 X2=200 Z2=101 SIGMA=5.8e7 LAYER=ILM1\n"
     "ANALYSIS\nFREQUENCY BEGIN=1 END=1E9 POINTS=47\nEND\n";
 
+// Inputs refused before the solvers' work, by the index the benchmark's argument gives.
+struct TRefused {
+    const char* name;
+    std::string text;
+};
+
+std::vector<TRefused> refusedInputs()
+{
+    auto line = [](const std::string& conductors, const std::string& frequency) {
+        return "LINEARUNITS UM\nNAME STRIP\nSTACK\nTOPPLANE H=10 SIGMA=5.8E7\nILD2 H=210 E=4.3 TAND=0.01\n"
+               "ILD1 H=200 E=4.3 TAND=0.01\nBACKPLANE H=10 SIGMA=5.8E7\nCONDUCTORS\n" +
+               conductors + "ANALYSIS\n" + frequency + "END\n";
+    };
+    auto stackup = [](int traces, const char* width) {
+        std::string t = "UNIT = UM\nMODEL = TL1\nNUM_LAYER = 3\nLAYER_0 = 0, TOP, 1.4, 5.8e7, x, 1, 0, 0, y, SIGNAL\n"
+                        "LAYER_1 = 1, DIEL, 4, 0, x, 4.2, 0.02, 0, y, MEDIUM\n"
+                        "LAYER_2 = 2, GND, 1.4, 5.8e7, x, 1, 0, 0, y, PLANE\nNUM_TRACE = " +
+                        std::to_string(traces) + "\n";
+        for (int k = 0; k < traces; ++k)
+            t += "TRACE_" + std::to_string(k) + " = 0, SE, " + width + ", 0.5, 10, 0, a, b, TOP\n";
+        return t;
+    };
+    const std::string plain = "FREQUENCY BEGIN=1E6 END=1E10 POINTS=5\n";
+    const std::string one = "SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n";
+    std::string many;
+    for (int k = 0; k < 10000; ++k)
+        many += "SIGNAL s" + std::to_string(k) + " X1=" + std::to_string(20 * k) + " Z1=200 X2=" +
+                std::to_string(20 * k + 10) + " Z2=210 SIGMA=5.8E7\n";
+    return {
+        {"wide.txt", line("SIGNAL a X1=0 Z1=200 X2=1e12 Z2=210 SIGMA=5.8E7\n", plain)},
+        {"far.txt", line("SIGNAL a X1=1e12 Z1=200 X2=1000000000100 Z2=210 SIGMA=5.8E7\n", plain)},
+        {"many.txt", line(many, plain)},
+        {"bus.fsv", stackup(10000, "5")},
+        {"nan.fsv", stackup(1, "nan")},
+        {"begin.txt", line(one, "FREQUENCY BEGIN=-1E6 END=1E10 POINTS=5\n")},
+        {"points.txt", line(one, "FREQUENCY BEGIN=1E6 END=1E10 POINTS=0\n")},
+        // 0.2 um of er 3.3 under a trace, a back plane alone
+        {"coating.txt", "LINEARUNITS UM\nNAME COAT\nSTACK\nILD3 H=35 E=1 TAND=0\nILD2 H=0.2 E=3.3 TAND=0.02\n"
+                        "ILD1 H=100 E=4.3 TAND=0.02\nBACKPLANE H=18 SIGMA=5.8E7\nCONDUCTORS\n"
+                        "SIGNAL a X1=0 Z1=100.2 X2=100 Z2=135.2 SIGMA=5.8E7\nANALYSIS\n" + plain + "END\n"},
+    };
+}
+
+// Seconds per refusal, and "peak MB", the peak resident memory of a child process that refuses
+// the input once (from what it holds after the fork: the parent's pages it leaves untouched are
+// not counted).
+void BM_RefusedInput(benchmark::State& state)
+{
+    const TRefused input = refusedInputs().at(static_cast<std::size_t>(state.range(0)));
+    state.SetLabel(input.name);
+    orvtest::TempDir dir;
+    const std::string path = dir.Write(input.name, orvbench::stamped(input.text));
+    QuietStdout quiet;
+    int solved = 0;
+    for (auto _ : state) {
+        char* model = fsvrSolveFile(path.c_str(), "TAB", nullptr, 0);
+        solved += model != nullptr;
+        std::free(model);
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        // the peak starts at the memory the child holds, not at the parent's peak
+        const int refs = open("/proc/self/clear_refs", O_WRONLY);
+        if (refs >= 0) {
+            (void)!write(refs, "5", 1);
+            close(refs);
+        }
+        char* model = fsvrSolveFile(path.c_str(), "TAB", nullptr, 0);
+        _exit(model == nullptr ? 0 : 1);
+    }
+    int status = 0;
+    rusage used{};
+    if (child < 0 || wait4(child, &status, 0, &used) != child) {
+        state.SkipWithError("no child process to measure");
+        return;
+    }
+    if (solved || !WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the input was solved");
+    state.counters["peak MB"] = used.ru_maxrss / 1024.0;
+}
+
 void BM_StriplineTwoLines(benchmark::State& state) { solveCold(state, "strip.txt", orvbench::kStripline); }
 void BM_ThinMicrostrip(benchmark::State& state) { solveCold(state, "ms.txt", kThinMicrostrip); }
 void BM_TraceTable(benchmark::State& state)
@@ -191,3 +277,4 @@ BENCHMARK(BM_StriplineTwoLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StackupTenTraces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TraceTable)->Arg(1)->Arg(2)->Arg(35)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThinMicrostrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefusedInput)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "cmlib/devices/fsvr/fsdModel.h"
 
 #include "cmlib/core/cmContext.h"
+#include "cmlib/core/cmReport.h"
 #include "cmlib/util/cmHash.h"
 #include "foundation/DataTable.h"
 #include "foundation/Digest.h"
@@ -148,7 +149,9 @@ std::string fsdProduceModel(cmContext* ctx, const char* input, const char* kind,
                 ++from;
             cause = (copy.empty() ? "" : "in its copy with trc's pieces as TRACE_0 on, ") + cause.substr(from);
         }
-        return "field solve of " + path + " failed" + (cause.empty() ? "" : ": " + cause);
+        // The report ends with a full stop; a long folder path gives way to the cause.
+        return cmFitPath("field solve of " + path + " failed" + (cause.empty() ? "" : ": " + cause), path,
+                         CM_REPORT_TEXT_MAX - 1);
     }
     if (!write && (!text || !fileModelText(ctx, modelName, text.get())))
         return "the model text cannot be kept";

@@ -60,16 +60,10 @@ const char* statusText(cmContext* ctx, int code)
     return code == 1 ? cmMessageText(ctx, "Device status error. %s") : cmMessage(ctx, code);
 }
 
-// The text with the file it names shortened to ".../" and its last part when the whole would be
-// longer than room: a report keeps its line, model and cause rather than a long folder path.
+// cmFitPath for a file given as a C string, or none.
 std::string fitted(const std::string& text, const char* file, size_t room)
 {
-    const std::string path = file ? file : "";
-    const size_t slash = path.find_last_of('/');
-    const size_t at = text.find(path);
-    if (text.size() <= room || slash == std::string::npos || at == std::string::npos)
-        return text;
-    return std::string(text).replace(at, path.size(), ".../" + path.substr(slash + 1));
+    return cmFitPath(text, file ? file : "", room);
 }
 
 // Fatal 3001: the key of file and model (or submodel) is not in the file.

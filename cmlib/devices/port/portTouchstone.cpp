@@ -1,6 +1,7 @@
 #include "cmlib/devices/port/portTouchstone.h"
 
 #include "cmlib/util/cmReplaceFile.h"
+#include "foundation/FileUtil.h"
 #include "wfm/raw/TRawReader.h"
 #include "wfm/wfm.h"
 
@@ -67,6 +68,10 @@ bool portConvert(const std::string& rawPath, const std::vector<portProbe>& ports
     }
     if (!opened) {
         say(out, "Generate %s is not found for processing...\n", rawPath.c_str());
+        // a file that is there but does not read: the reader's cause
+        if (n > 0 && gIsReadableFile(rawPath))
+            say(out, "%s\n", reader.Refusal().empty() ? (rawPath + ": its first plot holds no points").c_str()
+                                                       : reader.Refusal().c_str());
         say(out, "Generate %s status: FAILED\n", outPath.c_str());
         return false;
     }

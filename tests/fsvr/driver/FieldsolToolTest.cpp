@@ -159,9 +159,8 @@ TEST(FsvrFieldsolTool, ValuesABoardDoesNotHoldAreRefusedByName)
         {"no points", line("points.txt", conductor, "FREQUENCY BEGIN=1E6 END=1E10 POINTS=0\n"),
          "points.txt, line 12 (FREQUENCY): POINTS \"0\" is not an integer from 1 to 10000\n"},
         {"a thin coating in an open domain", coating,
-         "the layer of relative permittivity 3.3 from 0.0001 m to 0.0001002 m (the stack's layer 2 from the bottom) is "
-         "2e-07 m thick"},
-        {"what the coating needs", coating, "It meshes from 7.3e-07 m thick on; or a top plane"},
+         "Error: the layer of relative permittivity 3.3 from 0.0001 m to 0.0001002 m (layer 2 from the bottom) is too "
+         "thin to mesh: it meshes from 7.3e-07 m thick on; a top plane may let it mesh thinner. It is 2e-07 m thick"},
     };
     for (const auto& c : cases) {
         const Result r = RunTool({"-f", c.input});

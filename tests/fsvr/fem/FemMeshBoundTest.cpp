@@ -176,15 +176,18 @@ TEST(FemMeshBound, AThinCoatingInAnOpenDomainNamesWhatWouldMesh)
     const Outcome refused = SolveCaptured(coating(0.2, false));
     ASSERT_EQ(refused.code, FSvrCode::INVALID_MESH);
     EXPECT_EQ(refused.refineCalls, 0);
-    EXPECT_NE(refused.text.find("the layer of relative permittivity 3.3 from 0.0001 m to 0.0001002 m (the "
-                                "stack's layer 2 from the bottom) is 2e-07 m thick"),
-              std::string::npos)
-        << refused.text;
-    const std::string from = "It meshes from ";
+    // The layer and what would mesh first, the counts after.
+    const std::string layer = "Error: the layer of relative permittivity 3.3 from 0.0001 m to 0.0001002 m (layer 2 "
+                              "from the bottom) is too thin to mesh: ";
+    EXPECT_EQ(refused.text.rfind(layer, 0), 0u) << refused.text;
+    const std::string from = "it meshes from ";
     const std::size_t at = refused.text.find(from);
     ASSERT_NE(at, std::string::npos) << refused.text;
-    EXPECT_NE(refused.text.find("; or a top plane (the domain's sides then lie 2 domain heights from the "
-                                "conductors) may let it mesh thinner.\n"),
+    EXPECT_NE(refused.text.find(" m thick on; a top plane may let it mesh thinner. It is 2e-07 m thick across"),
+              std::string::npos)
+        << refused.text;
+    EXPECT_NE(refused.text.find("more than the mesher's bound of 100000 (with a top plane the domain's sides lie "
+                                "2 domain heights from the conductors).\n"),
               std::string::npos)
         << refused.text;
     const double least = std::stod(refused.text.substr(at + from.size())) * 1e6;  // um

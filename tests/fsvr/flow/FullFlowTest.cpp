@@ -204,6 +204,45 @@ TEST(FsvrFullFlow, GeometriesTheSolversRefuseFailWithAMessage)
     }
 }
 
+// A thin coating over a back plane alone (er 3.3, 100 um over the plane) with a 100 x 35 um trace
+// 0.2 um above its bottom is refused naming the layer and the thickness it meshes from, and at
+// that thickness (the trace where it was) it solves: 0.2 um thick, the trace on it, refused before
+// meshing; 0.5 um, the trace in it, where the estimate fits but the mesher stops at its bound
+// (there the refusal named the layer's own thickness rounded up, 0.51 um, which stops there too).
+TEST(FsvrFullFlow, AThinCoatingSolvesAtTheThicknessItsRefusalNames)
+{
+    auto coating = [](double d) {
+        std::ostringstream s;
+        s << "LINEARUNITS UM\nNAME COAT\nSTACK\nILD3 H=" << 35.2 - d << " E=1 TAND=0\nILD2 H=" << d
+          << " E=3.3 TAND=0.02\nILD1 H=100 E=4.3 TAND=0.02\nBACKPLANE H=18 SIGMA=5.8E7\nCONDUCTORS\n"
+             "SIGNAL a X1=0 Z1=100.2 X2=100 Z2=135.2 SIGMA=5.8E7\nANALYSIS\n"
+             "FREQUENCY BEGIN=1E6 END=1E10 POINTS=5\nEND\n";
+        return s.str();
+    };
+    const struct {
+        double d;     // um
+        bool meshed;  // refused after the mesher's own line, else before meshing
+    } cases[] = {{0.2, false}, {0.5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.d);
+        const DriverSolve refused(coating(c.d), FSVR_FORM_TABLE);
+        EXPECT_NE(refused.code, 0);
+        EXPECT_EQ(refused.out.find("mesh refinement stopped at 100000 added points") != std::string::npos, c.meshed)
+            << refused.out;
+        EXPECT_NE(refused.out.find("(layer 2 from the bottom) is too thin to mesh"), std::string::npos) << refused.out;
+        EXPECT_NE(refused.out.find("It is " + std::to_string(int(c.d * 10)) + "e-07 m thick"), std::string::npos)
+            << refused.out;
+        const std::string from = "it meshes from ";
+        const std::size_t at = refused.out.find(from);
+        ASSERT_NE(at, std::string::npos) << refused.out;
+        const double least = std::stod(refused.out.substr(at + from.size())) * 1e6;  // um
+        EXPECT_GT(least, c.d);
+        EXPECT_LT(least, 1.5);
+        const DriverSolve thick(coating(least), FSVR_FORM_TABLE);
+        EXPECT_EQ(thick.code, 0) << least << " um: " << thick.out;
+    }
+}
+
 TEST(FsvrFullFlow, AStackupBecomesATableModelBesideIt)
 {
     TempDir dir;

@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ORV::cmContext* ctx = ORV::cmEnsureContext();
     ORV::cmClearFatal();
     const char* corners[] = {"typ", "min", "max", "fast", "slow"};
-    ORV::ibisBuffer* b = ORV::ibisCreateBuffer("f.ibs", model.c_str(), corners[size % 5], "on",
+    // the model card's parameters: the corner, power on or off, the ramps' use
+    ORV::ibisBuffer* b = ORV::ibisCreateBuffer("f.ibs", model.c_str(), corners[size % 5], size / 11 % 2 ? "off" : "on",
                                                int(size % 3), int((size / 3) % 3));
     if (b) {
         ORV::ibisBuildModel(ctx, b);

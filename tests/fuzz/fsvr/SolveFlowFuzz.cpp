@@ -1,6 +1,7 @@
 // Solver inputs through the whole solve on stand-in solvers: hand-over, overlap check, the two
 // solves, the external inductance, the sweeps and both model writers. Console text goes to
-// standard output (run the fuzzer with -close_fd_mask=1).
+// standard output (run the fuzzer with -close_fd_mask=1). Each solve's run folder lies in the
+// target's scratch folder.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,12 +12,13 @@
 #include "fsvr/driver/TORVFSvr.h"
 #include "fsvr/stub/FSvrParsedInput.h"
 #include "fsvr/stub/FSvrStubSolvers.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace ORV;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1) return 0;
+    if (size < 1 || orvfuzz::ScratchDir().empty()) return 0;
     const int32_t form = (data[0] & 1) ? FSVR_FORM_RLGC : FSVR_FORM_TABLE;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::vector<std::string> lines = orvtest::TrimmedLines(text);

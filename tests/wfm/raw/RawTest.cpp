@@ -340,6 +340,43 @@ TEST(RawReader, DamagedFilesFailWithoutData)
 
 // A Flags line after the variable list (a damaged header running into the next plot's) does not
 // turn the laid-out real columns complex.
+// A value that is not a finite number (a simulator's NaN) is refused naming the variable and the
+// point, in a real and a complex plot, the axis too; it was read as data.
+TEST(RawReader, ValuesThatAreNotFiniteAreRefusedByVariableAndPoint)
+{
+    const std::string vars3 = "Variables:\n\t0\ttime\ttime\n\t1\tv(a)\tvoltage\n\t2\tv(b)\tvoltage\n";
+    const std::string real = "Flags: real\nNo. Variables: 3\nNo. Points: 2\n" + vars3 + "Binary:\n";
+    const std::string complex = "Flags: complex\nNo. Variables: 3\nNo. Points: 2\n" + vars3 + "Binary:\n";
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* refusal;  // behind the path
+    };
+    const std::vector<Case> cases = {
+        {"NaN in a column", real + wfmtest::Doubles({0, 1, 2, 1, nan, 3}), ": the value of v(a) at point 2 is not a finite number (nan)"},
+        {"an infinite axis", real + wfmtest::Doubles({0, 1, 2, -inf, 2, 3}), ": the value of time at point 2 is not a finite number (-inf)"},
+        {"the last column", real + wfmtest::Doubles({0, 1, inf, 1, 2, 3}), ": the value of v(b) at point 1 is not a finite number (inf)"},
+        {"an imaginary part", complex + wfmtest::Doubles({0, 0, 1, 2, 3, 4, 1, 0, 1, 2, 3, nan}),
+         ": the value of v(b)_IMAG at point 2 is not a finite number (nan)"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.Write("n.raw", c.text);
+        TRawReader r(nullptr);
+        EXPECT_FALSE(r.Read(path));
+        EXPECT_EQ(r.Refusal(), path + c.refusal);
+        EXPECT_EQ(0, r.PointCount());
+        EXPECT_EQ(nullptr, wfmRawOpen(path.c_str()));
+    }
+    // the largest and the smallest doubles are values
+    TRawReader r(nullptr);
+    ASSERT_TRUE(r.Read(dir.Write("e.raw", real + wfmtest::Doubles({0, 1.7e308, -1.7e308, 1, 4.9e-324, 0}))))
+        << r.Refusal();
+    EXPECT_EQ(r.Data(1)[0], -1.7e308);
+}
+
 TEST(RawReader, FlagsAfterTheVariableListLayOutComplexColumns)
 {
     const std::string vars2 = "Variables:\n\t0\ttime\ttime\n\t1\tv(a)\tvoltage\n";
@@ -408,6 +445,8 @@ TEST(RawReader, HeaderCountsReadWholeOrRefusedByLine)
             EXPECT_EQ(text, r.Refusal());
         }
         EXPECT_EQ(read, c.read) << gQuoteText(c.points);
+        EXPECT_EQ(wfmRawOpen(path.c_str()) != nullptr, c.read >= 0) << gQuoteText(c.points);
+        wfmRawClose();
         if (c.read < 0) {
             EXPECT_EQ(r.Refusal().substr(0, path.size()), path);
             EXPECT_EQ(r.Refusal().substr(path.size(), std::strlen(c.refusal)), c.refusal) << r.Refusal();

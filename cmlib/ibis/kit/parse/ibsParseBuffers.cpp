@@ -218,12 +218,12 @@ void TIbsParser::RampLine(const std::vector<std::string>& t)
         const std::string& s = t[size_t(i) + 1];
         if (ibsIsNA(s))
             continue;
+        static const char* const kColumns[] = {" typ", " min", " max"};
         double a = 0.0, b = 0.0;
         if (!ibsParseRatio(s, a, b)) {
-            Error("ratio \"" + s + "\" does not parse");
+            Error("[Ramp] " + t[0] + kColumns[i] + " \"" + s + "\" is not a ratio dV/dt of two numbers");
             continue;
         }
-        static const char* const kColumns[] = {" typ", " min", " max"};
         const size_t slash = s.find('/');
         InRange(&kIbsSwing, "[Ramp] " + t[0] + kColumns[i] + " dV", s.substr(0, slash), a);
         InRange(&kIbsSlewTime, "[Ramp] " + t[0] + kColumns[i] + " dt", s.substr(slash + 1), b);
@@ -256,7 +256,7 @@ void TIbsParser::WaveformLine(const std::vector<std::string>& t)
                                                : nullptr;
     if (!dst) {
         if (t.size() == 4)  // a row whose time does not read
-            Error(time.cause);
+            Error("[" + ibsDisplayKeyword(mTableKey) + "] time " + time.cause);
         else
             Msg(TIbsMessages::WARNING, "unknown waveform subparameter " + t[0] + " ignored");
         return;

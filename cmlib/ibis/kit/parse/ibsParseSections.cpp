@@ -252,7 +252,7 @@ void TIbsParser::Data(const std::vector<std::string>& t)
     case TBlock::MODEL_SPEC: {
         TIbsNamedTriple n;
         n.name = t[0];
-        ParseTriple(t, 1, n.value);
+        ParseTriple(t, 1, n.value, nullptr, "[Model Spec] " + t[0]);
         mModel->modelSpec.push_back(n);
         return;
     }

@@ -14,7 +14,7 @@ bool TIbsParser::ParseValue(const std::string& text, TIbsValue& v, bool naAllowe
     double x = 0.0;
     const TNumberRead read = gReadReal(text, x, ibsNumberPolicy());
     if (!read) {
-        Error(read.cause);
+        Error(what.empty() ? read.cause : what + " " + read.cause);
         return false;
     }
     v.given = true;

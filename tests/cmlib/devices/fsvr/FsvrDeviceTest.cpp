@@ -341,8 +341,11 @@ TEST_F(FsvrDevice, ValuesABoardDoesNotHoldStopTheRunWithTheirCause)
         TInstance a(c.inp, nullptr, "line1", c.trc);
         const std::string out = a.Run();
         ASSERT_TRUE(cmFatalPending()) << c.name << "\n" << out;
-        EXPECT_EQ(std::string(cmFatalText()).find("a1: [F0000] field solve of " + c.inp + " failed: " + c.cause), 0u)
-            << c.name << "\n" << cmFatalText();
+        // the input named in full, or as ".../<name>" where its folders would cut the cause short
+        const std::string fatal = cmFatalText(), name = c.inp.substr(c.inp.rfind('/') + 1);
+        EXPECT_TRUE(fatal.rfind("a1: [F0000] field solve of " + c.inp + " failed: " + c.cause, 0) == 0 ||
+                    fatal.rfind("a1: [F0000] field solve of .../" + name + " failed: " + c.cause, 0) == 0)
+            << c.name << "\n" << fatal;
     }
     EXPECT_EQ(stub.Log().finiteSolves, 0);
     EXPECT_TRUE(ListFolder(scratch.Path()).empty());

@@ -176,6 +176,33 @@ TEST_F(TFsvrDeck, TheNextDeckRunsAfterAFailedSolve)
 }
 
 #ifdef ORV_FSVR_SOLVERS
+// A thin coating over a back plane alone (er 3.3 under a 100 x 35 um trace whose bottom is 0.2 um
+// above the coating's) stops the run, and the device's fatal line, cut to the report's length, still
+// names the layer and what would mesh: 0.2 um thick, refused before meshing; 0.5 um, after the
+// mesher stopped at its bound (the mesher's own line came first, the layer fell beyond the cut).
+TEST_F(TFsvrDeck, AThinCoatingsReportNamesTheLayerAndWhatWouldMesh)
+{
+    for (const char* d : {"0.2", "0.5"}) {
+        SCOPED_TRACE(d);
+        const std::string input = tmp.Write(
+            "coating.txt", Stamped(std::string("LINEARUNITS UM\nNAME COAT\nSTACK\nILD3 H=35 E=1 TAND=0\nILD2 H=") + d +
+                                   " E=3.3 TAND=0.02\nILD1 H=100 E=4.3 TAND=0.02\nBACKPLANE H=18 SIGMA=5.8E7\n"
+                                   "CONDUCTORS\nSIGNAL a X1=0 Z1=100.2 X2=100 Z2=135.2 SIGMA=5.8E7\nANALYSIS\n"
+                                   "FREQUENCY BEGIN=1E6 END=1E10 POINTS=5\nEND\n"));
+        cmhost::TRun r = Batch(FailingDeck("inp=\"" + input + "\""));
+        EXPECT_EQ(r.status, 1) << r.output;
+        const std::size_t at = r.output.find("a9: [F0000] field solve of ");
+        ASSERT_NE(at, std::string::npos) << r.output;
+        const std::string report = r.output.substr(at, r.output.find('\n', at) - at);
+        EXPECT_NE(report.find("coating.txt failed: Error: the layer of relative permittivity 3.3 from 0.0001 m to "),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(report.find(" (layer 2 from the bottom) is too thin to mesh: it meshes from "), std::string::npos)
+            << report;
+        EXPECT_NE(report.find(" m thick on; a top plane may let it mesh thinner"), std::string::npos) << report;
+    }
+}
+
 // A file model made at set-up is read by the line in the same run (10 cm of stripline in er 4.3:
 // 0.6917 ns from the closed form, a little more with the conductors' internal inductance); the
 // next run finds it newer than the input and solves nothing; a newer input is solved again.

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-
+#include <cmath>
 #include <complex>
 #include <cstdio>
 #include <cstring>
@@ -228,11 +228,14 @@ TEST(PortTouchstone, IncompleteResultsWriteNoFile)
     zeroSource[1].values[2] = std::vector<C>(kFreqs.size());  // v(s2) of the second excitation
     std::vector<TPlot> missingProbe = plotsFor(s, C(1), kFreqs);
     missingProbe[0].names[3] = "v(q2)";
+    std::vector<TPlot> nanValue = plotsFor(s, C(1), kFreqs);
+    nanValue[0].values[1][2] = C(std::nan(""), 0.0);
+    std::vector<TPlot> noPoints = plotsFor(s, C(1), {});
 
     struct Case {
         const char* name;
         std::vector<TPlot> plots;
-        const char* line;
+        std::string line;  // empty: the file is missing
     };
     const std::vector<Case> cases = {
         {"one plot for two ports", onePlot, "Error processing data for port P2...\n"},
@@ -240,7 +243,13 @@ TEST(PortTouchstone, IncompleteResultsWriteNoFile)
         {"other frequencies in the second plot", otherFreqs, "Error processing data for port P2...\n"},
         {"source voltage zero", zeroSource, "Error processing data for port P2...\n"},
         {"a probe not in the file", missingProbe, "Error processing data for port P1...\n"},
-        {"no file", {}, nullptr},
+        // a file the reader refuses: its cause, as it gives it
+        {"a value that is not a number", nanValue,
+         " is not found for processing...\n" + dir.File("bad.raw") +
+             ": the value of v(p1)_REAL at point 3 is not a finite number (nan)\n"},
+        {"a plot of no points", noPoints,
+         " is not found for processing...\n" + dir.File("bad.raw") + ": its first plot holds no points\n"},
+        {"no file", {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,7 +261,7 @@ TEST(PortTouchstone, IncompleteResultsWriteNoFile)
         orvtest::WriteFile(out, "older file\n");
         TConversion conv = convert(raw, probes(2));
         EXPECT_FALSE(conv.written);
-        if (c.line) {
+        if (!c.line.empty()) {
             EXPECT_NE(conv.lines.find(c.line), std::string::npos) << conv.lines;
             EXPECT_NE(conv.lines.find("Generate " + out + " status: FAILED\n"), std::string::npos)
                 << conv.lines;

@@ -307,7 +307,7 @@ TEST_F(TImport, CheckLogIsKeptOnRequestAndNeverFollowsALink)
     EXPECT_EQ(Load("M", "bad.ibs"), IBIS_IMPORT_FAULTY);
     std::string log = orvtest::ReadFile("ngIbsCheck.log");
     EXPECT_NE(log.find("\n\n**** Parsing Results for bad.ibs :\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("ERROR (bad.ibs, line 10) - [Model] M: \"x\" is not a number"), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR (bad.ibs, line 10) - [Model] M: C_comp typ \"x\" is not a number"), std::string::npos) << log;
     EXPECT_NE(log.find("\nFile Failed\n"), std::string::npos) << log;
     EXPECT_EQ(Load("M", "g.ibs"), 0);
     log = orvtest::ReadFile("ngIbsCheck.log");
@@ -357,11 +357,11 @@ TEST_F(TImport, OnlyFaultsOfTheModelOrTheFrameRefuseIt)
         {"a scheduled model's fault",
          withHead(std::string("[Model] GOOD\nModel_type Output\nC_comp 1p 1p 1p\n[Driver Schedule]\nPART 0 NA 0 NA\n"
                               "[Model] PART\nModel_type Output\nC_comp p1 1p 1p\n") + kDrive + "[End]\n"),
-         IBIS_IMPORT_FAULTY, "f.ibs, line 16) - [Model] PART: \"p1\" is not a number"},
+         IBIS_IMPORT_FAULTY, "f.ibs, line 16) - [Model] PART: C_comp typ \"p1\" is not a number"},
         {"an added submodel's fault",
          withHead(good + "[Add Submodel]\nhold All\n[Submodel] hold\nSubmodel_type Bus_hold\n[Pullup]\n0 0 NA NA\n"
                   "1 x NA NA\n[End]\n"),
-         IBIS_IMPORT_FAULTY, "f.ibs, line 27) - [Submodel] hold: \"x\" is not a number"},
+         IBIS_IMPORT_FAULTY, "f.ibs, line 27) - [Submodel] hold: [Pullup] typ current \"x\" is not a number"},
         {"the frame: no [Manufacturer]",
          "[IBIS Ver] 3.2\n[Component] CHIP\n[Package]\nR_pkg 0 NA NA\n" + ibisfix::PinsFor(good) + good + "[End]\n",
          IBIS_IMPORT_FAULTY, "f.ibs, line 2) - [Component] CHIP has no [Manufacturer]"},

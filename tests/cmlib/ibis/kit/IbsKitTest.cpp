@@ -234,11 +234,11 @@ TEST(IbsKit, FaultsAreCountedWithFileAndLine)
     const Case cases[] = {
         {"clean", file(), 0, 0, 0, nullptr, "\nFile Passed\n"},
         {"number", file("[Model] BUF\nModel_type Input\nC_comp p1 1p 1p\n[End]\n"), 1, 0, 0,
-         "ERROR (t.ibs, line 11) - [Model] BUF: \"p1\" is not a number",
+         "ERROR (t.ibs, line 11) - [Model] BUF: C_comp typ \"p1\" is not a number",
          "\nBugs    : 0\nErrors  : 1\n\nFile Failed\n"},
         {"number in a table", file("[Model] BUF\nModel_type Input\nC_comp 1p 1p 1p\n"
                                    "[Pullup]\n0 0 0 0\n1,0 1 NA NA\n[End]\n"),
-         1, 0, 0, "(t.ibs, line 14) - [Model] BUF: \"1,0\" is not a number (text \",0\" after \"1\")", nullptr},
+         1, 0, 0, "(t.ibs, line 14) - [Model] BUF: [Pullup] voltage \"1,0\" is not a number (text \",0\" after \"1\")", nullptr},
         {"no [IBIS Ver]", file().substr(15), 1, 0, 0, "missing [IBIS Ver]", nullptr},
         {"[IBIS Ver] not first", "[File Name] t.ibs\n" + file(), 1, 0, 0,
          "(t.ibs, line 2) - [IBIS Ver] must be the first keyword", nullptr},
@@ -673,8 +673,9 @@ TEST(IbsKit, FaultsHaveOwners)
     EXPECT_EQ(m.typGaps[0].text, "[Model] BUF: [Pulldown] row of 1 has NA in its typ column");
 }
 
-// Every value a buffer is simulated with has a range; a value outside it is an error of its model
-// naming the line, the quantity and the value as written. The ends of each range are inside.
+// Every value a buffer is simulated with has a range; a value outside it, or one that is no finite
+// number, is an error of its model naming the line, the quantity and the value as written. The
+// ends of each range are inside.
 TEST(IbsKit, ValuesOutsideTheirRangeAreErrorsOfTheirModel)
 {
     const std::string whole = file();
@@ -755,6 +756,34 @@ TEST(IbsKit, ValuesOutsideTheirRangeAreErrorsOfTheirModel)
          "line 27) - [Submodel] BH: [Submodel Spec] Off_delay min \"-1n\" must be from 0 s to 1 s"},
         {"a pulse table time of 10 s", before(sub + "[GND Pulse Table]\n0 0 NA NA\n10 0.5 NA NA\n"),
          "line 28) - [Submodel] BH: [GND Pulse Table] time \"10\" must be from -1 s to 1 s"},
+        // values that are no finite number, named as those out of range
+        {"C_comp nan", replaced(whole, "C_comp 1p", "C_comp nan"),
+         "line 11) - [Model] BUF: C_comp typ \"nan\" is not a finite number"},
+        {"C_comp max inf", replaced(whole, "C_comp 1p 0.9p 1.1p", "C_comp 1p 0.9p inf"),
+         "line 11) - [Model] BUF: C_comp max \"inf\" is not a finite number"},
+        {"[Voltage Range] min 0x10", replaced(whole, "Range] 3.3 3.0", "Range] 3.3 0x10"),
+         "line 12) - [Model] BUF: [Voltage Range] min \"0x10\" is not a number"},
+        {"an I-V current of +", replaced(whole, "-1 0.02 NA NA\n1 -0.02", "-1 + NA NA\n1 -0.02"),
+         "line 17) - [Model] BUF: [Pullup] typ current \"+\" is not a number"},
+        {"an I-V voltage of 1e999", replaced(whole, "1 0.02 NA NA\n[End]", "1e999 0.02 NA NA\n[End]"),
+         "line 21) - [Model] BUF: [Pulldown] voltage \"1e999\" is too large for a double"},
+        {"Vinh of nan", replaced(whole, "Model_type Output\n", "Model_type Output\nVinh = nan\n"),
+         "line 11) - [Model] BUF: Vinh \"nan\" is not a finite number"},
+        {"R_load of 1,0", replaced(whole, "dV/dt_f 1/1n NA NA\n", "dV/dt_f 1/1n NA NA\nR_load = 1,0\n"),
+         "line 16) - [Model] BUF: R_load \"1,0\" is not a number (text \",0\" after \"1\")"},
+        {"a ramp of 1/x", replaced(whole, "dV/dt_r 1/1n NA NA", "dV/dt_r 1/1n 1/x NA"),
+         "line 14) - [Model] BUF: [Ramp] dV/dt_r min \"1/x\" is not a ratio dV/dt of two numbers"},
+        {"a waveform time of nan", before(replaced(rising, "1n 1 NA NA", "nan 1 NA NA")),
+         "line 26) - [Model] BUF: [Rising Waveform] time \"nan\" is not a finite number"},
+        {"V_fixture of inf", before(replaced(rising, "V_fixture = 0", "V_fixture = inf")),
+         "line 24) - [Model] BUF: V_fixture \"inf\" is not a finite number"},
+        {"a schedule delay of nan",
+         before("[Driver Schedule]\nBUF2 nan NA NA NA\n[Model] BUF2\nModel_type Input\nC_comp 1p NA NA\n"),
+         "line 23) - [Model] BUF: [Driver Schedule] BUF2 Rise_on_dly \"nan\" is not a finite number"},
+        {"a trigger of x", before(sub + "[Submodel Spec]\nV_trigger_r x NA NA\n"),
+         "line 27) - [Submodel] BH: [Submodel Spec] V_trigger_r typ \"x\" is not a number"},
+        {"a [Model Spec] value of nan", before("[Model Spec]\nVinh nan NA NA\n"),
+         "line 23) - [Model] BUF: [Model Spec] Vinh typ \"nan\" is not a finite number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
