@@ -350,6 +350,13 @@ void TLogger::LogObject(const TObject& obj)
     mLogFile->flush();
 }
 
+namespace {
+// The logger goes (its log file closed) when this copy is unloaded.
+struct TShutdownAtUnload {
+    ~TShutdownAtUnload() { TLogger::Shutdown(); }
+} gShutdownAtUnload;
+}  // namespace
+
 void TLogger::Shutdown()
 {
     TLogger* logger = gLogger.exchange(nullptr);

@@ -45,8 +45,9 @@ struct TRegistry {
 
 TRegistry& registry()
 {
-    static TRegistry* reg = new TRegistry;  // lives until process exit
-    return *reg;
+    // Freed when this copy is unloaded (the simulator holds the table only while it holds the copy).
+    static TRegistry reg;
+    return reg;
 }
 
 char* text(const char* s) { return const_cast<char*>(s ? s : ""); }

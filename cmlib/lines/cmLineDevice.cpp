@@ -1,17 +1,18 @@
 #include "cmlib/lines/cmLineDevice.h"
 
+#include <deque>
 #include <string>
 
 namespace ORV {
 
 cmDeviceDesc cmLineDeviceDesc(int index, int n, const char* name, void (*fn)(Mif_Private_t*))
 {
-    static std::string* descriptions[CM_LINE_MAX + 1] = {};  // live until process exit
+    static std::string descriptions[CM_LINE_MAX + 1];  // as long as this copy is loaded
     const char* description = "";
     if (n >= 1 && n <= CM_LINE_MAX) {
-        if (!descriptions[n])
-            descriptions[n] = new std::string(std::to_string(n) + " lossy transmission line(s) (W-Element)");
-        description = descriptions[n]->c_str();
+        if (descriptions[n].empty())
+            descriptions[n] = std::to_string(n) + " lossy transmission line(s) (W-Element)";
+        description = descriptions[n].c_str();
     }
     return {index,
             name,
@@ -28,7 +29,9 @@ cmDeviceDesc cmLineDeviceDesc(int index, int n, const char* name, void (*fn)(Mif
 
 const char* cmLineDeviceName(const char* family, int n)
 {
-    return (new std::string(std::string(family) + std::to_string(n)))->c_str();  // lives until process exit
+    static std::deque<std::string> names;  // as long as this copy is loaded; never moved
+    names.push_back(std::string(family) + std::to_string(n));
+    return names.back().c_str();
 }
 
 bool cmLineBeginCall(cmContext* ctx, const Mif_Private_t* mif)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace ORV {
@@ -29,9 +30,8 @@ struct TLineNames {
 };
 
 // Names in connection order, then every index looked up by name.
-TLineNames* build(int n)
+void build(int n, TLineNames* t)
 {
-    auto* t = new TLineNames;
     auto pair = [&](int a, int b) { t->names.push_back(terminalName(a) + terminalName(b)); };
     for (int i = 0; i < n; ++i) {
         pair(CM_TERM_N + i, CM_TERM_NR);
@@ -84,17 +84,20 @@ TLineNames* build(int n)
         }
     }
     L.refPair = find(CM_TERM_NR, CM_TERM_FR);
-    return t;
 }
 
 TLineNames* namesOf(int n)
 {
-    static TLineNames* tables[CM_LINE_MAX + 1] = {};  // live until process exit
+    // Built at the first use of each size; freed when this copy is unloaded.
+    static std::unique_ptr<TLineNames> tables[CM_LINE_MAX + 1];
     if (n < 1 || n > CM_LINE_MAX)
         return nullptr;
-    if (!tables[n])
-        tables[n] = build(n);
-    return tables[n];
+    if (!tables[n]) {
+        auto t = std::make_unique<TLineNames>();
+        build(n, t.get());
+        tables[n] = std::move(t);
+    }
+    return tables[n].get();
 }
 
 } // namespace

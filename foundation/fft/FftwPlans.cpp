@@ -36,8 +36,8 @@ struct TPlanTable {
 
 TPlanTable& Table()
 {
-    static TPlanTable* table = new TPlanTable;
-    return *table;
+    static TPlanTable table;  // freed when this copy is unloaded
+    return table;
 }
 
 // FFTW's planner made thread-safe for the process by the copy that comes first, at its load: no

@@ -6,6 +6,17 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORV_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define ORV_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef ORV_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace ORV {
 
 namespace {
@@ -27,6 +38,15 @@ int ListObject(struct dl_phdr_info* info, size_t, void* data)
 }
 
 }  // namespace
+
+void gKeepForProcess(const void* record)
+{
+#ifdef ORV_LEAK_CHECKED
+    __lsan_ignore_object(record);
+#else
+    (void)record;
+#endif
+}
 
 void* gRecordOfLoadedCopy(const char* symbol, TRecordFn own, bool (*accept)(const void* record))
 {

@@ -19,6 +19,11 @@ typedef void* (*TRecordFn)(void);
 // runs no constructor. Copies in another namespace have libraries, and so records, of their own.
 void* gRecordOfLoadedCopy(const char* symbol, TRecordFn own, bool (*accept)(const void* record));
 
+// Marks a record as kept for the life of the process: a copy unloaded first leaves it to the
+// others, and the state of the shared library it describes outlives the copies (for the leak
+// checker of a sanitizer build: not a leak).
+void gKeepForProcess(const void* record);
+
 // Whether a record found is of this layout: its first members, uint32_t magic and size, say so.
 template <class TRecord, uint32_t Magic>
 bool gRecordFits(const void* record)
@@ -35,6 +40,7 @@ TRecord* gAdoptRecord(const char* symbol, TRecordFn own, void (*init)(TRecord&))
     auto* r = static_cast<TRecord*>(gRecordOfLoadedCopy(symbol, own, gRecordFits<TRecord, Magic>));
     if (!r) {
         r = new TRecord();
+        gKeepForProcess(r);
         r->magic = Magic;
         r->size = sizeof(TRecord);
         init(*r);

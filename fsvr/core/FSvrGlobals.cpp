@@ -19,8 +19,11 @@ namespace {
 // always find it ready.
 FSvrSolverMaker gSolverMakers[2] = {nullptr, nullptr};
 
-TFSvrEngine* const gEngine = new TFSvrEngine;
-TFSvrMemMgr* const gMemMgr = new TFSvrMemMgr;
+// Objects of this copy's own storage (a heap object would outlive an unloaded copy).
+TFSvrEngine gEngineObject;
+TFSvrMemMgr gMemMgrObject;
+TFSvrEngine* const gEngine = &gEngineObject;
+TFSvrMemMgr* const gMemMgr = &gMemMgrObject;
 
 }  // namespace
 

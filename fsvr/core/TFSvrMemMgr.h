@@ -8,7 +8,7 @@
 
 namespace ORV {
 
-// An object without data, made at load and never destroyed.
+// An object without data, made at load; it lives as long as this copy of the library.
 class TFSvrMemMgr {
 public:
     virtual ~TFSvrMemMgr();

@@ -1,5 +1,6 @@
-// The solver engine's singleton: an object without data, made at load and never destroyed; the
-// engine's operations are free "fsvr" functions that reach the records through sFSvrDat.
+// The solver engine's singleton: an object without data, made at load, living as long as this
+// copy of the library; the engine's operations are free "fsvr" functions that reach the
+// records through sFSvrDat.
 #pragma once
 
 namespace ORV {

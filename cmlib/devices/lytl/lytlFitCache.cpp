@@ -14,11 +14,11 @@ struct TEntry {
     LytlLineFit fit;
 };
 
-// Most recently used first; lives until the process ends.
+// Most recently used first; freed when this copy is unloaded.
 std::list<TEntry>& entries()
 {
-    static auto* kept = new std::list<TEntry>;
-    return *kept;
+    static std::list<TEntry> kept;
+    return kept;
 }
 
 } // namespace

@@ -69,12 +69,12 @@ const char* sprmMessage(cmContext* ctx, int code)
 void settingWarning(cmContext* ctx, const std::string& text)
 {
     static std::mutex lock;
-    static std::set<std::string>* seen = new std::set<std::string>;
+    static std::set<std::string> seen;
     if (text.empty())
         return;
     {
         std::lock_guard<std::mutex> hold(lock);
-        if (!seen->insert(text).second)
+        if (!seen.insert(text).second)
             return;
     }
     cmReport(ctx, CM_WARNING, SparamNotice::SETTING, sprmMessage, text.c_str());

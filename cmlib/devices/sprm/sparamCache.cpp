@@ -31,11 +31,11 @@ struct TEntry {
     std::shared_ptr<SparamModel> model;
 };
 
-// Most recently used first; lives until process exit.
+// Most recently used first; freed when this copy is unloaded.
 std::list<TEntry>& kept()
 {
-    static std::list<TEntry>* list = new std::list<TEntry>;
-    return *list;
+    static std::list<TEntry> list;
+    return list;
 }
 
 bool keyOf(const std::string& path, const SparamSettings& s, TKey& key)

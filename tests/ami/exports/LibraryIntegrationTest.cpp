@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <malloc.h>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -17,6 +18,18 @@
 #include "common/TempDir.h"
 #include "ami/abi/TAmiLibrary.h"
 #include "tools/orvhost/OrvHost.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORV_TEST_ASAN 1
+#endif
+#endif
+#ifndef ORV_TEST_ASAN
+#define ORV_TEST_ASAN 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || ORV_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -178,6 +191,47 @@ TEST(AmiLibrary, UnloadedAfterASolveInTheBlasThreadsAndLoadedAgain)
                 return 10 * (run + 1) + status;
         }
         return 0;
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal << (r.timedOut ? " (timed out)" : "");
+    EXPECT_EQ(r.status, 0) << r.report << r.out;
+}
+
+// The heap in use, as the allocator of this build counts it.
+std::size_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__) || ORV_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// A host that loads the library for each run and unloads it after: the tables made at load (the
+// code-model device table, the line layouts) went with it, 0.9 MB a load were left on the heap.
+TEST(AmiLibrary, EachLoadAndUnloadLeavesTheHeapAsItWas)
+{
+    TTempDir dir;
+    const TChildResult r = RunChild(dir, [&](const std::string& report) {
+        std::size_t before = 0;
+        for (int run = 0; run < 6; ++run) {
+            if (run == 2)
+                before = HeapInUse();  // after the first loads' process-wide work
+            orvhost::THostOptions options;
+            options.library = LibraryPath();
+            options.impulse = std::string(ORV_SOURCE_DIR) + "/examples/channel_ir.csv";
+            options.parameterText = "(rx (MDL_SUB_MODS \"\"))";
+            options.bits = 64;
+            options.blockSize = 512;
+            orvhost::THostResult result;
+            std::string error;
+            if (orvhost::RunHost(options, result, error) != 0) {
+                Report(report, error + result.initMessage);
+                return 2;
+            }
+        }
+        const double perLoad = (double(HeapInUse()) - double(before)) / 4;
+        Report(report, "heap kept per load: " + std::to_string(perLoad) + " bytes");
+        return perLoad < 16384 ? 0 : 3;
     });
     ASSERT_TRUE(r.exited) << "signal " << r.signal << (r.timedOut ? " (timed out)" : "");
     EXPECT_EQ(r.status, 0) << r.report << r.out;
