@@ -36,6 +36,12 @@ bool sameText(const std::string& a, const char* b)
 
 double valueOf(const TIbsValue& v) { return v.given ? v.value : NOT_GIVEN; }
 
+// The triple with the given typ, its missing min and max counting as that typ.
+ibisTriple tripleOf(const TIbsTriple& t, double typ)
+{
+    return {typ, t.min.given ? t.min.value : typ, t.max.given ? t.max.value : typ};
+}
+
 // A pool node for each item, filled by fill(item, node) (0, or 1 on failure) and linked in the
 // items' order, or newest first. 1 when the pool or fill fails.
 template <class Node, class Item, class Fill>
@@ -103,9 +109,10 @@ TIbsTriple ibisDieCapacitance(const TIbsModel& m)
             continue;
         sum.present = true;
         sum.typ.given = sum.min.given = sum.max.given = true;
-        sum.typ.value += part->typ.value;
-        sum.min.value += part->min.given ? part->min.value : part->typ.value;
-        sum.max.value += part->max.given ? part->max.value : part->typ.value;
+        const ibisTriple c = tripleOf(*part, part->typ.value);
+        sum.typ.value += c.typ;
+        sum.min.value += c.min;
+        sum.max.value += c.max;
     }
     return sum;
 }
@@ -115,9 +122,7 @@ ibisTriple* ibisConvertTriple(const TIbsTriple& t, cmPool** pool)
     auto* out = ibisPoolNew<ibisTriple>(pool);
     if (!out)
         return nullptr;
-    out->typ = valueOf(t.typ);
-    out->min = t.min.given ? t.min.value : out->typ;
-    out->max = t.max.given ? t.max.value : out->typ;
+    *out = tripleOf(t, valueOf(t.typ));
     return out;
 }
 
@@ -130,8 +135,8 @@ int ibisConvertRamp(const TIbsTriple& dv, const TIbsTriple& dt, ibisTriple** dvO
         return 1;
     const bool typ = dv.typ.given && dt.typ.given;
     const double dvTyp = typ ? dv.typ.value : NOT_GIVEN, dtTyp = typ ? dt.typ.value : NOT_GIVEN;
-    **dvOut = {dvTyp, dv.min.given ? dv.min.value : dvTyp, dv.max.given ? dv.max.value : dvTyp};
-    **dtOut = {dtTyp, dt.min.given ? dt.min.value : dtTyp, dt.max.given ? dt.max.value : dtTyp};
+    **dvOut = tripleOf(dv, dvTyp);
+    **dtOut = tripleOf(dt, dtTyp);
     return 0;
 }
 
