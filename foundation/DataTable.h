@@ -1,6 +1,6 @@
-// Small text data files as lines and tables: reading lines, delimited and comma data tables,
-// named, matching and XY columns, and writing columns and rows. Their messages are the utility
-// messages (UtilMessages.h).
+// Small text data files as tables: delimited and comma data tables, named, matching and XY
+// columns, and writing columns and rows. Their messages are the utility messages (UtilMessages.h).
+// The lines of a text or a file: TextLines.h.
 #pragma once
 
 #include <string>
@@ -11,16 +11,6 @@ namespace ORV {
 typedef std::vector<std::string> TRow;
 typedef std::vector<TRow> TTable;
 
-// Lines of a text file without their line breaks (a CR before LF is dropped); a final line break
-// gives one empty last line. Trimmed when trim. 0 when the file does not read (see InputFile.h),
-// with the reason in error when given.
-int gReadLines(const std::string& path, std::vector<std::string>& lines, bool trim = false,
-               std::string* error = nullptr);
-// Lines of a text, split at line feeds; a CR before a line feed is dropped when dropCR. The text
-// after the last line feed is a line when it is not empty, and also when it is and finalEmpty
-// (as gReadLines splits a file; without finalEmpty the lines are those std::getline gives).
-void gSplitLines(const std::string& text, std::vector<std::string>& lines, bool finalEmpty,
-                 bool dropCR = true);
 // Trimmed lines split with gSplitString(delims, skip); empty lines skipped when skip, else empty
 // rows; lines giving no field are skipped. 0 when the file does not open.
 int gReadTable(const std::string& path, TTable& table, const std::string& delims, bool skip);

@@ -3,7 +3,6 @@
 #include <string_view>
 #include <utility>
 
-#include "foundation/DataTable.h"
 #include "foundation/InputFile.h"
 #include "foundation/StrUtil.h"
 

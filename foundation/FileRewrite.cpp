@@ -7,8 +7,8 @@
 
 #include <boost/regex.hpp>
 
-#include "foundation/DataTable.h"
 #include "foundation/InputFile.h"
+#include "foundation/TextLines.h"
 
 namespace ORV {
 

@@ -18,6 +18,7 @@
 #include "foundation/TMD5.h"
 #include "foundation/TMemMgr.h"
 #include "foundation/TObject.h"
+#include "foundation/TextLines.h"
 #include "foundation/TimeUtil.h"
 #include "foundation/UtilMessages.h"
 #include "foundation/os/OsDynLib.h"

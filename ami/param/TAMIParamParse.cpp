@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "ami/param/ParamText.h"
-#include "foundation/DataTable.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
+#include "foundation/TextLines.h"
 
 namespace ORV {
 

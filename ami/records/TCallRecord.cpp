@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "ami/msg/MessageText.h"
-#include "foundation/DataTable.h"
 #include "foundation/FileNameLock.h"
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
+#include "foundation/TextLines.h"
 #include "foundation/TimeUtil.h"
 
 namespace ORV {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <set>
 
-#include "foundation/DataTable.h"
 #include "foundation/InputFile.h"
+#include "foundation/TextLines.h"
 
 namespace ORV {
 

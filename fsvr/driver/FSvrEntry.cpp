@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/DataTable.h"
 #include "foundation/FileUtil.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
+#include "foundation/TextLines.h"
 #include "fsvr/core/FSvrMessage.h"
 #include "fsvr/core/FSvrRecords.h"
 #include "fsvr/driver/FSvrInputFile.h"

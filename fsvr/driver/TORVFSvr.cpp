@@ -5,11 +5,11 @@
 #include <cstring>
 #include <fstream>
 
-#include "foundation/DataTable.h"
 #include "foundation/Digest.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Settings.h"
 #include "foundation/StrUtil.h"
+#include "foundation/TextLines.h"
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/core/FSvrMessage.h"
 #include "fsvr/core/FSvrRecordOps.h"

@@ -4,9 +4,9 @@
 
 #include <boost/regex.hpp>
 
-#include "foundation/DataTable.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
+#include "foundation/TextLines.h"
 #include "wfm/core/WfmText.h"
 
 namespace ORV {

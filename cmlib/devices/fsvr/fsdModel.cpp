@@ -3,12 +3,12 @@
 #include "cmlib/core/cmContext.h"
 #include "cmlib/core/cmReport.h"
 #include "cmlib/util/cmHash.h"
-#include "foundation/DataTable.h"
 #include "foundation/Digest.h"
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
 #include "foundation/Settings.h"
 #include "foundation/StrUtil.h"
+#include "foundation/TextLines.h"
 #include "fsvr/driver/FSvrEntry.h"
 #include "fsvr/driver/FSvrRunFolder.h"
 

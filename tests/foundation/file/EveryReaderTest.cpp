@@ -29,6 +29,7 @@
 #include "foundation/TCfgObject.h"
 #include "foundation/TException.h"
 #include "foundation/TLogger.h"
+#include "foundation/TextLines.h"
 #include "wfm/citi/TCTReader.h"
 #include "wfm/raw/TRawReader.h"
 #include "wfm/tab/TTabReader.h"
