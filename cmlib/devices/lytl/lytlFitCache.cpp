@@ -14,11 +14,26 @@ struct TEntry {
     LytlLineFit fit;
 };
 
-// Most recently used first; freed when this copy is unloaded.
+void freeModels(TEntry& entry)
+{
+    diffModelFree(&entry.fit.admittance);
+    diffModelFree(&entry.fit.propagation);
+}
+
+// Most recently used first; freed, with the fits' models, when this copy is unloaded.
+struct TKept {
+    std::list<TEntry> list;
+    ~TKept()
+    {
+        for (TEntry& entry : list)
+            freeModels(entry);
+    }
+};
+
 std::list<TEntry>& entries()
 {
-    static std::list<TEntry> kept;
-    return kept;
+    static TKept kept;
+    return kept.list;
 }
 
 } // namespace
@@ -39,8 +54,7 @@ const LytlLineFit* lytlFitKeep(const std::vector<double>& key, double length, Ly
     std::list<TEntry>& list = entries();
     list.push_front(TEntry{key, length, std::move(fit)});
     while (int(list.size()) > LYTL_FITS_KEPT) {
-        diffModelFree(&list.back().fit.admittance);
-        diffModelFree(&list.back().fit.propagation);
+        freeModels(list.back());
         list.pop_back();
     }
     return &list.front().fit;
