@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -22,37 +23,42 @@
 #endif
 #endif
 
+extern char** environ;
+
 namespace orvfuzz {
 
 // Removes path with its content once this process has ended, however it ends: libFuzzer ends a
 // run that is interrupted (a time limit's SIGTERM) or an input that takes too long with _Exit,
-// which runs no destructor. A watcher process of its own session (a signal to the fuzzer's
-// process group leaves it) waits for the end of a pipe whose other end only this process holds,
-// then runs "rm -rf". It holds no other descriptor, so that no reader of the fuzzer's output
-// waits for it.
+// which runs no destructor. A watcher shell in a session of its own (a signal to the fuzzer's
+// process group leaves it) reads a pipe whose other end only this process holds, then runs
+// "rm -rf". It holds no other descriptor, so that no reader of the fuzzer's output waits for it.
+// It is spawned, not forked: a forked child of a process with threads runs the fork handlers of
+// the libraries loaded (the OpenMP runtime's frees memory), and hung when another thread held the
+// allocator's lock at the fork.
 inline void RemoveWhenProcessEnds(const std::string& path)
 {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         return;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     std::string target = path;
-    char rm[] = "/bin/rm", rf[] = "-rf", dashes[] = "--";
-    char* argv[] = {rm, rf, dashes, &target[0], nullptr};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // only calls that are safe in the child of a process with threads
-        ::setsid();
-        for (int fd = 0; fd < 4096; ++fd)
-            if (fd != ends[0])
-                ::close(fd);
-        char byte;
-        while (::read(ends[0], &byte, 1) != 0 && errno == EINTR) {
-        }
-        ::execv(rm, argv);
-        ::_exit(0);
-    }
+    char sh[] = "/bin/sh", c[] = "-c", script[] = "cat > /dev/null; exec /bin/rm -rf -- \"$1\"";
+    char name[] = "orv-fuzz-scratch";
+    char* argv[] = {sh, c, script, name, &target[0], nullptr};
+    pid_t pid = 0;
+    ::posix_spawn(&pid, sh, &actions, &attributes, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
     ::close(ends[0]);
-    if (pid < 0)
+    if (pid <= 0)
         ::close(ends[1]);
 }
 
