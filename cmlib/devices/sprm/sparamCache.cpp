@@ -1,5 +1,7 @@
 #include "cmlib/devices/sprm/sparamCache.h"
 
+#include "foundation/Number.h"
+
 #include <sys/stat.h>
 
 #include <list>
@@ -68,7 +70,13 @@ int sparamModelFor(const std::string& path, const SparamSettings& settings,
     const int rc = sparamRead(path, model->data, model->notices, cause);
     if (rc != 0)
         return rc;
-    sparamResample(model->data, settings.interpMode, settings.debugElement);
+    const int needed = sparamResample(model->data, settings.interpMode, settings.debugElement);
+    if (needed > 0)
+        model->notices.push_back(
+            {SparamNotice::SETTING, 0, 0, double(needed),
+             gFormat("S-parameter file %s: NG_SPARAM_INTERP resamples nothing: 20 points per GHz up to %.6g GHz "
+                     "would be %d points, more than %d; the data stay as read.",
+                     path.c_str(), model->data.freq.back(), needed, SPARAM_MAX_RESAMPLED_POINTS)});
     if (keyed) {
         list.push_front({key, model});
         while (list.size() > kKeptModels)

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kParseError = 4003;
 constexpr double kPassiveSlack = 1e-3;  // gain above 1 that measured passive data may show
-constexpr int kMaxResampledPoints = 1 << 20;
 
 std::string lower(std::string s)
 {
@@ -220,7 +219,7 @@ std::vector<double> resampledGrid(const SparamData& data, int mode)
     const std::vector<double>& f = data.freq;
     const double top = f[size_t(F) - 1];
     const double m = std::floor(20.0 * top);
-    if (F < 2 || !(m > F) || m > kMaxResampledPoints)
+    if (F < 2 || !(m > F) || m > SPARAM_MAX_RESAMPLED_POINTS)
         return {};
     const int M = int(m);
     double rmax = -100.0, rmin = 100.0;
@@ -316,8 +315,10 @@ int sparamResample(SparamData& data, int mode, int debugElement, const char* deb
     if (mode != SPARAM_INTERP_AUTO && mode != SPARAM_INTERP_LOG)
         return 0;
     const std::vector<double> grid = resampledGrid(data, mode);
-    if (grid.empty())
-        return 0;
+    if (grid.empty()) {
+        const double m = std::floor(20.0 * data.freq.back());
+        return m > SPARAM_MAX_RESAMPLED_POINTS ? int(std::min(m, 2e9)) : 0;
+    }
     const int F = data.pointCount, M = int(grid.size());
     std::vector<double> re(static_cast<size_t>(F)), im(static_cast<size_t>(F));
     for (SparamElement& e : data.elements) {

@@ -73,6 +73,9 @@ struct SparamNotice {
 // is refused.
 constexpr double SPARAM_MAX_ENTRY = 1e6;
 
+// Most points a resampled grid has: 20 per GHz up to 819.2 GHz.
+constexpr int SPARAM_MAX_RESAMPLED_POINTS = 1 << 14;
+
 // Largest |S_ij - S_ji| over the data that passes without a warning.
 constexpr double SPARAM_RECIPROCITY_TOLERANCE = 0.01;
 
@@ -98,7 +101,9 @@ int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNoti
 // the data have: clamped cubic splines over frequency evaluated at the new grid (linear for
 // mode 1 on an even grid or whenever the data start at 0 Hz, geometric otherwise; mode 1 leaves
 // an irregular grid as it is). With debugElement >= 0 the new points of that element (row-major)
-// go to debugFile. A new grid gets its grid form again (sparamBuildGrid). Returns 0.
+// go to debugFile. A new grid gets its grid form again (sparamBuildGrid). Returns 0, or the
+// points the grid would need when that is more than SPARAM_MAX_RESAMPLED_POINTS (the data then
+// stay as read).
 int sparamResample(SparamData& data, int mode, int debugElement = -1,
                    const char* debugFile = "interp.dat");
 

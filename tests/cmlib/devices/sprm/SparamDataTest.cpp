@@ -332,6 +332,7 @@ TEST(SparamData, ResamplingFollowsTheFrequencies)
         std::vector<double> grid;
         int points;       // after resampling
         bool linearOut;   // the new grid's kind
+        int needed = 0;   // what sparamResample returns: the points a grid beyond the bound needs
     };
     const std::vector<Case> cases = {
         {"auto, even grid of 100 points", SPARAM_INTERP_AUTO, linearGrid(0.01, 20, 100), 400, true},
@@ -341,11 +342,17 @@ TEST(SparamData, ResamplingFollowsTheFrequencies)
         {"log mode from 0 Hz: even grid", SPARAM_INTERP_LOG, linearGrid(0.0, 20, 100), 400, true},
         {"auto from 0 Hz, even grid", SPARAM_INTERP_AUTO, linearGrid(0.0, 20, 100), 400, true},
         {"no resampling", SPARAM_INTERP_NONE, linearGrid(0.2, 20, 100), 100, true},
+        // 20 points per GHz up to 819.225 GHz: the bound itself
+        {"auto, at the bound of points", SPARAM_INTERP_AUTO, linearGrid(0.0, 819.225, 200),
+         SPARAM_MAX_RESAMPLED_POINTS, true},
+        // a file up to 29.2 THz (a fuzzer's) took 29 s to resample onto 584000 points
+        {"auto, beyond the bound: as read", SPARAM_INTERP_AUTO, linearGrid(0.0, 29200, 200), 200, true, 584000},
+        {"log mode, beyond the bound: as read", SPARAM_INTERP_LOG, geometricGrid(1, 820.025, 50), 50, false, 16400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SparamData d = onePort(c.grid, line);
-        ASSERT_EQ(sparamResample(d, c.mode), 0);
+        ASSERT_EQ(sparamResample(d, c.mode), c.needed);
         ASSERT_EQ(d.pointCount, c.points);
         ASSERT_EQ(d.freq.size(), size_t(c.points));
         EXPECT_DOUBLE_EQ(d.freq.front(), c.grid.front());
