@@ -14,6 +14,12 @@ fi
 # count: builds in sibling folders (the full and the AMI-only build, whose commands differ only for
 # the sources that include variants/OlderBuild.h) and clones elsewhere share their entries.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
+# Depend mode: a source's headers come from the compiler's own dependency output (every build
+# writes it, -MD), so a source the cache does not hold compiles once, without a run of the
+# preprocessor before it (about half a second of processor time a source, on a cold cache).
+if [[ -z "${CCACHE_DEPEND:-}${CCACHE_NODEPEND:-}" ]]; then
+  export CCACHE_DEPEND=1
+fi
 # The test programs' precompiled header is cached only when the cache may ignore its time stamps.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 
