@@ -64,6 +64,14 @@ endif()
 # All subsystem libraries, in link order, for orv_whole.
 set_property(GLOBAL PROPERTY ORV_SUBSYSTEM_LIBS "")
 
+# Each subsystem library's precompiled header: the standard headers its sources include most,
+# compiled once for the library instead of once a source (a library of a few sources goes without:
+# the header would cost more than it saves). ORV_LIBRARY_PCH=OFF compiles without it.
+option(ORV_LIBRARY_PCH "A precompiled header of the common standard headers for each subsystem library" ON)
+set(ORV_LIBRARY_PCH_HEADERS <algorithm> <atomic> <cctype> <cerrno> <climits> <cmath> <complex>
+    <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <fstream> <functional> <limits> <map> <memory>
+    <mutex> <new> <ostream> <set> <sstream> <string> <utility> <vector>)
+
 # orv_subsystem(NAME [DEPENDS libs...] [EXCLUDE regex...]):
 # one static library orv_NAME from every .cpp/.c below the calling folder.
 function(orv_subsystem name)
@@ -80,6 +88,12 @@ function(orv_subsystem name)
   target_include_directories(orv_${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(orv_${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ORV_WARNINGS}>)
   target_link_libraries(orv_${name} PUBLIC ${A_DEPENDS})
+  list(LENGTH srcs count)
+  if(ORV_LIBRARY_PCH AND count GREATER_EQUAL 8)
+    foreach(header IN LISTS ORV_LIBRARY_PCH_HEADERS)
+      target_precompile_headers(orv_${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+    endforeach()
+  endif()
   set_property(GLOBAL APPEND PROPERTY ORV_SUBSYSTEM_LIBS orv_${name})
 endfunction()
 
