@@ -7,9 +7,10 @@
 # (an unsanitized .so) and the field solver's long accuracy solves, whose numerics run several
 # times faster there; all others run under AddressSanitizer and UndefinedBehaviorSanitizer in
 # build/sanitize.
-# Each build builds the test programs it runs. The sanitizer build is clang's fuzz build: the same
-# objects serve the tests and the fuzz targets. The builds carry line tables as debug information,
-# use lld when installed and the compiler cache of scripts/build-setup.sh.
+# Each build builds the test programs it runs and nothing else (the benchmarks are not built). The
+# sanitizer build is clang's fuzz build: the same objects serve the tests and the fuzz targets. The
+# builds carry line tables as debug information, use lld when installed and the compiler cache of
+# scripts/build-setup.sh.
 # Every stage runs even when an earlier one failed (a stage whose build failed is skipped); the
 # output ends with one line per stage and the total "N passed, N failed" (tests, fuzz targets, and
 # one failure per failed build or check), and the exit status is non-zero when anything failed.
@@ -162,10 +163,10 @@ stage_build() {
 }
 clang=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
 
-# The full build runs the tests labelled plain; the others run in the sanitizer build. The library,
-# its tools and the benchmarks build in full, the test programs of the plain tests and those the
-# AMI-only library's threads run uses.
-build build-full stage_build build/full OrvaneAMI orv_tools orv_benchmarks orv_tests_plain \
+# The full build runs the tests labelled plain; the others run in the sanitizer build. The library
+# and its tools build in full, the test programs of the plain tests and those the AMI-only
+# library's threads run uses.
+build build-full stage_build build/full OrvaneAMI orv_tools orv_tests_plain \
                              ami_threads_test ami_cold_threads_test --
 
 # The AMI-only build with its own tests (tests/variants/: its differences from the full build).
