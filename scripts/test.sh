@@ -10,7 +10,8 @@
 # Each build builds the test programs it runs and nothing else (the benchmarks are not built). The
 # sanitizer build is clang's fuzz build: the same objects serve the tests and the fuzz targets. The
 # builds carry line tables as debug information, use lld when installed and the compiler cache of
-# scripts/build-setup.sh.
+# scripts/build-setup.sh. The test programs' own sources compile without optimisation (-O0, but
+# those marked OPTIMIZED, cmake/OrvCommon.cmake), the libraries with -O2.
 # Every stage runs even when an earlier one failed (a stage whose build failed is skipped); the
 # output ends with one line per stage and the total "N passed, N failed" (tests, fuzz targets, and
 # one failure per failed build or check), and the exit status is non-zero when anything failed.
@@ -163,19 +164,21 @@ stage_build() {
 }
 clang=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
 
+tests_O0=-DORV_TEST_OPTIMIZE=-O0
+
 # The full build runs the tests labelled plain; the others run in the sanitizer build. The library
 # and its tools build in full, the test programs of the plain tests and those the AMI-only
 # library's threads run uses.
 build build-full stage_build build/full OrvaneAMI orv_tools orv_tests_plain \
-                             ami_threads_test ami_cold_threads_test --
+                             ami_threads_test ami_cold_threads_test -- "$tests_O0"
 
 # The AMI-only build with its own tests (tests/variants/: its differences from the full build).
-build build-ami-only stage_build build/ami-only all -- -DORV_AMI_ONLY=ON -DORV_BUILD_BENCH=OFF
+build build-ami-only stage_build build/ami-only all -- -DORV_AMI_ONLY=ON -DORV_BUILD_BENCH=OFF "$tests_O0"
 
 # The sanitizer build is the fuzz build: its test programs (all but those of the plain tests) and the
 # fuzz targets share the library's objects and each target's own.
 build build-sanitize stage_build build/sanitize OrvaneAMI orv_tools orv_tests_other orv_fuzz_all -- \
-                                 -DORV_FUZZ=ON -DORV_BUILD_BENCH=OFF "${clang[@]}"
+                                 -DORV_FUZZ=ON -DORV_BUILD_BENCH=OFF "$tests_O0" "${clang[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
