@@ -11,7 +11,8 @@
 # sanitizer build is clang's fuzz build: the same objects serve the tests and the fuzz targets. The
 # builds carry line tables as debug information, use lld when installed and the compiler cache of
 # scripts/build-setup.sh. The test programs' own sources compile without optimisation (-O0, but
-# those marked OPTIMIZED, cmake/OrvCommon.cmake), the libraries with -O2.
+# those marked OPTIMIZED, cmake/OrvCommon.cmake), the libraries with -O2; the ThreadSanitizer build
+# with -O1.
 # Every stage runs even when an earlier one failed (a stage whose build failed is skipped); the
 # output ends with one line per stage and the total "N passed, N failed" (tests, fuzz targets, and
 # one failure per failed build or check), and the exit status is non-zero when anything failed.
@@ -218,11 +219,14 @@ tests tests-sanitize build-sanitize ctest --test-dir build/sanitize -LE plain -E
 # ThreadSanitizer: the library with the threads tests (a host's threads through the library, also
 # through two copies of it) and the export tests, each test of the programs built here; any report
 # fails the test (but those of scripts/tsan.supp). The cold threads test meets the library's first
-# use in several threads.
+# use in several threads. Built with -O1, the level ThreadSanitizer is commonly used at: the library
+# compiles in about three quarters of -O2's time.
 build build-tsan stage_build build/tsan OrvaneAMI fake_user_ami ami_threads_test ami_cold_threads_test \
                              ami_spice_threads_test ami_copies_test ami_exports_tests ami_library_tests \
                              ami_exports_longrun_test -- \
-                             -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF "${clang[@]}"
+                             -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF "${clang[@]}" \
+                             "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" \
+                             "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG"
 sanitizer_path suppressions "$PWD/scripts/tsan.supp"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions" \
   tests tests-tsan build-tsan ctest --test-dir build/tsan -E '_NOT_BUILT$' --output-on-failure -j"$jobs"
