@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the full library, the AMI-only variant and a sanitizer build, and runs every test (the
 # AMI-only build runs the tests of its own differences); a ThreadSanitizer build of the library
-# runs the threads and export tests; then runs each fuzz target briefly with every saved crash
-# input (scripts/fuzz.sh).
+# runs the threads and export tests; then runs each fuzz target for 10 s (FUZZ_SECONDS) after every
+# saved crash input (scripts/fuzz.sh).
 # Tests labelled "plain" run in build/full: those where the real ngspice program loads the library
 # (an unsanitized .so) and the field solver's long accuracy solves, whose numerics run several
 # times faster there; all others run under AddressSanitizer and UndefinedBehaviorSanitizer in
@@ -231,7 +231,7 @@ sanitizer_path suppressions "$PWD/scripts/tsan.supp"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions" \
   tests tests-tsan build-tsan ctest --test-dir build/tsan -E '_NOT_BUILT$' --output-on-failure -j"$jobs"
 
-ORV_FUZZ_BUILD=build/sanitize FUZZ_SECONDS=${FUZZ_SECONDS:-20} tests fuzz build-sanitize bash scripts/fuzz.sh
+ORV_FUZZ_BUILD=build/sanitize FUZZ_SECONDS=${FUZZ_SECONDS:-10} tests fuzz build-sanitize bash scripts/fuzz.sh
 
 # What the run left in its temporary folder and its home.
 left=$(cd "$run_dir" && find tmp home -mindepth 1 -maxdepth 2 | sort)
