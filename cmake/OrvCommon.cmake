@@ -64,6 +64,14 @@ endif()
 # All subsystem libraries, in link order, for orv_whole.
 set_property(GLOBAL PROPERTY ORV_SUBSYSTEM_LIBS "")
 
+# Each subsystem library's precompiled header: the standard headers its sources include most,
+# compiled once for the library instead of once a source (a library of a few sources goes without:
+# the header would cost more than it saves). ORV_LIBRARY_PCH=OFF compiles without it.
+option(ORV_LIBRARY_PCH "A precompiled header of the common standard headers for each subsystem library" ON)
+set(ORV_LIBRARY_PCH_HEADERS <algorithm> <atomic> <cctype> <cerrno> <climits> <cmath> <complex>
+    <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <fstream> <functional> <limits> <map> <memory>
+    <mutex> <new> <ostream> <set> <sstream> <string> <utility> <vector>)
+
 # orv_subsystem(NAME [DEPENDS libs...] [EXCLUDE regex...]):
 # one static library orv_NAME from every .cpp/.c below the calling folder.
 function(orv_subsystem name)
@@ -80,6 +88,12 @@ function(orv_subsystem name)
   target_include_directories(orv_${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(orv_${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ORV_WARNINGS}>)
   target_link_libraries(orv_${name} PUBLIC ${A_DEPENDS})
+  list(LENGTH srcs count)
+  if(ORV_LIBRARY_PCH AND count GREATER_EQUAL 8)
+    foreach(header IN LISTS ORV_LIBRARY_PCH_HEADERS)
+      target_precompile_headers(orv_${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+    endforeach()
+  endif()
   set_property(GLOBAL APPEND PROPERTY ORV_SUBSYSTEM_LIBS orv_${name})
 endfunction()
 
@@ -91,12 +105,27 @@ if(NOT TARGET orv_tests_plain)
   add_custom_target(orv_tests_other)
 endif()
 
-# orv_test_code(TARGET): the target's own sources are test code: in the fuzz build they go without
-# libFuzzer's coverage instrumentation (which serves the fuzz targets only, about a third of a
-# test source's compile time); the sanitizers stay.
+# The optimisation of the test programs' own sources (e.g. -O0; empty: the build type's). The
+# library, the tools, the fuzz targets and the programs of orv_gtest(... OPTIMIZED) keep the build
+# type's. scripts/test.sh builds the full and the sanitizer build's tests with -O0: they compile in
+# about half the time, and only the programs whose own code computes at length (their references)
+# would run longer than that saves.
+set(ORV_TEST_OPTIMIZE "" CACHE STRING "Optimisation flag of the test programs' own sources (empty: the build type's)")
+if(NOT ORV_TEST_OPTIMIZE MATCHES "^(-O[0123gs])?$")
+  message(FATAL_ERROR "ORV_TEST_OPTIMIZE is empty or one of -O0 -O1 -O2 -O3 -Og -Os, not ${ORV_TEST_OPTIMIZE}")
+endif()
+
+# orv_test_code(TARGET [OPTIMIZED]): the target's own sources are test code: in the fuzz build
+# they go without libFuzzer's coverage instrumentation (which serves the fuzz targets only, about a
+# third of a test source's compile time); the sanitizers stay. They compile with ORV_TEST_OPTIMIZE
+# unless OPTIMIZED.
 function(orv_test_code target)
+  cmake_parse_arguments(A "OPTIMIZED" "" "" ${ARGN})
   if(ORV_FUZZ)
     target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  if(ORV_TEST_OPTIMIZE AND NOT A_OPTIMIZED)
+    target_compile_options(${target} PRIVATE ${ORV_TEST_OPTIMIZE})
   endif()
 endfunction()
 
@@ -107,9 +136,9 @@ option(ORV_TEST_PCH "One precompiled header for the test programs" ON)
 set(ORV_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cmath> <complex> <cstdint>
     <cstdio> <cstdlib> <cstring> <fstream> <functional> <memory> <sstream> <string> <vector>)
 
-# orv_test_options(TARGET): what every test program's own sources compile with.
+# orv_test_options(TARGET [OPTIMIZED]): what every test program's own sources compile with.
 function(orv_test_options target)
-  orv_test_code(${target})
+  orv_test_code(${target} ${ARGN})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
     ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}"
@@ -143,11 +172,13 @@ function(orv_test_pch target)
   endforeach()
 endfunction()
 
-# orv_gtest(NAME SOURCES... [LIBS libs...] [LABELS labels...] [TIMEOUT seconds]): a GoogleTest
-# program whose cases become ctest tests (time limit 600 s per case unless given), run with HOME
-# set to a folder of its own under build/test-home.
+# orv_gtest(NAME SOURCES... [LIBS libs...] [LABELS labels...] [TIMEOUT seconds] [OPTIMIZED]): a
+# GoogleTest program whose cases become ctest tests (time limit 600 s per case unless given), run
+# with HOME set to a folder of its own under build/test-home. OPTIMIZED: the program's own code
+# computes at length (a reference it compares with): it keeps the build type's optimisation, and
+# without the shared precompiled header when ORV_TEST_OPTIMIZE differs from it.
 function(orv_gtest name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "OPTIMIZED" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   if("plain" IN_LIST A_LABELS)
     add_dependencies(orv_tests_plain ${name})
@@ -155,8 +186,15 @@ function(orv_gtest name)
     add_dependencies(orv_tests_other ${name})
   endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  orv_test_options(${name})
-  orv_test_pch(${name} ${A_SOURCES})
+  if(A_OPTIMIZED)
+    orv_test_options(${name} OPTIMIZED)
+    if(NOT ORV_TEST_OPTIMIZE)
+      orv_test_pch(${name} ${A_SOURCES})
+    endif()
+  else()
+    orv_test_options(${name})
+    orv_test_pch(${name} ${A_SOURCES})
+  endif()
   include(GoogleTest)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)

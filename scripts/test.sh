@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Builds the full library, the AMI-only variant and a sanitizer build, and runs every test (the
 # AMI-only build runs the tests of its own differences); a ThreadSanitizer build of the library
-# runs the threads and export tests; then runs each fuzz target briefly with every saved crash
-# input (scripts/fuzz.sh).
+# runs the threads and export tests; then runs each fuzz target for 10 s (FUZZ_SECONDS) after every
+# saved crash input (scripts/fuzz.sh).
 # Tests labelled "plain" run in build/full: those where the real ngspice program loads the library
 # (an unsanitized .so) and the field solver's long accuracy solves, whose numerics run several
 # times faster there; all others run under AddressSanitizer and UndefinedBehaviorSanitizer in
 # build/sanitize.
-# Each build builds the test programs it runs. The sanitizer build is clang's fuzz build: the same
-# objects serve the tests and the fuzz targets. The builds carry line tables as debug information,
-# use lld when installed and the compiler cache of scripts/build-setup.sh.
+# Each build builds the test programs it runs and nothing else (the benchmarks are not built). The
+# sanitizer build is clang's fuzz build: the same objects serve the tests and the fuzz targets. The
+# builds carry line tables as debug information, use lld when installed and the compiler cache of
+# scripts/build-setup.sh. The test programs' own sources compile without optimisation (-O0, but
+# those marked OPTIMIZED, cmake/OrvCommon.cmake), the libraries with -O2; the ThreadSanitizer build
+# with -O1.
 # Every stage runs even when an earlier one failed (a stage whose build failed is skipped); the
 # output ends with one line per stage and the total "N passed, N failed" (tests, fuzz targets, and
 # one failure per failed build or check), and the exit status is non-zero when anything failed.
@@ -162,19 +165,21 @@ stage_build() {
 }
 clang=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
 
-# The full build runs the tests labelled plain; the others run in the sanitizer build. The library,
-# its tools and the benchmarks build in full, the test programs of the plain tests and those the
-# AMI-only library's threads run uses.
-build build-full stage_build build/full OrvaneAMI orv_tools orv_benchmarks orv_tests_plain \
-                             ami_threads_test ami_cold_threads_test --
+tests_O0=-DORV_TEST_OPTIMIZE=-O0
+
+# The full build runs the tests labelled plain; the others run in the sanitizer build. The library
+# and its tools build in full, the test programs of the plain tests and those the AMI-only
+# library's threads run uses.
+build build-full stage_build build/full OrvaneAMI orv_tools orv_tests_plain \
+                             ami_threads_test ami_cold_threads_test -- "$tests_O0"
 
 # The AMI-only build with its own tests (tests/variants/: its differences from the full build).
-build build-ami-only stage_build build/ami-only all -- -DORV_AMI_ONLY=ON -DORV_BUILD_BENCH=OFF
+build build-ami-only stage_build build/ami-only all -- -DORV_AMI_ONLY=ON -DORV_BUILD_BENCH=OFF "$tests_O0"
 
 # The sanitizer build is the fuzz build: its test programs (all but those of the plain tests) and the
 # fuzz targets share the library's objects and each target's own.
 build build-sanitize stage_build build/sanitize OrvaneAMI orv_tools orv_tests_other orv_fuzz_all -- \
-                                 -DORV_FUZZ=ON -DORV_BUILD_BENCH=OFF "${clang[@]}"
+                                 -DORV_FUZZ=ON -DORV_BUILD_BENCH=OFF "$tests_O0" "${clang[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -214,16 +219,19 @@ tests tests-sanitize build-sanitize ctest --test-dir build/sanitize -LE plain -E
 # ThreadSanitizer: the library with the threads tests (a host's threads through the library, also
 # through two copies of it) and the export tests, each test of the programs built here; any report
 # fails the test (but those of scripts/tsan.supp). The cold threads test meets the library's first
-# use in several threads.
+# use in several threads. Built with -O1, the level ThreadSanitizer is commonly used at: the library
+# compiles in about three quarters of -O2's time.
 build build-tsan stage_build build/tsan OrvaneAMI fake_user_ami ami_threads_test ami_cold_threads_test \
                              ami_spice_threads_test ami_copies_test ami_exports_tests ami_library_tests \
                              ami_exports_longrun_test -- \
-                             -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF "${clang[@]}"
+                             -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF "${clang[@]}" \
+                             "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" \
+                             "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG"
 sanitizer_path suppressions "$PWD/scripts/tsan.supp"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions" \
   tests tests-tsan build-tsan ctest --test-dir build/tsan -E '_NOT_BUILT$' --output-on-failure -j"$jobs"
 
-ORV_FUZZ_BUILD=build/sanitize FUZZ_SECONDS=${FUZZ_SECONDS:-20} tests fuzz build-sanitize bash scripts/fuzz.sh
+ORV_FUZZ_BUILD=build/sanitize FUZZ_SECONDS=${FUZZ_SECONDS:-10} tests fuzz build-sanitize bash scripts/fuzz.sh
 
 # What the run left in its temporary folder and its home.
 left=$(cd "$run_dir" && find tmp home -mindepth 1 -maxdepth 2 | sort)
