@@ -37,7 +37,8 @@ public:
     // Longest formatted text in characters; longer texts are cut.
     static constexpr int MAX_TEXT = 4095;
 
-    // The single logger, created on first use and never destroyed.
+    // The single logger, created on first use; Shutdown ends it, and so does the unload of this
+    // copy (or the end of the process).
     static TLogger& Instance();
 
     // Formats the text (printf conventions) and writes the tagged line.

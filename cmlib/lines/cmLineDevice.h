@@ -19,8 +19,8 @@ enum { CM_LINE_V_DEVPTR, CM_LINE_V_OLDVOLT, CM_LINE_V_MDLDONE };
 // The description of the n-line device called name ("lltl3", ...) at table position index.
 cmDeviceDesc cmLineDeviceDesc(int index, int n, const char* name, void (*fn)(Mif_Private_t*));
 
-// The name of the n-line device of a family ("lytl" and 3 give "lytl3"); lives until the
-// process ends.
+// The name of the n-line device of a family ("lytl" and 3 give "lytl3"); lives as long as this
+// copy of the library.
 const char* cmLineDeviceName(const char* family, int n);
 
 // Registers the ten devices family1 .. family10 at table positions firstIndex + 1 .. + 10, each

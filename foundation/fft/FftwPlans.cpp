@@ -6,6 +6,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "foundation/process/LoadedCopies.h"
 #include "foundation/process/TFoundationRecord.h"
 
 namespace ORV {
@@ -36,8 +37,14 @@ struct TPlanTable {
 
 TPlanTable& Table()
 {
-    static TPlanTable table;  // freed when this copy is unloaded
-    return table;
+    // Never destroyed (see above): the instances a host leaves open at exit drop their plans
+    // while this copy's statics are destroyed.
+    static TPlanTable* table = [] {
+        auto* t = new TPlanTable;
+        gKeepForProcess(t);
+        return t;
+    }();
+    return *table;
 }
 
 // FFTW's planner made thread-safe for the process by the copy that comes first, at its load: no

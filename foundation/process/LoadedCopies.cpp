@@ -39,12 +39,12 @@ int ListObject(struct dl_phdr_info* info, size_t, void* data)
 
 }  // namespace
 
-void gKeepForProcess(const void* record)
+void gKeepForProcess(const void* object)
 {
 #ifdef ORV_LEAK_CHECKED
-    __lsan_ignore_object(record);
+    __lsan_ignore_object(object);
 #else
-    (void)record;
+    (void)object;
 #endif
 }
 

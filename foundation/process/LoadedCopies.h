@@ -19,10 +19,10 @@ typedef void* (*TRecordFn)(void);
 // runs no constructor. Copies in another namespace have libraries, and so records, of their own.
 void* gRecordOfLoadedCopy(const char* symbol, TRecordFn own, bool (*accept)(const void* record));
 
-// Marks a record as kept for the life of the process: a copy unloaded first leaves it to the
-// others, and the state of the shared library it describes outlives the copies (for the leak
-// checker of a sanitizer build: not a leak).
-void gKeepForProcess(const void* record);
+// Marks an object as kept for the life of the process (for the leak checker of a sanitizer
+// build: not a leak): a record, which a copy unloaded first leaves to the others and whose state
+// of a shared library outlives the copies, or an object that must outlive static destruction.
+void gKeepForProcess(const void* object);
 
 // Whether a record found is of this layout: its first members, uint32_t magic and size, say so.
 template <class TRecord, uint32_t Magic>
