@@ -75,8 +75,9 @@ int sparamModelFor(const std::string& path, const SparamSettings& settings,
         model->notices.push_back(
             {SparamNotice::SETTING, 0, 0, double(needed),
              gFormat("S-parameter file %s: NG_SPARAM_INTERP resamples nothing: 20 points per GHz up to %.6g GHz "
-                     "would be %d points, more than %d; the data stay as read.",
-                     path.c_str(), model->data.freq.back(), needed, SPARAM_MAX_RESAMPLED_POINTS)});
+                     "would be %d points, more than the %d its %zu entries may have; the data stay as read.",
+                     path.c_str(), model->data.freq.back(), needed, sparamMostResampledPoints(model->data),
+                     model->data.elements.size())});
     if (keyed) {
         list.push_front({key, model});
         while (list.size() > kKeptModels)

@@ -219,7 +219,7 @@ std::vector<double> resampledGrid(const SparamData& data, int mode)
     const std::vector<double>& f = data.freq;
     const double top = f[size_t(F) - 1];
     const double m = std::floor(20.0 * top);
-    if (F < 2 || !(m > F) || m > SPARAM_MAX_RESAMPLED_POINTS)
+    if (F < 2 || !(m > F) || m > sparamMostResampledPoints(data))
         return {};
     const int M = int(m);
     double rmax = -100.0, rmin = 100.0;
@@ -310,6 +310,12 @@ int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNoti
     return 0;
 }
 
+int sparamMostResampledPoints(const SparamData& data)
+{
+    const int entries = std::max<int>(1, int(data.elements.size()));
+    return std::min(SPARAM_MAX_RESAMPLED_POINTS, std::max(1, SPARAM_MAX_RESAMPLED_VALUES / entries));
+}
+
 int sparamResample(SparamData& data, int mode, int debugElement, const char* debugFile)
 {
     if (mode != SPARAM_INTERP_AUTO && mode != SPARAM_INTERP_LOG)
@@ -317,7 +323,7 @@ int sparamResample(SparamData& data, int mode, int debugElement, const char* deb
     const std::vector<double> grid = resampledGrid(data, mode);
     if (grid.empty()) {
         const double m = std::floor(20.0 * data.freq.back());
-        return m > SPARAM_MAX_RESAMPLED_POINTS ? int(std::min(m, 2e9)) : 0;
+        return m > sparamMostResampledPoints(data) ? int(std::min(m, 2e9)) : 0;
     }
     const int F = data.pointCount, M = int(grid.size());
     std::vector<double> re(static_cast<size_t>(F)), im(static_cast<size_t>(F));

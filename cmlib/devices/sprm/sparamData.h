@@ -73,8 +73,10 @@ struct SparamNotice {
 // is refused.
 constexpr double SPARAM_MAX_ENTRY = 1e6;
 
-// Most points a resampled grid has: 20 per GHz up to 819.2 GHz.
+// Most points a resampled grid has (20 per GHz up to 819.2 GHz), and most points of all its
+// entries together (16384 for a 2-port, 4096 for a 4-port, 1024 for an 8-port).
 constexpr int SPARAM_MAX_RESAMPLED_POINTS = 1 << 14;
+constexpr int SPARAM_MAX_RESAMPLED_VALUES = 1 << 16;
 
 // Largest |S_ij - S_ji| over the data that passes without a warning.
 constexpr double SPARAM_RECIPROCITY_TOLERANCE = 0.01;
@@ -97,12 +99,15 @@ enum { SPARAM_INTERP_NONE = 0, SPARAM_INTERP_AUTO = 1, SPARAM_INTERP_LOG = 2 };
 int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices,
                std::string* cause = nullptr);
 
+// The most points a resampled grid of these data may have.
+int sparamMostResampledPoints(const SparamData& data);
+
 // Resamples onto 20 points per GHz of the highest frequency when that gives more points than
 // the data have: clamped cubic splines over frequency evaluated at the new grid (linear for
 // mode 1 on an even grid or whenever the data start at 0 Hz, geometric otherwise; mode 1 leaves
 // an irregular grid as it is). With debugElement >= 0 the new points of that element (row-major)
 // go to debugFile. A new grid gets its grid form again (sparamBuildGrid). Returns 0, or the
-// points the grid would need when that is more than SPARAM_MAX_RESAMPLED_POINTS (the data then
+// points the grid would need when that is more than sparamMostResampledPoints (the data then
 // stay as read).
 int sparamResample(SparamData& data, int mode, int debugElement = -1,
                    const char* debugFile = "interp.dat");

@@ -387,6 +387,30 @@ TEST(SparamData, ResamplingFollowsTheFrequencies)
     EXPECT_EQ(ir.freq, irregular);
 }
 
+// The points of all entries together are bounded too: a 167-port file of two points (a fuzzer's)
+// took 124 s and 2.1 GB to resample onto 1300 points for each of its 27889 entries.
+TEST(SparamData, ResampledPointsOfAllEntriesAreBounded)
+{
+    struct Case {
+        int ports;
+        double top;  // GHz
+        int points;  // after resampling
+        int needed;  // what sparamResample returns
+    };
+    const Case cases[] = {{1, 819.225, 16384, 0}, {2, 819.225, 16384, 0}, {4, 204.825, 4096, 0},
+                          {4, 205.025, 50, 4100},  {8, 51.225, 1024, 0},    {8, 51.275, 50, 1025},
+                          {167, 65, 50, 1300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ports) + " ports to " + std::to_string(c.top) + " GHz");
+        SparamData d = onePort(linearGrid(0.0, c.top, 50), [](double f) { return C(0.5, -0.001 * f); });
+        d.portCount = c.ports;
+        d.elements.assign(size_t(c.ports) * size_t(c.ports), d.elements[0]);
+        EXPECT_EQ(sparamResample(d, SPARAM_INTERP_AUTO), c.needed);
+        EXPECT_EQ(d.pointCount, c.points);
+        EXPECT_EQ(d.elements.back().points.size(), 2 * size_t(c.points));
+    }
+}
+
 TEST(SparamData, ResamplingModesAndItsDebugFile)
 {
     // a setting that is not wholly 0, 1 or 2 resamples nothing and is named in a warning
