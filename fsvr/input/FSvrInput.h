@@ -79,7 +79,8 @@ void fsvrApplyInput(const std::vector<std::string>& lines, FSvrInputRecords& rec
 // the line, the field and the value as written. Layers have a thickness and a permittivity and
 // loss tangent in range; planes a thickness and a conductivity; conductors a width, a thickness, a
 // top width of at least 0 and a conductivity; the roughness lengths and conductivity are in range;
-// and every coordinate lies within FSVR_MAX_EXTENT_RATIO times the smallest feature of the origin.
+// every coordinate lies within FSVR_MAX_EXTENT_RATIO times the smallest feature of the origin; and
+// the conductors lie apart from each other and from the planes by their outlines (fsvrContactFault).
 // Records without an origin are named by their place ("layer 3", "conductor 2").
 void fsvrCheckInput(const FSvrInputRecords& records);
 

@@ -6,6 +6,7 @@
 
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
+#include "fsvr/core/FSvrOutline.h"
 #include "fsvr/input/FSvrInput.h"
 
 namespace ORV {
@@ -117,6 +118,35 @@ std::vector<FSvrExtentItem> extentItems(const FSvrInputRecords& r, double uf)
     return items;
 }
 
+// Every conductor apart from every other and from the planes (fsvrContactFault), in input units.
+void checkContacts(const FSvrInputRecords& r, double uf)
+{
+    const FSvrInputOrigins* o = r.origins;
+    const FSvrStack* stack = r.stack;
+    std::vector<FSvrContactPiece> pieces;
+    for (std::size_t k = 0; k < r.conductors->size(); ++k) {
+        const FSvrConductor& c = *(*r.conductors)[k];
+        const FSvrInputOrigin* origin = at(o ? &o->conductors : nullptr, k);
+        FSvrOutline outline = fsvrConductorOutline(c);
+        for (int i = 0; i < 4; ++i) {
+            outline.x[i] /= uf;
+            outline.z[i] /= uf;
+        }
+        pieces.push_back({outline, c.signal > 0, nameOf(origin, "conductor " + toText(k + 1)), lineOf(origin)});
+    }
+    double height = 0.0;
+    for (int16_t k = 0; k < stack->layerCount; ++k) height += stack->layers[k].thickness / uf;
+    FSvrContactPlane below, above;
+    if (stack->back || stack->substrate) {
+        const FSvrInputOrigin* origin = stack->back ? (o ? &o->back : nullptr) : (o ? &o->substrate : nullptr);
+        below = {true, 0.0, nameOf(origin, stack->back ? "the back plane" : "the substrate"), lineOf(origin)};
+    }
+    if (stack->top) above = {true, height, nameOf(o ? &o->top : nullptr, "the top plane"), lineOf(o ? &o->top : nullptr)};
+    std::size_t k = 0;
+    const std::string why = fsvrContactFault(pieces, below, above, height, o && !o->unit.empty() ? o->unit : "M", &k);
+    if (!why.empty()) refuse(at(o ? &o->conductors : nullptr, k), "conductor " + toText(k + 1), why);
+}
+
 }  // namespace
 
 std::string FSvrInputOrigin::Field(const std::string& key) const
@@ -175,9 +205,12 @@ void fsvrCheckInput(const FSvrInputRecords& r)
         const std::vector<FSvrExtentItem> items = extentItems(r, uf);
         std::size_t far = 0;
         const std::string why = fsvrExtentRefusal(items, o && !o->unit.empty() ? o->unit : "M", &far);
-        if (why.empty()) return;
-        if (items[far].line > 0) throw FSvrInputError(static_cast<int32_t>(items[far].line), why, items[far].name);
-        throw FSvrInputError(items[far].name + " " + why);
+        if (!why.empty()) {
+            if (items[far].line > 0)
+                throw FSvrInputError(static_cast<int32_t>(items[far].line), why, items[far].name);
+            throw FSvrInputError(items[far].name + " " + why);
+        }
+        checkContacts(r, uf);
     }
 }
 

@@ -175,8 +175,8 @@ TEST(FsvrFullFlow, AReturnConductorAnywhereGivesTheSameMatrices)
 
 TEST(FsvrFullFlow, GeometriesTheSolversRefuseFailWithAMessage)
 {
-    // Values no board holds are refused as the input is read, naming the line; a geometry the
-    // solvers cannot take, by the solver.
+    // Values no board holds, and geometries the solvers cannot take, are refused as the input is
+    // read, naming the line.
     const struct {
         const char* name;
         std::string input;
@@ -187,9 +187,17 @@ TEST(FsvrFullFlow, GeometriesTheSolversRefuseFailWithAMessage)
         {"a permittivity below 1", Stripline(0.5, kTwoLines),
          "line 7 (ILD1): E \"0.5\" is not a relative permittivity from 1 to 1000"},
         {"a conductor outside the planes", Stripline(4.3, "SIGNAL a X1=0 Z1=400 X2=100 Z2=500 SIGMA=5.8E7\n"),
-         "ORV error: "},
+         "line 10 (SIGNAL a): reaches 80 UM into TOPPLANE (line 5), whose face lies at 420 UM"},
         {"a conductor without conductivity", Stripline(4.3, "SIGNAL a X1=0 Z1=200 X2=100 Z2=220\n"),
          "line 10 (SIGNAL a): gives no SIGMA= (a conductivity from 1000 to 1e+08 S/m)"},
+        {"a rectangle under a wider top's overhang",
+         Stripline(4.3, "SIGNAL A X1=0 Z1=200 X2=100 Z2=200 X3=110 Z3=210 X4=-10 Z4=210 SIGMA=5.8E7\n"
+                        "SIGNAL B X1=105 Z1=205 X2=150 Z2=210 SIGMA=5.8E7\n"),
+         "/line.txt, line 11 (SIGNAL B): overlaps SIGNAL A (line 10), 3.53553 UM deep"},
+        {"a return inside a wider top's overhang",
+         Stripline(4.3, "SIGNAL A X1=0 Z1=200 X2=100 Z2=200 X3=110 Z3=210 X4=-10 Z4=210 SIGMA=5.8E7\n"
+                        "RETURN R X1=-6 Z1=207 X2=-2 Z2=209 SIGMA=5.8E7\n"),
+         "/line.txt, line 11 (RETURN R): overlaps SIGNAL A (line 10)"},
     };
     for (const auto& c : cases) {
         TempDir dir;
