@@ -5,6 +5,7 @@
 
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
+#include "fsvr/core/FSvrOutline.h"
 #include "fsvr/stackup/TStackup.h"
 
 namespace ORV {
@@ -138,6 +139,47 @@ bool TStackup::CheckValues()
     std::size_t far = 0;
     const std::string why = fsvrExtentRefusal(items, Value(UNIT), &far);
     return why.empty() || Refuse(items[far].name + " " + why, items[far].line);
+}
+
+bool TStackup::CheckContacts(const std::vector<double>& z, const std::vector<double>& h)
+{
+    const int count = LayerCount();
+    std::vector<FSvrContactPiece> pieces;
+    std::vector<const TLayer*> layerOf;
+    double height = 0.0;
+    FSvrContactPlane below, above;
+    const auto planeName = [](const TLayer* layer) {
+        return "plane " + layer->Entry() + " " + layer->Value(TLayer::LAYNAME);
+    };
+    for (int i = 0; i < count; ++i) {
+        const TLayer* layer = Layer(i);
+        const std::size_t k = static_cast<std::size_t>(i);
+        if (layer->IsKind(TLayer::PLANE)) {
+            // Planes are the first and the last layer only (CrossSectionText).
+            if (i == count - 1) below = {true, z[k] + h[k], planeName(layer), layer->Line()};
+            else above = {true, z[k], planeName(layer), layer->Line()};
+            continue;
+        }
+        height += h[k];
+        if (!layer->IsKind(TLayer::SIGNAL)) continue;
+        for (const auto& trace : layer->Traces()) {
+            const auto& outlines = trace->Outlines();
+            for (std::size_t c = 0; c < outlines.size(); ++c) {
+                const TraceOutline& o = outlines[c];
+                const std::string side = outlines.size() < 2 ? "" : c == 0 ? "'s left conductor" : "'s right conductor";
+                pieces.push_back({fsvrTrapezoid(o.wideLeft, o.wideRight, o.narrowLeft, o.narrowRight, z[k], z[k] + h[k]),
+                                  true, trace->Entry() + side, trace->Line()});
+                layerOf.push_back(layer);
+            }
+        }
+    }
+    std::size_t at = 0;
+    std::string why = fsvrContactFault(pieces, below, above, height, Value(UNIT), &at);
+    if (why.empty()) return true;
+    if (why.compare(0, 8, "lies on ") == 0)
+        why += "; a trace fills its signal layer (" + layerOf[at]->Entry() + " " +
+               layerOf[at]->Value(TLayer::LAYNAME) + "): a dielectric layer must lie between it and the plane";
+    return Refuse(pieces[at].name + " " + why, pieces[at].line);
 }
 
 bool TStackup::CheckOffsets()
