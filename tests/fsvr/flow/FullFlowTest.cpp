@@ -212,6 +212,23 @@ TEST(FsvrFullFlow, GeometriesTheSolversRefuseFailWithAMessage)
     }
 }
 
+// A rectangle beside a steep trapezoid's slant, apart from it, is solved as a conductor of its
+// own, although the static solver's rectangle of the trapezoid (its width at mid height) reaches
+// over its centre: the DC resistances are 1 / (sigma A) of each (the trapezoid's mean width).
+TEST(FsvrFullFlow, AConductorBesideASlantIsSolvedAsAConductorOfItsOwn)
+{
+    DriverSolve s(Stripline(4.3, "SIGNAL A X1=0 Z1=200 X2=100 Z2=200 X3=60 Z3=210 X4=40 SIGMA=5.8E7\n"
+                                 "SIGNAL B X1=69 Z1=208 X2=89 Z2=210 SIGMA=5.8E7\n"),
+                  FSVR_FORM_RLGC);
+    ASSERT_EQ(s.code, 0) << s.out;
+    ASSERT_EQ(s.points.size(), 2u);
+    const Point& dc = s.points[0];
+    EXPECT_NEAR(dc.R[0][0] * 100.0, 1.0 / (5.8e7 * 60e-6 * 10e-6), 0.01 * 1.0 / (5.8e7 * 60e-6 * 10e-6));
+    EXPECT_NEAR(dc.R[1][1] * 100.0, 1.0 / (5.8e7 * 20e-6 * 2e-6), 0.01 * 1.0 / (5.8e7 * 20e-6 * 2e-6));
+    EXPECT_GT(s.points[1].C[1][1], 0.0);
+    EXPECT_LT(s.points[1].C[0][1], 0.0);
+}
+
 // A thin coating over a back plane alone (er 3.3, 100 um over the plane) with a 100 x 35 um trace
 // 0.2 um above its bottom is refused naming the layer and the thickness it meshes from, and at
 // that thickness (the trace where it was) it solves: 0.2 um thick, the trace on it, refused before
