@@ -73,6 +73,13 @@ std::string Stripline(double er, const std::string& conductors)
     return s.str();
 }
 
+// The input with a GCMODEL section after its conductors and GCTLMODELA 1 before its END.
+std::string WithRoughness(std::string input, const std::string& section)
+{
+    input.insert(input.find("ANALYSIS\n"), section);
+    return input.insert(input.rfind("END\n"), "GCTLMODELA 1\n");
+}
+
 const std::string kTwoLines = "SIGNAL a X1=-250 Z1=200 X2=-150 Z2=220 SIGMA=5.8E7\n"
                               "SIGNAL b X1=150 Z1=200 X2=250 Z2=220 SIGMA=5.8E7\n";
 
@@ -198,6 +205,11 @@ TEST(FsvrFullFlow, GeometriesTheSolversRefuseFailWithAMessage)
          Stripline(4.3, "SIGNAL A X1=0 Z1=200 X2=100 Z2=200 X3=110 Z3=210 X4=-10 Z4=210 SIGMA=5.8E7\n"
                         "RETURN R X1=-6 Z1=207 X2=-2 Z2=209 SIGMA=5.8E7\n"),
          "/line.txt, line 11 (RETURN R): overlaps SIGNAL A (line 10)"},
+        {"the roughness sweep without its section", WithRoughness(Stripline(4.3, kTwoLines), ""),
+         "/line.txt, line 14 (GCTLMODELA): GCTLMODELA 1 sweeps the table"},
+        {"roughness version 1",
+         WithRoughness(Stripline(4.3, kTwoLines), "GCMODEL\nSIGMA=5.8E7\nSRMS=0.8\nREFFREQ=1E9\nVER=1\n"),
+         "/line.txt, line 16 (GCMODEL VER): VER \"1\" is a version this solver does not sweep (MKL_ONLY_MODE)"},
     };
     for (const auto& c : cases) {
         TempDir dir;

@@ -554,3 +554,50 @@ TEST(FsvrInput, ConductorsKeepApartFromThePlanes)
     for (const auto& c : cases) ExpectRefusal(Refusal(c.text), c.refusal, c.name);
 }
 
+// With GCTLMODELA 1 a table is swept with the roughness and the wideband dielectric model of the
+// GCMODEL section: every value that sweep reads is checked with the input, naming its line; the
+// stack-up template's section is taken, and an RLGC model (which does not sweep) takes any.
+TEST(FsvrInput, TheRoughnessSweepsSettingsAreCheckedWithTheInput)
+{
+    const std::string gc = "GCMODEL\nsigma=5.8E7\nph=4.5\npw=9.4\nsrms=0.8\nreffreq=1E9\nver=2\n";  // 10-16
+    auto input = [](const std::string& section) {
+        return Replaced(Board("ANALYSIS\n", section + "ANALYSIS\n"), "END\n", "GCTLMODELA 1\nEND\n");
+    };
+    const RefusalCase cases[] = {
+        {"the template's section", input(gc), ""},
+        {"no GCMODEL section", input(""),
+         "line 12 (GCTLMODELA): GCTLMODELA 1 sweeps the table with the conductor roughness and the wideband "
+         "dielectric model that a GCMODEL section sets, and the input has none"},
+        {"GCTLMODELA 2", Replaced(input(gc), "GCTLMODELA 1", "GCTLMODELA 2"),
+         "line 19 (GCTLMODELA): GCTLMODELA \"2\" is neither 0 (the plain sweep) nor 1"},
+        {"GCTLMODELA 0 with an unknown version", Replaced(Replaced(input(gc), "GCTLMODELA 1", "GCTLMODELA 0"), "ver=2", "ver=7"), ""},
+        {"an unknown version", Replaced(input(gc), "ver=2", "ver=7"),
+         "line 16 (GCMODEL VER): VER \"7\" is not a roughness model version; the versions are 0 (no roughness), 2 "
+         "and 21 (spherical nodules), 11 (Hammerstad-Jensen)"},
+        {"version 1", Replaced(input(gc), "ver=2", "ver=1"),
+         "line 16 (GCMODEL VER): VER \"1\" is a version this solver does not sweep (MKL_ONLY_MODE)"},
+        {"version 3", Replaced(input(gc), "ver=2", "ver=3"), "line 16 (GCMODEL VER): VER \"3\" is a version this"},
+        {"roughness values without a version", Replaced(input(gc), "ver=2\n", ""),
+         "line 10 (GCMODEL): the section gives SIGMA= but no VER=, which takes no roughness (0); give the roughness "
+         "model's version: 0 (no roughness), 2 and 21 (spherical nodules), 11 (Hammerstad-Jensen)"},
+        {"neither roughness values nor a version", input("GCMODEL\nreffreq=1E9\n"), ""},
+        {"nodules without their width", Replaced(input(gc), "pw=9.4\n", ""),
+         "line 15 (GCMODEL VER): VER \"2\" (spherical nodules) reads SIGMA=, PH= and PW=, and the GCMODEL section "
+         "(line 10) gives no PW="},
+        {"version 21 without a conductivity", Replaced(Replaced(input(gc), "ver=2", "ver=21"), "sigma=5.8E7\n", ""),
+         "line 15 (GCMODEL VER): VER \"21\" (spherical nodules) reads SIGMA=, PH= and PW=, and the GCMODEL section "
+         "(line 10) gives no SIGMA="},
+        {"Hammerstad-Jensen without a roughness", Replaced(Replaced(input(gc), "ver=2", "ver=11"), "srms=0.8\n", ""),
+         "line 15 (GCMODEL VER): VER \"11\" (Hammerstad-Jensen) reads SIGMA= and SRMS="},
+        {"Hammerstad-Jensen", Replaced(input(gc), "ver=2", "ver=11"), ""},
+        {"no roughness", input("GCMODEL\nreffreq=1E9\nver=0\n"), ""},
+        {"no reference frequency", input("GCMODEL\nver=0\n"),
+         "line 10 (GCMODEL): the section gives no REFFREQ= (the reference frequency of the wideband dielectric"},
+    };
+    for (const auto& c : cases) {
+        const std::string r = Refusal(c.text, FSVR_FORM_TABLE);
+        ExpectRefusal(r, c.refusal, c.name);
+        // An RLGC model is not swept: only GCTLMODELA's own value is checked for it.
+        EXPECT_EQ(Refusal(c.text, FSVR_FORM_RLGC), r.find("GCTLMODELA \"2\"") == std::string::npos ? "" : r) << c.name;
+    }
+}
