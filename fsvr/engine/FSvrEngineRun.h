@@ -26,6 +26,9 @@ int32_t fsvrCheckOverlap(const FSvrData* root, int32_t* first = nullptr, int32_t
 // does not exist is passed over). Nothing happens without a run folder.
 void fsvrRemoveRunFiles(const FSvrData* root);
 
+// The high frequency of a run: the stop frequency, raised to 1e9 Hz; the table's last point.
+double fsvrHighFrequency(double stop);
+
 // Solves at 1 Hz (low set) and at the stop frequency raised to 1e9 Hz (high set), derives the
 // external inductance from the capacitance (of the low solve for a homogeneous stack with a top
 // plane, else of a solve in vacuum), and fills the data root's result record by output form:

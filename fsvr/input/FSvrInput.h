@@ -84,7 +84,8 @@ void fsvrApplyInput(const std::vector<std::string>& lines, FSvrInputRecords& rec
 // every coordinate lies within FSVR_MAX_EXTENT_RATIO times the smallest feature of the origin; the
 // conductors lie apart from each other and from the planes by their outlines (fsvrContactFault);
 // GCTLMODELA is 0 or 1, and with 1 and a table form (the settings' output form) the GCMODEL
-// section gives REFFREQ and a version the sweep takes with the values it reads.
+// section gives REFFREQ, a version the sweep takes with the values it reads, and every layer's
+// loss tangent lies below the wideband dielectric model's limit at the table's last frequency.
 // Records without an origin are named by their place ("layer 3", "conductor 2").
 void fsvrCheckInput(const FSvrInputRecords& records);
 

@@ -8,6 +8,8 @@
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "fsvr/core/FSvrOutline.h"
+#include "fsvr/engine/FSvrEngineRun.h"
+#include "fsvr/engine/FSvrFrequencyModels.h"
 #include "fsvr/input/FSvrInput.h"
 
 namespace ORV {
@@ -177,7 +179,8 @@ std::string keyList(const std::vector<const char*>& keys)
 const char* const kVersionList = "0 (no roughness), 2 and 21 (spherical nodules), 11 (Hammerstad-Jensen)";
 
 // GCTLMODELA 0 or 1; with 1 and a table asked for, a GCMODEL section whose version the sweep
-// takes, with every value that version reads.
+// takes, with every value that version reads, and loss tangents for which the wideband
+// dielectric model keeps C above 0 up to the table's last frequency.
 void checkSweepModels(const FSvrInputRecords& r)
 {
     const FSvrInputOrigins* o = r.origins;
@@ -222,6 +225,18 @@ void checkSweepModels(const FSvrInputRecords& r)
         refuse(section, "GCMODEL",
                "the section gives no REFFREQ= (the reference frequency of the wideband dielectric "
                "model GCTLMODELA 1 sweeps with, Hz)");
+    const double top = fsvrHighFrequency(s->fStop);
+    const double limit = fsvrDielectricTandLimit(top, gc.refFreq);
+    for (int16_t k = 0; r.stack && k < r.stack->layerCount; ++k) {
+        if (r.stack->layers[k].tand < limit) continue;
+        const FSvrInputOrigin* origin = at(&o->layers, static_cast<std::size_t>(k));
+        refuse(origin, "layer " + toText(k + 1),
+               fault(origin, "TAND",
+                     gFormat("is beyond the wideband dielectric model that GCTLMODELA 1 sweeps with to "
+                             "%g Hz (REFFREQ %g Hz): its permittivity, and C, would fall to 0 or below "
+                             "there; loss tangents below %.4g hold",
+                             top, gc.refFreq, limit)));
+    }
 }
 
 }  // namespace

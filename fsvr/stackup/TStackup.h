@@ -145,6 +145,13 @@ public:
     // the value as written, and ErrorLine() its line.
     bool CheckValues();
 
+    // Whether every dielectric and signal layer's LOSSTANGENT lies below the largest for which the
+    // wideband dielectric model of the table's sweep (the solver input's GCTLMODELA 1, at its
+    // REFFREQ) keeps C above 0 up to the table's last frequency (TOFREQ raised to 1 GHz;
+    // fsvrDielectricTandLimit). False with Error() naming the layer's entry and TOFREQ, and
+    // ErrorLine() the layer's line. For a stack-up whose solver input was written.
+    bool CheckDispersion();
+
     void AddLayer(std::unique_ptr<TLayer> layer);
     void PlaceTraces();
     // The sum of the layers' HEIGHT values (a value that does not read is thrown as its text).

@@ -2,10 +2,14 @@
 // (FSvrBounds.h), each refusal naming the entry, its field, the value as written and the line.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "fsvr/core/FSvrOutline.h"
+#include "fsvr/engine/FSvrEngineRun.h"
+#include "fsvr/engine/FSvrFrequencyModels.h"
 #include "fsvr/stackup/TStackup.h"
 
 namespace ORV {
@@ -180,6 +184,33 @@ bool TStackup::CheckContacts(const std::vector<double>& z, const std::vector<dou
         why += "; a trace fills its signal layer (" + layerOf[at]->Entry() + " " +
                layerOf[at]->Value(TLayer::LAYNAME) + "): a dielectric layer must lie between it and the plane";
     return Refuse(pieces[at].name + " " + why, pieces[at].line);
+}
+
+bool TStackup::CheckDispersion()
+{
+    double stop = 0.0;
+    if (!gReadReal(Value(TOFREQ), stop)) return CheckFrequencies();
+    const char* ref = std::strstr(Template(), "reffreq=");
+    const double fRef = ref ? std::strtod(ref + 8, nullptr) : 0.0;
+    const double top = fsvrHighFrequency(stop);
+    const double limit = fsvrDielectricTandLimit(top, fRef);
+    for (const auto& layer : mLayers) {
+        if (layer->IsKind(TLayer::PLANE)) continue;
+        double tand = 0.0;
+        std::string cause;
+        if (!fieldNumber(*layer, layer->Entry(), kLossTangent, tand, cause)) return Refuse(cause, layer->Line());
+        if (tand < limit) continue;
+        const auto at = mSettingLines.find("TOFREQ");
+        const std::string tofreq = "TOFREQ " + gQuoteText(Value(TOFREQ)) +
+                                   (at == mSettingLines.end() ? "" : " (line " + toText(at->second) + ")");
+        return Refuse(written(layer->Entry(), kLossTangent, layer->Value(TLayer::LOSSTANGENT)) +
+                          gFormat(" is beyond the wideband dielectric model of the table's sweep to %g Hz "
+                                  "(%s, REFFREQ %g Hz): its permittivity, and C, would fall to 0 or below "
+                                  "there; loss tangents below %.4g hold",
+                                  top, tofreq.c_str(), fRef, limit),
+                      layer->Line());
+    }
+    return true;
 }
 
 bool TStackup::CheckOffsets()

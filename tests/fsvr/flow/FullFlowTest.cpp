@@ -296,6 +296,79 @@ TEST(FsvrFullFlow, AStackupBecomesATableModelBesideIt)
 
 namespace {
 
+// The entries of a table model's block (".MODEL ORVC_..." up to the next model): every number of
+// its "+" lines, frequencies included.
+std::vector<double> TableBlock(const std::string& model, const std::string& card)
+{
+    std::vector<double> values;
+    const std::size_t from = model.find(".MODEL " + card);
+    if (from == std::string::npos) return values;
+    std::istringstream in(model.substr(from, model.find(".MODEL", from + 1) - from));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 2, "+ ") != 0) continue;
+        std::istringstream row(line.substr(2));
+        double v;
+        if (row >> v) values.push_back(v);
+    }
+    return values;
+}
+
+}  // namespace
+
+// A stack-up's table is swept with the wideband dielectric model, whose real part falls as
+// 1 - (2 tand / pi) ln(f / 1 GHz): a homogeneous stripline whose loss tangent takes C to 0 or
+// below by TOFREQ is refused, naming the file and the layer's line; one just inside the range
+// keeps C positive in every row, its INFINITY row (at TOFREQ) against a row in the band as the
+// closed form gives.
+TEST(FsvrFullFlow, AStackupsCapacitanceStaysPositiveOverItsSweep)
+{
+    auto board = [](const std::string& tand, const std::string& tofreq) {
+        return orvtest::StackupText({"0, TOP, 17, 5.8e7, x, 1, 0, 0, y, PLANE",
+                                     "1, D1, 200, 0, x, 4.3, " + tand + ", 0, y, MEDIUM",
+                                     "2, SIG, 17, 5.8e7, x, 4.3, " + tand + ", 100, y, SIGNAL",
+                                     "3, D2, 200, 0, x, 4.3, " + tand + ", 0, y, MEDIUM",
+                                     "4, GND, 17, 5.8e7, x, 1, 0, 0, y, PLANE"},
+                                    {"0, SE, 100, 0, 150, 0, a, b, SIG"},
+                                    "UNIT = UM\nMODEL = SL\nTOFREQ = " + tofreq + "\nNUMPTS = 11\n");
+    };
+    const struct {
+        const char* tand;
+        const char* tofreq;
+        bool solves;
+    } cases[] = {{"1", "50E9", false}, {"0.5", "2E10", true}, {"0.6", "2E10", false}, {"0.2", "1E12", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tand) + " to " + c.tofreq);
+        TempDir dir;
+        const std::string fsv = board(c.tand, c.tofreq);
+        const std::string input = dir.Write("sl.fsv", Stamped(fsv.substr(fsv.find('\n') + 1)));
+        char* text = nullptr;
+        const std::string out = CapturedStdout([&] { text = fsvrSolveFile(input.c_str(), "TAB", nullptr, 0); });
+        if (!c.solves) {
+            EXPECT_EQ(text, nullptr);
+            EXPECT_NE(out.find("/sl.fsv, line 8: LAYER_1's LOSSTANGENT (field 7) \"" + std::string(c.tand) +
+                               "\" is beyond the wideband dielectric model"),
+                      std::string::npos)
+                << out;
+            std::free(text);
+            continue;
+        }
+        ASSERT_NE(text, nullptr) << out;
+        const std::vector<double> cap = TableBlock(text, "ORVC_SL");
+        std::free(text);
+        ASSERT_EQ(cap.size(), 2u + 2u * 10u);  // DC, INFINITY, then 10 points of frequency and C
+        for (double v : cap) EXPECT_GT(v, 0.0);
+        // Against the first row at 1 MHz or above (the model's lower corner lies at 10 Hz).
+        std::size_t k = 2;
+        while (k + 2 < cap.size() && cap[k] < 1e6) k += 2;
+        const double a = 2.0 * std::stod(c.tand) / M_PI;
+        EXPECT_NEAR(cap[1] / cap[k + 1],
+                    (1.0 - a * std::log(std::stod(c.tofreq) / 1e9)) / (1.0 - a * std::log(cap[k] / 1e9)), 1e-6);
+    }
+}
+
+namespace {
+
 // A copper trace 100 um wide and t um thick, 100 um over a plane; a LOG table from 1 Hz to end.
 std::string Trace(double t, const std::string& end, int points)
 {

@@ -560,8 +560,11 @@ TEST(FsvrInput, ConductorsKeepApartFromThePlanes)
 TEST(FsvrInput, TheRoughnessSweepsSettingsAreCheckedWithTheInput)
 {
     const std::string gc = "GCMODEL\nsigma=5.8E7\nph=4.5\npw=9.4\nsrms=0.8\nreffreq=1E9\nver=2\n";  // 10-16
-    auto input = [](const std::string& section) {
-        return Replaced(Board("ANALYSIS\n", section + "ANALYSIS\n"), "END\n", "GCTLMODELA 1\nEND\n");
+    auto input = [](const std::string& section, const std::string& tand = "0.01", const std::string& end = "1E10") {
+        std::string t = Board("ANALYSIS\n", section + "ANALYSIS\n");
+        t = Replaced(t, "TAND=0.01", "TAND=" + tand);
+        t = Replaced(t, "END=1E10", "END=" + end);
+        return Replaced(t, "END\n", "GCTLMODELA 1\nEND\n");
     };
     const RefusalCase cases[] = {
         {"the template's section", input(gc), ""},
@@ -593,6 +596,16 @@ TEST(FsvrInput, TheRoughnessSweepsSettingsAreCheckedWithTheInput)
         {"no roughness", input("GCMODEL\nreffreq=1E9\nver=0\n"), ""},
         {"no reference frequency", input("GCMODEL\nver=0\n"),
          "line 10 (GCMODEL): the section gives no REFFREQ= (the reference frequency of the wideband dielectric"},
+        // The wideband dielectric model's range: loss tangents below pi / (2 ln(top / REFFREQ)).
+        {"a loss tangent of 1 to 10 GHz", input(gc, "1"),
+         "line 5 (ILD2): TAND \"1\" is beyond the wideband dielectric model that GCTLMODELA 1 sweeps with to 1e+10 Hz "
+         "(REFFREQ 1e+09 Hz): its permittivity, and C, would fall to 0 or below there; loss tangents below 0.6822 "
+         "hold"},
+        {"a loss tangent of 0.6 to 10 GHz", input(gc, "0.6"), ""},
+        {"a loss tangent of 0.6 to 20 GHz", input(gc, "0.6", "2E10"), "line 5 (ILD2): TAND \"0.6\" is beyond"},
+        {"a loss tangent of 0.3 to 1 THz", input(gc, "0.3", "1E12"), "line 5 (ILD2): TAND \"0.3\" is beyond"},
+        {"a loss tangent of 0.2 to 1 THz", input(gc, "0.2", "1E12"), ""},
+        {"a loss tangent of 1 below the reference frequency", input(Replaced(gc, "1E9", "1E11"), "1", "5E10"), ""},
     };
     for (const auto& c : cases) {
         const std::string r = Refusal(c.text, FSVR_FORM_TABLE);

@@ -355,3 +355,51 @@ TEST(FsvrStackupInput, TracesKeepApartFromEachOtherAndFromThePlanes)
     }
 }
 
+// The table of a stack-up is swept with the wideband dielectric model (its solver input's
+// GCTLMODELA 1 at REFFREQ 1 GHz): a dielectric or signal layer whose loss tangent would take C to
+// 0 or below by the table's last frequency is refused naming the entry, TOFREQ and the largest
+// loss tangent the model takes there.
+TEST(FsvrStackupInput, LossTangentsBeyondTheSweepsDielectricModelAreRefused)
+{
+    auto layers = [](const std::string& tand, const std::string& signalTand = "0") {
+        return std::vector<std::string>{"0, TOP, 1.4, 5.8e7, x, 1, " + signalTand + ", 0, y, SIGNAL",
+                                        "1, DIEL, 4, 0, x, 4.2, " + tand + ", 0, y, MEDIUM",
+                                        "2, GND, 1.4, 5.8e7, x, 1, 0, 0, y, PLANE"};
+    };
+    const std::string trace = "0, SE, 5, 0.5, 10, 0, a, b, TOP";
+    const struct {
+        const char* name;
+        std::vector<std::string> layers;
+        std::string settings;
+        const char* error;  // "" accepted
+        long line;
+    } cases[] = {
+        {"a loss tangent of 1 to 50 GHz", layers("1"), "UNIT = UM\nMODEL = TL1\n",
+         "LAYER_1's LOSSTANGENT (field 7) \"1\" is beyond the wideband dielectric model of the table's sweep to "
+         "5e+10 Hz (TOFREQ \"50E9\", REFFREQ 1e+09 Hz): its permittivity, and C, would fall to 0 or below there; "
+         "loss tangents below 0.4015 hold",
+         6},
+        {"0.4 to 50 GHz", layers("0.4"), "UNIT = UM\nMODEL = TL1\n", "", 0},
+        {"a signal layer's loss tangent", layers("0.02", "0.5"), "UNIT = UM\nMODEL = TL1\n",
+         "LAYER_0's LOSSTANGENT (field 7) \"0.5\" is beyond", 5},
+        {"0.6 to 20 GHz", layers("0.6"), "UNIT = UM\nMODEL = TL1\nTOFREQ = 2E10\n",
+         "LAYER_1's LOSSTANGENT (field 7) \"0.6\" is beyond the wideband dielectric model of the table's sweep to "
+         "2e+10 Hz (TOFREQ \"2E10\" (line 4), REFFREQ 1e+09 Hz)",
+         7},
+        {"1 to 1 GHz", layers("1"), "UNIT = UM\nMODEL = TL1\nTOFREQ = 1E8\n", "", 0},
+        {"0.02 to 1 THz", layers("0.02"), "UNIT = UM\nMODEL = TL1\nTOFREQ = 1E12\n", "", 0},
+    };
+    orvtest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStackup s(dir.Write("d.fsv", StackupText(c.layers, {trace}, c.settings)));
+        std::vector<std::string> lines;
+        ASSERT_TRUE(s.WriteSolverInput(lines)) << s.Error();
+        EXPECT_EQ(s.CheckDispersion(), *c.error == '\0');
+        if (*c.error == '\0')
+            EXPECT_EQ(s.Error(), "");
+        else
+            EXPECT_EQ(s.Error().find(c.error), 0u) << s.Error();
+        EXPECT_EQ(s.ErrorLine(), c.line);
+    }
+}
