@@ -223,7 +223,7 @@ int32_t fsvrEngineRun(const FSvrSettings* /*settings*/, int32_t outputForm)
     if (int32_t code = finite ? finite->Solve(sets.low, outputForm) : 0) return code;
     if (int32_t code = statics->Solve(sets.low, 0)) return code;
 
-    const double w = std::max(s->fStop, kMinHighFrequency);
+    const double w = fsvrHighFrequency(s->fStop);
     s->fStart = s->fStop = w;
     if (ActiveSolverIndex == FSVR_STATIC_SOLVER) {
         if (statics->Solve(sets.high, outputForm)) return FSvrCode::ERRX;
@@ -269,6 +269,8 @@ int32_t fsvrEngineRun(const FSvrSettings* /*settings*/, int32_t outputForm)
                    : fsvrPlainSweep(kLowFrequency, b, sets.low, w, sets.high, &between.solves);
     return FSvrCode::UNKNOWN_OUTREQCODE;
 }
+
+double fsvrHighFrequency(double stop) { return std::max(stop, kMinHighFrequency); }
 
 int32_t fsvrTwoPointResult(double w, FSvrRlgc* low, FSvrRlgc* high)
 {

@@ -15,16 +15,19 @@ namespace ORV {
 // unless ORV_KEEP_TEMPORARY_FILES exists. The engine's code (0: the result record is filled).
 int32_t fsvrPrepareRun();
 
-// Overlap test over every pair of the data root's conductors (metres, compared as micrometres):
-// two conductors overlap when their open x ranges and their open z ranges both intersect, so
-// containment, duplicates and crossings overlap and touching edges do not. Pairs with a "HORIZ"
-// or "POLY..." conductor are not compared. -1 on the first overlap (its list positions through
+// Overlap test over every pair of the data root's conductors: two conductors overlap when their
+// outlines (fsvrConductorOutline) share area beyond round-off, so containment, duplicates and
+// crossings overlap and outlines that touch do not. Pairs with a "HORIZ" or "POLY..." conductor
+// are not compared. -1 on the first overlap (its list positions through
 // first and second when given), 0 otherwise.
 int32_t fsvrCheckOverlap(const FSvrData* root, int32_t* first = nullptr, int32_t* second = nullptr);
 
 // Removes the eleven run files named after the run name "ses" from the run folder (a file that
 // does not exist is passed over). Nothing happens without a run folder.
 void fsvrRemoveRunFiles(const FSvrData* root);
+
+// The high frequency of a run: the stop frequency, raised to 1e9 Hz; the table's last point.
+double fsvrHighFrequency(double stop);
 
 // Solves at 1 Hz (low set) and at the stop frequency raised to 1e9 Hz (high set), derives the
 // external inductance from the capacitance (of the low solve for a homogeneous stack with a top

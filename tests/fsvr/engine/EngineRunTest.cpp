@@ -11,6 +11,7 @@
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/core/TFSvrBase.h"
 #include "fsvr/driver/TORVFSvr.h"
+#include "fsvr/input/FSvrInput.h"
 #include "fsvr/stub/FSvrStubSolvers.h"
 #include "fsvr/stub/FSvrTestInputs.h"
 
@@ -178,14 +179,17 @@ TEST(FsvrEngineRun, OverlappingConductorsAreRefusedBeforeAnySolve)
 {
     orvtest::StubSolvers stub;
     TORVFSvr driver;
-    std::string out = orvtest::CapturedStdout([&] {
-        EXPECT_EQ(driver.ParseAndSolve(SplitLines(StriplineInput("SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n"
-                                                                 "SIGNAL b X1=150 Z1=205 X2=300 Z2=220 SIGMA=5.8E7\n")),
-                                       FSVR_FORM_TABLE),
-                  FSvrCode::CONDUCTOR_OVERLAP_ERR);
-    });
-    EXPECT_NE(out.find("Conductors 1 and 2 overlap"), std::string::npos) << out;
+    try {
+        driver.ParseAndSolve(SplitLines(StriplineInput("SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n"
+                                                       "SIGNAL b X1=150 Z1=205 X2=300 Z2=220 SIGMA=5.8E7\n")),
+                             FSVR_FORM_TABLE);
+        ADD_FAILURE() << "the overlap was not refused";
+    } catch (const FSvrInputError& e) {
+        EXPECT_EQ(e.Line(), 10);
+        EXPECT_NE(std::string(e.what()).find("(SIGNAL b): overlaps SIGNAL a (line 9)"), std::string::npos) << e.what();
+    }
     EXPECT_EQ(stub.Log().finiteSolves, 0);
+    EXPECT_EQ(stub.Log().staticSolves, 0);
 }
 
 TEST(FsvrEngineRun, ASolverThrowingInVacuumStillGivesTheStackBack)

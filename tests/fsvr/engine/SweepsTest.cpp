@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -172,6 +173,38 @@ TEST_F(SweepFixture, GcSweepRefusesVersionsAndLosslessLinesHaveNoConductance)
     for (int32_t k = 0; k < result.count; ++k)
         for (int i = 0; i < 2; ++i)
             for (int j = 0; j < 2; ++j) EXPECT_EQ(result.points[k]->G[i][j], 0.0);
+}
+
+// Across the loss tangents and tops the dielectric model takes (below fsvrDielectricTandLimit), C
+// stays positive at every point of the sweep and falls to (1 - (2 t / pi) ln(f / fRef)) of the
+// solved value; just past the limit it is negative at the top.
+TEST_F(SweepFixture, GcSweepKeepsCapacitancePositiveWithinTheLossTangentLimit)
+{
+    settings.points = 40;
+    root.gc.refFreq = 1e9;
+    root.gc.version = 0;
+    for (double top : {1e9, 5e9, 1e10, 2e10, 5e10, 1e11, 1e12}) {
+        settings.fStop = top;
+        const double limit = fsvrDielectricTandLimit(top, 1e9);
+        for (double share : {0.001, 0.1, 0.5, 0.9, 0.99, 1.02}) {
+            const double t = std::min(1.0, share * limit);
+            if (share > 1.0 && t < share * limit) continue;  // past the limit only where it is below 1
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 2; ++j) low->G[i][j] = t * 2.0 * M_PI * 1e-12 * low->C[i][j];
+            fsvrClearResult(&result);
+            ASSERT_EQ(fsvrGcTlSweep(1.0, 1.0, low, top, high), 0);
+            ASSERT_EQ(result.count, 40);
+            const FSvrRlgc* last = result.points[result.count - 1];
+            const double closedForm = 1.0 - 2.0 * t / M_PI * std::log(top / 1e9);
+            EXPECT_NEAR(last->C[0][0] / high->C[0][0], closedForm, 1e-6) << top << " " << t;
+            if (share > 1.0) {
+                EXPECT_LT(last->C[0][0], 0.0) << top << " " << t;
+                continue;
+            }
+            for (int32_t k = 0; k < result.count; ++k)
+                for (int i = 0; i < 2; ++i) EXPECT_GT(result.points[k]->C[i][i], 0.0) << top << " " << t << " " << k;
+        }
+    }
 }
 
 // With solves between the low and the high set R follows them in log-log: exact on a power law
