@@ -1,12 +1,15 @@
 // The stages that depend on the bits, at few samples per bit and at ratios that are no whole
-// number, against closed forms: the FFE's response against its taps one bit apart. Where a
+// number, against closed forms: the FFE's response against its taps one bit apart, the CTLE's
+// gain at half the bit rate against its curve. Where a
 // stage cannot be right AMI_Init refuses the ratio, naming it and what the stage needs. Through the
 // deliverable library of the build under test.
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/TempDir.h"
 #include "foundation/Number.h"
 #include "variants/OlderHost.h"
 
@@ -45,6 +48,14 @@ void ExpectRefused(long init, const std::string& message, const std::string& ref
         EXPECT_TRUE(Contains(message, refusal)) << message;
 }
 
+// The peaking curve in its automatic mode (GHz, dB).
+std::string Peaking(double peak, double bandwidth, double boost)
+{
+    return ORV::gFormat("(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_AGC)"
+                        "(CTLE_PARM_PEAK %g)(CTLE_PARM_BW %g)(CTLE_PARM_BOOST %g)",
+                        peak, bandwidth, boost);
+}
+
 const TSamplesPerBit kRatios[] = {{1, 1}, {3, 2}, {2, 1}, {5, 2}, {3, 1}, {10, 3}, {4, 1},
                                   {28, 5}, {64, 5}, {161, 5}, {167, 5}};
 
@@ -80,6 +91,82 @@ TEST(SamplesPerBit, FfeTapsLieOneBitApart)
             const double theta = 2.0 * M_PI * f * dt;
             const double bound = whole ? 1e-12 : 1.0 * theta * theta / 8.0 + 1e-12;
             EXPECT_LE(std::abs(ResponseAt(taps, dt, f) - want), bound) << f << " Hz";
+        }
+    }
+}
+
+// The gain of the CTLE's curves at half the bit rate: their causal filters are refused below 2
+// samples per bit (at 1 they give that frequency the curve's gain at infinity) and lie within
+// 1 dB of the curve from 2 on; a response table is right at any ratio. The older build keeps its
+// own CTLE, which takes every ratio.
+TEST(SamplesPerBit, CtleCurvesAreRefusedBelowTwoSamplesPerBit)
+{
+    const double fN = 0.5 / kBitTime;
+    auto peaking = [](double peakGHz, double bwGHz, double boostDb) {
+        return [=](double f) {
+            const std::complex<double> s(0.0, 2.0 * M_PI * f);
+            const double pp = -2.0 * M_PI * peakGHz * 1e9, pb = -2.0 * M_PI * bwGHz * 1e9;
+            const double z = pp / std::pow(10.0, boostDb / 20.0);
+            return std::abs((s - z) / ((s - pp) * (s - pb)) * (pp * pb / -z));
+        };
+    };
+    struct TCurve {
+        const char* name;
+        std::string settings;
+        std::function<double(double)> gain;  // the curve's gain at f
+        bool curve;                          // a curve (else a table)
+    };
+    orvtest::TempDir dir;
+    // The 20 dB curve as a table of real and imaginary parts every 10 MHz to 50 GHz.
+    std::string table = "FREQ,REAL,IMAG\n";
+    for (int i = 0; i <= 5000; ++i) {
+        const double f = i * 1e7;
+        const std::complex<double> s(0.0, 2.0 * M_PI * f);
+        const double pp = -2.0 * M_PI * 5e9, pb = -2.0 * M_PI * 10e9, z = pp / 10.0;
+        const std::complex<double> h = (s - z) / ((s - pp) * (s - pb)) * (pp * pb / -z);
+        table += ORV::gFormat("%.9g,%.12g,%.12g\n", f, h.real(), h.imag());
+    }
+    orvtest::WriteFile(dir.File("ctle.csv"), table);
+    const std::vector<TCurve> curves = {
+        {"peaking, 6 dB at 5 GHz", Peaking(5, 10, 6), peaking(5, 10, 6), true},
+        {"peaking, 20 dB at 2.5 GHz", Peaking(2.5, 5, 20), peaking(2.5, 5, 20), true},
+        {"a reference receiver's poles and zero, -12 dB",
+         ORV::OLDER_BUILD ? "(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_POLE \"2.5e9,1e10,1e12\")"
+                            "(CTLE_PARM_ZERO \"6.28e8,1e12\")"
+                          : "(CTLE_PARM_TYPE CTLE_DATA_PZDT)(CTLE_PARM_OFST -12)"
+                            "(CTLE_PARM_POLE \"-2.5 -10\")(CTLE_PARM_ZERO \"-0.628\")",
+         [](double f) {
+             const std::complex<double> jf(0.0, f);
+             return std::abs(std::pow(10.0, -12.0 / 20.0) * (1.0 + jf / 6.28e8) /
+                             ((1.0 + jf / 2.5e9) * (1.0 + jf / 1e10)));
+         },
+         true},
+        {"a table of the 20 dB curve",
+         "(CTLE_PARM_TYPE CTLE_DATA_FILE)(CTLE_PARM_FILE \"" + dir.File("ctle.csv") +
+             "\")(CTLE_PARM_INDX 1)",
+         peaking(5, 10, 20), false},
+    };
+    for (const TCurve& c : curves) {
+        for (TSamplesPerBit ratio : kRatios) {
+            const double r = ratio.Value();
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(r) + " samples per bit");
+            long init = 0;
+            std::string message;
+            const std::vector<double> taps =
+                ChainTaps("(rx (MDL_SUB_MODS CTLE)" + c.settings + ")", ratio, init, message);
+            if (!ORV::OLDER_BUILD && c.curve && r < 2.0) {
+                ExpectRefused(init, message,
+                              "CTLE: " + ORV::gFormat("%g", r) +
+                                  " sample" + (r == 1.0 ? "" : "s") + " per bit");
+                EXPECT_TRUE(Contains(message, "it takes at least 2 samples per bit")) << message;
+                continue;
+            }
+            ASSERT_EQ(init, 1) << message;
+            if (ORV::OLDER_BUILD)
+                continue;
+            const double dB = 20.0 * std::log10(std::abs(ResponseAt(taps, kBitTime / r, fN)) /
+                                                c.gain(fN));
+            EXPECT_LT(std::fabs(dB), 1.0);
         }
     }
 }
