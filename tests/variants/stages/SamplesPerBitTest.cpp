@@ -1,14 +1,16 @@
 // The stages that depend on the bits, at few samples per bit and at ratios that are no whole
 // number, against closed forms: the FFE's response against its taps one bit apart, the CTLE's
-// gain at half the bit rate against its curve. Where a
+// gain at half the bit rate against its curve, the DFE's clock and output on clean data. Where a
 // stage cannot be right AMI_Init refuses the ratio, naming it and what the stage needs. Through the
 // deliverable library of the build under test.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/LinkWave.h"
 #include "common/TempDir.h"
 #include "foundation/Number.h"
 #include "variants/OlderHost.h"
@@ -168,6 +170,83 @@ TEST(SamplesPerBit, CtleCurvesAreRefusedBelowTwoSamplesPerBit)
                                                 c.gain(fN));
             EXPECT_LT(std::fabs(dB), 1.0);
         }
+    }
+}
+
+// NRZ symbols through a first-order low-pass of time constant tau, sampled dt apart: the exact
+// response to levels held over [b T, (b + 1) T).
+std::vector<double> FirstOrderResponse(const std::vector<double>& symbols, double bitTime,
+                                       double dt, double tau)
+{
+    const std::size_t n = std::size_t(double(symbols.size()) * bitTime / dt);
+    std::vector<double> wave(n);
+    double y = symbols[0], t = 0.0;
+    std::size_t bit = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double until = double(k) * dt;
+        while (t < until) {
+            const double end = std::min(until, double(bit + 1) * bitTime);
+            y = symbols[bit] + (y - symbols[bit]) * std::exp(-(end - t) / tau);
+            t = end;
+            if (t >= double(bit + 1) * bitTime && bit + 1 < symbols.size())
+                ++bit;
+        }
+        wave[k] = y;
+    }
+    return wave;
+}
+
+// The DFE on clean NRZ data (a first-order low-pass of a tenth of a bit time, whose every
+// crossing lies tau ln 2 after its bit's edge): from 2 samples per bit on its clock recovery locks
+// with the clock times a bit time apart and within a sample interval of the crossings (its phase
+// detector takes the samples nearest), its decisions right so the taps stay off; below 2 (no
+// sample lies between two decisions) AMI_Init refuses.
+TEST(SamplesPerBit, DfeNeedsASampleBetweenTwoDecisions)
+{
+    const std::string params =
+        "(rx (MDL_SUB_MODS DFE)(MDL_MOD_TYPE MOD_TYPE_NRZ)(DFE_PARM_NTAP 5)(DFE_PARM_GAIN 0.1)"
+        "(DFE_PARM_LEVEL 0.5)(DFE_PARM_NAVE 10)(CDR_PARM_DELTA 0.5)(CDR_PARM_ALPHA 1)"
+        "(CDR_PARM_LOCK 64)(CDR_PARM_LOCTOL 2)(CDR_PARM_LOCLEN 8))";
+    const TSamplesPerBit ratios[] = {{1, 1},  {3, 2},   {19999, 10000}, {2, 1},  {11, 5},
+                                     {5, 2},  {14, 5},  {3, 1},         {7, 2},  {4, 1},
+                                     {28, 5}, {161, 5}};
+    const std::size_t bits = 3000;
+    const double tau = 0.1 * kBitTime, crossing = tau * std::log(2.0);
+    const std::vector<double> symbols = orvtest::LinkSymbols(orvtest::TSignal::NRZ, bits);
+    for (TSamplesPerBit ratio : ratios) {
+        const double r = ratio.Value();
+        SCOPED_TRACE(std::to_string(r) + " samples per bit");
+        const double dt = kBitTime / r;
+        std::vector<double> impulse = UnitImpulse(64);
+        TModel model(params, impulse, dt, kBitTime);
+        if (r < 2.0) {
+            ExpectRefused(model.InitResult(), model.Message(),
+                          "DFE: " + ORV::gFormat("%g", r) + " sample" + (r == 1.0 ? "" : "s") +
+                              " per bit");
+            if (!ORV::OLDER_BUILD)
+                EXPECT_TRUE(Contains(model.Message(), "at least 2 samples per bit"));
+            continue;
+        }
+        ASSERT_EQ(model.InitResult(), 1) << model.Message();
+        std::vector<double> wave = FirstOrderResponse(symbols, kBitTime, dt, tau);
+        orvtest::THostClockArray array(0, int64_t(wave.size()), ratio);
+        ASSERT_EQ(model.GetWave(wave, array.Data()), 1);
+        ASSERT_TRUE(array.CanaryKept());
+        for (double v : wave)
+            ASSERT_LT(std::fabs(v), 0.55);
+        if (ORV::OLDER_BUILD)
+            continue;  // its clock times are the host's bit grid
+        const std::vector<double> clocks = array.Times();
+        ASSERT_GE(clocks.size(), bits - 20);
+        const std::size_t half = clocks.size() / 2;
+        EXPECT_NEAR((clocks.back() - clocks[half]) / double(clocks.size() - 1 - half), kBitTime,
+                    1e-3 * kBitTime);
+        double worst = 0.0;
+        for (std::size_t k = half; k < clocks.size(); ++k) {
+            const double off = (clocks[k] - crossing) / kBitTime;
+            worst = std::max(worst, std::fabs(off - std::nearbyint(off)) * kBitTime);
+        }
+        EXPECT_LE(worst, dt + 0.02 * kBitTime);
     }
 }
 
