@@ -107,6 +107,8 @@ private:
     // else mTimingReason says why.
     bool TimingUsable() const;
     std::string TimingRefusal() const;
+    // Warns of a usable MDL_SAMP_INT or MDL_BIT_TIME other than AMI_Init's (ami/model/OwnTiming.h).
+    void WarnOfOwnTiming(double sampleInterval, double bitTime) const;
     // True when every sample is a finite number; otherwise logs and keeps (NoteFailure) where a
     // non-finite sample came from (the stage that gave it, or the block given when stage is
     // null) and zeroes the block.
