@@ -376,6 +376,8 @@ int TAMIModel::InitChain(double* impulseMatrix, int rows, int aggressors, double
     mHostClocks.Start(sampleInterval, bitTime);
     mClock = TOlderClock();
     mFailure.clear();
+    if (TimingUsable())
+        WarnOfOwnTiming(sampleInterval, bitTime);
     bool result = true;
     if (saving) {
         result = SaveInitRecord(RecordName(inputRecord), impulseMatrix, recordRows, aggressors,

@@ -80,6 +80,9 @@ public:
     std::string FailedInitReason() const override;
 
     int ModulationIndex() const { return mModulation; }
+    // Where the value of ENTRY_SAMP_INT or ENTRY_BIT_TIME came from: the setting's name, or
+    // AMI_Init's argument.
+    std::string TimingName(int entry) const;
     // The last AMI_Init's bit_time over its sample_interval: the samples per bit by which the
     // host lays its bits and sizes each block's clock array (foundation/BitGrid.h), whatever
     // MDL_BIT_TIME and MDL_SAMP_INT say.
@@ -104,8 +107,8 @@ private:
     // else mTimingReason says why.
     bool TimingUsable() const;
     std::string TimingRefusal() const;
-    // Where the value of an entry came from: the setting's name, or AMI_Init's argument.
-    std::string TimingName(int entry) const;
+    // Warns of a usable MDL_SAMP_INT or MDL_BIT_TIME other than AMI_Init's (ami/model/OwnTiming.h).
+    void WarnOfOwnTiming(double sampleInterval, double bitTime) const;
     // True when every sample is a finite number; otherwise logs and keeps (NoteFailure) where a
     // non-finite sample came from (the stage that gave it, or the block given when stage is
     // null) and zeroes the block.

@@ -71,13 +71,17 @@ void TSubStage::DefineKeysKeeping(TAMIParam& tree, const TStageKey* keys, int co
 
 // The model holds its sample interval and bit time as text with six significant digits, so each
 // carries a relative rounding error of up to 5e-6 and their ratio up to 1e-5.
+double gSnapRatio(double ratio)
+{
+    const double nearest = std::nearbyint(ratio);
+    return std::fabs(ratio - nearest) <= 1e-5 * std::fabs(ratio) ? nearest : ratio;
+}
+
 int gRatioToCount(double ratio)
 {
     if (!std::isfinite(ratio))
         return 0;
-    const double nearest = std::nearbyint(ratio);
-    const double value =
-        std::fabs(ratio - nearest) <= 1e-5 * std::fabs(ratio) ? nearest : std::trunc(ratio);
+    const double value = std::trunc(gSnapRatio(ratio));
     if (value > double(INT_MAX) || value < double(INT_MIN))
         return 0;
     return int(value);
@@ -234,13 +238,13 @@ bool TSubStage::ReadTable(int entry, const std::string& path, TTable& table,
 
 void TSubStage::RequireImpulseFits(long long bits, const std::string& what) const
 {
-    const int perBit = SamplesPerUI();
-    if (bits < 1 || perBit < 1 ||
-        double(bits) * double(perBit) <= double(MAX_IMPULSE_TAPS))
+    const double perBit = SamplesPerBit();
+    if (bits < 1 || !(perBit >= 1.0) ||
+        std::ceil(double(bits) * perBit) <= double(MAX_IMPULSE_TAPS))
         return;
     const TAMIModel& owner = OwnerOf(*this);
     throw StageName() + ": " + what + " of " + std::to_string(bits) + " bits at " +
-        std::to_string(perBit) + " samples per bit (MDL_BIT_TIME " +
+        gFormat("%g", perBit) + " samples per bit (MDL_BIT_TIME " +
         owner.Value(TAMIModel::ENTRY_BIT_TIME) + " over MDL_SAMP_INT " +
         owner.Value(TAMIModel::ENTRY_SAMP_INT) + ") would be longer than " +
         std::to_string(MAX_IMPULSE_TAPS) + " samples";
@@ -272,6 +276,28 @@ double TSubStage::BitTime() const
 int TSubStage::SamplesPerUI() const
 {
     return gRatioToCount(BitTime() / SampleInterval());
+}
+
+double TSubStage::SamplesPerBit() const
+{
+    return gSnapRatio(BitTime() / SampleInterval());
+}
+
+std::string TSubStage::RatioText() const
+{
+    const TAMIModel& owner = OwnerOf(*this);
+    const double perBit = SamplesPerBit();
+    return gFormat("%g sample%s per bit (%s %s s over %s %s s)", perBit, perBit == 1.0 ? "" : "s",
+                   owner.TimingName(TAMIModel::ENTRY_BIT_TIME).c_str(),
+                   owner.Value(TAMIModel::ENTRY_BIT_TIME).c_str(),
+                   owner.TimingName(TAMIModel::ENTRY_SAMP_INT).c_str(),
+                   owner.Value(TAMIModel::ENTRY_SAMP_INT).c_str());
+}
+
+void TSubStage::RequireSamplesPerBit(double least, const std::string& why) const
+{
+    if (!(SamplesPerBit() >= least))
+        throw StageName() + ": " + RatioText() + ": " + why;
 }
 
 int TSubStage::SamplesToUIs(int count) const

@@ -61,6 +61,8 @@ public:
     // 1e-5 (relative) of it (the rounding of six-digit texts), else truncated toward zero; 0
     // when the ratio is not a finite number in the 32-bit range.
     int SamplesPerUI() const;
+    // BitTime() / SampleInterval(), as gSnapRatio gives it.
+    double SamplesPerBit() const;
     // SampleInterval() * count / BitTime(), rounded the same way.
     int SamplesToUIs(int count) const;
     // The owner's modulation index: 0 NRZ, 1 duo-binary, 2 PAM4, 3 other.
@@ -94,8 +96,14 @@ public:
     std::string SettingText(int entry) const;
     // Throws "<stage>: <what> of <bits> bits at <n> samples per bit (MDL_BIT_TIME <t> over
     // MDL_SAMP_INT <dt>) would be longer than <MAX_IMPULSE_TAPS> samples" when bits bit times
-    // of SamplesPerUI() samples do not fit in an impulse response; checked before one is made.
+    // of SamplesPerBit() samples do not fit in an impulse response; checked before one is made.
     void RequireImpulseFits(long long bits, const std::string& what) const;
+    // "<r> samples per bit (<bit time's source> <t> s over <sample interval's source> <dt> s)",
+    // each source the setting or AMI_Init's argument the value came from.
+    std::string RatioText() const;
+    // Throws "<stage>: <RatioText()>: <why>" when SamplesPerBit() is below least; checked at Setup
+    // by the stages that cannot be right at fewer samples per bit.
+    void RequireSamplesPerBit(double least, const std::string& why) const;
     // Reads the comma data table that the setting entry names, at path (as gReadDataTable reads
     // it: the first row's width, no column names). A file of more than MAX_TABLE_BYTES bytes,
     // MAX_TABLE_ROWS lines or MAX_TABLE_CELLS cells is refused first, as a thrown text naming
@@ -153,7 +161,9 @@ private:
 // gReadReal reads it (foundation/Number.h); false for any other text.
 bool gReadSettingNumber(const std::string& text, double& value);
 
-// The ratio rule of SamplesPerUI: nearest integer within 1e-5 relative, else truncation.
+// The ratio rule of SamplesPerBit: the nearest whole number within 1e-5 relative, else the ratio.
+double gSnapRatio(double ratio);
+// The ratio rule of SamplesPerUI: gSnapRatio truncated to an integer.
 int gRatioToCount(double ratio);
 
 }  // namespace ORV

@@ -276,6 +276,19 @@ bool TCTLE::BuildArrayImpulse(double dt, const std::string& dumpPath)
     return ConvertResponse(grid, dt, false, type);
 }
 
+void TCTLE::RequireCurveSampling(int type) const
+{
+    const double x = M_PI / (2.0 * SamplesPerBit());
+    RequireSamplesPerBit(
+        MIN_CURVE_SAMPLES_PER_BIT,
+        gFormat("the causal filter of %s gives half the bit rate the curve's gain at %s; it "
+                "takes at least %g samples per bit (the gain at 1.27 times that frequency there)",
+                CurveText(type).c_str(),
+                x < M_PI / 2.0 ? gFormat("%.3g times that frequency", std::tan(x) / x).c_str()
+                               : "infinity",
+                MIN_CURVE_SAMPLES_PER_BIT));
+}
+
 bool TCTLE::Setup()
 {
     const int type = MatchUpper(Value(KEY_TYPE), kDataTypes, 3);
@@ -296,6 +309,9 @@ bool TCTLE::Setup()
     }
 
     CheckNumbers();
+    if (!OLDER_CTLE_CAUSAL_HALF &&
+        (type == DATA_PZDT || (type == DATA_PARM && Peaking().mode != CTLE_MODE_DISABLED)))
+        RequireCurveSampling(type);
     const double dt = SampleInterval();
     const std::string dumpPath = OLDER_CTLE_NO_DUMP ? std::string() : Value(KEY_OUPT);
     const std::string key = CacheKey(type, dt);

@@ -42,6 +42,10 @@ public:
     enum EDataType { DATA_FILE = 0, DATA_PZDT = 1, DATA_PARM = 2 };
     // Most points of a response dump.
     static constexpr std::size_t MAX_DUMP_POINTS = std::size_t(1) << 22;
+    // Samples per bit a curve's causal filter (its bilinear transform) takes at least: it gives
+    // half the bit rate the curve's gain at tan(x) / x times that frequency, x = pi / (2 x the
+    // samples per bit): 1.27 at 2 (within 1 dB for curves of up to 20 dB), infinite at 1.
+    static constexpr double MIN_CURVE_SAMPLES_PER_BIT = 2.0;
 
     TCTLE() = default;
     // A configured stage, as Clone makes it.
@@ -78,6 +82,9 @@ private:
         double bw, peak, boost, offset;
     };
     TPeaking Peaking() const;
+    // Refuses a sample interval too coarse for the causal filter of a curve (type DATA_PARM or
+    // DATA_PZDT).
+    void RequireCurveSampling(int type) const;
     // The peak or bandwidth (GHz), the boost and the offset (dB), each read within its range.
     double FrequencySetting(int key) const;
     double BoostSetting() const;

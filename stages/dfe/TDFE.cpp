@@ -59,6 +59,11 @@ bool TDFE::Setup()
     if (!mEngine)
         return false;
     mHaveRead = false;
+    // The clock recovery compares the samples of two decisions with the one between them.
+    RequireSamplesPerBit(MIN_SAMPLES_PER_BIT,
+                         gFormat("its clock recovery takes a sample between two decisions as well "
+                                 "as theirs, at least %g samples per bit",
+                                 MIN_SAMPLES_PER_BIT));
     // The tap count is checked against its bound before the histories are made.
     const int samplesPerUI = SamplesPerUI();
     RequireImpulseFits(1, "its impulse response");

@@ -18,6 +18,9 @@ public:
     enum EKey { KEY_GAIN, KEY_NTAP, KEY_LEVEL, KEY_NAVE, KEY_BAND, KEY_BOPT, KEY_COUNT };
     static const TStageKey kKeys[KEY_COUNT];
     static const TStageKeyRule kKeyRule;
+    // Samples per bit the DFE takes at least: at fewer, no sample lies between two decisions
+    // for the clock recovery's phase detector (at 1 its decisions come 0.87 bit times apart).
+    static constexpr double MIN_SAMPLES_PER_BIT = 2.0;
 
     TDFE() = default;
     ~TDFE() override;

@@ -1,5 +1,6 @@
 #include "stages/ffe/TFFE.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ami/model/TStageRegistry.h"
@@ -25,15 +26,38 @@ const TStageKey TFFE::kKeys[TFFE::KEY_COUNT] = {
 // refuses.
 const TStageKeyRule TFFE::kKeyRule{LastItem, OLDER_FFE_BLANK_TAPS_REFUSED ? "" : "0.0"};
 
-std::vector<double> gSpacedTaps(const std::vector<double>& taps, int samplesPerUI)
+std::vector<double> gSpacedTaps(const std::vector<double>& taps, double samplesPerBit)
 {
     std::vector<double> impulse;
-    if (samplesPerUI < 1)
+    if (!(samplesPerBit >= 1.0))
         return impulse;
-    impulse.assign(taps.size() * size_t(samplesPerUI), 0.0);
-    for (size_t k = 0; k < taps.size(); ++k)
-        impulse[k * size_t(samplesPerUI)] = taps[k];
+    impulse.assign(size_t(std::ceil(double(taps.size()) * samplesPerBit)), 0.0);
+    for (size_t k = 0; k < taps.size(); ++k) {
+        // k x samplesPerBit, on the sample it lies on within rounding.
+        double at = double(k) * samplesPerBit;
+        if (std::fabs(at - std::nearbyint(at)) <= 1e-9 * std::max(1.0, at))
+            at = std::nearbyint(at);
+        const size_t first = size_t(std::floor(at));
+        const double share = at - double(first);
+        impulse[first] += (1.0 - share) * taps[k];
+        if (share > 0.0)
+            impulse[first + 1] += share * taps[k];
+    }
     return impulse;
+}
+
+void gRequireTapSpacing(const TSubStage& stage)
+{
+    const double perBit = stage.SamplesPerBit();
+    // Below one sample per bit the model refuses the timing itself.
+    if (perBit > 1.0 && perBit != std::floor(perBit) && perBit < MIN_SHARED_TAP_SAMPLES)
+        throw stage.StageName() + ": " + stage.RatioText() +
+            gFormat(": its taps one bit apart fall between samples, each shared between the two "
+                    "around it, which keeps a tap's gain at half the bit rate within %.1f dB from "
+                    "%g samples per bit on; it takes a whole number of samples per bit, or at "
+                    "least %g",
+                    -20.0 * std::log10(std::cos(M_PI / (2.0 * MIN_SHARED_TAP_SAMPLES))),
+                    MIN_SHARED_TAP_SAMPLES, MIN_SHARED_TAP_SAMPLES);
 }
 
 TFFE::~TFFE() = default;
@@ -91,13 +115,14 @@ bool TFFE::Setup()
                         Value(MAIN_TAP).c_str(), mTaps[MAIN_TAP]);
             }
         }
-        mSamplesPerUI = SamplesPerUI();
+        gRequireTapSpacing(*this);
+        mSamplesPerBit = SamplesPerBit();
         RequireImpulseFits(mTapCount, "its impulse response");
         mImpulse.clear();
         KeepSettings();
     }
     if (mImpulse.empty())
-        mImpulse = gSpacedTaps(mTaps, mSamplesPerUI);
+        mImpulse = gSpacedTaps(mTaps, mSamplesPerBit);
     return true;
 }
 

@@ -38,6 +38,7 @@ bool TFFEOpt::Optimise()
     if (npre + npos + 1 > MAX_FFEOPT_TAPS)
         throw gFormat("FFEOPT: AMI_FFEO_NPRE %d and AMI_FFEO_NPOS %d give %d taps; at most %d",
                       npre, npos, npre + npos + 1, MAX_FFEOPT_TAPS);
+    gRequireTapSpacing(*this);
     RequireImpulseFits(npre + npos + 1, "its impulse response");
     mTapCount = npre + npos + 1;
     mTaps.assign(size_t(mTapCount), 0.0);
@@ -96,14 +97,14 @@ bool TFFEOpt::Setup()
     const std::string stamp = FileStamp(Value(KEY_CHAN));
     if (mSolved && SameSettings() && stamp == mChannelStamp) {
         if (mImpulse.empty())
-            mImpulse = gSpacedTaps(mTaps, mSamplesPerUI);
+            mImpulse = gSpacedTaps(mTaps, mSamplesPerBit);
         return true;
     }
     mSolved = false;
     if (!Optimise())
         return false;
-    mSamplesPerUI = SamplesPerUI();
-    mImpulse = gSpacedTaps(mTaps, mSamplesPerUI);
+    mSamplesPerBit = SamplesPerBit();
+    mImpulse = gSpacedTaps(mTaps, mSamplesPerBit);
     mChannelStamp = stamp;
     mSolved = true;
     KeepSettings();

@@ -35,7 +35,7 @@ private:
     std::vector<double> mTaps;
     // The solution of the last Setup and what it came from.
     bool mSolved = false;
-    int mSamplesPerUI = 0;
+    double mSamplesPerBit = 0.0;
     std::string mChannelStamp;
 };
 

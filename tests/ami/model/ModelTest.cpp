@@ -12,6 +12,7 @@
 
 #include "ami/FakeStages.h"
 #include "common/TempDir.h"
+#include "ami/model/OwnTiming.h"
 #include "ami/model/TAMIModel.h"
 #include "ami/model/TStageRegistry.h"
 #include "ami/param/TAMIParam.h"
@@ -271,6 +272,78 @@ TEST(Model, UnusableTimingFailsInitAndGetWave)
             }
         }
     }
+}
+
+// A sample interval or bit time of the model's own is warned at Init, naming both values and what
+// the chain then does; one within the rounding of a six-digit text, or none, is not.
+TEST(Model, OwnTimingOtherThanTheHostsIsWarnedNamingBoth)
+{
+    struct TCase {
+        const char* what;
+        double sampleInterval;  // AMI_Init's
+        double bitTime;
+        const char* items;
+        std::vector<std::string> parts;  // of the one warning; none when empty
+    };
+    const std::vector<TCase> cases = {
+        {"a bit time half the host's", 1e-12, 32e-12, "(MDL_BIT_TIME 16e-12)",
+         {"W MDL_BIT_TIME 1.6e-11 s is not AMI_Init's bit_time 3.2e-11 s: the stages take a sample "
+          "every 1e-12 s and a bit every 1.6e-11 s (16 samples per bit; the host lays its bits and "
+          "clock arrays at 32). A DFE decides 2 times per bit of the host; the clock times "
+          "without room in the host's arrays (a block's bits + 1) are dropped. Leave MDL_BIT_TIME "
+          "out to run at the host's timing.\n"}},
+        {"a sample interval twice the host's", 1e-12, 32e-12, "(MDL_SAMP_INT 2e-12)",
+         {"W MDL_SAMP_INT 2e-12 s is not AMI_Init's sample_interval 1e-12 s",
+          "(16 samples per bit; the host lays its bits and clock arrays at 32)",
+          "every frequency of the chain acts at 2 times its value (1 GHz at 2 GHz)",
+          "a DFE's clock times count 2e-12 s for each 1e-12 s of the host's",
+          "A DFE decides 2 times per bit of the host; the clock times without room in the host's "
+          "arrays (a block's bits + 1) are dropped. Leave MDL_SAMP_INT out"}},
+        {"a sample interval half the host's", 2e-12, 64e-12, "(MDL_SAMP_INT 1e-12)",
+         {"(64 samples per bit; the host lays its bits and clock arrays at 32)",
+          "acts at 0.5 times its value (1 GHz at 0.5 GHz)",
+          "A DFE decides 0.5 times per bit of the host; the host receives fewer clock times than "
+          "bits."}},
+        {"both scaled alike", 1e-12, 32e-12, "(MDL_SAMP_INT 2e-12)(MDL_BIT_TIME 64e-12)",
+         {"W MDL_SAMP_INT 2e-12 s is not AMI_Init's sample_interval 1e-12 s and MDL_BIT_TIME "
+          "6.4e-11 s is not AMI_Init's bit_time 3.2e-11 s",
+          "(32 samples per bit; the host lays its bits and clock arrays at 32). On the host's",
+          "of the host's. Leave MDL_SAMP_INT and MDL_BIT_TIME out"}},
+        {"standing in for a bit time of none", 1e-12, 0.0, "(MDL_BIT_TIME 32e-12)",
+         {"W MDL_BIT_TIME 3.2e-11 s stands in for AMI_Init's bit_time 0, which is none"}},
+        {"the host's values written out", 1e-12, 32e-12,
+         "(MDL_SAMP_INT 1e-12)(MDL_BIT_TIME 3.2e-11)", {}},
+        {"within six digits", 1.0000004e-12, 32.000001e-12,
+         "(MDL_SAMP_INT 1e-12)(MDL_BIT_TIME 3.2e-11)", {}},
+        {"none", 6.25e-11 / 32, 6.25e-11, "", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto model = Build(std::string("(m (MDL_SUB_MODS XLIN)(XLIN_TAPS 2)") + c.items + ")",
+                           c.sampleInterval, c.bitTime);
+        std::vector<double> matrix = {1, 0};
+        std::ostringstream capture;
+        TLogger::Instance().SetSecondStream(&capture);
+        char params[] = "(m)";
+        const int init = model->Init(matrix.data(), 2, 0, c.sampleInterval, c.bitTime, params,
+                                     nullptr, nullptr);
+        TLogger::Instance().SetSecondStream(nullptr);
+        EXPECT_EQ(init, 1) << capture.str();
+        const std::string log = capture.str();
+        const std::size_t first = log.find("W MDL_");
+        if (c.parts.empty()) {
+            EXPECT_EQ(first, std::string::npos) << log;
+            continue;
+        }
+        EXPECT_EQ(log.find("W MDL_", first + 1), std::string::npos) << log;  // once
+        for (const std::string& part : c.parts)
+            EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+    }
+    // The older build's model writes the clock times itself, at the host's bits.
+    EXPECT_NE(gOwnTimingWarning({1e-12, 1e-12}, {16e-12, 32e-12}, true)
+                  .find("A DFE decides 2 times per bit of the host; the model writes the clock "
+                        "times at the host's bits."),
+              std::string::npos);
 }
 
 TEST(Model, ImpulseMatrixOfNoRowsIsRefusedNamingIt)
