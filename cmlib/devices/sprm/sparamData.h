@@ -89,15 +89,26 @@ enum { SPARAM_INTERP_NONE = 0, SPARAM_INTERP_AUTO = 1, SPARAM_INTERP_LOG = 2 };
 // data), at least one point, ascending non-negative frequencies and finite values. Reference
 // impedances of a CITIfile outside [1, 200) ohm, and of a Touchstone file at or below 0, become
 // 50 ohm with a notice. The lower triangle is replaced by the upper one (a notice when they
-// differ by more than the tolerance). Data without a 0 Hz point are extended to it
-// (sparamExtendToDc), the elements' bulk delays are set (sparamBulkDelays), the grid form built
-// (sparamBuildGrid), and a notice tells when the data's step is too coarse for their responses
-// (sparamWindowCheck). Data whose gain exceeds 1 by more than a thousandth give a NOT_PASSIVE
-// notice. 0, or 4003 with the cause in cause (the reader's refusal without the path it begins
-// with, or the block's own: a missing file, data that are not S-parameters, an entry beyond
-// SPARAM_MAX_ENTRY, frequencies that do not rise).
+// differ by more than the tolerance), and the data carried to 50 ohm (sparamChooseReference).
+// Data without a 0 Hz point are extended to it (sparamExtendToDc), the elements' bulk delays are
+// set (sparamBulkDelays), the grid form built (sparamBuildGrid), and a notice tells when the
+// data's step is too coarse for their responses (sparamWindowCheck). Data whose gain exceeds 1 by
+// more than a thousandth give a NOT_PASSIVE notice. 0, or 4003 with the cause in cause (the
+// reader's refusal without the path it begins with, or the block's own: a missing file, data that
+// are not S-parameters, an entry beyond SPARAM_MAX_ENTRY, frequencies that do not rise).
 int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices,
                std::string* cause = nullptr);
+
+// The data as they are in the references to (ohm per port, power waves) from their ports' refZ,
+// into points (n x n, row-major, the upper triangle serving both halves); false where I - R S is
+// singular or a value not finite or beyond SPARAM_MAX_ENTRY.
+bool sparamRenormalised(const SparamData& data, const std::vector<double>& to,
+                        std::vector<std::vector<double>>& points);
+// Carries the data to 50 ohm at every port (refZ 50), unless their reflections (the energy of the
+// diagonal over the points) are smaller in the file's own references or they cannot be carried:
+// the block's convolution is exact where each entry is one path, which the network is in the
+// reference it is matched to. Whether the data were carried.
+bool sparamChooseReference(SparamData& data);
 
 // The most points a resampled grid of these data may have.
 int sparamMostResampledPoints(const SparamData& data);
