@@ -41,6 +41,11 @@ struct SparamData {
     double gain = 0.0;        // largest singular value of S over the points read (sparamRead)
     double gainFreq = 0.0;    // where it is, GHz
     double weightScale = 1.0; // the factor sparamLimitGain put on every weight when out of rounds
+    // The weights' gain that factor brought down and where it was (GHz), and the largest change it
+    // made to an entry's level (the sum of its weights), of entry (levelRow, levelColumn) from 1.
+    double scaledGain = 0.0, scaledAt = 0.0;
+    double levelChange = 0.0;
+    int levelRow = 0, levelColumn = 0;
 
     SparamElement& at(int i, int j) { return elements[size_t(i) * size_t(portCount) + size_t(j)]; }
     const SparamElement& at(int i, int j) const
@@ -62,6 +67,7 @@ struct SparamNotice {
         ZERO_HZ_GUESS = 4012,
         SETTING = 4013,
         GRID_FALLBACK = 4014,
+        LEVELS_SCALED = 4015,
     };
     int code;
     int a, b;     // port (REF_REPLACED); row and column from 1 (NOT_RECIPROCAL, WINDOW_SHORT)
@@ -77,6 +83,10 @@ constexpr double SPARAM_MAX_ENTRY = 1e6;
 // entries together (16384 for a 2-port, 4096 for a 4-port, 1024 for an 8-port).
 constexpr int SPARAM_MAX_RESAMPLED_POINTS = 1 << 14;
 constexpr int SPARAM_MAX_RESAMPLED_VALUES = 1 << 16;
+
+// Largest change of an entry's level (the sum of its weights) by the gain limit that passes
+// without a warning: 0.05 mV of a 1 V step through 50 ohm.
+constexpr double SPARAM_LEVEL_TOLERANCE = 1e-4;
 
 // Largest |S_ij - S_ji| over the data that passes without a warning.
 constexpr double SPARAM_RECIPROCITY_TOLERANCE = 0.01;
@@ -140,12 +150,19 @@ double sparamMatrixGain(const std::complex<double>* S, int n);
 // Brings the weights' gain within bound (1 + SPARAM_GAIN_SLACK): bins of their response above it
 // scaled down to it, the weights that moved before time 0 folded back (their sums kept), at most
 // maxRounds times (and at most 2^25 / ((N + 1) n^3) times, 8 at least, ending early when eight
-// rounds bring the excess down by less than a thousandth); then, when still above, every weight
-// scaled by bound / their gain (the factor into weightScale). The rounds taken (0: already
+// rounds bring the excess down by less than a thousandth); then, when still above, the least blend
+// h'[t] = (1 - a) h[t] + a h[t - 1] of every weight that brings each bin within it (a gain from 1
+// at DC to 1 - 2a at the band edge, which keeps the levels) or, where no blend does (an excess at
+// or near DC), every weight scaled by bound / their gain (the factor into weightScale, the largest
+// change of an entry's level into levelChange). The rounds taken (0: already
 // within), or -1 when the rounds did not reach the bound, or without memory. Upper triangle only
 // (j >= i).
 constexpr double SPARAM_GAIN_SLACK = 1e-6;
 int sparamLimitGain(SparamData& data, double bound, int maxRounds);
+// A LEVELS_SCALED notice naming the file, the gain the weights reached and where, the factor and
+// the entry whose level moved most, when sparamLimitGain moved a level by more than
+// SPARAM_LEVEL_TOLERANCE; false then.
+bool sparamLevelCheck(const SparamData& data, std::vector<SparamNotice>& notices, const std::string& path);
 
 // The window, uniform grid and band-edge value the impulse step uses for element (i, j): the
 // spectrum pairs 0 .. N (real, imaginary interleaved, 2N + 2 values).

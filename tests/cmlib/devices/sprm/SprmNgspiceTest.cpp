@@ -681,6 +681,40 @@ TEST_F(TSprmDeck, ElementsInOtherReferences)
             elementsBesideNgspice(tmp.Path(), g, refs, [&](const std::string& t, TWave* w) { return run(t, w); });
 }
 
+// Lossless lines of 1.234 ns every 100 MHz beside the T lines they were written from: a matched
+// one written in 50 and 75 ohm, one of 100 ohm in 50, 75, and 40 and 60 ohm. AC within 2e-3, a
+// step's levels within 0.5 mV (away from the edges: from 0.2 ns before an edge's start, where the
+// data's 20 GHz band rings, to 0.5 ns after its end), and nothing warned (the responses' gain is
+// brought within 1 without scaling their levels). Before, the 100 ohm line sat 0.72 mV low at port 2
+// from 4 to 6 ns (every weight scaled by 0.99946 in silence), in 40 and 60 ohm 0.59 mV; the
+// matched line in 75 ohm showed a spike of 12.4 mV at port 1 at twice its delay.
+TEST_F(TSprmDeck, LosslessLinesKeepTheirLevels)
+{
+    makeInputs(tmp.Path(), {"lines"});
+    std::vector<double> round;
+    for (int k = 1; k < 14; ++k)
+        round.push_back(k * 1.234e-9);
+    const std::vector<TBeside> rows = {
+        {"ln_m1234_r50.s2p", tline(50, 1.234e-9), {1.234e-9}, true},
+        {"ln_m1234_r75.s2p", tline(50, 1.234e-9), {1.234e-9}, true},
+        {"ln_z100_r50.s2p", tline(100, 1.234e-9), round, true},
+        {"ln_z100_r75.s2p", tline(100, 1.234e-9), round, true},
+        {"ln_z100_r40_60.s2p", tline(100, 1.234e-9), round, true},
+    };
+    std::string output;
+    const std::vector<TCloseness> close =
+        besideNgspice(rows, 1e8, 20e9, [&](const std::string& t, TWave* w) { return run(t, w); }, output, 0.1e-9);
+    EXPECT_EQ(output.find("[W"), std::string::npos) << output;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(rows[k].file);
+        EXPECT_LT(close[k].ac, 2e-3);
+        EXPECT_LT(close[k].before, 0.5e-3);
+        EXPECT_LT(close[k].after, 0.5e-3);
+        std::printf("%s: AC within %.3g; a step's levels within %.3g mV before 10 ns and %.3g mV after\n",
+                    rows[k].file.c_str(), close[k].ac, close[k].before * 1e3, close[k].after * 1e3);
+    }
+}
+
 // The cable without its 0 Hz row under every "NG_SPARAM_INTERP" setting: AC below the first point
 // follows the same file with its row (S21 within 0.005 from 1 to 70 MHz) and a step settles
 // within 0.5 % of it. Before, only the first point's real part was held below it: |S21| 0.153 at

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the Touchstone inputs of the S-parameter block's simulator tests with scikit-rf.
 
-usage: make_sparam_inputs.py FOLDER [elements [references]]
+usage: make_sparam_inputs.py FOLDER [elements [references] | lines]
 r25.s2p     series 25 ohm between two 50 ohm ports (S11 = S22 = 0.2, S21 = S12 = 0.8), 0-20 GHz
 match.s2p   S = 0, 0-20 GHz
 match250.s2p  S = 0, 0-250 GHz (impulse interval 2 ps)
@@ -45,6 +45,9 @@ z75on, z75off  lossless 75 ohm lines of half those delays
 paths       S21 = S12 = 0.6 e^(-jw on) + 0.3 e^(-jw 2 off)
 and with "references" each also in the references of 25, 75 and 100 ohm and 40 ohm at port 1 and 60
 ohm at port 2 (a Touchstone 2 file with [Reference]), named el_NAME_GRID_r25 ... el_NAME_GRID_r40_60.
+With "lines", lossless lines of 1.234 ns every 100 MHz to 20 GHz: ln_m1234_r50 and ln_m1234_r75 a
+matched one written in 50 and 75 ohm, ln_z100_r50, ln_z100_r75 and ln_z100_r40_60 one of 100 ohm in
+50, 75 and 40 and 60 ohm.
 """
 import sys
 import warnings
@@ -195,10 +198,25 @@ def write_elements(folder, references):
                                      f, renormalized(s, (50, 50), refs), refs)
 
 
+def write_lines(folder):
+    """Lossless lines of 1.234 ns on a 100 MHz grid to 20 GHz in several references."""
+    f = np.arange(201) * 1e8
+    matched = np.zeros((len(f), 2, 2), complex)
+    matched[:, 0, 1] = matched[:, 1, 0] = np.exp(-2j * np.pi * f * 1.234e-9)
+    for name, s, references in (("m1234", matched, ((50, 50), (75, 75))),
+                                ("z100", mismatched(f, 100.0, 1.234e-9), ((50, 50), (75, 75), (40, 60)))):
+        for refs in references:
+            write_referenced("%s/ln_%s_r%s.s2p" % (folder, name, "_".join(map(str, sorted(set(refs))))), f,
+                             renormalized(s, (50, 50), refs), refs)
+
+
 def main():
     folder = sys.argv[1]
     if sys.argv[2:3] == ["elements"]:
         write_elements(folder, sys.argv[3:] == ["references"])
+        return
+    if sys.argv[2:] == ["lines"]:
+        write_lines(folder)
         return
     freq = rf.Frequency(0, 20, 401, "GHz")
     f = freq.f
