@@ -23,7 +23,6 @@ struct SparamElement {
     std::vector<double> response;
     int split = 0;
     int continuedBy = 0;  // what continues the points: 0 the line, else the prediction's order
-                          // (negative: a prediction not plainly better than the line)
     double shift = 0.0;
 };
 
@@ -288,8 +287,8 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
                        const std::string& path = std::string());
 
 // S_ij at f GHz for the AC analysis. In the grid form sparamGridValue (at the points, the data;
-// above fmax its continuation by a prediction plainly better than the line (a millionth of its
-// error on the last points), up to a tenth of its Q points beyond and held from there; other
+// above fmax its continuation where a prediction continues it (one that predicts the last points
+// better than the line), up to a tenth of its Q points beyond and held from there; other
 // elements follow the line below); otherwise linear between the
 // data points (sparamBetween) and above the last point its
 // magnitude and unwrapped phase along the line through the last two points (the magnitude within
