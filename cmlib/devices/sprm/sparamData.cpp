@@ -307,7 +307,8 @@ int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNoti
     sparamExtendToDc(data, path, &notices);
     sparamBulkDelays(data);
     sparamBuildGrid(data, path, &notices);
-    sparamWindowCheck(data, notices, path);
+    if (sparamWindowCheck(data, notices, path))
+        sparamTailCheck(data, notices, path);
     return 0;
 }
 

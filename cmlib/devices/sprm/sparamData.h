@@ -101,10 +101,11 @@ enum { SPARAM_INTERP_NONE = 0, SPARAM_INTERP_AUTO = 1, SPARAM_INTERP_LOG = 2 };
 // differ by more than the tolerance), and the data carried to 50 ohm (sparamChooseReference).
 // Data without a 0 Hz point are extended to it (sparamExtendToDc), the elements' bulk delays are
 // set (sparamBulkDelays), the grid form built (sparamBuildGrid), and a notice tells when the
-// data's step is too coarse for their responses (sparamWindowCheck). Data whose gain exceeds 1 by
-// more than a thousandth give a NOT_PASSIVE notice. 0, or 4003 with the cause in cause (the
-// reader's refusal without the path it begins with, or the block's own: a missing file, data that
-// are not S-parameters, an entry beyond SPARAM_MAX_ENTRY, frequencies that do not rise).
+// data's step is too coarse for their responses (sparamWindowCheck, then sparamTailCheck). Data
+// whose gain exceeds 1 by more than a thousandth give a NOT_PASSIVE notice. 0, or 4003 with the
+// cause in cause (the reader's refusal without the path it begins with, or the block's own: a
+// missing file, data that are not S-parameters, an entry beyond SPARAM_MAX_ENTRY, frequencies that
+// do not rise).
 int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices,
                std::string* cause = nullptr);
 
@@ -285,6 +286,16 @@ void sparamBelowFirst(const SparamData& data, int i, int j, double f, double& re
 // grid times the elements would exceed 2^25 bins.
 bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notices,
                        const std::string& path = std::string());
+
+// Data in the grid form: whether each element's response has died out where its window is split.
+// One that still falls steadily there (three means of 9 samples before the split of one sign,
+// each at most 0.8 of the one before, the two falls within a factor 2) has its tail beyond
+// the split, extrapolated, read as times before 0; more than 1e-3 of a step (which AC between
+// the points and the transient's levels are then off by about twice and once) gives a
+// WINDOW_SHORT notice (the element with the most, the time constant, the step that leaves 5e-4)
+// and false.
+bool sparamTailCheck(const SparamData& data, std::vector<SparamNotice>& notices,
+                     const std::string& path = std::string());
 
 // S_ij at f GHz for the AC analysis. In the grid form sparamGridValue (at the points, the data;
 // above fmax its continuation where a prediction continues it (one that predicts the last points

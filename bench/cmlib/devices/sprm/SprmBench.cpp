@@ -3,7 +3,7 @@
 // history convolution direct (method 1) or partitioned (method 2), once per accepted grid point;
 // beside it the cost of the direct sums at every call; the impulse responses (the grid form of
 // data on a uniform grid from 0 Hz, and the interpolation other data take); the bulk delays, the
-// grid form, the window check and the choice of reference of the read; and sprm4 in a
+// grid form, the window checks and the choice of reference of the read; and sprm4 in a
 // transient run of the real simulator (libngspice with the deliverable registered by "codemodel").
 
 #include "cmlib/devices/sprm/sparamNetwork.h"
@@ -121,7 +121,7 @@ void BM_SprmImpulses(benchmark::State& state)
 }
 
 // The data's preparation after the read: the elements' bulk delays, their grid form and the
-// check of the time window of the data's step.
+// checks of the time window of the data's step.
 void BM_SprmBulkDelaysAndWindow(benchmark::State& state)
 {
     SparamData d = network(int(state.range(0)));
@@ -130,7 +130,7 @@ void BM_SprmBulkDelaysAndWindow(benchmark::State& state)
         sparamBulkDelays(d);
         sparamBuildGrid(d);
         notices.clear();
-        benchmark::DoNotOptimize(sparamWindowCheck(d, notices));
+        benchmark::DoNotOptimize(sparamWindowCheck(d, notices) && sparamTailCheck(d, notices));
     }
 }
 

@@ -715,6 +715,56 @@ TEST_F(TSprmDeck, LosslessLinesKeepTheirLevels)
     }
 }
 
+// Data on coarse grids, between and beyond their points: a 100 ohm line of 0.05 ns every 1 GHz to
+// 20 GHz (its last point on a zero of S11) and to 16 GHz, AC within 2e-3 up to half a step beyond
+// the last point and a step's levels within 0.5 mV of the T line; a 5 pF shunt (125 ps through the
+// ports) every 1 GHz to 20 GHz, whose response has not died out where its window is split, warned
+// once per run with the step that holds it, and every 800 MHz (within that step) within the same
+// bounds of the capacitor, not warned. Before, the line's S11 was held at 0 beyond 20 GHz (0.059 off
+// at 20.25 GHz) and the shunt's AC between the points was 4.8e-3 off and its level 1.8 mV, silently.
+TEST_F(TSprmDeck, CoarseDataBetweenAndBeyondThePoints)
+{
+    makeInputs(tmp.Path(), {"coarse"});
+    std::vector<double> round;  // the echoes down to 1e-5 of the step
+    for (int k = 1; k < 6; ++k)
+        round.push_back(k * 0.05e-9);
+    const std::string shunt = "c{n} a{n} 0 5p\nrx{n} a{n} b{n} 1e-6\n";
+    struct Deck {
+        double step, top;
+        std::vector<TBeside> rows;
+        bool warned;  // the first row warned
+    };
+    const Deck decks[] = {
+        {1e9, 20e9, {{"co_shunt5p_1g_20.s2p", shunt, {0.0}, true}, {"co_short_1g_20.s2p", tline(100, 0.05e-9), round, true}}, true},
+        {1e9, 16e9, {{"co_short_1g_16.s2p", tline(100, 0.05e-9), round, true}}, false},
+        {8e8, 20e9, {{"co_shunt5p_800m_20.s2p", shunt, {0.0}, true}}, false},
+    };
+    for (const Deck& d : decks) {
+        std::string output;
+        const std::vector<TCloseness> close =
+            besideNgspice(d.rows, d.step, d.top, [&](const std::string& t, TWave* w) { return run(t, w); }, output);
+        const std::string warning = "[W4009] S-parameter file " + d.rows[0].file +
+                                    ": S11 outlasts the 1 ns window of its 1000 MHz step: its response still falls";
+        size_t warnings = 0, found = 0;
+        for (size_t at = output.find("[W"); at != std::string::npos; at = output.find("[W", at + 1))
+            ++warnings;
+        for (size_t at = output.find(warning); at != std::string::npos; at = output.find(warning, at + 1))
+            ++found;
+        EXPECT_EQ(warnings, d.warned ? 3u : 0u) << output;  // one for each of the three runs
+        EXPECT_EQ(found, warnings) << output;
+        for (size_t k = 0; k < d.rows.size(); ++k) {
+            SCOPED_TRACE(d.rows[k].file);
+            if (!(d.warned && k == 0)) {
+                EXPECT_LT(close[k].ac, 2e-3);
+                EXPECT_LT(close[k].before, 0.5e-3);
+                EXPECT_LT(close[k].after, 0.5e-3);
+            }
+            std::printf("%s: AC within %.3g; a step's levels within %.3g mV before %g ns and %.3g mV after\n",
+                        d.rows[k].file.c_str(), close[k].ac, close[k].before * 1e3, 1e9 / d.step, close[k].after * 1e3);
+        }
+    }
+}
+
 // The cable without its 0 Hz row under every "NG_SPARAM_INTERP" setting: AC below the first point
 // follows the same file with its row (S21 within 0.005 from 1 to 70 MHz) and a step settles
 // within 0.5 % of it. Before, only the first point's real part was held below it: |S21| 0.153 at

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the Touchstone inputs of the S-parameter block's simulator tests with scikit-rf.
 
-usage: make_sparam_inputs.py FOLDER [elements [references] | lines]
+usage: make_sparam_inputs.py FOLDER [elements [references] | lines | coarse]
 r25.s2p     series 25 ohm between two 50 ohm ports (S11 = S22 = 0.2, S21 = S12 = 0.8), 0-20 GHz
 match.s2p   S = 0, 0-20 GHz
 match250.s2p  S = 0, 0-250 GHz (impulse interval 2 ps)
@@ -47,7 +47,9 @@ and with "references" each also in the references of 25, 75 and 100 ohm and 40 o
 ohm at port 2 (a Touchstone 2 file with [Reference]), named el_NAME_GRID_r25 ... el_NAME_GRID_r40_60.
 With "lines", lossless lines of 1.234 ns every 100 MHz to 20 GHz: ln_m1234_r50 and ln_m1234_r75 a
 matched one written in 50 and 75 ohm, ln_z100_r50, ln_z100_r75 and ln_z100_r40_60 one of 100 ohm in
-50, 75 and 40 and 60 ohm.
+50, 75 and 40 and 60 ohm. With "coarse", co_shunt5p_1g_20 and co_shunt5p_800m_20 a shunt 5 pF every
+1 GHz and 800 MHz to 20 GHz, co_short_1g_20 and co_short_1g_16 a 100 ohm line of 0.05 ns every 1 GHz
+to 20 and 16 GHz.
 """
 import sys
 import warnings
@@ -210,6 +212,15 @@ def write_lines(folder):
                              renormalized(s, (50, 50), refs), refs)
 
 
+def write_coarse(folder):
+    """Data on 1 GHz and 800 MHz grids: a 5 pF shunt and a 100 ohm line of 0.05 ns."""
+    for name, step, top, s in (("shunt5p_1g_20", 1e9, 20e9, "c"), ("shunt5p_800m_20", 8e8, 20e9, "c"),
+                               ("short_1g_20", 1e9, 20e9, "t"), ("short_1g_16", 1e9, 16e9, "t")):
+        f = np.arange(int(round(top / step)) + 1) * step
+        s = chain(f, 1, 0, 2j * np.pi * f * 5e-12, 1) if s == "c" else mismatched(f, 100.0, 0.05e-9)
+        write_referenced("%s/co_%s.s2p" % (folder, name), f, s, (50, 50))
+
+
 def main():
     folder = sys.argv[1]
     if sys.argv[2:3] == ["elements"]:
@@ -217,6 +228,9 @@ def main():
         return
     if sys.argv[2:] == ["lines"]:
         write_lines(folder)
+        return
+    if sys.argv[2:] == ["coarse"]:
+        write_coarse(folder)
         return
     freq = rf.Frequency(0, 20, 401, "GHz")
     f = freq.f
