@@ -59,7 +59,8 @@ const char* sprmMessage(cmContext* ctx, int code)
     case 4011:
     case 4012:
     case 4013:
-    case 4014: text = "%s"; break;
+    case 4014:
+    case 4015: text = "%s"; break;
     default: return cmMessage(ctx, code);
     }
     return cmMessageText(ctx, text);
@@ -196,6 +197,11 @@ bool transientSetup(cmContext* ctx, TSparamBlock* rec, double t)
         !rec->engine.Setup(m.data, rec->volts.data(), t)) {
         fatal(ctx, 4005);
         return false;
+    }
+    if (!m.impulseNoticesReported) {
+        m.impulseNoticesReported = true;
+        for (const SparamNotice& w : m.impulseNotices)
+            cmReport(ctx, CM_WARNING, w.code, sprmMessage, w.text.c_str());
     }
     rec->tran.Set(rec->engine.Conductance().data());
     const double half = rec->engine.Interval() / 2.0;

@@ -295,6 +295,7 @@ int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNoti
     if (cause)
         cause->clear();
     makeReciprocal(data, notices);
+    sparamChooseReference(data);
     int at = 0;
     data.gain = sparamDataGain(data, &at);
     data.gainFreq = data.freq[size_t(at)];
@@ -306,7 +307,8 @@ int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNoti
     sparamExtendToDc(data, path, &notices);
     sparamBulkDelays(data);
     sparamBuildGrid(data, path, &notices);
-    sparamWindowCheck(data, notices, path);
+    if (sparamWindowCheck(data, notices, path))
+        sparamTailCheck(data, notices, path);
     return 0;
 }
 

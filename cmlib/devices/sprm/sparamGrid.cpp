@@ -112,14 +112,13 @@ bool predictOn(const C* S, int last, int p, int Q, C* out)
 
 // Q points that continue S[0 .. K] beyond it: of the line and the predictions of orders 1, 2, 4
 // and 8, the one that best predicts the last few points from those before them (model: 0 for
-// the line, else the order; negated when the prediction is not a millionth of the line's error,
-// the data not plainly a sum of delayed paths); magnitudes held within max(1, the largest of S).
+// the line, else the order); magnitudes held within max(1, the largest of S).
 std::vector<C> continuation(const std::vector<C>& S, int Q, int& model)
 {
     const int K = int(S.size()) - 1, held = std::min(8, std::max(2, K / 4));
     std::vector<C> trial(static_cast<size_t>(held));
     int best = 0;  // 0: the line, else the order
-    double bestError = HUGE_VAL, lineError = HUGE_VAL;
+    double bestError = HUGE_VAL;
     for (int order : {0, 1, 2, 4, 8}) {
         const bool done = order == 0 ? (lineOn(S.data(), K - held, held, trial.data()), true)
                                      : predictOn(S.data(), K - held, order, held, trial.data());
@@ -128,8 +127,6 @@ std::vector<C> continuation(const std::vector<C>& S, int Q, int& model)
         double e = 0.0;
         for (int q = 0; q < held; ++q)
             e += std::norm(trial[size_t(q)] - S[size_t(K - held + 1 + q)]);
-        if (order == 0)
-            lineError = e;
         if (e < bestError) {
             bestError = e;
             best = order;
@@ -140,7 +137,7 @@ std::vector<C> continuation(const std::vector<C>& S, int Q, int& model)
         lineOn(S.data(), K, Q, out.data());
         best = 0;
     }
-    model = best > 0 && !(bestError <= 1e-6 * lineError) ? -best : best;
+    model = best;
     double largest = 1.0;
     for (const C& v : S)
         largest = std::max(largest, std::abs(v));

@@ -602,3 +602,128 @@ TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
         std::printf("%s every %g GHz: %s\n", c.name.c_str(), c.step, notices[0].text.c_str());
     }
 }
+
+// A quarter and half a step beyond the last point, each entry against the element its data were
+// written from: lines and paths as written and as measured (a noise of some 1e-4 and 1e-3 in each
+// part), a 100 ohm line of 0.05 ns whose last point (20 GHz) falls on a zero of S11, and lumped
+// elements. The grid form's continuation serves wherever a prediction continues the data better
+// than the line in magnitude and phase; before, only where it was a millionth of the line's error:
+// the 0.05 ns line's S11 was held at 0 (0.059 off at 20.25 GHz), measured lines and paths followed
+// the line (0.44 and 0.15 off).
+TEST(SparamGrid, ValuesBeyondTheLastPoint)
+{
+    const double w = 2.0 * kPi;
+    struct Case {
+        std::string name;
+        double step, top, noisy, bound;  // noisy: the noise's scale (1 for some 1e-4)
+        std::function<C(int, int, double)> s;
+    };
+    auto line = [](double z, double tau) { return [=](int i, int j, double f) { return mismatched(i, j, f, z, tau); }; };
+    auto paths = [](int i, int j, double f) { return i == j ? C() : 0.6 * delay(f, 2.25) + 0.3 * delay(f, 4.2625); };
+    auto shunt = [=](double pF) {
+        return [=](int i, int j, double f) { return fromChain(i, j, 1.0, 0.0, C(0, w * f * pF * 1e-3), 1.0); };
+    };
+    const std::vector<Case> cases = {
+        {"100 ohm, 0.05 ns, to 20 GHz", 1.0, 20.0, 0.0, 2e-3, line(100.0, 0.05)},
+        {"100 ohm, 0.05 ns, to 16 GHz", 1.0, 16.0, 0.0, 2e-3, line(100.0, 0.05)},
+        {"75 ohm, 1.1625 ns", 0.1, 20.0, 0.0, 2e-3, line(75.0, 1.1625)},
+        {"two paths", 0.01, 20.0, 0.0, 2e-3, paths},
+        {"shunt 1 pF", 1.0, 16.0, 0.0, 2e-3, shunt(1.0)},
+        {"shunt 5 pF", 1.0, 20.0, 0.0, 2e-3, shunt(5.0)},
+        {"series 1 nH", 1.0, 16.0, 0.0, 2e-3,
+         [=](int i, int j, double f) { return fromChain(i, j, 1.0, C(0, w * f), 0.0, 1.0); }},
+        {"75 ohm, 1.1625 ns, measured", 0.1, 20.0, 1.0, 1e-3, line(75.0, 1.1625)},
+        {"75 ohm, 1.1625 ns, measured roughly", 0.1, 20.0, 10.0, 4e-3, line(75.0, 1.1625)},
+        {"75 ohm, 0.1 ns, measured roughly", 1.0, 16.0, 10.0, 4e-3, line(75.0, 0.1)},
+        {"two paths, measured roughly", 0.01, 20.0, 10.0, 4e-3, paths},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int K = int(std::round(c.top / c.step));
+        SparamData d = network(2, grid(0.0, c.step, K + 1), [&](int i, int j, double f) {
+            const C v = c.s(i, j, f) + c.noisy * noise(i, j, f);
+            return f == 0.0 ? C(v.real()) : v;
+        });
+        ASSERT_TRUE(sparamBuildGrid(d));
+        double worst = 0.0;
+        for (int i = 0; i < 2; ++i)
+            for (int j = i; j < 2; ++j)
+                for (double x : {0.25, 0.5}) {
+                    const double f = c.top + x * c.step;
+                    worst = std::max(worst, std::abs(value(d, i, j, f) - c.s(i, j, f)));
+                }
+        std::printf("%-40s beyond the last point within %.3g\n", c.name.c_str(), worst);
+        EXPECT_LT(worst, c.bound);
+    }
+}
+
+// A response that still falls where the grid form splits its window: a 5 pF shunt's (125 ps
+// through the ports) on a 1 GHz grid is warned, naming the entry, its time constant and a step
+// that holds it (the same shunt on that step lies within 2e-3 of it between the points); a
+// 1 pF shunt, a 1 nH series, lines and paths, as written and as measured, on every grid, are not.
+// Before, the 5 pF shunt's AC between the points was 4.8e-3 off (to 20 GHz) and 8.0e-3 (to 16
+// GHz), its step's level 1.8 and 2.4 mV, without a word.
+TEST(SparamGrid, TailsCutByTheWindowAreWarned)
+{
+    const double w = 2.0 * kPi;
+    struct Case {
+        std::string name;
+        double step, top, noisy;
+        std::function<C(int, int, double)> s;
+        const char* warned;  // a part of the notice, or null for none
+        bool between = false;  // AC between the points checked against the element
+    };
+    auto shunt = [=](double pF) {
+        return [=](int i, int j, double f) { return fromChain(i, j, 1.0, 0.0, C(0, w * f * pF * 1e-3), 1.0); };
+    };
+    auto line = [](double z, double tau) { return [=](int i, int j, double f) { return mismatched(i, j, f, z, tau); }; };
+    std::vector<Case> cases = {
+        {"shunt 5 pF", 1.0, 20.0, 0.0, shunt(5.0),
+         "S11 outlasts the 1 ns window of its 1000 MHz step: its response still falls (by e in 0.126 ns) where the "
+         "window is cut at 0.75 ns, and the 0.0028 of a step beyond is read as times before 0: AC between the points "
+         "may be some 0.0055 off and the transient's levels 0.0028 of a step; a step of 822 MHz or less holds it."},
+        {"shunt 5 pF", 1.0, 16.0, 0.0, shunt(5.0), "(by e in 0.125 ns) where the window is cut at 0.688 ns, and the 0.0046 of a step"},
+        {"shunt 5 pF", 0.8, 20.0, 0.0, shunt(5.0), nullptr, true},
+        {"shunt 5 pF", 0.75, 16.5, 0.0, shunt(5.0), nullptr, true},
+    };
+    for (auto [step, top] : {std::pair<double, double>{1.0, 16.0}, {0.1, 20.0}, {0.01, 20.0}})
+        for (double noisy : {0.0, 10.0}) {
+            const std::string as = noisy > 0.0 ? ", measured roughly" : "";
+            cases.push_back({"shunt 1 pF" + as, step, top, noisy, shunt(1.0), nullptr});
+            cases.push_back({"series 1 nH" + as, step, top, noisy,
+                             [=](int i, int j, double f) { return fromChain(i, j, 1.0, C(0, w * f), 0.0, 1.0); }, nullptr});
+            cases.push_back({"75 ohm, a fifth of the window" + as, step, top, noisy, line(75.0, 0.2 / step), nullptr});
+            const double first = 0.2 / step, second = 0.41 / step;
+            cases.push_back({"two paths" + as, step, top, noisy, [=](int i, int j, double f) {
+                                 return i == j ? C() : 0.6 * delay(f, first) + 0.3 * delay(f, second);
+                             }, nullptr});
+        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " every " + std::to_string(c.step) + " GHz to " + std::to_string(c.top));
+        const int K = int(std::round(c.top / c.step));
+        SparamData d = network(2, grid(0.0, c.step, K + 1), [&](int i, int j, double f) {
+            const C v = c.s(i, j, f) + c.noisy * noise(i, j, f);
+            return f == 0.0 ? C(v.real()) : v;
+        });
+        ASSERT_TRUE(sparamBuildGrid(d));
+        std::vector<SparamNotice> notices;
+        EXPECT_EQ(sparamTailCheck(d, notices, "shunt.s2p"), c.warned == nullptr);
+        if (c.warned) {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0].code, SparamNotice::WINDOW_SHORT);
+            EXPECT_EQ(notices[0].text.rfind("S-parameter file shunt.s2p: ", 0), 0u) << notices[0].text;
+            EXPECT_NE(notices[0].text.find(c.warned), std::string::npos) << notices[0].text;
+            continue;
+        }
+        EXPECT_TRUE(notices.empty()) << notices[0].text;
+        if (!c.between)
+            continue;
+        double between = 0.0;
+        for (int i = 0; i < 2; ++i)
+            for (int j = i; j < 2; ++j)
+                for (int k = 0; k < K; k += std::max(1, K / 200))
+                    for (double x : {0.25, 0.5})
+                        between = std::max(between, std::abs(value(d, i, j, c.step * (k + x)) - c.s(i, j, c.step * (k + x))));
+        EXPECT_LT(between, 2e-3);
+    }
+}

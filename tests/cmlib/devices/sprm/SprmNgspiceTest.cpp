@@ -475,134 +475,292 @@ TEST_F(TSprmDeck, BetweenThePointsAndAcrossTheWindow)
         << r.output;
 }
 
-// Elements written on grids of 1 GHz, 100 MHz and 10 MHz (make_sparam_inputs.py elements), each
-// beside the ngspice element it was written from in one deck per grid: a series 25 ohm, a shunt
-// 1 pF, a series 1 nH (whose data do not fall to 0 at the band's top), matched and 75 ohm lines
-// whose delays lie on and off the 1 / (2 fmax) samples, and two paths (T lines summed by
-// controlled sources). AC at 999 points between and half a step beyond the data's and at the data's
-// own (every tenth on 10 MHz) within 2e-3 (S11 and S21), and a step's levels within 0.5 mV over 1.6 windows (away from the
-// 0.65 ns after each arrival of an edge), before and after one window; no warning.
-TEST_F(TSprmDeck, ElementsOnThreeGrids)
+namespace {
+
+// A grid of the elements' files (make_sparam_inputs.py elements).
+struct TElementGrid {
+    const char* name;
+    double step, top;  // Hz
+};
+
+const TElementGrid kElementGrids[] = {{"1g", 1e9, 16e9}, {"100m", 1e8, 20e9}, {"10m", 1e7, 20e9}};
+
+// A block's file beside the ngspice element it was written from (its card between nodes aN, fed
+// from the source through 50 ohm, and bN), the times its edges arrive (s) and whether S11 is
+// compared.
+struct TBeside {
+    std::string file, reference;
+    std::vector<double> arrivals;
+    bool reflects;
+};
+
+// How close a block came to its element: AC (the largest of S11 and S21), a step's levels before
+// and after one window.
+struct TCloseness {
+    double ac = 0.0, before = 0.0, after = 0.0;
+};
+
+// The T line card of impedance z and delay td between aN and bN.
+std::string tline(double z, double td)
 {
-    cmhost::TRun made = cmhost::runProgram(
-        {"/usr/bin/python3", std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/sprm/make_sparam_inputs.py", tmp.Path(),
-         "elements"},
-        "", tmp.Path());
+    std::ostringstream o;
+    o.precision(17);
+    o << "t{n} a{n} 0 b{n} 0 z0=" << z << " td=" << td << "\n";
+    return o.str();
+}
+
+// The files of make_sparam_inputs.py's mode (its arguments after the folder) in the folder.
+void makeInputs(const std::string& folder, const std::vector<std::string>& mode)
+{
+    std::vector<std::string> args{"/usr/bin/python3",
+                                  std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/sprm/make_sparam_inputs.py", folder};
+    args.insert(args.end(), mode.begin(), mode.end());
+    cmhost::TRun made = cmhost::runProgram(args, "", folder);
     ASSERT_EQ(made.status, 0) << made.output;
+}
+
+// Each block of rows (data on a grid of step to top, Hz) beside its element in one deck per
+// analysis, run by run: AC at 999 points between and half a step beyond the data's and at the
+// data's own (every tenth above 400), and a step's levels over 1.6 windows away from its edges
+// (from ahead before each arrival to 0.65 ns after it, and the first 0.65 ns), before and after
+// one window. The runs' outputs are added to output.
+std::vector<TCloseness> besideNgspice(const std::vector<TBeside>& rows, double step, double top,
+                                      std::function<cmhost::TRun(const std::string&, TWave*)> run, std::string& output,
+                                      double ahead = 0.0)
+{
+    std::vector<TCloseness> out(rows.size());
+    const double window = 1.0 / step;
+    auto text = [&](const std::string& source, const std::string& analysis) {
+        std::string t = "rows\nv1 s 0 " + source + "\n";
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const TBeside& e = rows[k];
+            std::string card = "rs{n} s p{n} 50\nx{n} p{n} 0 q{n} 0 p{n} q{n} 0 0 m{n}\n.model m{n} sprm2(file=\"" +
+                               e.file + "\")\nrl{n} q{n} 0 50\n";
+            card += e.reflects ? "rr{n} s a{n} 50\n" + e.reference + "rrl{n} b{n} 0 50\n" : e.reference;
+            for (size_t at = card.find("{n}"); at != std::string::npos; at = card.find("{n}"))
+                card.replace(at, 3, std::to_string(k));
+            card.replace(card.find("x" + std::to_string(k) + " "), 1, "a");
+            t += card;
+        }
+        return t + analysis + "\n.end\n";
+    };
+    const int K = int(std::round(top / step)), every = K > 400 ? 10 : 1;
+    std::ostringstream between, at;
+    between << ".ac lin 999 1.234e6 " << top + 0.5 * step;
+    at << ".ac lin " << K / every << " " << every * step << " " << top;
+    for (const std::string& analysis : {between.str(), at.str()}) {
+        TWave w;
+        cmhost::TRun r = run(text("dc 0 ac 1", analysis), &w);
+        EXPECT_EQ(r.status, 0) << r.output;
+        output += r.output;
+        if (w.t.empty()) {
+            ADD_FAILURE() << r.output;
+            return out;
+        }
+        auto value = [&](const std::string& node, size_t q) {
+            return C(w.v.at("v(" + node + ")_REAL")[q], w.v.at("v(" + node + ")_IMAG")[q]);
+        };
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const std::string n = std::to_string(k);
+            for (size_t q = 0; q < w.t.size(); ++q) {
+                double e = std::abs(2.0 * value("q" + n, q) - 2.0 * value("b" + n, q));
+                if (rows[k].reflects)
+                    e = std::max(e, std::abs(2.0 * value("p" + n, q) - 2.0 * value("a" + n, q)));
+                out[k].ac = std::max(out[k].ac, e);
+            }
+        }
+    }
+    TWave w;
+    std::ostringstream tran;
+    tran << ".tran " << (window < 20e-9 ? "5p " : "20p ") << std::max(3e-9, 1.6 * window);
+    cmhost::TRun r = run(text(kStep, tran.str()), &w);
+    EXPECT_EQ(r.status, 0) << r.output;
+    output += r.output;
+    if (w.t.empty()) {
+        ADD_FAILURE() << r.output;
+        return out;
+    }
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const std::string n = std::to_string(k);
+        for (size_t q = 0; q < w.t.size(); ++q) {
+            const double t = w.t[q];
+            bool edge = t < 0.65e-9;
+            for (double arrival : rows[k].arrivals)
+                edge = edge || (t > arrival - ahead && t < arrival + 0.65e-9);
+            if (edge)
+                continue;
+            double e = std::fabs(w.v.at("v(q" + n + ")")[q] - w.v.at("v(b" + n + ")")[q]);
+            if (rows[k].reflects)
+                e = std::max(e, std::fabs(w.v.at("v(p" + n + ")")[q] - w.v.at("v(a" + n + ")")[q]));
+            double& level = t < window ? out[k].before : out[k].after;
+            level = std::max(level, e);
+        }
+    }
+    return out;
+}
+
+// The table of one grid of the elements' files in folder, those of the references named by refs
+// ("" for 50 ohm, "_r75", ...): each element beside the ngspice element it was written from
+// (besideNgspice), AC within 2e-3 (S11 and S21), a step's levels within 0.5 mV; no warning.
+void elementsBesideNgspice(const std::string& folder, const TElementGrid& g, const std::string& refs,
+                           std::function<cmhost::TRun(const std::string&, TWave*)> run)
+{
+    SCOPED_TRACE(std::string(g.name) + (refs.empty() ? " at 50 ohm" : " at" + refs));
     std::map<std::string, std::pair<double, double>> delays;  // on, off per grid (s)
-    std::istringstream listing(orvtest::ReadFile(dir + "elements.txt"));
+    std::istringstream listing(orvtest::ReadFile(folder + "/elements.txt"));
     std::string name;
     double on = 0, off = 0;
     while (listing >> name >> on >> off)
         delays[name] = {on, off};
-    struct Grid {
-        const char* name;
-        double step, top;  // Hz
+    ASSERT_EQ(delays.count(g.name), 1u);
+    const double a = delays[g.name].first, b = delays[g.name].second;
+    std::vector<double> echoes, echoesOff;
+    for (int k = 0; k < 12; ++k) {
+        echoes.push_back(k * a / 2);
+        echoesOff.push_back(k * b / 2);
+    }
+    std::ostringstream paths;
+    paths.precision(17);
+    paths << "ta{n} s 0 pa{n} 0 z0=50 td=" << a << "\nrpa{n} pa{n} 0 50\ntb{n} s 0 pb{n} 0 z0=50 td=" << 2 * b
+          << "\nrpb{n} pb{n} 0 50\nec{n} c{n} 0 pa{n} 0 0.3\neb{n} b{n} c{n} pb{n} 0 0.15\n";
+    std::vector<TBeside> rows = {
+        {"r25", "r{n} a{n} b{n} 25\n", {0.0}, true},
+        {"c1p", "c{n} a{n} 0 1p\nrx{n} a{n} b{n} 1e-6\n", {0.0}, true},
+        {"l1n", "l{n} a{n} b{n} 1n\n", {0.0}, true},
+        {"mon", tline(50, a), {a}, true},
+        {"moff", tline(50, b), {b}, true},
+        {"z75on", tline(75, a / 2), echoes, true},
+        {"z75off", tline(75, b / 2), echoesOff, true},
+        {"paths", paths.str(), {a, 2 * b}, false},
     };
-    for (const Grid& g : {Grid{"1g", 1e9, 16e9}, Grid{"100m", 1e8, 20e9}, Grid{"10m", 1e7, 20e9}}) {
-        SCOPED_TRACE(g.name);
-        ASSERT_EQ(delays.count(g.name), 1u);
-        const double a = delays[g.name].first, b = delays[g.name].second, window = 1.0 / g.step;
-        struct Element {
-            std::string file, reference;  // the reference between nodes aN (from the source through 50 ohm) and bN
-            std::vector<double> arrivals;
-            bool reflects;                // S11 compared
-        };
-        auto tline = [](double z, double td) {
-            std::ostringstream o;
-            o.precision(17);
-            o << "t{n} a{n} 0 b{n} 0 z0=" << z << " td=" << td << "\n";
-            return o.str();
-        };
-        std::vector<double> echoes;
-        for (int k = 0; k < 12; ++k)
-            echoes.push_back(k * a / 2);
-        std::vector<double> echoesOff;
-        for (int k = 0; k < 12; ++k)
-            echoesOff.push_back(k * b / 2);
-        std::ostringstream paths;
-        paths.precision(17);
-        paths << "ta{n} s 0 pa{n} 0 z0=50 td=" << a << "\nrpa{n} pa{n} 0 50\ntb{n} s 0 pb{n} 0 z0=50 td=" << 2 * b
-              << "\nrpb{n} pb{n} 0 50\nec{n} c{n} 0 pa{n} 0 0.3\neb{n} b{n} c{n} pb{n} 0 0.15\n";
-        const std::vector<Element> elements = {
-            {"r25", "r{n} a{n} b{n} 25\n", {0.0}, true},
-            {"c1p", "c{n} a{n} 0 1p\nrx{n} a{n} b{n} 1e-6\n", {0.0}, true},
-            {"l1n", "l{n} a{n} b{n} 1n\n", {0.0}, true},
-            {"mon", tline(50, a), {a}, true},
-            {"moff", tline(50, b), {b}, true},
-            {"z75on", tline(75, a / 2), echoes, true},
-            {"z75off", tline(75, b / 2), echoesOff, true},
-            {"paths", paths.str(), {a, 2 * b}, false},
-        };
-        auto deck = [&](const std::string& source, const std::string& analysis) {
-            std::string text = "elements\nv1 s 0 " + source + "\n";
-            for (size_t k = 0; k < elements.size(); ++k) {
-                const Element& e = elements[k];
-                std::string card = "rs{n} s p{n} 50\nx{n} p{n} 0 q{n} 0 p{n} q{n} 0 0 m{n}\n.model m{n} sprm2(file=\"el_" +
-                                   e.file + "_" + g.name + ".s2p\")\nrl{n} q{n} 0 50\n";
-                card += e.reflects ? "rr{n} s a{n} 50\n" + e.reference + "rrl{n} b{n} 0 50\n" : e.reference;
-                for (size_t at = card.find("{n}"); at != std::string::npos; at = card.find("{n}"))
-                    card.replace(at, 3, std::to_string(k));
-                card.replace(card.find("x" + std::to_string(k) + " "), 1, "a");
-                text += card;
+    std::vector<std::string> names;
+    for (TBeside& e : rows) {
+        names.push_back(e.file);
+        e.file = "el_" + e.file + "_" + g.name + refs + ".s2p";
+    }
+    std::string output;
+    const std::vector<TCloseness> close = besideNgspice(rows, g.step, g.top, run, output);
+    EXPECT_EQ(output.find("[W"), std::string::npos) << output;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        EXPECT_LT(close[k].ac, 2e-3);
+        EXPECT_LT(close[k].before, 0.5e-3);
+        EXPECT_LT(close[k].after, 0.5e-3);
+        std::printf("%s%s, %s: AC within %.3g; a step's levels within %.3g mV before %g ns and %.3g mV after\n",
+                    g.name, refs.c_str(), names[k].c_str(), close[k].ac, close[k].before * 1e3, 1e9 / g.step,
+                    close[k].after * 1e3);
+    }
+}
+
+} // namespace
+
+// Elements written on grids of 1 GHz, 100 MHz and 10 MHz, at 50 ohm: a series 25 ohm, a shunt
+// 1 pF, a series 1 nH (whose data do not fall to 0 at the band's top), matched and 75 ohm lines
+// whose delays lie on and off the 1 / (2 fmax) samples, and two paths (T lines summed by
+// controlled sources), each beside the ngspice element it was written from (elementsBesideNgspice).
+TEST_F(TSprmDeck, ElementsOnThreeGrids)
+{
+    makeInputs(tmp.Path(), {"elements"});
+    for (const TElementGrid& g : kElementGrids)
+        elementsBesideNgspice(tmp.Path(), g, "", [&](const std::string& t, TWave* w) { return run(t, w); });
+}
+
+// The same elements written in the references of 25, 75 and 100 ohm and per port (40 and 60 ohm,
+// Touchstone 2 [Reference]), as close to the ngspice elements as at 50 ohm. Before, the block
+// convolved in the file's reference, where a port's reflections must cancel in the circuit around
+// it against echoes whose delays between the samples each entry rounds in its own way: the matched
+// line between the samples written with R 75 on the 100 MHz grid showed 12.1 mV at port 1 at twice
+// its delay (ngspice's T line none), with R 25 23 mV, on the 10 MHz grid 79 mV; with R 25 and R 100
+// its echoes outlasted the window (warned) and AC was 0.025 off; the two paths written with R 75
+// were 0.016 off in AC and 4.0 mV in levels.
+TEST_F(TSprmDeck, ElementsInOtherReferences)
+{
+    makeInputs(tmp.Path(), {"elements", "references"});
+    for (const TElementGrid& g : kElementGrids)
+        for (const char* refs : {"_r25", "_r75", "_r100", "_r40_60"})
+            elementsBesideNgspice(tmp.Path(), g, refs, [&](const std::string& t, TWave* w) { return run(t, w); });
+}
+
+// Lossless lines of 1.234 ns every 100 MHz beside the T lines they were written from: a matched
+// one written in 50 and 75 ohm, one of 100 ohm in 50, 75, and 40 and 60 ohm. AC within 2e-3, a
+// step's levels within 0.5 mV (away from the edges: from 0.2 ns before an edge's start, where the
+// data's 20 GHz band rings, to 0.5 ns after its end), and nothing warned (the responses' gain is
+// brought within 1 without scaling their levels). Before, the 100 ohm line sat 0.72 mV low at port 2
+// from 4 to 6 ns (every weight scaled by 0.99946 in silence), in 40 and 60 ohm 0.59 mV; the
+// matched line in 75 ohm showed a spike of 12.4 mV at port 1 at twice its delay.
+TEST_F(TSprmDeck, LosslessLinesKeepTheirLevels)
+{
+    makeInputs(tmp.Path(), {"lines"});
+    std::vector<double> round;
+    for (int k = 1; k < 14; ++k)
+        round.push_back(k * 1.234e-9);
+    const std::vector<TBeside> rows = {
+        {"ln_m1234_r50.s2p", tline(50, 1.234e-9), {1.234e-9}, true},
+        {"ln_m1234_r75.s2p", tline(50, 1.234e-9), {1.234e-9}, true},
+        {"ln_z100_r50.s2p", tline(100, 1.234e-9), round, true},
+        {"ln_z100_r75.s2p", tline(100, 1.234e-9), round, true},
+        {"ln_z100_r40_60.s2p", tline(100, 1.234e-9), round, true},
+    };
+    std::string output;
+    const std::vector<TCloseness> close =
+        besideNgspice(rows, 1e8, 20e9, [&](const std::string& t, TWave* w) { return run(t, w); }, output, 0.1e-9);
+    EXPECT_EQ(output.find("[W"), std::string::npos) << output;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(rows[k].file);
+        EXPECT_LT(close[k].ac, 2e-3);
+        EXPECT_LT(close[k].before, 0.5e-3);
+        EXPECT_LT(close[k].after, 0.5e-3);
+        std::printf("%s: AC within %.3g; a step's levels within %.3g mV before 10 ns and %.3g mV after\n",
+                    rows[k].file.c_str(), close[k].ac, close[k].before * 1e3, close[k].after * 1e3);
+    }
+}
+
+// Data on coarse grids, between and beyond their points: a 100 ohm line of 0.05 ns every 1 GHz to
+// 20 GHz (its last point on a zero of S11) and to 16 GHz, AC within 2e-3 up to half a step beyond
+// the last point and a step's levels within 0.5 mV of the T line; a 5 pF shunt (125 ps through the
+// ports) every 1 GHz to 20 GHz, whose response has not died out where its window is split, warned
+// once per run with the step that holds it, and every 800 MHz (within that step) within the same
+// bounds of the capacitor, not warned. Before, the line's S11 was held at 0 beyond 20 GHz (0.059 off
+// at 20.25 GHz) and the shunt's AC between the points was 4.8e-3 off and its level 1.8 mV, silently.
+TEST_F(TSprmDeck, CoarseDataBetweenAndBeyondThePoints)
+{
+    makeInputs(tmp.Path(), {"coarse"});
+    std::vector<double> round;  // the echoes down to 1e-5 of the step
+    for (int k = 1; k < 6; ++k)
+        round.push_back(k * 0.05e-9);
+    const std::string shunt = "c{n} a{n} 0 5p\nrx{n} a{n} b{n} 1e-6\n";
+    struct Deck {
+        double step, top;
+        std::vector<TBeside> rows;
+        bool warned;  // the first row warned
+    };
+    const Deck decks[] = {
+        {1e9, 20e9, {{"co_shunt5p_1g_20.s2p", shunt, {0.0}, true}, {"co_short_1g_20.s2p", tline(100, 0.05e-9), round, true}}, true},
+        {1e9, 16e9, {{"co_short_1g_16.s2p", tline(100, 0.05e-9), round, true}}, false},
+        {8e8, 20e9, {{"co_shunt5p_800m_20.s2p", shunt, {0.0}, true}}, false},
+    };
+    for (const Deck& d : decks) {
+        std::string output;
+        const std::vector<TCloseness> close =
+            besideNgspice(d.rows, d.step, d.top, [&](const std::string& t, TWave* w) { return run(t, w); }, output);
+        const std::string warning = "[W4009] S-parameter file " + d.rows[0].file +
+                                    ": S11 outlasts the 1 ns window of its 1000 MHz step: its response still falls";
+        size_t warnings = 0, found = 0;
+        for (size_t at = output.find("[W"); at != std::string::npos; at = output.find("[W", at + 1))
+            ++warnings;
+        for (size_t at = output.find(warning); at != std::string::npos; at = output.find(warning, at + 1))
+            ++found;
+        EXPECT_EQ(warnings, d.warned ? 3u : 0u) << output;  // one for each of the three runs
+        EXPECT_EQ(found, warnings) << output;
+        for (size_t k = 0; k < d.rows.size(); ++k) {
+            SCOPED_TRACE(d.rows[k].file);
+            if (!(d.warned && k == 0)) {
+                EXPECT_LT(close[k].ac, 2e-3);
+                EXPECT_LT(close[k].before, 0.5e-3);
+                EXPECT_LT(close[k].after, 0.5e-3);
             }
-            return text + analysis + "\n.end\n";
-        };
-        // every point of the data, or every tenth of the 10 MHz grid's
-        const int K = int(std::round(g.top / g.step)), every = K > 400 ? 10 : 1;
-        std::ostringstream between, at;
-        between << ".ac lin 999 1.234e6 " << g.top + 0.5 * g.step;
-        at << ".ac lin " << K / every << " " << every * g.step << " " << g.top;
-        for (const std::string& analysis : {between.str(), at.str()}) {
-            TWave w;
-            cmhost::TRun r = run(deck("dc 0 ac 1", analysis), &w);
-            EXPECT_EQ(r.status, 0) << r.output;
-            EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
-            ASSERT_FALSE(w.t.empty()) << r.output;
-            auto value = [&](const std::string& node, size_t q) {
-                return C(w.v.at("v(" + node + ")_REAL")[q], w.v.at("v(" + node + ")_IMAG")[q]);
-            };
-            for (size_t k = 0; k < elements.size(); ++k) {
-                SCOPED_TRACE(elements[k].file + ", " + analysis);
-                const std::string n = std::to_string(k);
-                double worst = 0.0;
-                for (size_t q = 0; q < w.t.size(); ++q) {
-                    const C s21 = 2.0 * value("q" + n, q), r21 = 2.0 * value("b" + n, q);
-                    double e = std::abs(s21 - r21);
-                    if (elements[k].reflects)
-                        e = std::max(e, std::abs(2.0 * value("p" + n, q) - 2.0 * value("a" + n, q)));
-                    worst = std::max(worst, e);
-                }
-                EXPECT_LT(worst, 2e-3);
-            }
-        }
-        TWave w;
-        std::ostringstream tran;
-        tran << ".tran " << (window < 20e-9 ? "5p " : "20p ") << std::max(3e-9, 1.6 * window);
-        cmhost::TRun r = run(deck(kStep, tran.str()), &w);
-        EXPECT_EQ(r.status, 0) << r.output;
-        EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
-        ASSERT_FALSE(w.t.empty()) << r.output;
-        for (size_t k = 0; k < elements.size(); ++k) {
-            SCOPED_TRACE(elements[k].file);
-            const std::string n = std::to_string(k);
-            double before = 0.0, after = 0.0;
-            for (size_t q = 0; q < w.t.size(); ++q) {
-                const double t = w.t[q];
-                bool edge = t < 0.65e-9;
-                for (double arrival : elements[k].arrivals)
-                    edge = edge || (t > arrival && t < arrival + 0.65e-9);
-                if (edge)
-                    continue;
-                double e = std::fabs(w.v.at("v(q" + n + ")")[q] - w.v.at("v(b" + n + ")")[q]);
-                if (elements[k].reflects)
-                    e = std::max(e, std::fabs(w.v.at("v(p" + n + ")")[q] - w.v.at("v(a" + n + ")")[q]));
-                (t < window ? before : after) = std::max(t < window ? before : after, e);
-            }
-            EXPECT_LT(before, 0.5e-3);
-            EXPECT_LT(after, 0.5e-3);
-            std::printf("%s, %s: a step's levels within %.3g mV before %g ns and %.3g mV after\n", g.name,
-                        elements[k].file.c_str(), before * 1e3, window * 1e9, after * 1e3);
+            std::printf("%s: AC within %.3g; a step's levels within %.3g mV before %g ns and %.3g mV after\n",
+                        d.rows[k].file.c_str(), close[k].ac, close[k].before * 1e3, 1e9 / d.step, close[k].after * 1e3);
         }
     }
 }

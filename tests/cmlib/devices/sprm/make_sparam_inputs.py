@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the Touchstone inputs of the S-parameter block's simulator tests with scikit-rf.
 
-usage: make_sparam_inputs.py FOLDER [elements]
+usage: make_sparam_inputs.py FOLDER [elements [references] | lines | coarse]
 r25.s2p     series 25 ohm between two 50 ohm ports (S11 = S22 = 0.2, S21 = S12 = 0.8), 0-20 GHz
 match.s2p   S = 0, 0-20 GHz
 match250.s2p  S = 0, 0-250 GHz (impulse interval 2 ps)
@@ -43,6 +43,13 @@ l1n         series 1 nH
 mon, moff   matched lines of the delays on and off
 z75on, z75off  lossless 75 ohm lines of half those delays
 paths       S21 = S12 = 0.6 e^(-jw on) + 0.3 e^(-jw 2 off)
+and with "references" each also in the references of 25, 75 and 100 ohm and 40 ohm at port 1 and 60
+ohm at port 2 (a Touchstone 2 file with [Reference]), named el_NAME_GRID_r25 ... el_NAME_GRID_r40_60.
+With "lines", lossless lines of 1.234 ns every 100 MHz to 20 GHz: ln_m1234_r50 and ln_m1234_r75 a
+matched one written in 50 and 75 ohm, ln_z100_r50, ln_z100_r75 and ln_z100_r40_60 one of 100 ohm in
+50, 75 and 40 and 60 ohm. With "coarse", co_shunt5p_1g_20 and co_shunt5p_800m_20 a shunt 5 pF every
+1 GHz and 800 MHz to 20 GHz, co_short_1g_20 and co_short_1g_16 a 100 ohm line of 0.05 ns every 1 GHz
+to 20 and 16 GHz.
 """
 import sys
 import warnings
@@ -54,6 +61,31 @@ import skrf as rf  # noqa: E402
 
 def write(folder, name, freq, s):
     rf.Network(frequency=freq, s=s, z0=50, name=name).write_touchstone(folder + "/" + name)
+
+
+def renormalized(s, z, to):
+    """S between ports of references z (ohm per port) in the references to (power waves):
+    D (S - R) (I - R S)^-1 D^-1, r = (to - z) / (to + z), d = (z + to) / (2 sqrt(z to))."""
+    z, to = np.asarray(z, float), np.asarray(to, float)
+    r = np.diag((to - z) / (to + z))
+    d = np.diag((z + to) / (2 * np.sqrt(z * to)))
+    return d @ (s - r) @ np.linalg.inv(np.eye(len(z)) - r @ s) @ np.linalg.inv(d)
+
+
+def write_referenced(path, f, s, z):
+    """A two-port Touchstone file of S in the references z (one per port): version 1 with "R" for
+    one impedance, version 2 with [Reference] for two."""
+    with open(path, "w") as out:
+        if z[0] == z[1]:
+            out.write("# Hz S RI R %.12g\n" % z[0])
+        else:
+            out.write("[Version] 2.0\n# Hz S RI R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n"
+                      "[Number of Frequencies] %d\n[Reference] %.12g %.12g\n[Network Data]\n" % (len(f), z[0], z[1]))
+        for k in range(len(f)):
+            values = (s[k, 0, 0], s[k, 1, 0], s[k, 0, 1], s[k, 1, 1])
+            out.write("%.17g " % f[k] + " ".join("%.17e %.17e" % (v.real, v.imag) for v in values) + "\n")
+        if z[0] != z[1]:
+            out.write("[End]\n")
 
 
 def cable(f):
@@ -139,7 +171,7 @@ def chain(f, a, b, c, d):
     return s
 
 
-def write_elements(folder):
+def write_elements(folder, references):
     with open(folder + "/elements.txt", "w") as listing:
         for grid_name, step, top in (("1g", 1e9, 16e9), ("100m", 1e8, 20e9), ("10m", 1e7, 20e9)):
             points = int(round(top / step)) + 1
@@ -163,12 +195,42 @@ def write_elements(folder):
             elements["paths"] = s
             for name, s in elements.items():
                 write(folder, "el_" + name + "_" + grid_name, grid, s)
+                for refs in ((25, 25), (75, 75), (100, 100), (40, 60)) if references else ():
+                    write_referenced("%s/el_%s_%s_r%s.s2p" % (folder, name, grid_name, "_".join(map(str, sorted(set(refs))))),
+                                     f, renormalized(s, (50, 50), refs), refs)
+
+
+def write_lines(folder):
+    """Lossless lines of 1.234 ns on a 100 MHz grid to 20 GHz in several references."""
+    f = np.arange(201) * 1e8
+    matched = np.zeros((len(f), 2, 2), complex)
+    matched[:, 0, 1] = matched[:, 1, 0] = np.exp(-2j * np.pi * f * 1.234e-9)
+    for name, s, references in (("m1234", matched, ((50, 50), (75, 75))),
+                                ("z100", mismatched(f, 100.0, 1.234e-9), ((50, 50), (75, 75), (40, 60)))):
+        for refs in references:
+            write_referenced("%s/ln_%s_r%s.s2p" % (folder, name, "_".join(map(str, sorted(set(refs))))), f,
+                             renormalized(s, (50, 50), refs), refs)
+
+
+def write_coarse(folder):
+    """Data on 1 GHz and 800 MHz grids: a 5 pF shunt and a 100 ohm line of 0.05 ns."""
+    for name, step, top, s in (("shunt5p_1g_20", 1e9, 20e9, "c"), ("shunt5p_800m_20", 8e8, 20e9, "c"),
+                               ("short_1g_20", 1e9, 20e9, "t"), ("short_1g_16", 1e9, 16e9, "t")):
+        f = np.arange(int(round(top / step)) + 1) * step
+        s = chain(f, 1, 0, 2j * np.pi * f * 5e-12, 1) if s == "c" else mismatched(f, 100.0, 0.05e-9)
+        write_referenced("%s/co_%s.s2p" % (folder, name), f, s, (50, 50))
 
 
 def main():
     folder = sys.argv[1]
-    if sys.argv[2:] == ["elements"]:
-        write_elements(folder)
+    if sys.argv[2:3] == ["elements"]:
+        write_elements(folder, sys.argv[3:] == ["references"])
+        return
+    if sys.argv[2:] == ["lines"]:
+        write_lines(folder)
+        return
+    if sys.argv[2:] == ["coarse"]:
+        write_coarse(folder)
         return
     freq = rf.Frequency(0, 20, 401, "GHz")
     f = freq.f
