@@ -421,6 +421,7 @@ TEST_F(ProxyScenario, KeysFromEnvironmentYieldToParameters)
 TEST_F(ProxyScenario, LibraryThatDoesNotLoadFailsWithLoaderText)
 {
     WriteFile(Work("bad.so"), "not a shared library\n");
+    ASSERT_EQ(0, ::mkdir(Work("lib.so").c_str(), 0700));
     struct Case {
         std::string library;
         std::string errorPart;  // expected in the loader line
@@ -428,6 +429,7 @@ TEST_F(ProxyScenario, LibraryThatDoesNotLoadFailsWithLoaderText)
     const std::vector<Case> cases = {
         {Work("none.so"), Work("none.so") + ": file not found"},
         {"bad.so", "./bad.so"},  // a bare name is loaded from the current directory
+        {Work("lib.so"), Work("lib.so") + " is not a regular file (a directory)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.library);
