@@ -32,7 +32,8 @@ double fsvrHighFrequency(double stop);
 // Solves at 1 Hz (low set) and at the stop frequency raised to 1e9 Hz (high set), derives the
 // external inductance from the capacitance (of the low solve for a homogeneous stack with a top
 // plane, else of a solve in vacuum), and fills the data root's result record by output form:
-// FSVR_FORM_RLGC two points (fsvrTwoPointResult), FSVR_FORM_TABLE a sweep. Codes: EMPTY_COND,
+// FSVR_FORM_RLGC two points (fsvrTwoPointResult), FSVR_FORM_TABLE a sweep whose L follows the
+// static solver's at the table's frequencies (fsvrInductanceCurve). Codes: EMPTY_COND,
 // CONDIDX_SKIP (the line count), MEMORY, a solver's code, RLGCMAT_SPACE_ERR (a zero capacitance
 // row), TLINE_ERR (a singular capacitance matrix), UNKNOWN_OUTREQCODE, a sweep's code. On failure
 // the result record is left as it was and the data root's stack is the driver's again.
