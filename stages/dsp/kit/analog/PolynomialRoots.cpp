@@ -1,16 +1,3 @@
-// GCC 12 at -O2 warns that a limb of a cpp_int converted to cpp_bin_float "may be used
-// uninitialized" inside Boost's headers (a false positive of the inlined conversion); the
-// headers are included first, their lines under the warning's suppression.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <boost/multiprecision/cpp_bin_float.hpp>
-#include <boost/multiprecision/cpp_int.hpp>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
 #include "stages/dsp/kit/analog/PolynomialRoots.h"
 
 #include <cmath>
