@@ -14,7 +14,6 @@ namespace ORV {
 struct SparamModel {
     SparamData data;                    // read and resampled
     std::vector<SparamNotice> notices;  // what the read reported
-    bool noticesReported = false;       // the notices reported once per file were reported
     bool impulsesDone = false;
     int impulseResult = 0;
 };

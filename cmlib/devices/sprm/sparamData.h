@@ -78,8 +78,9 @@ constexpr double SPARAM_MAX_ENTRY = 1e6;
 constexpr int SPARAM_MAX_RESAMPLED_POINTS = 1 << 14;
 constexpr int SPARAM_MAX_RESAMPLED_VALUES = 1 << 16;
 
-// Largest |S_ij - S_ji| over the data that passes without a warning.
-constexpr double SPARAM_RECIPROCITY_TOLERANCE = 0.01;
+// Largest |S_ij - S_ji| over the data that passes without a warning: vector network analysers
+// show passive, reciprocal parts' halves up to 0.014 to 0.04 apart.
+constexpr double SPARAM_RECIPROCITY_TOLERANCE = 0.05;
 
 // Resampling modes ("NG_SPARAM_INTERP").
 enum { SPARAM_INTERP_NONE = 0, SPARAM_INTERP_AUTO = 1, SPARAM_INTERP_LOG = 2 };
@@ -149,20 +150,22 @@ bool sparamNoSignChange(const SparamData& data);
 // for one point), the magnitude held within 0 and max(1, |S| at the first point), and the value at
 // 0 Hz is the real part. When the points lie on a uniform grid whose first point is a whole number
 // m of steps from 0 Hz, m at most max(16, F / 5), the m points below it are added (0 Hz and those
-// between), otherwise the 0 Hz point alone. For m of 1 to 4 each element's added points get a
-// second estimate (sparamLateFit on the data so extended): where its 0 Hz value is more than 1 % of
-// the final value (|1 + S_ii|, or |S_ij| and at least 0.1) from the one carried down, it is taken
-// when the late window is dead, and either way the file gets a ZERO_HZ_GUESS notice (the entry
-// furthest apart, both values), as do data whose second estimate cannot be made (a window too short
-// for it, unless one point on a grid too short for the grid form), data further up (or off a grid,
-// a first point more than a median step up); points added besides 0 Hz give a POINTS_ADDED notice.
+// between), otherwise the 0 Hz point alone. Each element's 0 Hz value may be off by what the rule
+// leaves at the first point carried down from the next two, grown by m (m + 1) / 2. For m of 1 to
+// 4 (and second) each element's added points get a second estimate (sparamLateFit on the data so
+// extended), taken when the late window is dead and its 0 Hz value lies more than 1e-3 (what moves
+// a 1 V step through 50 ohm by 0.5 mV) but at most three times the rule's own error from the one
+// carried down. A file whose 0 Hz values may move such a step by more than 0.5 mV (two estimates
+// further apart, or the rule's own error beyond it) gets one ZERO_HZ_GUESS notice naming the entry
+// that may move it most (both values, the points added); points added besides 0 Hz otherwise give
+// a POINTS_ADDED notice.
 // The added points stay within max(1, the data's gain): at 0 Hz the reflections (the diagonal) are
 // scaled first, by the largest common factor that brings the matrix within it, the through paths
 // kept; only when no factor does, the modes (eigenvalues) beyond it are brought to it and the
 // others kept; between 0 Hz and the first point the matrix is scaled. measuredFrom counts the
 // points added.
 void sparamExtendToDc(SparamData& data, const std::string& path = std::string(),
-                      std::vector<SparamNotice>* notices = nullptr);
+                      std::vector<SparamNotice>* notices = nullptr, bool second = true);
 // The value that rule gives element (i, j) at f GHz (0 <= f), before any scaling.
 std::complex<double> sparamExtrapolated(const SparamData& data, int i, int j, double f);
 
@@ -209,10 +212,11 @@ int sparamGridStart(const SparamData& data);
 // Of data on a uniform grid from 0 Hz (K >= 16) whose first `missing` points were carried down:
 // the values of element (i, j) at those points (0 Hz real) that leave its response (as the grid
 // form makes it) without a response in the late part of its window (from 0.55 of it to its times
-// before 0), least squares; dead tells whether that part then is (at most a thousandth of the
-// response's largest sample) and, for more than the 0 Hz point, whether the changes explain it
-// (leave at most a tenth of its RMS). False when the response cannot be made or that part is too
-// short.
+// before 0), least squares; dead tells whether the values can be trusted: that part holds at most
+// 1 % of the response's energy, what it then holds is at most a thousandth of the response's
+// largest sample, the changes explain it (leave at most a tenth of its RMS), and its two halves ask
+// for the same changes (within a tenth, besides three standard deviations of what their rest, as
+// noise, moves them by). False when the response cannot be made or that part is too short.
 bool sparamLateFit(const SparamData& data, int i, int j, int missing, std::vector<std::complex<double>>& values,
                    bool& dead);
 

@@ -31,6 +31,9 @@ constexpr int kEnvelope = 4;          // half width of the envelope that finds t
 constexpr double kTie = 1e-24;        // of the envelope's largest (1e-12 in amplitude): as little as the least
 constexpr double kLateDead = 1e-3;     // of the largest sample: a late window this quiet is dead
 constexpr double kLateExplained = 0.1; // of its RMS: what the second estimate may leave of the late window
+constexpr double kLateShare = 0.01;    // of the response's energy: what its late window may hold
+constexpr double kLateAgree = 0.1;     // of the changes: how far those of its two halves may lie apart
+                                       // (besides what their rest moves them)
 
 C point(const SparamElement& e, size_t k) { return {e.points[2 * k], e.points[2 * k + 1]}; }
 
@@ -372,7 +375,7 @@ bool sparamLateFit(const SparamData& data, int i, int j, int missing, std::vecto
     const int from = int(0.55 * M), to = e.split, U = 2 * missing - 1;
     if (to - from < 4 * U)
         return false;
-    std::vector<double> A(size_t(U) * size_t(U), 0.0), rhs(static_cast<size_t>(U), 0.0), basis(static_cast<size_t>(U));
+    std::vector<double> basis(static_cast<size_t>(U));
     auto basisAt = [&](int t) {
         basis[0] = 1.0 / M;
         for (int k = 1; k < missing; ++k) {
@@ -380,44 +383,84 @@ bool sparamLateFit(const SparamData& data, int i, int j, int missing, std::vecto
             basis[size_t(2 * k)] = -2.0 / M * std::sin(M_PI * k * t / KQ);
         }
     };
-    for (int t = from; t < to; ++t) {
-        basisAt(t);
-        for (int a = 0; a < U; ++a) {
-            rhs[size_t(a)] -= basis[size_t(a)] * h[size_t(t)];
-            for (int b = 0; b < U; ++b)
-                A[size_t(a) * size_t(U) + size_t(b)] += basis[size_t(a)] * basis[size_t(b)];
+    // the changes over samples a .. b - 1, what they leave of them (RMS) and how far that rest, as
+    // noise on the samples, moves each (its standard deviation); false when singular
+    auto fit = [&](int a, int b, std::vector<double>& x, double& rest, std::vector<double>& spread) {
+        std::vector<double> A(size_t(U) * size_t(U), 0.0);
+        x.assign(static_cast<size_t>(U), 0.0);
+        for (int t = a; t < b; ++t) {
+            basisAt(t);
+            for (int p = 0; p < U; ++p) {
+                x[size_t(p)] -= basis[size_t(p)] * h[size_t(t)];
+                for (int q = 0; q < U; ++q)
+                    A[size_t(p) * size_t(U) + size_t(q)] += basis[size_t(p)] * basis[size_t(q)];
+            }
         }
-    }
-    std::vector<double*> rows(static_cast<size_t>(U));
-    for (int a = 0; a < U; ++a)
-        rows[size_t(a)] = &A[size_t(a) * size_t(U)];
-    std::vector<int> perm(static_cast<size_t>(U));
-    if (matLUDecompose(rows.data(), perm.data(), U) != 0)
+        std::vector<double*> rows(static_cast<size_t>(U));
+        for (int p = 0; p < U; ++p)
+            rows[size_t(p)] = &A[size_t(p) * size_t(U)];
+        std::vector<int> perm(static_cast<size_t>(U));
+        if (matLUDecompose(rows.data(), perm.data(), U) != 0)
+            return false;
+        matLUSolve(rows.data(), x.data(), perm.data(), U);
+        rest = 0.0;
+        for (int t = a; t < b; ++t) {
+            basisAt(t);
+            double r = h[size_t(t)];
+            for (int p = 0; p < U; ++p)
+                r += basis[size_t(p)] * x[size_t(p)];
+            rest += r * r;
+        }
+        rest = std::sqrt(rest / (b - a));
+        spread.assign(static_cast<size_t>(U), 0.0);
+        std::vector<double> unit(static_cast<size_t>(U));
+        for (int p = 0; p < U; ++p) {
+            std::fill(unit.begin(), unit.end(), 0.0);
+            unit[size_t(p)] = 1.0;
+            matLUSolve(rows.data(), unit.data(), perm.data(), U);
+            spread[size_t(p)] = rest * std::sqrt(std::max(0.0, unit[size_t(p)]));
+        }
+        return true;
+    };
+    std::vector<double> rhs, early, later, noise, noiseEarly, noiseLater;
+    double rest = 0.0, restEarly = 0.0, restLater = 0.0;
+    if (!fit(from, to, rhs, rest, noise))
         return false;
-    matLUSolve(rows.data(), rhs.data(), perm.data(), U);
-    double top = 0.0, rest = 0.0, asIs = 0.0;
-    for (double x : h)
+    double top = 0.0, all = 0.0, asIs = 0.0;
+    for (double x : h) {
         top = std::max(top, std::fabs(x));
+        all += x * x;
+    }
     for (int t = from; t < to; ++t)
         asIs += h[size_t(t)] * h[size_t(t)];
+    const bool small = asIs <= kLateShare * all;
     asIs = std::sqrt(asIs / (to - from));
-    for (int t = from; t < to; ++t) {
-        basisAt(t);
-        double r = h[size_t(t)];
-        for (int a = 0; a < U; ++a)
-            r += basis[size_t(a)] * rhs[size_t(a)];
-        rest += r * r;
-    }
-    rest = std::sqrt(rest / (to - from));
     values.assign(static_cast<size_t>(missing), C());
     values[0] = data.re(i, j, 0) + rhs[0];
     for (int k = 1; k < missing; ++k)
         values[size_t(k)] = C(data.re(i, j, k), data.im(i, j, k)) + C(rhs[size_t(2 * k - 1)], rhs[size_t(2 * k)]);
-    // dead: what stays besides the changes within a thousandth of the response's largest sample;
-    // changes of more points than 0 Hz alone must also explain that part (take at least nine
-    // tenths of its RMS away): where they do not, it holds a response of its own (a tail, an
-    // echo) that their 2 missing - 1 values were only bent to
-    dead = rest <= kLateDead * top && (missing == 1 || rest <= kLateExplained * asIs);
+    // dead: that part holding a small share of the response's energy (a response that fills its
+    // window does not fit it), what stays besides the changes within a thousandth of the
+    // response's largest sample, the changes explaining that part (taking at least nine tenths of
+    // its RMS away), and the two
+    // halves of it asking for the same changes (within a tenth of the largest, besides what noise
+    // of their rest moves them by, three standard deviations): changes of the
+    // points below the first add the same pattern over the whole window, where a response of its
+    // own there (a tail, an echo) that they were only bent to dies away or comes and goes
+    const int mid = (from + to) / 2;
+    dead = small && rest <= kLateDead * top && rest <= kLateExplained * asIs && mid - from >= 4 * U && to - mid >= 4 * U &&
+           fit(from, mid, early, restEarly, noiseEarly) && fit(mid, to, later, restLater, noiseLater);
+    if (dead) {
+        double change = 0.0;
+        for (int p = 0; p < U; ++p)
+            change = std::max(change, std::fabs(rhs[size_t(p)]));
+        double spread = 0.0;
+        for (int p = 0; p < U; ++p) {
+            const double allowed = kLateAgree * change + 3.0 * std::hypot(noiseEarly[size_t(p)], noiseLater[size_t(p)]);
+            spread = std::max(spread, std::fabs(early[size_t(p)] - later[size_t(p)]) / allowed);
+        }
+        dead = spread <= 1.0;
+    }
     for (const C& v : values)
         if (!std::isfinite(v.real()) || !std::isfinite(v.imag()))
             return false;

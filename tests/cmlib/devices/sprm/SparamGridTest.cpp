@@ -405,21 +405,27 @@ C noise(int i, int j, double f)
 // The 0 Hz value of data that start above 0 Hz: files of lossy lines, paths (also with a
 // measurement's noise), a resonator, a notch and a filter on a 100 MHz grid to 20 GHz, and two
 // short files (to 2.4 and 3 GHz), each without its first 1, 2, 3, 4, 5, 10 and 30 rows (the short
-// ones keeping two thirds of theirs), against the same file with them. Every entry's value comes
-// within 1 % of the full file's (of |1 + S_ii| for a reflection, of |S_ij| and at least 0.1 for a
-// path) or the file gets a warning naming a guess; over the table the rule is no worse than the
-// magnitude and phase carried down alone (the rule before), in median and worst row. The two
-// paths' S21 carried down from 100 and 200 MHz is 0.9483 for 0.9 (+5.4 % of the step); their
-// response dead in the late window puts it at 0.9. A second estimate that the late window's own
-// response (a tail, an echo) bent, not explained, was taken before: the lossy 75 ohm line without
-// 3 rows got S21 -0.577 at 0 Hz for 0.997 (0.999 carried down), without 4 rows -0.262.
+// ones keeping two thirds of theirs); a measured 4-port board on 50 MHz steps without its first two
+// rows; a lossy 24 in line, two and three paths on 10 MHz steps without their first rows; against
+// the same file with them. No entry's value lies further from the full file's than the magnitude
+// and phase carried down alone put it (the rule before a second estimate, with the same passivity);
+// where one may move a 1 V step through 50 ohm by more than 0.5 mV (lies more than 1e-3 off),
+// the file is warned. The two paths' S21 carried down from 100 and 200 MHz is 0.9483 for 0.9
+// (+5.4 % of the step); their response dead in the late window puts it at 0.9. Before, a second
+// estimate that a response of the late window's own (a skin effect's tail) bent was taken: the
+// cable without 2 rows got S21 0.98758 for 0.99602 (0.99811 carried down), the two paths from 10
+// MHz sat 1.7 mV off without a word (their estimates 0.3 % apart), and a board's through path was
+// ranked below its crosstalk in the warning.
 TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
 {
     const double w = 2.0 * kPi;  // per GHz
     struct File {
         const char* name;
         std::function<C(int, int, double)> s;
-        int points = 201;  // 0 Hz and every 100 MHz
+        int points = 201;  // 0 Hz and every step
+        double step = 0.1;  // GHz
+        int ports = 2;
+        std::vector<int> removals = {1, 2, 3, 4, 5, 10, 30};
     };
     auto paths = [](std::vector<std::pair<double, double>> p) {
         return [=](int i, int j, double f) {
@@ -428,6 +434,23 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
                 v += a * delay(f, t);
             return i == j ? C() : v;
         };
+    };
+    // a board as an analyser measures it: two lossy traces of 0.15 and 0.16 m (ports 1-3, 2-4), their
+    // near- and far-end crosstalk, a noise of some 1e-4 on every value
+    auto board = [](int i, int j, double f) {
+        const Chain a = lossyLine(f, 0.15, 1.0, 3e-4), b = lossyLine(f, 0.16, 1.0, 3e-4);
+        C v = 0.0;
+        if (i == 0 && j == 0) v = a.s(0, 0);
+        else if (i == 2 && j == 2) v = a.s(1, 1);
+        else if (i == 0 && j == 2) v = a.s(0, 1);
+        else if (i == 1 && j == 1) v = b.s(0, 0);
+        else if (i == 3 && j == 3) v = b.s(1, 1);
+        else if (i == 1 && j == 3) v = b.s(0, 1);
+        else if ((i == 0 && j == 1) || (i == 2 && j == 3))
+            v = 0.02 * (1.0 - delay(f, 1.8)) * std::min(1.0, f / 2.0);  // near end
+        else
+            v = C(0.0, -0.004 * f) * delay(f, 0.9);  // far end
+        return v + noise(i, j, f);
     };
     const std::vector<File> files = {
         {"cable 0.4 m", [](int i, int j, double f) { return lossyLine(f, 0.4, 1.0, 2e-4).s(i, j); }},
@@ -461,34 +484,44 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
         {"lossy line 1 m to 3 GHz", [](int i, int j, double f) { return lossyLine(f, 1.0, 2.0, 4e-4).s(i, j); }, 31},
         {"line, loss linear in f, to 2.4 GHz",
          [](int i, int j, double f) { return i == j ? 0.05 * delay(f, 0.1) : (0.94 - 0.01 * f) * delay(f, 0.4); }, 25},
+        {"4-port board, measured, 50 MHz", board, 401, 0.05, 4, {2}},
+        {"lossy line 24 in, 10 MHz", [](int i, int j, double f) { return lossyLine(f, 0.61, 1.5, 6e-4).s(i, j); }, 2001,
+         0.01, 2, {1, 2, 3, 4}},
+        {"two paths, 10 MHz", paths({{0.6, 2.25}, {0.3, 4.25}}), 2001, 0.01, 2, {1}},
+        {"three paths, 10 MHz", paths({{0.5, 1.0}, {0.2, 3.0}, {-0.1, 7.5}}), 2001, 0.01, 2, {1}},
     };
     std::vector<double> before, after;
-    std::printf("%-36s %5s %4s %10s %10s %10s %8s\n", "file", "rows", "S", "full", "carried", "block", "warned");
+    std::printf("%-36s %5s %4s %10s %10s %10s %10s %8s\n", "file", "rows", "S", "full", "carried", "before", "block",
+                "warned");
     for (const File& file : files)
-        for (int removed : {1, 2, 3, 4, 5, 10, 30}) {
+        for (int removed : file.removals) {
             if (3 * removed > file.points)
                 continue;  // the short files keep two thirds of their points
             SCOPED_TRACE(std::string(file.name) + ", first " + std::to_string(removed) + " rows removed");
-            SparamData d = network(2, grid(0.1 * removed, 0.1, file.points - removed), file.s);
+            const int n = file.ports;
+            const std::vector<double> f = grid(file.step * removed, file.step, file.points - removed);
+            SparamData d = network(n, f, file.s), previous = network(n, f, file.s);
             std::vector<SparamNotice> notices;
             sparamExtendToDc(d, "file.s2p", &notices);
+            sparamExtendToDc(previous, "file.s2p", nullptr, false);
             ASSERT_EQ(d.freq[0], 0.0);
             bool warned = false;
-            for (const SparamNotice& n : notices)
-                warned = warned || n.code == SparamNotice::ZERO_HZ_GUESS;
-            for (int i = 0; i < 2; ++i)
-                for (int j = i; j < 2; ++j) {
+            for (const SparamNotice& w : notices)
+                warned = warned || w.code == SparamNotice::ZERO_HZ_GUESS;
+            for (int i = 0; i < n; ++i)
+                for (int j = i; j < n; ++j) {
                     const double full = file.s(i, j, 0.0).real();
                     const double scale = i == j ? std::fabs(1.0 + full) : std::max(std::fabs(full), 0.1);
-                    SparamData first = network(2, grid(0.1 * removed, 0.1, file.points - removed), file.s);
+                    const SparamData first = network(n, f, file.s);
                     const double carried = sparamExtrapolated(first, i, j, 0.0).real();
-                    const double block = d.re(i, j, 0);
-                    before.push_back(std::fabs(carried - full) / scale);
+                    const double block = d.re(i, j, 0), rule = previous.re(i, j, 0);
+                    before.push_back(std::fabs(rule - full) / scale);
                     after.push_back(std::fabs(block - full) / scale);
+                    EXPECT_LE(std::fabs(block - full), std::fabs(rule - full) + 1e-9) << "S" << i + 1 << j + 1;
                     if (!warned)
-                        EXPECT_LE(after.back(), 0.01) << "S" << i + 1 << j + 1;
-                    std::printf("%-36s %5d  S%d%d %10.5f %10.5f %10.5f %8s\n", file.name, removed, i + 1, j + 1, full,
-                                carried, block, warned ? "yes" : "no");
+                        EXPECT_LE(std::fabs(block - full), 1e-3) << "S" << i + 1 << j + 1;
+                    std::printf("%-36s %5d  S%d%d %10.5f %10.5f %10.5f %10.5f %8s\n", file.name, removed, i + 1, j + 1,
+                                full, carried, rule, block, warned ? "yes" : "no");
                 }
         }
     auto median = [](std::vector<double> v) {
@@ -497,49 +530,65 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
     };
     const double worstBefore = *std::max_element(before.begin(), before.end());
     const double worstAfter = *std::max_element(after.begin(), after.end());
-    std::printf("off the full file: median %.3g (carried down alone %.3g), worst %.3g (%.3g)\n", median(after),
-                median(before), worstAfter, worstBefore);
+    std::printf("off the full file (of |1 + S_ii|, |S_ij| and at least 0.1): median %.3g (carried down alone %.3g), "
+                "worst %.3g (%.3g)\n",
+                median(after), median(before), worstAfter, worstBefore);
     EXPECT_LE(median(after), median(before));
     EXPECT_LE(worstAfter, worstBefore);
 }
 
-// A first point a few steps up on a grid too short for a second estimate of the 0 Hz values (the
-// late part of its window too short for the values fitted): the value carried down is named as a
-// guess. Before, it was taken without a word.
+// A first point a few steps up on a short grid (16 to 32 steps, where the late part of the window
+// is short for a second estimate or holds none): the value carried down is named as a guess where
+// the first points leave it uncertain by more than what moves a 1 V step by 0.5 mV, with that
+// effect, and not where they do not (a line whose magnitude and phase are straight lines comes
+// down exactly). Before, every such file without a second estimate was warned, and a file whose
+// estimates lay 0.3 % apart was not.
 TEST(SparamGrid, ZeroHertzGuessWithoutASecondEstimateIsWarned)
 {
     auto line = [](int i, int j, double f) { return i == j ? 0.05 * delay(f, 0.1) : (0.94 - 0.01 * f) * delay(f, 0.4); };
+    auto paths = [](int i, int j, double f) { return i == j ? C() : 0.6 * delay(f, 0.25) + 0.3 * delay(f, 0.45); };
     struct Case {
+        const char* name;
+        std::function<C(int, int, double)> s;
         int steps, removed;
         const char* guess;  // the notice's text from "S12 at 0 Hz", or null for none
     };
     const std::vector<Case> cases = {
-        {16, 1, nullptr},  // estimates that agree
-        {16, 2, "S11 at 0 Hz is a guess, 0.05 carried down from 0.049606-0.0062667j: no second estimate could be made "
-                "from its window of 17 points."},
-        {16, 3, "S11 at 0 Hz is a guess, 0.05 carried down from 0.049114-0.0093691j: no second estimate"},
-        {16, 4, "S11 at 0 Hz is a guess"},
-        {20, 3, "S11 at 0 Hz is a guess"},
-        {32, 2, nullptr},
+        {"line", line, 16, 1, nullptr},
+        {"line", line, 16, 2, nullptr},
+        {"line", line, 16, 4, nullptr},
+        {"line", line, 20, 3, nullptr},
+        {"line", line, 32, 2, nullptr},
+        {"two paths", paths, 16, 1, "S12 at 0 Hz is a guess, 0.90315 carried down and 0.90006 from its late window; "
+                                    "the block uses 0.90315"},
+        {"two paths", paths, 16, 3, "S12 at 0 Hz is a guess"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.steps) + " steps, " + std::to_string(c.removed) + " rows removed");
-        SparamData d = network(2, grid(0.1 * c.removed, 0.1, c.steps + 1 - c.removed), line);
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.steps) + " steps, " + std::to_string(c.removed) +
+                     " rows removed");
+        SparamData d = network(2, grid(0.1 * c.removed, 0.1, c.steps + 1 - c.removed), c.s);
         std::vector<SparamNotice> notices;
         sparamExtendToDc(d, "short.s2p", &notices);
         ASSERT_EQ(d.measuredFrom, c.removed);
         int guesses = 0;
-        for (const SparamNotice& n : notices)
+        for (const SparamNotice& n : notices) {
+            EXPECT_TRUE(n.code != SparamNotice::POINTS_ADDED || !c.guess) << n.text;  // one line: in the guess
             if (n.code == SparamNotice::ZERO_HZ_GUESS) {
                 ++guesses;
                 ASSERT_NE(c.guess, nullptr) << n.text;
-                EXPECT_EQ(n.text.rfind(std::string("S-parameter file short.s2p starts at ") +
-                                           std::to_string(100 * c.removed) + " MHz: " + c.guess, 0),
-                          0u)
-                    << n.text;
+                const std::string from = std::string("S-parameter file short.s2p starts at ") +
+                                         std::to_string(100 * c.removed) + " MHz" +
+                                         (c.removed > 1 ? gFormat(": the block adds %d points below it", c.removed) : "");
+                EXPECT_EQ(n.text.rfind(from, 0), 0u) << n.text;
+                EXPECT_NE(n.text.find(c.guess), std::string::npos) << n.text;
+                EXPECT_NE(n.text.find(" mV off: give the file its 0 Hz row)."), std::string::npos) << n.text;
             }
+        }
         EXPECT_EQ(guesses, c.guess ? 1 : 0);
-        EXPECT_NEAR(d.re(0, 1, 0), 0.94, 0.01 * 0.94);
+        if (!c.guess)
+            EXPECT_NEAR(d.re(0, 1, 0), c.s(0, 1, 0.0).real(), 1e-3);
+        if (!c.guess && c.removed > 1)
+            EXPECT_EQ(notices.size(), 1u);  // the points added
     }
 }
 

@@ -392,7 +392,8 @@ TEST_F(TSprmDeck, NetworkDataAsInstrumentsWriteThem)
         if (std::string(c.file) == "twopath_nodc.s2p")
             EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4012] S-parameter file twopath_nodc.s2p starts at 100 MHz: S12 at "
                                                 "0 Hz is a guess, 0.9483 carried down and 0.9 from its late window; the "
-                                                "block uses 0.9.\n"),
+                                                "block uses 0.9 (a 1 V step may settle up to 24.1 mV off: give the file "
+                                                "its 0 Hz row).\n"),
                       1)
                 << r.output;
         EXPECT_NEAR(low, c.final, c.tolerance * c.final);
@@ -652,8 +653,10 @@ TEST_F(TSprmDeck, DataWithoutTheirZeroHertzRowUnderEveryResampling)
 // connectors, a noise of 3e-4; make_sparam_inputs.py), beside the same file with its 0 Hz row in
 // one deck: a 1 V step settles within 1 % of the full file's level (0.5 S21(0) = 0.49975 V) and holds
 // it within 0.5 mV before and after one window (10 ns), both waves apart by no more than that
-// level's difference after the edge; AC below the first point within 0.005 of the full file's;
-// nothing warned (the two estimates of S(0) agree within 1 %).
+// level's difference after the edge; AC below the first point within 0.005 of the full file's.
+// The level settles 1.9 mV low and port 1's 2.0 mV high: one warning says the 0 Hz values are a
+// guess that may move a step by some mV (before, nothing was warned: the two estimates of S(0)
+// agreed within 1 %).
 TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
 {
     const std::string both = "rs1 s q1 50\na2 q1 0 q2 0 q1 q2 0 0 sf\n.model sf sprm2(file=\"cable_meas_dc.s2p\")\n"
@@ -662,7 +665,13 @@ TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
     cmhost::TRun r = run(twoPortDeck("cable_meas.s2p", kStep, both, ".tran 5p 30n"), &w);
     EXPECT_EQ(r.status, 0) << r.output;
     ASSERT_FALSE(w.t.empty()) << r.output;
-    EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
+    EXPECT_EQ(cmhost::countOf(r.output, "[W"), 1) << r.output;
+    EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4012] S-parameter file cable_meas.s2p starts at 100 MHz: S11 at 0 Hz is "
+                                        "a guess, 0.010225 carried down and 0.0067333 from its late window; the block "
+                                        "uses 0.010225 (a 1 V step may settle up to 3 mV off: give the file its 0 Hz "
+                                        "row).\n"),
+              1)
+        << r.output;
     const double full = 0.5 * 0.99950025;
     double lowBefore = 1, highBefore = 0, lowAfter = 1, highAfter = 0, apart = 0, fullAfter = 0;
     for (double t = 3.5e-9; t <= 30e-9; t += 5e-12) {
@@ -683,10 +692,12 @@ TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
     EXPECT_LT(highAfter - lowAfter, 0.5e-3);
     EXPECT_LT(std::fabs(lowAfter - settled), 0.5e-3);
     EXPECT_LT(apart, std::fabs(settled - full) + 0.5e-3);
-    std::printf("measured cable from 100 MHz: a 1 V step settles at %.5f V (the file with its 0 Hz row %.5f V); "
+    std::printf("measured cable from 100 MHz: a 1 V step settles at %.5f V (the file with its 0 Hz row %.5f V), port 1 "
+                "at %.5f V (%.5f V); "
                 "%.5f .. %.5f V from 5 to 10 ns, %.5f .. %.5f V from 10 to 30 ns; the waves apart by up to %.3g mV "
                 "after the edge\n",
-                settled, w.at("v(q2)", 30e-9), lowBefore, highBefore, lowAfter, highAfter, apart * 1e3);
+                settled, w.at("v(q2)", 30e-9), w.at("v(p1)", 30e-9), w.at("v(q1)", 30e-9), lowBefore, highBefore, lowAfter,
+                highAfter, apart * 1e3);
 
     const std::string control = ".control\nset numdgt=15\nforeach f 1e6 1e7 3e7 7e7\nac lin 1 $f $f\n"
                                 "print v(p2) v(q2) >> results.txt\nend\n.endc";
@@ -835,12 +846,11 @@ TEST_F(TSprmDeck, ScikitRfFiles)
         control += "\nac lin 1 $f $f\nprint all >> results.txt\nend\n.endc";
         cmhost::TRun r = run(measuringDeck(c.name, n, data.z0, control));
         EXPECT_TRUE(ranThrough(r)) << r.output.substr(0, 2000);
-        // Each starts far above 0 Hz (1 GHz, 500 MHz, 40 MHz in 20 kHz steps): the points added
-        // below and the guess at 0 Hz are warned once, nothing else.
+        // Each starts far above 0 Hz (1 GHz, 500 MHz, 40 MHz in 20 kHz steps): the guess at 0 Hz
+        // (with the points added below) is warned in one line for the n blocks, nothing else.
         const std::string named = std::string("S-parameter file ") + c.name + " starts at ";
-        EXPECT_EQ(cmhost::countOf(r.output, "[W4011] " + named), 1) << r.output.substr(0, 2000);
         EXPECT_EQ(cmhost::countOf(r.output, "[W4012] " + named), 1) << r.output.substr(0, 2000);
-        EXPECT_EQ(cmhost::countOf(r.output, "[W"), 2) << r.output.substr(0, 2000);
+        EXPECT_EQ(cmhost::countOf(r.output, "[W"), 1) << r.output.substr(0, 2000);
         auto nodes = printed(results());
         double worst = 0.0;
         for (int j = 1; j <= n; ++j)
@@ -917,23 +927,23 @@ TEST_F(TSprmDeck, Reports)
         double v1;  // port 1's voltage when the run goes on
     };
     const std::vector<Case> cases = {
-        // two steps of 0.5 MHz up, on a grid too short for a second estimate of the 0 Hz values
+        // two steps of 0.5 MHz up, the rule carrying the flat data down exactly
         {"CITIfile at 75 ohm", "z75.citi",
          {"a1: [W4011] S-parameter file z75.citi starts at 1 MHz: the block adds 2 points below it (0 Hz and every "
-          "0.5 MHz), carried down from the first points.",
-          "a1: [W4012] S-parameter file z75.citi starts at 1 MHz: S11 at 0 Hz is a guess, 0 carried down from 0+0j: "
-          "no second estimate could be made from its window of 5 points."},
+          "0.5 MHz), carried down from the first points (a file with its rows from 0 Hz keeps its own)."},
          false, 0.6},
         {"CITIfile at 0 and 250 ohm", "z0250.citi",
-         {"a1: [W4007] Reference impedance 0 ohm of port 1 cannot be used: 50 ohm is used.",
-          "a1: [W4007] Reference impedance 250 ohm of port 2 cannot be used: 50 ohm is used.",
+         {"a1: [W4007] S-parameter file z0250.citi: the reference impedance 0 ohm of port 1 cannot be used (a "
+          "CITIfile's are 1 to 200 ohm): 50 ohm is used.",
+          "a1: [W4007] S-parameter file z0250.citi: the reference impedance 250 ohm of port 2 cannot be used (a "
+          "CITIfile's are 1 to 200 ohm): 50 ohm is used.",
           "a1: [W4011] S-parameter file z0250.citi starts at 1 MHz: the block adds 2 points below it (0 Hz and "
-          "every 0.5 MHz), carried down from the first points.",
-          "a1: [W4012] S-parameter file z0250.citi starts at 1 MHz: S11 at 0 Hz is a guess, 0 carried down from "
-          "0+0j: no second estimate could be made from its window of 5 points."},
+          "every 0.5 MHz), carried down from the first points (a file with its rows from 0 Hz keeps its own)."},
          false, 0.5},
         {"non-reciprocal data", "onesided.s2p",
-         {"a1: [W4008] S12 and S21 differ by up to 0.5: the block uses S12 for both."}, false, 0.5},
+         {"a1: [W4008] S-parameter file onesided.s2p: S21 and S12 differ by up to 0.5 at 0 GHz, more than a "
+          "measurement's noise (0.05): the block is reciprocal and uses S12 for both."},
+         false, 0.5},
         {"magnitude data", "mag.citi",
          {"a1: [F4003] S-parameter file mag.citi can't be parsed properly: a data block in MAG format (the block "
           "reads RI only)."},
@@ -969,7 +979,7 @@ TEST_F(TSprmDeck, Reports)
         EXPECT_NEAR(v["v(p1)"][0].real(), c.v1, 1e-12);
     }
     // A three-port whose S12 is 200: an amplifier's data, kept as they are (a 1 V step through 50
-    // ohm gives 100 V at port 2) and named: the lower triangle replaced and the gain.
+    // ohm gives 100 V at port 2) and named: the gain a reciprocal block cannot model, and the gain.
     TWave w;
     cmhost::TRun r = run("active\nv1 s 0 " + std::string(kStep) +
                              "\nrs s p1 50\na1 p1 0 p2 0 p3 0 p1 p2 p1 p3 p2 p3 0 0 sm\n.model sm sprm3(file=\"gain200.s3p\")\n"
@@ -977,11 +987,14 @@ TEST_F(TSprmDeck, Reports)
                          &w);
     EXPECT_EQ(r.status, 0) << r.output;
     ASSERT_FALSE(w.t.empty()) << r.output;
-    EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4008] S12 and S21 differ by up to 200: the block uses S12 for both.\n"), 1)
+    EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4008] S-parameter file gain200.s3p: |S21| 0 and |S12| 200 at 0 GHz: an "
+                                        "amplifier's gain, which a reciprocal block cannot model: it uses S12 for both "
+                                        "(model the gain with a controlled source).\n"),
+              1)
         << r.output;
     EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4010] S-parameter file gain200.s3p is not passive: its gain reaches 200 at "
-                                        "0 GHz; the block keeps that gain (AC as the data, the transient held within "
-                                        "it).\n"),
+                                        "0 GHz, beyond a measurement's 1.01; the block keeps that gain (AC as the "
+                                        "data, the transient held within it).\n"),
               1)
         << r.output;
     EXPECT_NEAR(w.at("v(p2)", 2e-9), 100.0, 0.5);
