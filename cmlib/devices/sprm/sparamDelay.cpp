@@ -17,8 +17,11 @@ namespace {
 
 typedef std::complex<double> C;
 
-constexpr double kLateEnergy = 1e-3;  // energy allowed late in the window, of the largest element's
-constexpr double kMinCheckBins = 64;
+constexpr double kLateEnergy = 1e-3;  // energy allowed late in the window, of the element's own
+constexpr double kLateLevel = 2e-3;   // and of the AC level it stands for (an error beyond the bound)
+constexpr double kLateTrace = 1e-5;   // of the element's own energy: a ringing tail holds more there
+constexpr double kLateRising = 2.0;   // energy per sample rising this much into the last quarter: an echo
+constexpr double kMinCheckBins = 8;
 constexpr double kMaxCheckWork = double(1 << 25);  // bins times elements checked at most
 constexpr double kAliasEnergy = 1e-4;  // energy before 0 beyond its mirror, of the largest element's
 constexpr int kNearZero = 4;           // samples each side of 0 where a response at time 0 spreads
@@ -137,12 +140,21 @@ void sparamBelowFirst(const SparamData& data, int i, int j, double f, double& re
 namespace {
 
 // The WINDOW_SHORT notice of element (i, j) (from 0): energy at t ns needs a window of t / 0.75
-// (before its last quarter); before time 0 an echo at the window less |t|.
-SparamNotice windowShort(const std::string& path, int i, int j, double step, double t)
+// (before its last quarter); before time 0 an echo at the window less |t|. top: the data's largest
+// step where it is more than 1.5 times step (a grid whose steps grow), at GHz.
+SparamNotice windowShort(const std::string& path, int i, int j, double step, double t, double top = 0.0,
+                         double at = 0.0)
 {
     const double window = 1.0 / step, reach = t < 0.0 ? window + t : t;
     std::string text = gFormat("S-parameter file %s: S%d%d outlasts the %g ns window of its %g MHz step", path.c_str(),
                                i + 1, j + 1, window, step * 1e3);
+    if (top > 1.5 * step) {
+        text = gFormat("S-parameter file %s: S%d%d outlasts the %.3g ns window of the %.3g MHz step its points take at "
+                       "%.4g GHz (its steps grow from %.3g MHz): energy up to %.3g ns needs a uniform step of %.3g MHz "
+                       "or less.",
+                       path.c_str(), i + 1, j + 1, 1.0 / top, top * 1e3, at, step * 1e3, reach, 0.75e3 / reach);
+        return {SparamNotice::WINDOW_SHORT, i + 1, j + 1, top, text};
+    }
     if (t < 0.0)
         text += gFormat(": energy at %.2g ns (an echo at %.4g ns aliased, or data that are not causal) needs a "
                         "step of %.3g MHz or less.",
@@ -184,6 +196,65 @@ double energyBeforeZero(const SparamData& data, const SparamElement& e, double l
     const double near = weight > 0.0 ? moment / weight * acStep : 0.0;
     const double centre = near < -0.25 * dt ? near : excessMoment / (before - after) * acStep;
     return centre < -0.25 * dt ? centre : 0.0;
+}
+
+// Beyond the window, a response whose energy per sample fell by fall over the quarter before:
+// the time (ns) by which what stays falls to the limit, from energy late at the window's end.
+double reachBeyond(double window, double late, double fall, double limit)
+{
+    return window * (fall < 0.9 && fall > 0.0 ? 1.0 + 0.25 * std::log(late / limit) / -std::log(fall) : 2.0);
+}
+
+// Data in the grid form: the first element (i <= j) whose response rings past the window: not
+// rising (kLateRising) into the window's last quarter (up to its times before 0; an echo that arrives there is the echo
+// check's), that part's AC level (the largest magnitude of its transform: a ringing tail's peak,
+// where a measurement's noise spreads thin) exceeds kLateLevel where that part holds more than
+// kLateTrace of the element's own energy, or a tenth of it where more than kLateEnergy: what the tail beyond the window, aliased
+// into it, puts on the AC between the points. Its WINDOW_SHORT notice, false when there is none
+// (or without memory).
+bool ringsPastWindow(const SparamData& data, const std::string& path, std::vector<SparamNotice>& notices)
+{
+    const int n = data.portCount, K = data.gridSteps, Q = data.gridExtra, M = 2 * (K + Q);
+    const double step = data.freq[size_t(K)] / K, window = 1.0 / step;
+    const TFftwPlanUser plans;
+    TFftBuffer<double> part;
+    TFftBuffer<C> spectrum;
+    if (!part.Reserve(size_t(M)) || !spectrum.Reserve(size_t(M) / 2 + 1))
+        return false;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) {
+            const SparamElement& e = data.at(i, j);
+            if (int(e.response.size()) != M)
+                continue;
+            double own = 0.0, late = 0.0, earlier = 0.0;
+            for (int m = 0; m < M; ++m) {
+                const double x = e.response[size_t(m)] * e.response[size_t(m)];
+                own += x;
+                part[size_t(m)] = 0.0;
+                if (m >= 3 * M / 4 && m < e.split) {
+                    late += x;
+                    part[size_t(m)] = e.response[size_t(m)];
+                } else if (m >= M / 2 && m < 3 * M / 4) {
+                    earlier += x;
+                }
+            }
+            if (!(late > 0.0) || !gFftwR2C(M, part.Data(), spectrum.Data()))
+                continue;
+            // (above the points carried down below the first and the main lobe of that part: what
+            // their values leave on every sample, an offset or a slow wave, is no tail)
+            double level = 0.0;
+            for (int k = data.measuredFrom + 2 * M / std::max(1, e.split - 3 * M / 4); k <= M / 2; ++k)
+                level = std::max(level, std::abs(spectrum[size_t(k)]));
+            const double span = double(e.split - 3 * M / 4) / (M / 4);
+            const double fall = earlier > 0.0 && span > 0.0 ? late / span / earlier : 1.0;
+            if (!(fall < kLateRising) || !((level > kLateLevel && late > kLateTrace * own) ||
+                                            (late > kLateEnergy * own && level > 0.1 * kLateLevel)))
+                continue;
+            const double limit = late * std::min(kLateEnergy * own / late, (kLateLevel / level) * (kLateLevel / level));
+            notices.push_back(windowShort(path, i, j, step, reachBeyond(window, late, fall, limit)));
+            return true;
+        }
+    return false;
 }
 
 // RMS of |S_ij| over the measured points.
@@ -276,7 +347,8 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
         steps.push_back(data.freq[size_t(k)] - data.freq[size_t(k) - 1]);
     std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
     const double step = steps[steps.size() / 2];
-    if (echoBeyondWindow(data, step, path, notices))
+    if (echoBeyondWindow(data, step, path, notices) ||
+        (sparamHasGridForm(data) && ringsPastWindow(data, path, notices)))
         return false;
     // Data measured from within a step of 0 Hz from 0 Hz (the value carried there included),
     // others from their first measured point.
@@ -291,6 +363,8 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
     // The response at time 0 spreads over a few resolutions 1 / (fmax - f0) of the window, 16
     // samples of it.
     const int quietFrom = M - M / 4, quietTo = M - 8 * M / K;
+    if (quietTo - quietFrom < 2)
+        return true;
     const double df = (fmax - f0) / K;
     const TFftwPlanUser plans;
     TFftBuffer<C> spectrum, y;
@@ -301,7 +375,7 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
     // one over the band and its mirror image for data from 0 Hz, whose response is then real):
     // energies in the window's last quarter and in all, per element of the upper triangle. The
     // conjugate spectrum's forward transform has the response's magnitudes.
-    std::vector<double> late, all;
+    std::vector<double> late, all, before;
     std::vector<std::vector<double>> reach;  // the quiet part's energies per sample
     for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j) {
@@ -325,7 +399,7 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
             }
             if (!gFftwForward(M, spectrum.Data(), y.Data()))
                 return true;
-            double quiet = 0, total = 0;
+            double quiet = 0, total = 0, earlier = 0;
             std::vector<double> lateSamples;
             for (int t = 0; t < M; ++t) {
                 const double p = std::norm(y[size_t(t)]);
@@ -333,26 +407,48 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
                 if (t >= quietFrom && t < quietTo) {
                     quiet += p;
                     lateSamples.push_back(p);
+                } else if (t >= quietFrom - (quietTo - quietFrom) && t < quietFrom) {
+                    earlier += p;
                 }
             }
             late.push_back(quiet);
             all.push_back(total);
+            before.push_back(earlier);
             reach.push_back(lateSamples);
         }
-    const double largest = *std::max_element(all.begin(), all.end());
+    // Each element on its own energy: its last quarter holds more than kLateEnergy of it and stands
+    // for an AC level beyond kLateLevel (the energy of an element of |S| 1 over the band: unit).
+    double unit = 0.0;
+    for (int k = 0; k <= K; ++k) {
+        const double hann = fromZero ? 0.5 + 0.5 * std::cos(M_PI * k / K) : 0.5 - 0.5 * std::cos(2.0 * M_PI * k / K);
+        unit += (fromZero && k > 0 && k < K ? 2.0 : 1.0) * hann * hann;
+    }
+    unit *= M;
+    // the data's largest step, where it is (a grid whose steps grow: the cause named)
+    double top = 0.0, topAt = 0.0;
+    for (int k = measured + 1; k < F; ++k)
+        if (data.freq[size_t(k)] - data.freq[size_t(k) - 1] > top) {
+            top = data.freq[size_t(k)] - data.freq[size_t(k) - 1];
+            topAt = data.freq[size_t(k)];
+        }
     size_t at = 0;
     for (int i = 0; i < n; ++i)
-        for (int j = i; j < n; ++j, ++at)
-            if (late[at] > kLateEnergy * largest) {
-                // the latest time from which the energy up to the quiet part's end still exceeds
-                // the limit
-                double tail = 0.0;
-                int t = quietTo - 1;
-                for (; t > quietFrom && tail <= kLateEnergy * largest; --t)
-                    tail += reach[at][size_t(t - quietFrom)];
-                notices.push_back(windowShort(path, i, j, step, (t + 1) * (1.0 / step) / M));
-                return false;
-            }
+        for (int j = i; j < n; ++j, ++at) {
+            const double limit = std::max(kLateEnergy * all[at], kLateLevel * kLateLevel * unit);
+            if (!(late[at] > limit))
+                continue;
+            // the latest time from which the energy up to the quiet part's end still exceeds the
+            // limit; beyond the window, where the energy falls as from the quarter before
+            double tail = 0.0;
+            int t = quietTo - 1;
+            for (; t > quietFrom && tail <= limit; --t)
+                tail += reach[at][size_t(t - quietFrom)];
+            double reachNs = (t + 1) * (1.0 / step) / M;
+            if (t + 1 >= quietTo - 2)
+                reachNs = reachBeyond(1.0 / step, late[at], before[at] > 0.0 ? late[at] / before[at] : 1.0, limit);
+            notices.push_back(windowShort(path, i, j, step, reachNs, top, topAt));
+            return false;
+        }
     return true;
 }
 

@@ -594,6 +594,6 @@ TEST(SparamData, CoarseStepForTheResponseGivesANotice)
                 EXPECT_EQ(n.b, 2);
                 EXPECT_NEAR(n.value, c.step, 1e-9);
             }
-        EXPECT_EQ(notices, c.notice ? 1 : 0);
+        EXPECT_EQ(notices, c.notice ? 1 : 0) << (r.notices.empty() ? std::string() : r.notices.back().text);
         }
 }

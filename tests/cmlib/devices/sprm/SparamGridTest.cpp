@@ -651,3 +651,88 @@ TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
         std::printf("%s every %g GHz: %s\n", c.name.c_str(), c.step, notices[0].text.c_str());
     }
 }
+
+// Resonators and filters of loaded Q 10 to 100 (a series RLC and a shunt LC between 50 ohm ports, a
+// two-pole band-pass) at 0.5 to 5 GHz on grids of 1 GHz, 100 MHz and 10 MHz to 20 GHz: every file
+// whose AC between the points lies more than 2e-3 off the closed form (its response ringing past
+// the window, aliased into it) is warned, naming an entry, and none that lies within 1e-3 is. Each
+// entry is judged on its own energy: before, the window check skipped files of fewer than 64 steps
+// and judged an entry's late energy against the largest entry's, so an S11 near 1 hid a ringing S21
+// (Q 50 at 2 GHz 0.37 off in AC between the points of a 100 MHz grid, unwarned).
+TEST(SparamGrid, ResonancesRingingPastTheWindowAreWarned)
+{
+    const double w = 2.0 * kPi;  // per GHz
+    // series R L C between the ports: loaded Q = w0 L / (R + 100)
+    auto seriesRlc = [=](double f0, double q) {
+        const double l = q * 100.0 / (w * f0), c = 1.0 / (w * f0 * w * f0 * l);  // nH, nF
+        return [=](int i, int j, double f) {
+            if (f == 0.0)
+                return C(i == j ? 1.0 : 0.0);
+            return seriesZ(C(0.0, w * f * l) + 1.0 / C(0.0, w * f * c)).s(i, j);
+        };
+    };
+    // a parallel L C from the through node to ground: loaded Q = 25 w0 C
+    auto shuntLc = [=](double f0, double q) {
+        const double c = q / (25.0 * w * f0), l = 1.0 / (w * f0 * w * f0 * c);
+        return [=](int i, int j, double f) {
+            if (f == 0.0)
+                return C(i == j ? -1.0 : 0.0);
+            return shuntY(C(0.0, w * f * c) + 1.0 / C(0.0, w * f * l)).s(i, j);
+        };
+    };
+    // a two-pole Butterworth band-pass of fractional bandwidth 1 / q: series and shunt resonators
+    auto bandPass = [=](double f0, double q) {
+        const double g = std::sqrt(2.0), w0 = w * f0, bw = 1.0 / q;
+        const double l1 = g * 50.0 / (w0 * bw), c1 = bw / (w0 * g * 50.0);
+        const double c2 = g / (w0 * bw * 50.0), l2 = bw * 50.0 / (w0 * g);
+        return [=](int i, int j, double f) {
+            if (f == 0.0)
+                return C(i != j ? 0.0 : i == 0 ? 1.0 : -1.0);  // the series C open, the shunt L a short
+            const Chain m = seriesZ(C(0.0, w * f * l1) + 1.0 / C(0.0, w * f * c1)) *
+                            shuntY(C(0.0, w * f * c2) + 1.0 / C(0.0, w * f * l2));
+            return m.s(i, j);
+        };
+    };
+    struct Family {
+        const char* name;
+        std::function<std::function<C(int, int, double)>(double, double)> make;
+    };
+    const Family families[] = {{"series RLC", seriesRlc}, {"shunt LC", shuntLc}, {"two-pole band-pass", bandPass}};
+    int warned = 0, quiet = 0;
+    std::printf("%-20s %5s %4s %8s %10s %s\n", "network", "f0", "Q", "step", "AC off", "warned");
+    for (const Family& family : families)
+        for (double f0 : {0.5, 2.0, 5.0})
+            for (double q : {10.0, 50.0, 100.0})
+                for (double step : {1.0, 0.1, 0.01}) {
+                    if (f0 < 2.0 * step)
+                        continue;  // a resonance between the first points: no data show it
+                    SCOPED_TRACE(gFormat("%s, f0 %g GHz, Q %g, step %g GHz", family.name, f0, q, step));
+                    const auto s = family.make(f0, q);
+                    SparamData d = network(2, grid(0.0, step, int(std::round(20.0 / step)) + 1), s);
+                    ASSERT_TRUE(sparamBuildGrid(d));
+                    std::vector<SparamNotice> notices;
+                    const bool fits = sparamWindowCheck(d, notices, "ring.s2p");
+                    // AC a third and two thirds between the points up to 3 f0
+                    double off = 0.0;
+                    for (double f = step / 3.0; f < std::min(20.0, 3.0 * f0); f += step / 3.0)
+                        for (int i = 0; i < 2; ++i)
+                            for (int j = i; j < 2; ++j)
+                                off = std::max(off, std::abs(value(d, i, j, f) - s(i, j, f)));
+                    std::printf("%-20s %5g %4g %8g %10.3g %s\n", family.name, f0, q, step, off, fits ? "no" : "yes");
+                    if (off > 2e-3) {
+                        EXPECT_FALSE(fits) << off;
+                        ++warned;
+                    }
+                    if (off < 1e-3) {
+                        EXPECT_TRUE(fits) << notices[0].text;
+                        ++quiet;
+                    }
+                    if (!fits) {
+                        ASSERT_EQ(notices.size(), 1u);
+                        EXPECT_EQ(notices[0].text.rfind("S-parameter file ring.s2p: S", 0), 0u) << notices[0].text;
+                        EXPECT_NE(notices[0].text.find(" needs a step of "), std::string::npos) << notices[0].text;
+                    }
+                }
+    EXPECT_GT(warned, 5);
+    EXPECT_GT(quiet, 5);
+}
