@@ -270,13 +270,17 @@ std::vector<double> resampledGrid(const SparamData& data, int mode)
     }
     if (mode == SPARAM_INTERP_AUTO && rmax - rmin > 1.0)
         return {};  // irregular: as read
-    const bool linear = (mode == SPARAM_INTERP_AUTO && std::fabs(rmax - 1.0) < 0.001) || !(f[0] > 0.0);
+    // Geometric from the first frequency above 0 Hz, a 0 Hz point kept as the first.
+    const bool linear = mode == SPARAM_INTERP_AUTO && std::fabs(rmax - 1.0) < 0.001;
+    const int zero = !linear && !(f[0] > 0.0) ? 1 : 0;
+    const double from = f[size_t(zero)];
     std::vector<double> grid(static_cast<size_t>(M));
-    const double step = (top - f[0]) / (M - 1);
-    const double factor = linear ? 0.0 : std::pow(10.0, std::log10(top / f[0]) / (M - 1));
-    for (int l = 0; l < M; ++l)
-        grid[size_t(l)] = linear ? f[0] + step * l : f[0] * std::pow(factor, double(l));
+    const double step = (top - from) / (M - 1);
+    const double factor = linear ? 0.0 : std::pow(10.0, std::log10(top / from) / (M - 1 - zero));
+    for (int l = zero; l < M; ++l)
+        grid[size_t(l)] = linear ? from + step * l : from * std::pow(factor, double(l - zero));
     grid[0] = f[0];
+    grid[size_t(zero)] = from;
     grid[size_t(M) - 1] = top;
     return grid;
 }

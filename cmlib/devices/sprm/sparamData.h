@@ -105,8 +105,8 @@ int sparamMostResampledPoints(const SparamData& data);
 
 // Resamples onto 20 points per GHz of the highest frequency when that gives more points than
 // the data have: clamped cubic splines over frequency evaluated at the new grid (linear for
-// mode 1 on an even grid or whenever the data start at 0 Hz, geometric otherwise; mode 1 leaves
-// an irregular grid as it is). With debugElement >= 0 the new points of that element (row-major)
+// mode 1 on an even grid, geometric otherwise, from the first frequency above 0 Hz with a 0 Hz
+// point kept; mode 1 leaves an irregular grid as it is). With debugElement >= 0 the new points of that element (row-major)
 // go to debugFile. A new grid gets its grid form again (sparamBuildGrid). Returns 0, or the
 // points the grid would need when that is more than sparamMostResampledPoints (the data then
 // stay as read).

@@ -94,11 +94,29 @@ std::map<std::string, std::vector<C>> printed(const std::string& file)
 
 class TSprmDeck : public cmhost::TStandAlone {
 protected:
+    // The programs a test starts (the simulator, scikit-rf's scripts) keep what they write in the
+    // test's own folder, with one thread each: tests that run at once share no home, file or
+    // folder, and a loaded machine's thread limit stays out of reach.
+    const std::vector<std::string> kOwn = {"HOME", "OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS"};
+    std::vector<std::pair<bool, std::string>> saved;
+    void TearDown() override
+    {
+        for (size_t k = 0; k < saved.size(); ++k)
+            saved[k].first ? setenv(kOwn[k].c_str(), saved[k].second.c_str(), 1) : unsetenv(kOwn[k].c_str());
+        cmhost::TStandAlone::TearDown();
+    }
     void SetUp() override
     {
         cmhost::TStandAlone::SetUp();
         if (IsSkipped())
             return;
+        for (const std::string& name : kOwn) {
+            const char* v = std::getenv(name.c_str());
+            saved.push_back({v != nullptr, v ? v : ""});
+        }
+        setenv("HOME", tmp.Path().c_str(), 1);
+        setenv("OPENBLAS_NUM_THREADS", "1", 1);
+        setenv("OMP_NUM_THREADS", "1", 1);
         if (!haveSkrf())
             GTEST_SKIP() << "scikit-rf not installed";
         cmhost::TRun r = cmhost::runProgram(
