@@ -153,12 +153,12 @@ bool sparamNoSignChange(const SparamData& data);
 // between), otherwise the 0 Hz point alone. Each element's 0 Hz value may be off by what the rule
 // leaves at the first point carried down from the next two, grown by m (m + 1) / 2. For m of 1 to
 // 4 (and second) each element's added points get a second estimate (sparamLateFit on the data so
-// extended), taken when the late window is dead and its 0 Hz value lies more than 1e-3 (what moves
-// a 1 V step through 50 ohm by 0.5 mV) but at most three times the rule's own error from the one
-// carried down. A file whose 0 Hz values may move such a step by more than 0.5 mV (two estimates
-// further apart, or the rule's own error beyond it) gets one ZERO_HZ_GUESS notice naming the entry
-// that may move it most (both values, the points added); points added besides 0 Hz otherwise give
-// a POINTS_ADDED notice.
+// extended), taken when the late window is dead, its 0 Hz value lies more than 1e-3 (what moves a
+// 1 V step through 50 ohm by 0.5 mV) but at most three times the rule's own error from the one
+// carried down, and it is less uncertain than that error. A file whose 0 Hz values may move such a
+// step by more than 0.5 mV (two estimates further apart, or the rule's own error beyond it) gets
+// one ZERO_HZ_GUESS notice naming the entry that may move it most (both values, the points added);
+// points added besides 0 Hz otherwise give a POINTS_ADDED notice.
 // The added points stay within max(1, the data's gain): at 0 Hz the reflections (the diagonal) are
 // scaled first, by the largest common factor that brings the matrix within it, the through paths
 // kept; only when no factor does, the modes (eigenvalues) beyond it are brought to it and the
@@ -212,13 +212,15 @@ int sparamGridStart(const SparamData& data);
 // Of data on a uniform grid from 0 Hz (K >= 16) whose first `missing` points were carried down:
 // the values of element (i, j) at those points (0 Hz real) that leave its response (as the grid
 // form makes it) without a response in the late part of its window (from 0.55 of it to its times
-// before 0), least squares; dead tells whether the values can be trusted: that part holds at most
-// 1 % of the response's energy, what it then holds is at most a thousandth of the response's
-// largest sample, the changes explain it (leave at most a tenth of its RMS), and its two halves ask
-// for the same changes (within a tenth, besides three standard deviations of what their rest, as
-// noise, moves them by). False when the response cannot be made or that part is too short.
+// before 0), least squares; dead tells whether that part then is (the path's response arriving
+// before it, at most a thousandth of the response's largest sample left there) and, for more than
+// the 0 Hz point, whether the changes explain it (leave at most a tenth of its RMS); uncertain how
+// far the 0 Hz value may be off: three standard deviations of what the rest, as noise, moves it
+// by, or what a tail of that part's own leaves on it (1.5 times how far the 0 Hz values of its two
+// halves lie apart beyond a measurement's noise), HUGE_VAL when the halves are too short. False
+// when the response cannot be made or that part is too short.
 bool sparamLateFit(const SparamData& data, int i, int j, int missing, std::vector<std::complex<double>>& values,
-                   bool& dead);
+                   bool& dead, double& uncertain);
 
 // S_ij of data in the grid form at the grid position p (frequency p fmax / K, 0 <= p <= K): the
 // transform of its response with its times before 0, the imaginary part at 0 Hz given back over

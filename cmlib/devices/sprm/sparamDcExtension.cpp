@@ -187,11 +187,11 @@ void sparamExtendToDc(SparamData& data, const std::string& path, std::vector<Spa
     // Each entry's 0 Hz value may be off by what the rule leaves one step inside the data
     // (carriedError). A first point a few grid steps up gets a second estimate of each entry's
     // points below it, the values that leave its response dead in the late part of its window
-    // (sparamLateFit). The second is taken when that part is dead and the two lie further apart
-    // than matters (kStepEffect) but within what the rule may be off by (kExplained times its own
-    // error). A guess whose value may move a 1 V step by more than 0.5 mV (the second's change
-    // where it is taken, else the rule's own error beyond kStepEffect) is warned, naming the entry
-    // whose value may move it most.
+    // (sparamLateFit). The second is taken when that part is dead, the two lie further apart than
+    // matters (kStepEffect) but within what the rule may be off by (kExplained times its own
+    // error), and the second is less uncertain than that error. A guess whose value may move a
+    // 1 V step by more than 0.5 mV (the second's change where it is taken, else the rule's own
+    // error beyond kStepEffect) is warned, naming the entry whose value may move it most.
     struct Guess {
         int i = -1, j = -1;
         double carried = 0.0, late = 0.0, used = 0.0;
@@ -210,9 +210,11 @@ void sparamExtendToDc(SparamData& data, const std::string& path, std::vector<Spa
             const double carried = at(0, i, j).real();
             const double ruleError = carriedError(data, i, j);
             bool dead = false;
-            const bool fitted = few && sparamLateFit(trial, i, j, added, late, dead);
+            double uncertain = HUGE_VAL;
+            const bool fitted = few && sparamLateFit(trial, i, j, added, late, dead, uncertain);
             const double apart = fitted ? std::fabs(late[0].real() - carried) : 0.0;
-            const bool taken = fitted && second && dead && apart > kStepEffect && apart <= kExplained * ruleError;
+            const bool taken = fitted && second && dead && apart > kStepEffect && apart <= kExplained * ruleError &&
+                               uncertain < ruleError;
             if (taken)
                 for (int q = 0; q < added; ++q)
                     at(q, i, j) = at(q, j, i) = late[size_t(q)];

@@ -31,9 +31,7 @@ constexpr int kEnvelope = 4;          // half width of the envelope that finds t
 constexpr double kTie = 1e-24;        // of the envelope's largest (1e-12 in amplitude): as little as the least
 constexpr double kLateDead = 1e-3;     // of the largest sample: a late window this quiet is dead
 constexpr double kLateExplained = 0.1; // of its RMS: what the second estimate may leave of the late window
-constexpr double kLateShare = 0.01;    // of the response's energy: what its late window may hold
-constexpr double kLateAgree = 0.1;     // of the changes: how far those of its two halves may lie apart
-                                       // (besides what their rest moves them)
+constexpr double kTailBias = 1.5;      // of the late window's halves' difference: a t^-3/2 tail's on the whole
 
 C point(const SparamElement& e, size_t k) { return {e.points[2 * k], e.points[2 * k + 1]}; }
 
@@ -354,7 +352,7 @@ bool sparamBuildGrid(SparamData& data, const std::string& path, std::vector<Spar
 }
 
 bool sparamLateFit(const SparamData& data, int i, int j, int missing, std::vector<std::complex<double>>& values,
-                   bool& dead)
+                   bool& dead, double& uncertain)
 {
     const int K = data.pointCount - 1;
     if (missing < 1 || !onGridFromZero(data))
@@ -426,41 +424,51 @@ bool sparamLateFit(const SparamData& data, int i, int j, int missing, std::vecto
     double rest = 0.0, restEarly = 0.0, restLater = 0.0;
     if (!fit(from, to, rhs, rest, noise))
         return false;
-    double top = 0.0, all = 0.0, asIs = 0.0;
-    for (double x : h) {
+    double top = 0.0, asIs = 0.0;
+    for (double x : h)
         top = std::max(top, std::fabs(x));
-        all += x * x;
-    }
     for (int t = from; t < to; ++t)
         asIs += h[size_t(t)] * h[size_t(t)];
-    const bool small = asIs <= kLateShare * all;
     asIs = std::sqrt(asIs / (to - from));
     values.assign(static_cast<size_t>(missing), C());
     values[0] = data.re(i, j, 0) + rhs[0];
     for (int k = 1; k < missing; ++k)
         values[size_t(k)] = C(data.re(i, j, k), data.im(i, j, k)) + C(rhs[size_t(2 * k - 1)], rhs[size_t(2 * k)]);
-    // dead: that part holding a small share of the response's energy (a response that fills its
-    // window does not fit it), what stays besides the changes within a thousandth of the
-    // response's largest sample, the changes explaining that part (taking at least nine tenths of
-    // its RMS away), and the two
-    // halves of it asking for the same changes (within a tenth of the largest, besides what noise
-    // of their rest moves them by, three standard deviations): changes of the
-    // points below the first add the same pattern over the whole window, where a response of its
-    // own there (a tail, an echo) that they were only bent to dies away or comes and goes
-    const int mid = (from + to) / 2;
-    dead = small && rest <= kLateDead * top && rest <= kLateExplained * asIs && mid - from >= 4 * U && to - mid >= 4 * U &&
-           fit(from, mid, early, restEarly, noiseEarly) && fit(mid, to, later, restLater, noiseLater);
-    if (dead) {
-        double change = 0.0;
-        for (int p = 0; p < U; ++p)
-            change = std::max(change, std::fabs(rhs[size_t(p)]));
-        double spread = 0.0;
-        for (int p = 0; p < U; ++p) {
-            const double allowed = kLateAgree * change + 3.0 * std::hypot(noiseEarly[size_t(p)], noiseLater[size_t(p)]);
-            spread = std::max(spread, std::fabs(early[size_t(p)] - later[size_t(p)]) / allowed);
+    // dead: the path's response arriving before that part (a through element's at its largest
+    // sample, a reflection's back from the farthest other port, twice the latest of theirs: a
+    // lossy line's distributed reflection lasts that long, as flat as the changes), what stays
+    // besides the changes within a thousandth of the response's largest sample; changes of more
+    // points than 0 Hz alone must also explain that part (take at least nine tenths of its RMS
+    // away): where they do not, it holds a response of its own (a tail, an echo) that their
+    // 2 missing - 1 values were only bent to
+    auto peak = [&](const std::vector<double>& r, int end) {
+        int at = 0;
+        for (int m = 1; m < end; ++m)
+            if (std::fabs(r[size_t(m)]) > std::fabs(r[size_t(at)]))
+                at = m;
+        return at;
+    };
+    int reach = peak(h, to);
+    if (i == j)
+        for (int k = 0; k < data.portCount; ++k) {
+            SparamElement through = data.at(std::min(i, k), std::max(i, k));
+            if (k != i && acResponse(data, through, Q, bins, out))
+                reach = std::max(reach, 2 * peak(through.response, through.split));
         }
-        dead = spread <= 1.0;
-    }
+    dead = reach < from && rest <= kLateDead * top && (missing == 1 || rest <= kLateExplained * asIs);
+    // How far the 0 Hz value may be off: three standard deviations of what the rest, as noise,
+    // moves it by; and for a response of that part's own that the changes were bent to (a skin
+    // effect's slow tail), which dies away or comes and goes while the changes add the same
+    // pattern over the whole part, how far the 0 Hz values of its two halves lie apart beyond
+    // what a measurement's noise moves them by (three standard deviations of the quieter half's
+    // rest, the noise the same in both), kTailBias times that (a tail falling as t^-3/2).
+    const int mid = (from + to) / 2;
+    uncertain = HUGE_VAL;
+    if (mid - from >= 4 * U && to - mid >= 4 * U && fit(from, mid, early, restEarly, noiseEarly) &&
+        fit(mid, to, later, restLater, noiseLater))
+        uncertain = std::max(3.0 * noise[0],
+                             kTailBias * std::max(0.0, std::fabs(early[0] - later[0]) -
+                                                           3.0 * std::sqrt(2.0) * std::min(noiseEarly[0], noiseLater[0])));
     for (const C& v : values)
         if (!std::isfinite(v.real()) || !std::isfinite(v.imag()))
             return false;

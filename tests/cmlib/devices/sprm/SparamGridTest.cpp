@@ -406,16 +406,20 @@ C noise(int i, int j, double f)
 // measurement's noise), a resonator, a notch and a filter on a 100 MHz grid to 20 GHz, and two
 // short files (to 2.4 and 3 GHz), each without its first 1, 2, 3, 4, 5, 10 and 30 rows (the short
 // ones keeping two thirds of theirs); a measured 4-port board on 50 MHz steps without its first two
-// rows; a lossy 24 in line, two and three paths on 10 MHz steps without their first rows; against
-// the same file with them. No entry's value lies further from the full file's than the magnitude
-// and phase carried down alone put it (the rule before a second estimate, with the same passivity);
-// where one may move a 1 V step through 50 ohm by more than 0.5 mV (lies more than 1e-3 off),
-// the file is warned. The two paths' S21 carried down from 100 and 200 MHz is 0.9483 for 0.9
-// (+5.4 % of the step); their response dead in the late window puts it at 0.9. Before, a second
-// estimate that a response of the late window's own (a skin effect's tail) bent was taken: the
-// cable without 2 rows got S21 0.98758 for 0.99602 (0.99811 carried down), the two paths from 10
-// MHz sat 1.7 mV off without a word (their estimates 0.3 % apart), and a board's through path was
-// ranked below its crosstalk in the warning.
+// rows; a measured cable on 100 MHz steps and a lossy 24 in line, two and three paths on 10 MHz
+// steps without their first rows; against the same file with them. No entry's value lies further
+// from the full file's than the magnitude and phase carried down alone put it (the rule before a
+// second estimate, with the same passivity); where one may move a 1 V step through 50 ohm by more
+// than 0.5 mV (lies more than 1e-3 off), the file is warned. The two paths' S21 carried down from
+// 100 and 200 MHz is 0.9483 for 0.9 (+5.4 % of the step); their response dead in the late window
+// puts it at 0.9. A second estimate is taken where it is less uncertain than the rule: a skin
+// effect's tail in the late window (the cables' S21) or a reflection lasting into it (the 1 m
+// line's, back after 12 ns) is no offset of the points below the first. Before, a second estimate
+// bent by a skin effect's tail was taken (the cable without 2 rows got S21 0.98758 for 0.99602,
+// 0.99811 carried down), the two paths from 10 MHz sat 1.7 mV off without a word (their estimates
+// 0.3 % apart), and a board's through path was ranked below its crosstalk in the warning; a rule
+// that judged the halves of the late window against the change they make left the lossy 75 ohm
+// line's S11 at 0.054 carried down (0.031 from its late window, 0.003 in the full file).
 TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
 {
     const double w = 2.0 * kPi;  // per GHz
@@ -485,6 +489,8 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
         {"line, loss linear in f, to 2.4 GHz",
          [](int i, int j, double f) { return i == j ? 0.05 * delay(f, 0.1) : (0.94 - 0.01 * f) * delay(f, 0.4); }, 25},
         {"4-port board, measured, 50 MHz", board, 401, 0.05, 4, {2}},
+        {"cable 0.5 m, measured", [](int i, int j, double f) { return lossyLine(f, 0.5, 0.1, 2e-4).s(i, j) + 3.0 * noise(i, j, f); },
+         201, 0.1, 2, {1, 2, 3, 4}},
         {"lossy line 24 in, 10 MHz", [](int i, int j, double f) { return lossyLine(f, 0.61, 1.5, 6e-4).s(i, j); }, 2001,
          0.01, 2, {1, 2, 3, 4}},
         {"two paths, 10 MHz", paths({{0.6, 2.25}, {0.3, 4.25}}), 2001, 0.01, 2, {1}},

@@ -672,7 +672,7 @@ TEST_F(TSprmDeck, DataWithoutTheirZeroHertzRowUnderEveryResampling)
 // one deck: a 1 V step settles within 1 % of the full file's level (0.5 S21(0) = 0.49975 V) and holds
 // it within 0.5 mV before and after one window (10 ns), both waves apart by no more than that
 // level's difference after the edge; AC below the first point within 0.005 of the full file's.
-// The level settles 1.9 mV low and port 1's 2.0 mV high: one warning says the 0 Hz values are a
+// The level settles 1.9 mV low and port 1's 1.95 mV high: one warning says the 0 Hz values are a
 // guess that may move a step by some mV (before, nothing was warned: the two estimates of S(0)
 // agreed within 1 %).
 TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
@@ -686,8 +686,8 @@ TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
     EXPECT_EQ(cmhost::countOf(r.output, "[W"), 1) << r.output;
     EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4012] S-parameter file cable_meas.s2p starts at 100 MHz: S11 at 0 Hz is "
                                         "a guess, 0.010225 carried down and 0.0067333 from its late window; the block "
-                                        "uses 0.010225 (a 1 V step may settle up to 3 mV off: give the file its 0 Hz "
-                                        "row).\n"),
+                                        "uses 0.0067333 (a 1 V step may settle up to 1.75 mV off: give the file its 0 "
+                                        "Hz row).\n"),
               1)
         << r.output;
     const double full = 0.5 * 0.99950025;
