@@ -21,10 +21,13 @@ constexpr double kLateEnergy = 1e-3;  // energy allowed late in the window, of t
 constexpr double kLateLevel = 2e-3;   // and of the AC level it stands for (an error beyond the bound)
 constexpr double kLateTrace = 1e-5;   // of the element's own energy: a ringing tail holds more there
 constexpr double kLateRising = 2.0;   // energy per sample rising this much into the last quarter: an echo
+constexpr double kNoiseOdds = 1e-3;  // odds of a noise's largest bin beyond the peak taken for it
+constexpr size_t kNoiseBins = 64;    // bins of a band that show its noise beside a ringing tail's peak
 constexpr double kMinCheckBins = 8;
 constexpr double kMaxCheckWork = double(1 << 25);  // bins times elements checked at most
 constexpr double kAliasEnergy = 1e-4;  // energy before 0 beyond its mirror, of the largest element's
-constexpr int kNearZero = 4;           // samples each side of 0 where a response at time 0 spreads
+constexpr int kNearZero = 2;           // samples each side of 0 where a response at time 0 spreads
+constexpr double kBandTaper = 0.5;     // of the band below the raised cosine that ends its response
 constexpr double kEchoAmplitude = 1e-2;  // an echo this much of its path must fit the window
 
 C point(const SparamElement& e, size_t k) { return {e.points[2 * k], e.points[2 * k + 1]}; }
@@ -164,17 +167,25 @@ SparamNotice windowShort(const std::string& path, int i, int j, double step, dou
     return {SparamNotice::WINDOW_SHORT, i + 1, j + 1, step, text};
 }
 
-// Data in the grid form: an element whose response holds energy before time 0 beyond its mirror
-// after 0 (more than kAliasEnergy of the largest element's), centred before -dt / 4 (dt the impulse
-// interval): an echo from beyond the window (or data that are not causal). The centre is that of
-// the energy within kNearZero samples of 0 or, where that lies later, of the excess before 0 over
-// its mirror (an echo further ahead of a response at 0). Its time, ns, or 0.
-double energyBeforeZero(const SparamData& data, const SparamElement& e, double largest)
+// Data in the grid form: an element's response over the data's own band h (2 K samples of dt, the
+// last L of them its times before 0), its energy and the energy it holds before time 0 beyond its
+// mirror after 0 (excess), with that energy's centre (ns): that of the energy within kNearZero
+// samples of 0 or, where that lies later, of the excess (an echo further ahead of a response at
+// 0). Centred before -dt / 4 and more than kAliasEnergy of the largest element's energy, it is an
+// echo from beyond the window (or data that are not causal).
+struct TBeforeZero {
+    double energy = 0.0, excess = 0.0, centre = 0.0;
+};
+
+TBeforeZero energyBeforeZero(const std::vector<double>& h, int L, double dt)
 {
-    const std::vector<double>& h = e.response;
-    const int M = int(h.size()), L = std::min(M - e.split, M - 1);
+    TBeforeZero r;
+    const int M = int(h.size());
+    L = std::min(L, M - 1);
+    for (double x : h)
+        r.energy += x * x;
     if (M == 0 || L < 1)
-        return 0.0;
+        return r;
     double before = 0.0, after = 0.0, excessMoment = 0.0;
     for (int k = 1; k <= L; ++k) {
         const double b = h[size_t(M - k)] * h[size_t(M - k)], a = h[size_t(k)] * h[size_t(k)];
@@ -182,20 +193,18 @@ double energyBeforeZero(const SparamData& data, const SparamElement& e, double l
         after += a;
         excessMoment -= k * (b - a);
     }
-    if (!(before - after > kAliasEnergy * largest))
-        return 0.0;
-    const double acStep = 1.0 / (2.0 * data.freq[size_t(data.gridSteps)] * (data.gridSteps + data.gridExtra) /
-                                 data.gridSteps);
-    const double dt = 1.0 / (2.0 * data.freq[size_t(data.gridSteps)]);
+    r.excess = before - after;
+    if (!(r.excess > 0.0))
+        return r;
     double moment = 0.0, weight = 0.0;
     for (int m = -kNearZero; m <= kNearZero; ++m) {
         const double x = h[size_t((m + M) % M)];
         moment += m * x * x;
         weight += x * x;
     }
-    const double near = weight > 0.0 ? moment / weight * acStep : 0.0;
-    const double centre = near < -0.25 * dt ? near : excessMoment / (before - after) * acStep;
-    return centre < -0.25 * dt ? centre : 0.0;
+    const double near = weight > 0.0 ? moment / weight * dt : 0.0;
+    r.centre = near < -0.25 * dt ? near : excessMoment / r.excess * dt;
+    return r;
 }
 
 // Beyond the window, a response whose energy per sample fell by fall over the quarter before:
@@ -240,11 +249,23 @@ bool ringsPastWindow(const SparamData& data, const std::string& path, std::vecto
             }
             if (!(late > 0.0) || !gFftwR2C(M, part.Data(), spectrum.Data()))
                 continue;
-            // (above the points carried down below the first and the main lobe of that part: what
-            // their values leave on every sample, an offset or a slow wave, is no tail)
-            double level = 0.0;
-            for (int k = data.measuredFrom + 2 * M / std::max(1, e.split - 3 * M / 4); k <= M / 2; ++k)
-                level = std::max(level, std::abs(spectrum[size_t(k)]));
+            // (over the band, bins of the data's step, above the points carried down below the
+            // first and the main lobe of that part: what their values leave on every sample, an
+            // offset or a slow wave, is no tail) less the peak a measurement's noise reaches
+            // there: its bins' median magnitude times sqrt(log2(bins / kNoiseOdds)) (a ringing
+            // tail's sidelobes hold the median far below its own peak; fewer than kNoiseBins may all
+            // lie within the peak)
+            std::vector<double> bins;
+            for (int k = data.measuredFrom + 2 * M / std::max(1, e.split - 3 * M / 4); k <= K; ++k)
+                bins.push_back(std::abs(spectrum[size_t(k)]));
+            if (bins.empty())
+                continue;
+            const double top = *std::max_element(bins.begin(), bins.end());
+            std::nth_element(bins.begin(), bins.begin() + bins.size() / 2, bins.end());
+            const double noisePeak = bins.size() < kNoiseBins ? 0.0
+                                     : bins[bins.size() / 2] *
+                                           std::sqrt(std::log(double(bins.size()) / kNoiseOdds) / std::log(2.0));
+            const double level = top - noisePeak;
             const double span = double(e.split - 3 * M / 4) / (M / 4);
             const double fall = earlier > 0.0 && span > 0.0 ? late / span / earlier : 1.0;
             if (!(fall < kLateRising) || !((level > kLateLevel && late > kLateTrace * own) ||
@@ -320,23 +341,29 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
 {
     const int F = data.pointCount, n = data.portCount, measured = data.measuredFrom;
     if (sparamHasGridForm(data)) {
+        // Each element's response over the data's own band, under a raised cosine over its top
+        // half: the grid form's continuation beyond the top is no data (a reflection rising there
+        // goes on rising, its response spread about time 0).
+        const int K = data.gridSteps, Q = data.gridExtra;
+        const double gridStep = data.freq[size_t(F) - 1] / K, dt = 1.0 / (2.0 * data.freq[size_t(F) - 1]);
+        std::vector<TBeforeZero> found;
+        std::vector<double> h;
         double most = 0.0;
         for (int i = 0; i < n; ++i)
             for (int j = i; j < n; ++j) {
-                double e = 0.0;
-                for (double x : data.at(i, j).response)
-                    e += x * x;
-                most = std::max(most, e);
+                if (!sparamGridResponse(data, i, j, 0.0, kBandTaper, 0.0, h))
+                    return true;
+                const SparamElement& e = data.at(i, j);
+                found.push_back(energyBeforeZero(h, int(std::lround(double(int(e.response.size()) - e.split) * K / (K + Q))), dt));
+                most = std::max(most, found.back().energy);
             }
-        const double gridStep = data.freq[size_t(F) - 1] / data.gridSteps;
+        size_t at = 0;
         for (int i = 0; i < n; ++i)
-            for (int j = i; j < n; ++j) {
-                const double t = energyBeforeZero(data, data.at(i, j), most);
-                if (t < 0.0) {
-                    notices.push_back(windowShort(path, i, j, gridStep, t));
+            for (int j = i; j < n; ++j, ++at)
+                if (found[at].excess > kAliasEnergy * most && found[at].centre < -0.25 * dt) {
+                    notices.push_back(windowShort(path, i, j, gridStep, found[at].centre));
                     return false;
                 }
-            }
     }
     if (F - measured < 3)
         return true;
@@ -437,8 +464,22 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
             const double limit = std::max(kLateEnergy * all[at], kLateLevel * kLateLevel * unit);
             if (!(late[at] > limit))
                 continue;
-            // the latest time from which the energy up to the quiet part's end still exceeds the
-            // limit; beyond the window, where the energy falls as from the quarter before
+            // Rising to the quiet part's end (kLateRising from its first half to its second, its
+            // largest sample in its last eighth): the skirt of energy before time 0 (or of an echo
+            // aliased there), named at its centre.
+            const std::vector<double>& q = reach[at];
+            double first = 0.0, second = 0.0, moment = 0.0;
+            for (size_t k = 0; k < q.size(); ++k) {
+                (2 * k < q.size() ? first : second) += q[k];
+                moment += double(quietFrom + int(k) - M) * q[k];
+            }
+            const size_t peak = size_t(std::max_element(q.begin(), q.end()) - q.begin());
+            if (second > kLateRising * first && 8 * peak >= 7 * q.size()) {
+                notices.push_back(windowShort(path, i, j, step, moment / late[at] * (1.0 / step) / M, top, topAt));
+                return false;
+            }
+            // Otherwise the latest time from which the energy up to the quiet part's end still
+            // exceeds the limit; beyond the window, where the energy falls as from the quarter before
             double tail = 0.0;
             int t = quietTo - 1;
             for (; t > quietFrom && tail <= limit; --t)

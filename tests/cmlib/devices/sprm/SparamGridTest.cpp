@@ -12,6 +12,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <random>
 #include <vector>
 
 using namespace ORV;
@@ -400,6 +401,16 @@ C noise(int i, int j, double f)
     return {part(x), part(x + 0.5)};
 }
 
+// A white noise of RMS rms on entry (i, j) at f GHz (Rayleigh in magnitude, uniform in phase),
+// the same at every call.
+C whiteNoise(int i, int j, double f, double rms)
+{
+    std::mt19937_64 g(uint64_t(std::llround(f * 1e6)) * 1000003u + uint64_t(7 * i + 13 * j));
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double r = std::sqrt(-std::log(1.0 - u(g)));
+    return std::polar(r * rms, 2.0 * kPi * u(g));
+}
+
 } // namespace
 
 // The 0 Hz value of data that start above 0 Hz: files of lossy lines, paths (also with a
@@ -619,10 +630,10 @@ TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
         {"75 ohm, 1.5 ns", 0.1, 20.0, line(75.0, 1.5), nullptr},
         {"75 ohm, 2.25 ns", 0.1, 20.0, line(75.0, 2.25), nullptr},
         {"matched, 6 ns", 0.1, 20.0, line(50.0, 6.0), nullptr},
-        {"75 ohm, 3.33 ns", 0.1, 20.0, line(75.0, 3.33), "S12 outlasts the 10 ns window of its 100 MHz step: energy at -0.0099 ns"},
+        {"75 ohm, 3.33 ns", 0.1, 20.0, line(75.0, 3.33), "S12 outlasts the 10 ns window of its 100 MHz step: energy at -0.01 ns (an echo at 9.99 ns aliased"},
         {"75 ohm, 3.5 ns", 0.1, 20.0, line(75.0, 3.5), "S12 outlasts the 10 ns window of its 100 MHz step: its echo between ports 1 and 2 (0.071 of the path) arrives after 3 x 3.5 ns = 10.5 ns and needs a step of 71.4 MHz or less."},
         {"60 ohm, 4 ns", 0.1, 20.0, line(60.0, 4.0), "after 3 x 4 ns = 12 ns"},
-        {"75 ohm, 4.9 ns", 0.1, 20.0, line(75.0, 4.9), "S11 outlasts the 10 ns window of its 100 MHz step: energy at -0.2 ns (an echo at 9.8 ns aliased"},
+        {"75 ohm, 4.9 ns", 0.1, 20.0, line(75.0, 4.9), "S11 outlasts the 10 ns window of its 100 MHz step: energy at -0.2 ns (an echo at 9.799 ns aliased"},
         {"75 ohm, 5.2 ns", 0.1, 20.0, line(75.0, 5.2), "after 3 x 5.2 ns = 15.6 ns"},
         {"75 ohm, 7 ns", 0.1, 20.0, line(75.0, 7.0), "after 3 x 7 ns = 21 ns"},
     };
@@ -636,7 +647,10 @@ TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
         // three quarters), beyond it and (the reflection) just before time 0, on every grid
         const std::string window = gFormat("S12 outlasts the %g ns window of its %g MHz step: ", 1.0 / step, 1e3 * step);
         all.push_back({"75 ohm, a third of the window", step, top, line(75.0, 0.333 / step), "", window});
-        all.push_back({"75 ohm, 0.35 of the window", step, top, line(75.0, 0.35 / step), "", window + "its echo"});
+        // (on the 1 GHz grid the reflection's echo at 0.7 ns reaches the window's end, read as
+        // energy before time 0)
+        all.push_back({"75 ohm, 0.35 of the window", step, top, line(75.0, 0.35 / step), "",
+                       step == 1.0 ? "S11 outlasts the 1 ns window of its 1000 MHz step: energy at -" : window + "its echo"});
         all.push_back({"75 ohm, 0.49 of the window", step, top, line(75.0, 0.49 / step), "",
                        gFormat("S11 outlasts the %g ns window of its %g MHz step: energy at -", 1.0 / step, 1e3 * step)});
     }
@@ -656,6 +670,75 @@ TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
         EXPECT_NE(notices[0].text.find(*c.warned ? std::string(c.warned) : c.part), std::string::npos) << notices[0].text;
         std::printf("%s every %g GHz: %s\n", c.name.c_str(), c.step, notices[0].text.c_str());
     }
+}
+
+// Networks as an analyser measures them, with a white noise of RMS 1e-3 and 3e-3 on every value:
+// a 1 m cable with its launches (from 0 Hz and from 2 GHz), a 10 in board trace with its vias, a 2
+// in microstrip thru and the differential mode of a coupled pair (92 ohm, as SDD data in 100 ohm).
+// Their responses fit the window: none is named. Before, under the larger noise, the grid form's
+// continuation beyond the top (which carries the cable's S11 of 0.03 up to 1 there) spread the
+// cable's S11 about time 0, named with energy at -0.063 ns where its band holds none (numpy:
+// 1.3e-5 of S12's energy before 0, less than after), and the noise, read as a tail ringing past
+// the window, named the thru's and the pair's S11 with energy up to 17 ns. Named: the cable with
+// its S11 0.2 ns ahead of its port (before at -0.017 ns), 1 ns ahead from 2 GHz (before "energy up
+// to 99.1 ns", now at -1 ns) and a series RLC of Q 50 at 2 GHz (its AC between the points 0.38
+// off).
+TEST(SparamGrid, MeasuredDataThatFitTheirWindowAreNotWarned)
+{
+    const double w = 2.0 * kPi;  // per GHz: nH, nF
+    auto launch = [=](double f, double l, double c) { return seriesZ(C(0.0, w * f * l)) * shuntY(C(0.0, w * f * c)); };
+    auto turned = [=](double f, double l, double c) { return shuntY(C(0.0, w * f * c)) * seriesZ(C(0.0, w * f * l)); };
+    auto cable = [=](int i, int j, double f) {
+        return (launch(f, 0.1, 5e-5) * lossyLine(f, 1.0, 0.05, 1e-4, 250e-9, 100e-12) * turned(f, 0.1, 5e-5)).s(i, j);
+    };
+    struct Case {
+        const char* name;
+        double from, step;  // GHz, to 20 GHz
+        std::function<C(int, int, double)> s;
+        const char* named;  // the start of the notice under the larger noise, or null for none
+    };
+    // the cable with its S11 ahead of its port by tau ns
+    auto ahead = [=](double tau) {
+        return [=](int i, int j, double f) { return cable(i, j, f) * (i == 0 && j == 0 ? delay(f, -tau) : C(1.0)); };
+    };
+    const std::vector<Case> cases = {
+        {"1 m cable with its launches", 0.0, 0.01, cable, nullptr},
+        {"1 m cable with its launches, from 2 GHz", 2.0, 0.01, cable, nullptr},
+        {"10 in board trace with its vias", 0.0, 0.01, [=](int i, int j, double f) {
+             return (launch(f, 0.15, 1.5e-4) * lossyLine(f, 0.254, 2.0, 8e-4, 360e-9, 119e-12) *
+                     turned(f, 0.15, 1.5e-4)).s(i, j);
+         }, nullptr},
+        {"2 in microstrip thru", 0.0, 0.1, [=](int i, int j, double f) {
+             return (launch(f, 0.2, 1.5e-4) * lossyLine(f, 0.0508, 3.0, 1e-3, 330e-9, 130e-12) *
+                     turned(f, 0.2, 1.5e-4)).s(i, j);
+         }, nullptr},
+        {"differential mode of a coupled pair", 0.0, 0.1, [=](int i, int j, double f) {
+             return lossyLine(f, 0.15, 1.5, 7e-4, 320e-9, 150e-12).s(i, j);
+         }, nullptr},
+        {"1 m cable, S11 0.2 ns ahead of its port", 0.0, 0.01, ahead(0.2),
+         "S-parameter file meas.s2p: S11 outlasts the 100 ns window of its 10 MHz step: energy at -0.1"},
+        {"1 m cable, S11 1 ns ahead of its port, from 2 GHz", 2.0, 0.01, ahead(1.0),
+         "S-parameter file meas.s2p: S11 outlasts the 100 ns window of its 10 MHz step: energy at -"},
+        {"series RLC, Q 50 at 2 GHz", 0.0, 0.1, [=](int i, int j, double f) {
+             const double l = 50.0 * 100.0 / (w * 2.0), c = 1.0 / (w * 2.0 * w * 2.0 * l);
+             return f == 0.0 ? C(i == j ? 1.0 : 0.0) : seriesZ(C(0.0, w * f * l) + 1.0 / C(0.0, w * f * c)).s(i, j);
+         }, "S-parameter file meas.s2p: S1"},
+    };
+    for (const Case& c : cases)
+        for (double rms : {1e-3, 3e-3}) {
+            SCOPED_TRACE(gFormat("%s, noise %g", c.name, rms));
+            SparamData d = network(2, grid(c.from, c.step, int(std::round((20.0 - c.from) / c.step)) + 1),
+                                   [&](int i, int j, double f) { return c.s(i, j, f) + whiteNoise(i, j, f, rms); });
+            ASSERT_EQ(sparamBuildGrid(d), c.from == 0.0);
+            std::vector<SparamNotice> notices;
+            EXPECT_EQ(sparamWindowCheck(d, notices, "meas.s2p"), c.named == nullptr);
+            if (c.named) {
+                ASSERT_EQ(notices.size(), 1u);
+                EXPECT_EQ(notices[0].text.rfind(c.named, 0), 0u) << notices[0].text;
+            } else {
+                EXPECT_TRUE(notices.empty()) << notices[0].text;
+            }
+        }
 }
 
 // Resonators and filters of loaded Q 10 to 100 (a series RLC and a shunt LC between 50 ohm ports, a

@@ -488,7 +488,7 @@ TEST_F(TSprmDeck, BetweenThePointsAndAcrossTheWindow)
     cmhost::TRun r = run(twoPortDeck("line75_333.s2p", kStep, "", ".tran 5p 1n"), &w);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file line75_333.s2p: S12 outlasts the 10 ns window of its "
-                                        "100 MHz step: energy at -0.0099 ns (an echo at 9.99 ns aliased, or data that "
+                                        "100 MHz step: energy at -0.01 ns (an echo at 9.99 ns aliased, or data that "
                                         "are not causal) needs a step of 75.1 MHz or less.\n"),
               1)
         << r.output;
