@@ -834,18 +834,20 @@ std::string measuringDeck(const std::string& file, int n, double z0, const std::
 TEST_F(TSprmDeck, ScikitRfFiles)
 {
     struct Case {
-        const char* source;
+        std::string source;
         const char* name;
         int stride;  // every stride-th frequency of the file
     };
+    // (the first two copied into the tests' data, the third scikit-rf's own)
+    const std::string data = std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/sprm/data/";
     const Case cases[] = {
-        {"data/ntwk1.s2p", "ntwk1.s2p", 1},
-        {"tests/Agilent_E5071B.s4p", "agilent_e5071b.s4p", 1},
-        {"tests/RS_ZNB8.s4p", "rs_znb8.s4p", 10},
+        {data + "ntwk1.s2p", "ntwk1.s2p", 1},
+        {data + "agilent_e5071b.s4p", "agilent_e5071b.s4p", 1},
+        {kSkrfData + "tests/RS_ZNB8.s4p", "rs_znb8.s4p", 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string file = copy(kSkrfData + c.source, c.name);
+        const std::string file = copy(c.source, c.name);
         const TSkrf data = skrfRead(tmp, file);
         ASSERT_GT(data.ports, 1);
         const int n = data.ports;
@@ -909,6 +911,106 @@ TEST_F(TSprmDeck, ScikitRfFiles)
             EXPECT_EQ(early, 0.0) << node;
             EXPECT_LT(peak, 1.0) << node;  // a passive network driven by 1 V through z0
         }
+    }
+}
+
+namespace {
+
+// Two instances of each file, under a model card of its own (n ports of z0, port 1 driven by src
+// through z0), in one deck.
+std::string twoOfEach(const std::vector<std::pair<std::string, int>>& files, double z0, const std::string& src,
+                      const std::string& analysis)
+{
+    std::ostringstream d;
+    d << "two of each\nv1 s 0 " << src << "\n";
+    int id = 0;
+    for (const auto& file : files)
+        for (int copy = 0; copy < 2; ++copy, ++id) {
+            const int n = file.second;
+            auto node = [&](int p) { return "x" + std::to_string(id) + "p" + std::to_string(p); };
+            d << "rs" << id << " s " << node(1) << " " << z0 << "\n";
+            for (int p = 2; p <= n; ++p)
+                d << "r" << id << "_" << p << " " << node(p) << " 0 " << z0 << "\n";
+            d << "a" << id;
+            for (int p = 1; p <= n; ++p)
+                d << " " << node(p) << " 0";
+            for (int p = 1; p <= n; ++p)
+                for (int q = p + 1; q <= n; ++q)
+                    d << " " << node(p) << " " << node(q);
+            d << " 0 0 m" << id << "\n.model m" << id << " sprm" << n << "(file=\"" << file.first << "\")\n";
+        }
+    d << analysis << "\n.end\n";
+    return d.str();
+}
+
+} // namespace
+
+// Files as network analysers write them, two instances of each (under two model cards) in one
+// deck: measured networks made from closed forms with an analyser's noise (a cable from 10 MHz and
+// with its 0 Hz row, a board trace, a coupled pair as a 4-port and its differential mode, a
+// microstrip thru from 300 kHz: noise of RMS 1e-3 to 3e-3, gains to 1.005, S_ij and S_ji apart up
+// to 0.03) and two of scikit-rf's measured files (from 1 GHz and from 500 MHz, in 75 ohm). Only the
+// 0 Hz guesses of the files that start above 0 Hz are warned, each in one line; the noise prints
+// nothing. (The last round printed 24 lines for these two decks: [W4008] for every instance of
+// every measured file, S_ij and S_ji 0.017 to 0.029 apart, [W4010] for gains of 1.004 to 1.006,
+// [W4011] beside [W4012], and nothing for the cable from 10 MHz.)
+TEST_F(TSprmDeck, MeasuredFilesTwoInstancesEach)
+{
+    cmhost::TRun made = cmhost::runProgram(
+        {"/usr/bin/python3", std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/sprm/make_sparam_inputs.py", tmp.Path(),
+         "measured"});
+    ASSERT_EQ(made.status, 0) << made.output;
+    std::istringstream listing(orvtest::ReadFile(dir + "measured.txt"));
+    std::string name;
+    double gain = 0, apart = 0, mostGain = 0, mostApart = 0;
+    while (listing >> name >> gain >> apart) {
+        mostGain = std::max(mostGain, gain);
+        mostApart = std::max(mostApart, apart);
+    }
+    EXPECT_GT(mostGain, 1.004);
+    EXPECT_GT(mostApart, 0.025);
+    const std::string data = std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/sprm/data/";
+    copy(data + "ntwk1.s2p", "ntwk1.s2p");
+    copy(data + "agilent_e5071b.s4p", "agilent_e5071b.s4p");
+    const std::string analysis = ".tran 10p 2n";
+    TWave w, v;
+    cmhost::TRun r = run(twoOfEach({{"m_cable.s2p", 2}, {"m_cable_dc.s2p", 2}, {"m_trace.s2p", 2}, {"m_pair.s4p", 4},
+                                    {"m_sdd.s2p", 2}, {"m_thru.s2p", 2}, {"ntwk1.s2p", 2}},
+                                   50.0, kStep, analysis),
+                         &w);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_FALSE(w.t.empty()) << r.output;
+    for (const char* file : {"m_cable.s2p starts at 10 MHz", "ntwk1.s2p starts at 1000 MHz"})
+        EXPECT_EQ(cmhost::countOf(r.output, std::string("[W4012] S-parameter file ") + file), 1) << r.output;
+    EXPECT_EQ(cmhost::countOf(r.output, "[W"), 2) << r.output;
+    cmhost::TRun a = run(twoOfEach({{"agilent_e5071b.s4p", 4}}, 75.0, kStep, analysis), &v);
+    EXPECT_EQ(a.status, 0) << a.output;
+    EXPECT_FALSE(v.t.empty()) << a.output;
+    EXPECT_EQ(cmhost::countOf(a.output, "[W4012] S-parameter file agilent_e5071b.s4p starts at 500 MHz"), 1)
+        << a.output;
+    EXPECT_EQ(cmhost::countOf(a.output, "[W"), 1) << a.output;
+    // the cable's guess against its 0 Hz row: the levels a step settles at 40 ns, within the bound
+    // the warning names
+    TWave c;
+    cmhost::TRun g = run(twoPortDeck("m_cable.s2p", kStep,
+                                     "rs1 s q1 50\na2 q1 0 q2 0 q1 q2 0 0 sf\n.model sf sprm2(file=\"m_cable_dc.s2p\")\n"
+                                     "rl1 q2 0 50\n",
+                                     ".tran 5p 40n"),
+                         &c);
+    ASSERT_FALSE(c.t.empty()) << g.output;
+    EXPECT_NE(g.output.find("(a 1 V step may settle up to 2.47 mV off: give the file its 0 Hz row)"), std::string::npos)
+        << g.output;
+    const double port1 = c.at("v(p1)", 40e-9) - c.at("v(q1)", 40e-9), port2 = c.at("v(p2)", 40e-9) - c.at("v(q2)", 40e-9);
+    EXPECT_LT(std::max(std::fabs(port1), std::fabs(port2)), 2.47e-3);
+    std::printf("measured files: gains up to %.5f, S_ij and S_ji apart by up to %.4f; the cable from 10 MHz settles "
+                "%.3g mV (port 1) and %.3g mV (port 2) from the file with its 0 Hz row\n",
+                mostGain, mostApart, port1 * 1e3, port2 * 1e3);
+    for (const std::string& out : {r.output, a.output}) {
+        std::istringstream lines(out);
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.find("[W") != std::string::npos)
+                std::printf("%s\n", line.c_str());
     }
 }
 
