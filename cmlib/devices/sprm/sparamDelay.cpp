@@ -143,19 +143,23 @@ void sparamBelowFirst(const SparamData& data, int i, int j, double f, double& re
 namespace {
 
 // The WINDOW_SHORT notice of element (i, j) (from 0): energy at t ns needs a window of t / 0.75
-// (before its last quarter); before time 0 an echo at the window less |t|. top: the data's largest
-// step where it is more than 1.5 times step (a grid whose steps grow), at GHz.
+// (before its last quarter); before time 0 an echo at the window less |t|; t = 0, a tail that does
+// not fall within the window, at least twice the window. top: the data's largest step where it is
+// more than 1.5 times step (a grid whose steps grow, step their median), at GHz: the cause named.
 SparamNotice windowShort(const std::string& path, int i, int j, double step, double t, double top = 0.0,
                          double at = 0.0)
 {
-    const double window = 1.0 / step, reach = t < 0.0 ? window + t : t;
+    const double window = 1.0 / step, reach = t < 0.0 ? window + t : t > 0.0 ? t : 2.0 * window;
+    const std::string reaching =
+        t > 0.0 ? gFormat("energy up to %.3g ns needs a", reach)
+                : gFormat("its energy does not fall within the window: a tail past %.3g ns needs a", reach);
     std::string text = gFormat("S-parameter file %s: S%d%d outlasts the %g ns window of its %g MHz step", path.c_str(),
                                i + 1, j + 1, window, step * 1e3);
     if (top > 1.5 * step) {
         text = gFormat("S-parameter file %s: S%d%d outlasts the %.3g ns window of the %.3g MHz step its points take at "
-                       "%.4g GHz (its steps grow from %.3g MHz): energy up to %.3g ns needs a uniform step of %.3g MHz "
-                       "or less.",
-                       path.c_str(), i + 1, j + 1, 1.0 / top, top * 1e3, at, step * 1e3, reach, 0.75e3 / reach);
+                       "%.4g GHz (its steps grow; their median is %.3g MHz): give the data a uniform step (one of "
+                       "%.3g MHz holds %.3g ns).",
+                       path.c_str(), i + 1, j + 1, 1.0 / top, top * 1e3, at, step * 1e3, step * 1e3, 0.75 / step);
         return {SparamNotice::WINDOW_SHORT, i + 1, j + 1, top, text};
     }
     if (t < 0.0)
@@ -163,7 +167,7 @@ SparamNotice windowShort(const std::string& path, int i, int j, double step, dou
                         "step of %.3g MHz or less.",
                         t, reach, 0.75e3 / reach);
     else
-        text += gFormat(": energy up to %.3g ns needs a step of %.3g MHz or less.", reach, 0.75e3 / reach);
+        text += gFormat(": %s step of %.3g MHz or less.", reaching.c_str(), 0.75e3 / reach);
     return {SparamNotice::WINDOW_SHORT, i + 1, j + 1, step, text};
 }
 
@@ -208,10 +212,11 @@ TBeforeZero energyBeforeZero(const std::vector<double>& h, int L, double dt)
 }
 
 // Beyond the window, a response whose energy per sample fell by fall over the quarter before:
-// the time (ns) by which what stays falls to the limit, from energy late at the window's end.
+// the time (ns) by which what stays falls to the limit, from energy late at the window's end; 0
+// where it did not fall (by a tenth at least).
 double reachBeyond(double window, double late, double fall, double limit)
 {
-    return window * (fall < 0.9 && fall > 0.0 ? 1.0 + 0.25 * std::log(late / limit) / -std::log(fall) : 2.0);
+    return fall < 0.9 && fall > 0.0 ? window * (1.0 + 0.25 * std::log(late / limit) / -std::log(fall)) : 0.0;
 }
 
 // Data in the grid form: the first element (i <= j) whose response rings past the window: not
@@ -335,6 +340,56 @@ bool echoBeyondWindow(const SparamData& data, double step, const std::string& pa
     return false;
 }
 
+// Data off the grid form: the first element whose values between two points more than 1.5 median
+// steps apart, as the block interpolates them (on a line, its bulk delay taken out), lie more than
+// kLateLevel off the cubic through the four points about them. Its WINDOW_SHORT notice, naming
+// the longest such step and the largest such difference; false when there is none.
+bool changesBetweenPoints(const SparamData& data, double step, const std::string& path,
+                        std::vector<SparamNotice>& notices)
+{
+    const int n = data.portCount, F = data.pointCount, from = data.measuredFrom;
+    if (F - from < 4)
+        return false;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) {
+            const SparamElement& e = data.at(i, j);
+            double longest = 0.0, at = 0.0, worst = 0.0;
+            for (int k = from; k + 1 < F; ++k) {
+                const double lo = data.freq[size_t(k)], hi = data.freq[size_t(k) + 1], mid = 0.5 * (lo + hi);
+                if (!(hi - lo > 1.5 * step))
+                    continue;
+                const int q = std::min(std::max(k - 1, from), F - 4);  // the first of the four points
+                C cubic = 0.0;
+                for (int m = q; m < q + 4; ++m) {
+                    double w = 1.0;
+                    for (int o = q; o < q + 4; ++o)
+                        if (o != m)
+                            w *= (mid - data.freq[size_t(o)]) / (data.freq[size_t(m)] - data.freq[size_t(o)]);
+                    cubic += w * turned(e, point(e, size_t(m)), data.freq[size_t(m)], -1.0);
+                }
+                const C line = 0.5 * (turned(e, point(e, size_t(k)), lo, -1.0) + turned(e, point(e, size_t(k) + 1), hi, -1.0));
+                const double off = std::abs(cubic - line);
+                if (off > kLateLevel) {
+                    worst = std::max(worst, off);
+                    if (hi - lo > longest) {
+                        longest = hi - lo;
+                        at = hi;
+                    }
+                }
+            }
+            if (longest > 0.0) {
+                notices.push_back(
+                    {SparamNotice::WINDOW_SHORT, i + 1, j + 1, longest,
+                     gFormat("S-parameter file %s: S%d%d changes between its points %.3g MHz apart at %.4g GHz "
+                             "faster than the block's interpolation follows (its AC there up to %.2g off): give the "
+                             "data a uniform step (one of %.3g MHz, their median, holds %.3g ns).",
+                             path.c_str(), i + 1, j + 1, longest * 1e3, at, worst, step * 1e3, 0.75 / step)});
+                return true;
+            }
+        }
+    return false;
+}
+
 } // namespace
 
 bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notices, const std::string& path)
@@ -375,7 +430,8 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
     std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
     const double step = steps[steps.size() / 2];
     if (echoBeyondWindow(data, step, path, notices) ||
-        (sparamHasGridForm(data) && ringsPastWindow(data, path, notices)))
+        (sparamHasGridForm(data) && ringsPastWindow(data, path, notices)) ||
+        (!sparamHasGridForm(data) && changesBetweenPoints(data, step, path, notices)))
         return false;
     // Data measured from within a step of 0 Hz from 0 Hz (the value carried there included),
     // others from their first measured point.
@@ -406,7 +462,6 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
     std::vector<std::vector<double>> reach;  // the quiet part's energies per sample
     for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j) {
-            const SparamElement& e = data.at(i, j);
             size_t lo = size_t(first);
             for (int k = 0; k < M; ++k)
                 spectrum[size_t(k)] = C(0.0, 0.0);
@@ -415,7 +470,9 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
                 while (lo + 2 < size_t(F) && data.freq[lo + 1] < x)
                     ++lo;
                 const double w = std::min(1.0, std::max(0.0, (x - data.freq[lo]) / (data.freq[lo + 1] - data.freq[lo])));
-                const C v = point(e, lo) + (point(e, lo + 1) - point(e, lo)) * w;
+                double re = 0.0, im = 0.0;
+                sparamBetween(data, i, j, lo, w, x, re, im);  // as the block interpolates
+                const C v(re, im);
                 const double hann = fromZero ? 0.5 + 0.5 * std::cos(M_PI * k / K) : 0.5 - 0.5 * std::cos(2.0 * M_PI * k / K);
                 spectrum[size_t(k)] = std::conj(v) * hann;
             }

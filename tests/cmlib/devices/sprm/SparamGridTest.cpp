@@ -741,6 +741,89 @@ TEST(SparamGrid, MeasuredDataThatFitTheirWindowAreNotWarned)
         }
 }
 
+namespace {
+
+// The window check's verdict on a file whose AC between the points lies off its closed form by
+// off: warned beyond 2e-3 (counted in warned), quiet within 1e-3 (in quiet); a warning is one
+// notice naming the file and an entry, with the advice given.
+void judge(bool fits, const std::vector<SparamNotice>& notices, double off, const std::string& file,
+           const std::string& advice, int& warned, int& quiet)
+{
+    if (off > 2e-3) {
+        EXPECT_FALSE(fits) << off;
+        ++warned;
+    }
+    if (off < 1e-3) {
+        EXPECT_TRUE(fits) << notices.at(0).text;
+        ++quiet;
+    }
+    if (!fits) {
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].text.rfind("S-parameter file " + file + ": S", 0), 0u) << notices[0].text;
+        EXPECT_NE(notices[0].text.find(advice), std::string::npos) << notices[0].text;
+    }
+}
+
+} // namespace
+
+// Log-spaced data (201 and 2001 points from 10 MHz to 20 GHz, their steps growing to 746 and 76 MHz)
+// of matched lines of 0.5 to 2.25 ns, 75 ohm lines and series RLCs, against the closed form between
+// the points: every file more than 2e-3 off in AC there is warned, naming the data's own step where
+// its points cannot follow the entry (the top step for a delay), and none within 1e-3 is. Before,
+// the window check interpolated the points without the entries' bulk delays, unlike the block, and
+// asked for a finer step on the median's window: every file of 201 points was warned (the 0.5 ns
+// line, exact between the points, "energy up to 56.5 ns needs a step of 13.3 MHz or less"), and so
+// was the 5 ns line of 2001 points, 1.7e-13 off.
+TEST(SparamGrid, LogSpacedDataAreJudgedOnTheirOwnSteps)
+{
+    const double w = 2.0 * kPi;
+    auto line = [](double z, double tau) {
+        return std::function<C(int, int, double)>([=](int i, int j, double f) { return mismatched(i, j, f, z, tau); });
+    };
+    auto rlc = [=](double f0, double q) {
+        const double l = q * 100.0 / (w * f0), c = 1.0 / (w * f0 * w * f0 * l);  // nH, nF
+        return std::function<C(int, int, double)>(
+            [=](int i, int j, double f) { return seriesZ(C(0.0, w * f * l) + 1.0 / C(0.0, w * f * c)).s(i, j); });
+    };
+    const struct {
+        const char* name;
+        std::function<C(int, int, double)> s;
+    } cases[] = {{"matched, 0.5 ns", line(50.0, 0.5)}, {"matched, 1 ns", line(50.0, 1.0)},
+                 {"matched, 2.25 ns", line(50.0, 2.25)}, {"matched, 5 ns", line(50.0, 5.0)},
+                 {"75 ohm, 0.5 ns", line(75.0, 0.5)},     {"75 ohm, 2.25 ns", line(75.0, 2.25)},
+                 {"series RLC, Q 10 at 5 GHz", rlc(5.0, 10.0)}, {"series RLC, Q 50 at 2 GHz", rlc(2.0, 50.0)}};
+    int warned = 0, quiet = 0;
+    for (int points : {201, 2001})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(gFormat("%s, %d points", c.name, points));
+            std::vector<double> f;
+            for (int k = 0; k < points; ++k)
+                f.push_back(0.01 * std::pow(2000.0, double(k) / (points - 1)));
+            SparamData d = network(2, f, c.s);
+            sparamBulkDelays(d);
+            ASSERT_FALSE(sparamBuildGrid(d));
+            std::vector<SparamNotice> notices;
+            const bool fits = sparamWindowCheck(d, notices, "log.s2p");
+            double off = 0.0;
+            for (size_t k = 0; k + 1 < f.size(); ++k)
+                for (double u : {0.25, 0.5, 0.75})
+                    for (int i = 0; i < 2; ++i)
+                        for (int j = i; j < 2; ++j) {
+                            const double x = f[k] + u * (f[k + 1] - f[k]);
+                            off = std::max(off, std::abs(value(d, i, j, x) - c.s(i, j, x)));
+                        }
+            judge(fits, notices, off, "log.s2p", "give the data a uniform step (one of ", warned, quiet);
+            if (points == 201 && std::string(c.name) == "matched, 2.25 ns")
+                EXPECT_EQ(notices.at(0).text.rfind("S-parameter file log.s2p: S12 changes between its points 746 MHz "
+                                                   "apart at 20 GHz faster than the block's interpolation follows",
+                                                   0),
+                          0u)
+                    << notices[0].text;
+        }
+    EXPECT_GT(warned, 6);
+    EXPECT_GT(quiet, 4);
+}
+
 // Resonators and filters of loaded Q 10 to 100 (a series RLC and a shunt LC between 50 ohm ports, a
 // two-pole band-pass) at 0.5 to 5 GHz on grids of 1 GHz, 100 MHz and 10 MHz to 20 GHz: every file
 // whose AC between the points lies more than 2e-3 off the closed form (its response ringing past
@@ -808,19 +891,7 @@ TEST(SparamGrid, ResonancesRingingPastTheWindowAreWarned)
                             for (int j = i; j < 2; ++j)
                                 off = std::max(off, std::abs(value(d, i, j, f) - s(i, j, f)));
                     std::printf("%-20s %5g %4g %8g %10.3g %s\n", family.name, f0, q, step, off, fits ? "no" : "yes");
-                    if (off > 2e-3) {
-                        EXPECT_FALSE(fits) << off;
-                        ++warned;
-                    }
-                    if (off < 1e-3) {
-                        EXPECT_TRUE(fits) << notices[0].text;
-                        ++quiet;
-                    }
-                    if (!fits) {
-                        ASSERT_EQ(notices.size(), 1u);
-                        EXPECT_EQ(notices[0].text.rfind("S-parameter file ring.s2p: S", 0), 0u) << notices[0].text;
-                        EXPECT_NE(notices[0].text.find(" needs a step of "), std::string::npos) << notices[0].text;
-                    }
+                    judge(fits, notices, off, "ring.s2p", " needs a step of ", warned, quiet);
                 }
     EXPECT_GT(warned, 5);
     EXPECT_GT(quiet, 5);

@@ -867,10 +867,20 @@ TEST_F(TSprmDeck, ScikitRfFiles)
         cmhost::TRun r = run(measuringDeck(c.name, n, data.z0, control));
         EXPECT_TRUE(ranThrough(r)) << r.output.substr(0, 2000);
         // Each starts far above 0 Hz (1 GHz, 500 MHz, 40 MHz in 20 kHz steps): the guess at 0 Hz
-        // (with the points added below) is warned in one line for the n blocks, nothing else.
+        // (with the points added below) is warned in one line for the n blocks; the 4-port of
+        // segments from 5 to 40 MHz steps also for its S11 between the points 40 MHz apart (up to
+        // 0.024 off the cubic through the points about them; scipy's cubic spline: 0.0102 at 3.52
+        // GHz), nothing else.
         const std::string named = std::string("S-parameter file ") + c.name + " starts at ";
         EXPECT_EQ(cmhost::countOf(r.output, "[W4012] " + named), 1) << r.output.substr(0, 2000);
-        EXPECT_EQ(cmhost::countOf(r.output, "[W"), 1) << r.output.substr(0, 2000);
+        const bool segments = std::string(c.name) == "agilent_e5071b.s4p";
+        if (segments)
+            EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file agilent_e5071b.s4p: S11 changes between its "
+                                                "points 40 MHz apart at 3.54 GHz faster than the block's interpolation "
+                                                "follows (its AC there up to 0.024 off)"),
+                      1)
+                << r.output.substr(0, 2000);
+        EXPECT_EQ(cmhost::countOf(r.output, "[W"), segments ? 2 : 1) << r.output.substr(0, 2000);
         auto nodes = printed(results());
         double worst = 0.0;
         for (int j = 1; j <= n; ++j)
@@ -950,8 +960,8 @@ std::string twoOfEach(const std::vector<std::pair<std::string, int>>& files, dou
 // with its 0 Hz row, a board trace, a coupled pair as a 4-port and its differential mode, a
 // microstrip thru from 300 kHz: noise of RMS 1e-3 to 3e-3, gains to 1.005, S_ij and S_ji apart up
 // to 0.03) and two of scikit-rf's measured files (from 1 GHz and from 500 MHz, in 75 ohm). Only the
-// 0 Hz guesses of the files that start above 0 Hz are warned, each in one line; the noise prints
-// nothing. (The last round printed 24 lines for these two decks: [W4008] for every instance of
+// 0 Hz guesses of the files that start above 0 Hz (and the 4-port's S11 between its points 40 MHz
+// apart, see ScikitRfFiles) are warned, each in one line; the noise prints nothing. (The last round printed 24 lines for these two decks: [W4008] for every instance of
 // every measured file, S_ij and S_ji 0.017 to 0.029 apart, [W4010] for gains of 1.004 to 1.006,
 // [W4011] beside [W4012], and nothing for the cable from 10 MHz.)
 TEST_F(TSprmDeck, MeasuredFilesTwoInstancesEach)
@@ -988,7 +998,9 @@ TEST_F(TSprmDeck, MeasuredFilesTwoInstancesEach)
     EXPECT_FALSE(v.t.empty()) << a.output;
     EXPECT_EQ(cmhost::countOf(a.output, "[W4012] S-parameter file agilent_e5071b.s4p starts at 500 MHz"), 1)
         << a.output;
-    EXPECT_EQ(cmhost::countOf(a.output, "[W"), 1) << a.output;
+    EXPECT_EQ(cmhost::countOf(a.output, "[W4009] S-parameter file agilent_e5071b.s4p: S11 changes between"), 1)
+        << a.output;
+    EXPECT_EQ(cmhost::countOf(a.output, "[W"), 2) << a.output;
     // the cable's guess against its 0 Hz row: the levels a step settles at 40 ns, within the bound
     // the warning names
     TWave c;
