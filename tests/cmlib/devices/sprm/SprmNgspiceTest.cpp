@@ -733,6 +733,63 @@ TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
                 2.0 * std::abs(v["v(p2)"][0]), 2.0 * std::abs(v["v(q2)"][0]), worst);
 }
 
+// Two series L Cs between the ports that ring past the 1 ns window of a 1 GHz grid (loaded Q 10 at
+// 5 GHz, Q 50 at 2 GHz), each beside ngspice's own L and C in the same deck under a 1 V step: both
+// files are warned, once each, and their waves lie 10 and 133 mV off at port 2 (the last round:
+// the same, unwarned). The same resonators in 10 MHz steps print nothing and lie within 2 mV of
+// ngspice's after the edge (what remains, 1.6 mV for Q 10 at 5 GHz, the band's top of 20 GHz).
+TEST_F(TSprmDeck, ResonatorsRingingPastTheWindow)
+{
+    auto deck = [](const std::string& grid) {
+        std::string d = "resonators\nv1 s 0 " + std::string(kStep) + "\n";
+        const char* const parts[][3] = {{"rlc10_5g", "31.830988618379067n", "0.03183098861837907p"},
+                                        {"rlc50_2g", "397.8873577297383n", "0.015915494309189534p"}};
+        for (int k = 0; k < 2; ++k) {
+            const std::string a = "a" + std::to_string(k), b = "b" + std::to_string(k);
+            d += "rs" + a + " s " + a + "1 50\n" + a + " " + a + "1 0 " + a + "2 0 " + a + "1 " + a + "2 0 0 m" + a +
+                 "\n.model m" + a + " sprm2(file=\"" + parts[k][0] + grid + ".s2p\")\nrl" + a + " " + a + "2 0 50\n";
+            d += "rs" + b + " s " + b + "1 50\nl" + b + " " + b + "1 " + b + "m " + parts[k][1] + "\nc" + b + " " + b +
+                 "m " + b + "2 " + parts[k][2] + "\nrl" + b + " " + b + "2 0 50\n";
+        }
+        return d + ".tran 1p 20n\n.end\n";
+    };
+    for (const std::string grid : {"", "_10m"}) {
+        SCOPED_TRACE(grid.empty() ? "1 GHz steps" : "10 MHz steps");
+        TWave w;
+        cmhost::TRun r = run(deck(grid), &w);
+        EXPECT_EQ(r.status, 0) << r.output;
+        ASSERT_FALSE(w.t.empty()) << r.output;
+        double off[2][2] = {{0, 0}, {0, 0}}, whole[2] = {0, 0};  // resonator, port: after the edge; port 2
+        for (size_t k = 0; k < w.t.size(); ++k)
+            for (int n = 0; n < 2; ++n)
+                for (int port = 0; port < 2; ++port) {
+                    const std::string at = std::to_string(n) + std::to_string(port + 1) + ")";
+                    const double e = std::fabs(w.v["v(a" + at][k] - w.v["v(b" + at][k]);
+                    if (w.t[k] > 0.3e-9)
+                        off[n][port] = std::max(off[n][port], e);
+                    if (port == 1)
+                        whole[n] = std::max(whole[n], e);
+                }
+        if (grid.empty()) {
+            EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file rlc10_5g.s2p: S12 outlasts the 1 ns window"),
+                      1)
+                << r.output;
+            EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file rlc50_2g.s2p: S11 outlasts the 1 ns window"),
+                      1)
+                << r.output;
+            EXPECT_EQ(cmhost::countOf(r.output, "[W"), 2) << r.output;
+            EXPECT_GT(std::min(off[0][1], off[1][1]), 5e-3);
+        } else {
+            EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
+            EXPECT_LT(std::max({off[0][0], off[0][1], off[1][0], off[1][1]}), 2e-3);
+        }
+        std::printf("%s: Q 10 at 5 GHz %.3g and %.3g mV, Q 50 at 2 GHz %.3g and %.3g mV off ngspice's L C at ports 1 "
+                    "and 2 after the edge (port 2 over the whole run: %.3g and %.3g mV)\n",
+                    grid.empty() ? "1 GHz steps" : "10 MHz steps", off[0][0] * 1e3, off[0][1] * 1e3, off[1][0] * 1e3,
+                    off[1][1] * 1e3, whole[0] * 1e3, whole[1] * 1e3);
+    }
+}
+
 TEST_F(TSprmDeck, ShuntCapacitorAgainstTheSameCircuit)
 {
     const std::string rc = "v2 s2 0 " + std::string(kStep) + " ac 1\nrs2 s2 q1 50\nc1 q1 0 10p\nrl2 q1 0 50\n";

@@ -30,6 +30,9 @@ c1p_1g.s2p, c1p_10m.s2p  a 1 pF shunt capacitor at a through node, 0-16 GHz in 1
 line75_333.s2p  a lossless 75 ohm line of 3.33 ns, 0-20 GHz in 100 MHz steps: its echo at 9.99 ns
             aliases into the 10 ns window's end
 gain200.s3p a three-port whose S12 is 200 (the others 0), 0-10 GHz in 1 GHz steps
+rlc10_5g.s2p, rlc50_2g.s2p  a series L C between the ports of loaded Q 10 at 5 GHz (31.8 nH, 0.0318 pF)
+            and of Q 50 at 2 GHz (398 nH, 0.0159 pF), 0-20 GHz in 1 GHz steps: they ring past the
+            1 ns window; rlc10_5g_10m.s2p, rlc50_2g_10m.s2p the same in 10 MHz steps
 line_ref.txt  the voltage across 50 ohm at port 2 of that line when a 3 ns pulse of 1 V (50 ps
             edges, from 0.5 ns) drives port 1 through 50 ohm: numpy's inverse FFT of the line's
             closed form (under the block's raised cosine from 15 to 20 GHz) times the pulse's
@@ -332,6 +335,15 @@ def main():
         s[:, 0, 1] = s[:, 1, 0] = 2 / (2 + y)
         write(folder, name, grid, s)
     write(folder, "line75_333", rf.Frequency(0, 20, 201, "GHz"), mismatched(g, 75.0, 3.33e-9))
+    for grid, points in (("", 21), ("_10m", 2001)):
+        for name, f0, q in (("rlc10_5g", 5e9, 10.0), ("rlc50_2g", 2e9, 50.0)):
+            fine = rf.Frequency(0, 20, points, "GHz")
+            w, w0 = 2 * np.pi * fine.f[1:], 2 * np.pi * f0
+            l = q * 100 / w0
+            s = np.zeros((points, 2, 2), complex)
+            s[0, 0, 0] = s[0, 1, 1] = 1  # the capacitor open at 0 Hz
+            s[1:] = chain(fine.f[1:], 1, 1j * w * l + 1 / (1j * w / (w0 * w0 * l)), 0, 1)
+            write(folder, name + grid, fine, s)
     s = np.zeros((11, 3, 3), complex)
     s[:, 0, 1] = 200.0
     rf.Network(frequency=rf.Frequency(0, 10, 11, "GHz"), s=s, z0=50, name="gain200").write_touchstone(
