@@ -15,7 +15,6 @@ struct SparamModel {
     std::string path;
     SparamData data;                    // read and resampled
     std::vector<SparamNotice> notices;  // what the read reported
-    bool noticesReported = false;       // the notices reported once per file were reported
     bool impulsesDone = false;
     int impulseResult = 0;
     std::vector<SparamNotice> impulseNotices;  // what the impulse responses reported

@@ -87,8 +87,9 @@ constexpr int SPARAM_MAX_RESAMPLED_VALUES = 1 << 16;
 // without a warning: 0.05 mV of a 1 V step through 50 ohm.
 constexpr double SPARAM_LEVEL_TOLERANCE = 1e-4;
 
-// Largest |S_ij - S_ji| over the data that passes without a warning.
-constexpr double SPARAM_RECIPROCITY_TOLERANCE = 0.01;
+// Largest |S_ij - S_ji| over the data that passes without a warning: vector network analysers
+// show passive, reciprocal parts' halves up to 0.014 to 0.04 apart.
+constexpr double SPARAM_RECIPROCITY_TOLERANCE = 0.05;
 
 // Resampling modes ("NG_SPARAM_INTERP").
 enum { SPARAM_INTERP_NONE = 0, SPARAM_INTERP_AUTO = 1, SPARAM_INTERP_LOG = 2 };
@@ -125,8 +126,8 @@ int sparamMostResampledPoints(const SparamData& data);
 
 // Resamples onto 20 points per GHz of the highest frequency when that gives more points than
 // the data have: clamped cubic splines over frequency evaluated at the new grid (linear for
-// mode 1 on an even grid or whenever the data start at 0 Hz, geometric otherwise; mode 1 leaves
-// an irregular grid as it is). With debugElement >= 0 the new points of that element (row-major)
+// mode 1 on an even grid, geometric otherwise, from the first frequency above 0 Hz with a 0 Hz
+// point kept; mode 1 leaves an irregular grid as it is). With debugElement >= 0 the new points of that element (row-major)
 // go to debugFile. A new grid gets its grid form again (sparamBuildGrid). Returns 0, or the
 // points the grid would need when that is more than sparamMostResampledPoints (the data then
 // stay as read).
@@ -177,20 +178,22 @@ bool sparamNoSignChange(const SparamData& data);
 // for one point), the magnitude held within 0 and max(1, |S| at the first point), and the value at
 // 0 Hz is the real part. When the points lie on a uniform grid whose first point is a whole number
 // m of steps from 0 Hz, m at most max(16, F / 5), the m points below it are added (0 Hz and those
-// between), otherwise the 0 Hz point alone. For m of 1 to 4 each element's added points get a
-// second estimate (sparamLateFit on the data so extended): where its 0 Hz value is more than 1 % of
-// the final value (|1 + S_ii|, or |S_ij| and at least 0.1) from the one carried down, it is taken
-// when the late window is dead, and either way the file gets a ZERO_HZ_GUESS notice (the entry
-// furthest apart, both values), as do data whose second estimate cannot be made (a window too short
-// for it, unless one point on a grid too short for the grid form), data further up (or off a grid,
-// a first point more than a median step up); points added besides 0 Hz give a POINTS_ADDED notice.
+// between), otherwise the 0 Hz point alone. Each element's 0 Hz value may be off by what the rule
+// leaves at the first point carried down from the next two, grown by m (m + 1) / 2. For m of 1 to
+// 4 (and second) each element's added points get a second estimate (sparamLateFit on the data so
+// extended), taken when the late window is dead, its 0 Hz value lies more than 1e-3 (what moves a
+// 1 V step through 50 ohm by 0.5 mV) but at most three times the rule's own error from the one
+// carried down, and it is less uncertain than that error. A file whose 0 Hz values may move such a
+// step by more than 0.5 mV (two estimates further apart, or the rule's own error beyond it) gets
+// one ZERO_HZ_GUESS notice naming the entry that may move it most (both values, the points added);
+// points added besides 0 Hz otherwise give a POINTS_ADDED notice.
 // The added points stay within max(1, the data's gain): at 0 Hz the reflections (the diagonal) are
 // scaled first, by the largest common factor that brings the matrix within it, the through paths
 // kept; only when no factor does, the modes (eigenvalues) beyond it are brought to it and the
 // others kept; between 0 Hz and the first point the matrix is scaled. measuredFrom counts the
 // points added.
 void sparamExtendToDc(SparamData& data, const std::string& path = std::string(),
-                      std::vector<SparamNotice>* notices = nullptr);
+                      std::vector<SparamNotice>* notices = nullptr, bool second = true);
 // The value that rule gives element (i, j) at f GHz (0 <= f), before any scaling.
 std::complex<double> sparamExtrapolated(const SparamData& data, int i, int j, double f);
 
@@ -237,12 +240,15 @@ int sparamGridStart(const SparamData& data);
 // Of data on a uniform grid from 0 Hz (K >= 16) whose first `missing` points were carried down:
 // the values of element (i, j) at those points (0 Hz real) that leave its response (as the grid
 // form makes it) without a response in the late part of its window (from 0.55 of it to its times
-// before 0), least squares; dead tells whether that part then is (at most a thousandth of the
-// response's largest sample) and, for more than the 0 Hz point, whether the changes explain it
-// (leave at most a tenth of its RMS). False when the response cannot be made or that part is too
-// short.
+// before 0), least squares; dead tells whether that part then is (the path's response arriving
+// before it, at most a thousandth of the response's largest sample left there) and, for more than
+// the 0 Hz point, whether the changes explain it (leave at most a tenth of its RMS); uncertain how
+// far the 0 Hz value may be off: three standard deviations of what the rest, as noise, moves it
+// by, or what a tail of that part's own leaves on it (1.5 times how far the 0 Hz values of its two
+// halves lie apart beyond a measurement's noise), HUGE_VAL when the halves are too short. False
+// when the response cannot be made or that part is too short.
 bool sparamLateFit(const SparamData& data, int i, int j, int missing, std::vector<std::complex<double>>& values,
-                   bool& dead);
+                   bool& dead, double& uncertain);
 
 // S_ij of data in the grid form at the grid position p (frequency p fmax / K, 0 <= p <= K): the
 // transform of its response with its times before 0, the imaginary part at 0 Hz given back over

@@ -435,9 +435,19 @@ std::vector<double> geometricGrid(double a, double b, int n)
     return g;
 }
 
+// 0 Hz, then n - 1 points from a to b in a geometric progression.
+std::vector<double> zeroAndGeometric(double a, double b, int n)
+{
+    std::vector<double> g = geometricGrid(a, b, n - 1);
+    g.insert(g.begin(), 0.0);
+    return g;
+}
+
 } // namespace
 
-// The new points lie on the data's curve at the new frequencies, whatever the grids.
+// The new points lie on the data's curve at the new frequencies, whatever the grids. The log mode
+// gives data from 0 Hz (as all are once carried down to it) a geometric grid from their first
+// frequency above 0 Hz, the 0 Hz point kept; before, its grid was linear for them.
 TEST(SparamData, ResamplingFollowsTheFrequencies)
 {
     auto line = [](double f) { return C(0.9 - 0.02 * f, 0.01 * f); };  // a spline keeps a line
@@ -454,7 +464,8 @@ TEST(SparamData, ResamplingFollowsTheFrequencies)
         {"auto, even grid of 2000 points: enough", SPARAM_INTERP_AUTO, linearGrid(0.01, 20, 2000), 2000, true},
         {"log mode on an even grid", SPARAM_INTERP_LOG, linearGrid(0.2, 20, 100), 400, false},
         {"auto on a geometric grid", SPARAM_INTERP_AUTO, geometricGrid(0.2, 20, 50), 400, false},
-        {"log mode from 0 Hz: even grid", SPARAM_INTERP_LOG, linearGrid(0.0, 20, 100), 400, true},
+        {"log mode from 0 Hz: 0 Hz and a geometric grid", SPARAM_INTERP_LOG, linearGrid(0.0, 20, 100), 400, false},
+        {"log mode from 0 Hz on a geometric grid", SPARAM_INTERP_LOG, zeroAndGeometric(0.01, 20, 100), 400, false},
         {"auto from 0 Hz, even grid", SPARAM_INTERP_AUTO, linearGrid(0.0, 20, 100), 400, true},
         {"no resampling", SPARAM_INTERP_NONE, linearGrid(0.2, 20, 100), 100, true},
         // 20 points per GHz up to 819.225 GHz: the bound itself
@@ -474,6 +485,8 @@ TEST(SparamData, ResamplingFollowsTheFrequencies)
         EXPECT_DOUBLE_EQ(d.freq.back(), c.grid.back());
         if (c.points > int(c.grid.size())) {
             const double r = d.freq[2] - d.freq[1], q = d.freq[2] / d.freq[1];
+            if (c.grid.front() == 0.0 && !c.linearOut)
+                EXPECT_DOUBLE_EQ(d.freq[1], c.grid[1]);  // geometric from the first above 0 Hz
             if (c.linearOut)
                 EXPECT_NEAR(d.freq[c.points / 2 + 1] - d.freq[c.points / 2], r, 1e-9);
             else
@@ -709,6 +722,6 @@ TEST(SparamData, CoarseStepForTheResponseGivesANotice)
                 EXPECT_EQ(n.b, 2);
                 EXPECT_NEAR(n.value, c.step, 1e-9);
             }
-        EXPECT_EQ(notices, c.notice ? 1 : 0);
+        EXPECT_EQ(notices, c.notice ? 1 : 0) << (r.notices.empty() ? std::string() : r.notices.back().text);
         }
 }

@@ -94,11 +94,29 @@ std::map<std::string, std::vector<C>> printed(const std::string& file)
 
 class TSprmDeck : public cmhost::TStandAlone {
 protected:
+    // The programs a test starts (the simulator, scikit-rf's scripts) keep what they write in the
+    // test's own folder, with one thread each: tests that run at once share no home, file or
+    // folder, and a loaded machine's thread limit stays out of reach.
+    const std::vector<std::string> kOwn = {"HOME", "OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS"};
+    std::vector<std::pair<bool, std::string>> saved;
+    void TearDown() override
+    {
+        for (size_t k = 0; k < saved.size(); ++k)
+            saved[k].first ? setenv(kOwn[k].c_str(), saved[k].second.c_str(), 1) : unsetenv(kOwn[k].c_str());
+        cmhost::TStandAlone::TearDown();
+    }
     void SetUp() override
     {
         cmhost::TStandAlone::SetUp();
         if (IsSkipped())
             return;
+        for (const std::string& name : kOwn) {
+            const char* v = std::getenv(name.c_str());
+            saved.push_back({v != nullptr, v ? v : ""});
+        }
+        setenv("HOME", tmp.Path().c_str(), 1);
+        setenv("OPENBLAS_NUM_THREADS", "1", 1);
+        setenv("OMP_NUM_THREADS", "1", 1);
         if (!haveSkrf())
             GTEST_SKIP() << "scikit-rf not installed";
         cmhost::TRun r = cmhost::runProgram(
@@ -392,7 +410,8 @@ TEST_F(TSprmDeck, NetworkDataAsInstrumentsWriteThem)
         if (std::string(c.file) == "twopath_nodc.s2p")
             EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4012] S-parameter file twopath_nodc.s2p starts at 100 MHz: S12 at "
                                                 "0 Hz is a guess, 0.9483 carried down and 0.9 from its late window; the "
-                                                "block uses 0.9.\n"),
+                                                "block uses 0.9 (a 1 V step may settle up to 24.1 mV off: give the file "
+                                                "its 0 Hz row).\n"),
                       1)
                 << r.output;
         EXPECT_NEAR(low, c.final, c.tolerance * c.final);
@@ -469,7 +488,7 @@ TEST_F(TSprmDeck, BetweenThePointsAndAcrossTheWindow)
     cmhost::TRun r = run(twoPortDeck("line75_333.s2p", kStep, "", ".tran 5p 1n"), &w);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file line75_333.s2p: S12 outlasts the 10 ns window of its "
-                                        "100 MHz step: energy at -0.0099 ns (an echo at 9.99 ns aliased, or data that "
+                                        "100 MHz step: energy at -0.01 ns (an echo at 9.99 ns aliased, or data that "
                                         "are not causal) needs a step of 75.1 MHz or less.\n"),
               1)
         << r.output;
@@ -810,8 +829,10 @@ TEST_F(TSprmDeck, DataWithoutTheirZeroHertzRowUnderEveryResampling)
 // connectors, a noise of 3e-4; make_sparam_inputs.py), beside the same file with its 0 Hz row in
 // one deck: a 1 V step settles within 1 % of the full file's level (0.5 S21(0) = 0.49975 V) and holds
 // it within 0.5 mV before and after one window (10 ns), both waves apart by no more than that
-// level's difference after the edge; AC below the first point within 0.005 of the full file's;
-// nothing warned (the two estimates of S(0) agree within 1 %).
+// level's difference after the edge; AC below the first point within 0.005 of the full file's.
+// The level settles 1.9 mV low and port 1's 1.95 mV high: one warning says the 0 Hz values are a
+// guess that may move a step by some mV (before, nothing was warned: the two estimates of S(0)
+// agreed within 1 %).
 TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
 {
     const std::string both = "rs1 s q1 50\na2 q1 0 q2 0 q1 q2 0 0 sf\n.model sf sprm2(file=\"cable_meas_dc.s2p\")\n"
@@ -820,7 +841,13 @@ TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
     cmhost::TRun r = run(twoPortDeck("cable_meas.s2p", kStep, both, ".tran 5p 30n"), &w);
     EXPECT_EQ(r.status, 0) << r.output;
     ASSERT_FALSE(w.t.empty()) << r.output;
-    EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
+    EXPECT_EQ(cmhost::countOf(r.output, "[W"), 1) << r.output;
+    EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4012] S-parameter file cable_meas.s2p starts at 100 MHz: S11 at 0 Hz is "
+                                        "a guess, 0.010225 carried down and 0.0067333 from its late window; the block "
+                                        "uses 0.0067333 (a 1 V step may settle up to 1.75 mV off: give the file its 0 "
+                                        "Hz row).\n"),
+              1)
+        << r.output;
     const double full = 0.5 * 0.99950025;
     double lowBefore = 1, highBefore = 0, lowAfter = 1, highAfter = 0, apart = 0, fullAfter = 0;
     for (double t = 3.5e-9; t <= 30e-9; t += 5e-12) {
@@ -841,10 +868,12 @@ TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
     EXPECT_LT(highAfter - lowAfter, 0.5e-3);
     EXPECT_LT(std::fabs(lowAfter - settled), 0.5e-3);
     EXPECT_LT(apart, std::fabs(settled - full) + 0.5e-3);
-    std::printf("measured cable from 100 MHz: a 1 V step settles at %.5f V (the file with its 0 Hz row %.5f V); "
+    std::printf("measured cable from 100 MHz: a 1 V step settles at %.5f V (the file with its 0 Hz row %.5f V), port 1 "
+                "at %.5f V (%.5f V); "
                 "%.5f .. %.5f V from 5 to 10 ns, %.5f .. %.5f V from 10 to 30 ns; the waves apart by up to %.3g mV "
                 "after the edge\n",
-                settled, w.at("v(q2)", 30e-9), lowBefore, highBefore, lowAfter, highAfter, apart * 1e3);
+                settled, w.at("v(q2)", 30e-9), w.at("v(p1)", 30e-9), w.at("v(q1)", 30e-9), lowBefore, highBefore, lowAfter,
+                highAfter, apart * 1e3);
 
     const std::string control = ".control\nset numdgt=15\nforeach f 1e6 1e7 3e7 7e7\nac lin 1 $f $f\n"
                                 "print v(p2) v(q2) >> results.txt\nend\n.endc";
@@ -860,6 +889,63 @@ TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
     EXPECT_LT(worst, 0.005);
     std::printf("measured cable from 100 MHz: S21 at 1 MHz %.5f (with its 0 Hz row %.5f), below 100 MHz within %.3g\n",
                 2.0 * std::abs(v["v(p2)"][0]), 2.0 * std::abs(v["v(q2)"][0]), worst);
+}
+
+// Two series L Cs between the ports that ring past the 1 ns window of a 1 GHz grid (loaded Q 10 at
+// 5 GHz, Q 50 at 2 GHz), each beside ngspice's own L and C in the same deck under a 1 V step: both
+// files are warned, once each, and their waves lie 10 and 133 mV off at port 2 (the last round:
+// the same, unwarned). The same resonators in 10 MHz steps print nothing and lie within 2 mV of
+// ngspice's after the edge (what remains, 1.6 mV for Q 10 at 5 GHz, the band's top of 20 GHz).
+TEST_F(TSprmDeck, ResonatorsRingingPastTheWindow)
+{
+    auto deck = [](const std::string& grid) {
+        std::string d = "resonators\nv1 s 0 " + std::string(kStep) + "\n";
+        const char* const parts[][3] = {{"rlc10_5g", "31.830988618379067n", "0.03183098861837907p"},
+                                        {"rlc50_2g", "397.8873577297383n", "0.015915494309189534p"}};
+        for (int k = 0; k < 2; ++k) {
+            const std::string a = "a" + std::to_string(k), b = "b" + std::to_string(k);
+            d += "rs" + a + " s " + a + "1 50\n" + a + " " + a + "1 0 " + a + "2 0 " + a + "1 " + a + "2 0 0 m" + a +
+                 "\n.model m" + a + " sprm2(file=\"" + parts[k][0] + grid + ".s2p\")\nrl" + a + " " + a + "2 0 50\n";
+            d += "rs" + b + " s " + b + "1 50\nl" + b + " " + b + "1 " + b + "m " + parts[k][1] + "\nc" + b + " " + b +
+                 "m " + b + "2 " + parts[k][2] + "\nrl" + b + " " + b + "2 0 50\n";
+        }
+        return d + ".tran 1p 20n\n.end\n";
+    };
+    for (const std::string grid : {"", "_10m"}) {
+        SCOPED_TRACE(grid.empty() ? "1 GHz steps" : "10 MHz steps");
+        TWave w;
+        cmhost::TRun r = run(deck(grid), &w);
+        EXPECT_EQ(r.status, 0) << r.output;
+        ASSERT_FALSE(w.t.empty()) << r.output;
+        double off[2][2] = {{0, 0}, {0, 0}}, whole[2] = {0, 0};  // resonator, port: after the edge; port 2
+        for (size_t k = 0; k < w.t.size(); ++k)
+            for (int n = 0; n < 2; ++n)
+                for (int port = 0; port < 2; ++port) {
+                    const std::string at = std::to_string(n) + std::to_string(port + 1) + ")";
+                    const double e = std::fabs(w.v["v(a" + at][k] - w.v["v(b" + at][k]);
+                    if (w.t[k] > 0.3e-9)
+                        off[n][port] = std::max(off[n][port], e);
+                    if (port == 1)
+                        whole[n] = std::max(whole[n], e);
+                }
+        if (grid.empty()) {
+            EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file rlc10_5g.s2p: S12 outlasts the 1 ns window"),
+                      1)
+                << r.output;
+            EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file rlc50_2g.s2p: S11 outlasts the 1 ns window"),
+                      1)
+                << r.output;
+            EXPECT_EQ(cmhost::countOf(r.output, "[W"), 2) << r.output;
+            EXPECT_GT(std::min(off[0][1], off[1][1]), 5e-3);
+        } else {
+            EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
+            EXPECT_LT(std::max({off[0][0], off[0][1], off[1][0], off[1][1]}), 2e-3);
+        }
+        std::printf("%s: Q 10 at 5 GHz %.3g and %.3g mV, Q 50 at 2 GHz %.3g and %.3g mV off ngspice's L C at ports 1 "
+                    "and 2 after the edge (port 2 over the whole run: %.3g and %.3g mV)\n",
+                    grid.empty() ? "1 GHz steps" : "10 MHz steps", off[0][0] * 1e3, off[0][1] * 1e3, off[1][0] * 1e3,
+                    off[1][1] * 1e3, whole[0] * 1e3, whole[1] * 1e3);
+    }
 }
 
 TEST_F(TSprmDeck, ShuntCapacitorAgainstTheSameCircuit)
@@ -963,18 +1049,20 @@ std::string measuringDeck(const std::string& file, int n, double z0, const std::
 TEST_F(TSprmDeck, ScikitRfFiles)
 {
     struct Case {
-        const char* source;
+        std::string source;
         const char* name;
         int stride;  // every stride-th frequency of the file
     };
+    // (the first two copied into the tests' data, the third scikit-rf's own)
+    const std::string data = std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/sprm/data/";
     const Case cases[] = {
-        {"data/ntwk1.s2p", "ntwk1.s2p", 1},
-        {"tests/Agilent_E5071B.s4p", "agilent_e5071b.s4p", 1},
-        {"tests/RS_ZNB8.s4p", "rs_znb8.s4p", 10},
+        {data + "ntwk1.s2p", "ntwk1.s2p", 1},
+        {data + "agilent_e5071b.s4p", "agilent_e5071b.s4p", 1},
+        {kSkrfData + "tests/RS_ZNB8.s4p", "rs_znb8.s4p", 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string file = copy(kSkrfData + c.source, c.name);
+        const std::string file = copy(c.source, c.name);
         const TSkrf data = skrfRead(tmp, file);
         ASSERT_GT(data.ports, 1);
         const int n = data.ports;
@@ -993,12 +1081,21 @@ TEST_F(TSprmDeck, ScikitRfFiles)
         control += "\nac lin 1 $f $f\nprint all >> results.txt\nend\n.endc";
         cmhost::TRun r = run(measuringDeck(c.name, n, data.z0, control));
         EXPECT_TRUE(ranThrough(r)) << r.output.substr(0, 2000);
-        // Each starts far above 0 Hz (1 GHz, 500 MHz, 40 MHz in 20 kHz steps): the points added
-        // below and the guess at 0 Hz are warned once, nothing else.
+        // Each starts far above 0 Hz (1 GHz, 500 MHz, 40 MHz in 20 kHz steps): the guess at 0 Hz
+        // (with the points added below) is warned in one line for the n blocks; the 4-port of
+        // segments from 5 to 40 MHz steps also for its S11 between the points 40 MHz apart (up to
+        // 0.024 off the cubic through the points about them; scipy's cubic spline: 0.0102 at 3.52
+        // GHz), nothing else.
         const std::string named = std::string("S-parameter file ") + c.name + " starts at ";
-        EXPECT_EQ(cmhost::countOf(r.output, "[W4011] " + named), 1) << r.output.substr(0, 2000);
         EXPECT_EQ(cmhost::countOf(r.output, "[W4012] " + named), 1) << r.output.substr(0, 2000);
-        EXPECT_EQ(cmhost::countOf(r.output, "[W"), 2) << r.output.substr(0, 2000);
+        const bool segments = std::string(c.name) == "agilent_e5071b.s4p";
+        if (segments)
+            EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file agilent_e5071b.s4p: S11 changes between its "
+                                                "points 40 MHz apart at 3.54 GHz faster than the block's interpolation "
+                                                "follows (its AC there up to 0.024 off)"),
+                      1)
+                << r.output.substr(0, 2000);
+        EXPECT_EQ(cmhost::countOf(r.output, "[W"), segments ? 2 : 1) << r.output.substr(0, 2000);
         auto nodes = printed(results());
         double worst = 0.0;
         for (int j = 1; j <= n; ++j)
@@ -1044,6 +1141,108 @@ TEST_F(TSprmDeck, ScikitRfFiles)
 
 namespace {
 
+// Two instances of each file, under a model card of its own (n ports of z0, port 1 driven by src
+// through z0), in one deck.
+std::string twoOfEach(const std::vector<std::pair<std::string, int>>& files, double z0, const std::string& src,
+                      const std::string& analysis)
+{
+    std::ostringstream d;
+    d << "two of each\nv1 s 0 " << src << "\n";
+    int id = 0;
+    for (const auto& file : files)
+        for (int copy = 0; copy < 2; ++copy, ++id) {
+            const int n = file.second;
+            auto node = [&](int p) { return "x" + std::to_string(id) + "p" + std::to_string(p); };
+            d << "rs" << id << " s " << node(1) << " " << z0 << "\n";
+            for (int p = 2; p <= n; ++p)
+                d << "r" << id << "_" << p << " " << node(p) << " 0 " << z0 << "\n";
+            d << "a" << id;
+            for (int p = 1; p <= n; ++p)
+                d << " " << node(p) << " 0";
+            for (int p = 1; p <= n; ++p)
+                for (int q = p + 1; q <= n; ++q)
+                    d << " " << node(p) << " " << node(q);
+            d << " 0 0 m" << id << "\n.model m" << id << " sprm" << n << "(file=\"" << file.first << "\")\n";
+        }
+    d << analysis << "\n.end\n";
+    return d.str();
+}
+
+} // namespace
+
+// Files as network analysers write them, two instances of each (under two model cards) in one
+// deck: measured networks made from closed forms with an analyser's noise (a cable from 10 MHz and
+// with its 0 Hz row, a board trace, a coupled pair as a 4-port and its differential mode, a
+// microstrip thru from 300 kHz: noise of RMS 1e-3 to 3e-3, gains to 1.005, S_ij and S_ji apart up
+// to 0.03) and two of scikit-rf's measured files (from 1 GHz and from 500 MHz, in 75 ohm). Only the
+// 0 Hz guesses of the files that start above 0 Hz (and the 4-port's S11 between its points 40 MHz
+// apart, see ScikitRfFiles) are warned, each in one line; the noise prints nothing. (The last round printed 24 lines for these two decks: [W4008] for every instance of
+// every measured file, S_ij and S_ji 0.017 to 0.029 apart, [W4010] for gains of 1.004 to 1.006,
+// [W4011] beside [W4012], and nothing for the cable from 10 MHz.)
+TEST_F(TSprmDeck, MeasuredFilesTwoInstancesEach)
+{
+    cmhost::TRun made = cmhost::runProgram(
+        {"/usr/bin/python3", std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/sprm/make_sparam_inputs.py", tmp.Path(),
+         "measured"});
+    ASSERT_EQ(made.status, 0) << made.output;
+    std::istringstream listing(orvtest::ReadFile(dir + "measured.txt"));
+    std::string name;
+    double gain = 0, apart = 0, mostGain = 0, mostApart = 0;
+    while (listing >> name >> gain >> apart) {
+        mostGain = std::max(mostGain, gain);
+        mostApart = std::max(mostApart, apart);
+    }
+    EXPECT_GT(mostGain, 1.004);
+    EXPECT_GT(mostApart, 0.025);
+    const std::string data = std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/sprm/data/";
+    copy(data + "ntwk1.s2p", "ntwk1.s2p");
+    copy(data + "agilent_e5071b.s4p", "agilent_e5071b.s4p");
+    const std::string analysis = ".tran 10p 2n";
+    TWave w, v;
+    cmhost::TRun r = run(twoOfEach({{"m_cable.s2p", 2}, {"m_cable_dc.s2p", 2}, {"m_trace.s2p", 2}, {"m_pair.s4p", 4},
+                                    {"m_sdd.s2p", 2}, {"m_thru.s2p", 2}, {"ntwk1.s2p", 2}},
+                                   50.0, kStep, analysis),
+                         &w);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_FALSE(w.t.empty()) << r.output;
+    for (const char* file : {"m_cable.s2p starts at 10 MHz", "ntwk1.s2p starts at 1000 MHz"})
+        EXPECT_EQ(cmhost::countOf(r.output, std::string("[W4012] S-parameter file ") + file), 1) << r.output;
+    EXPECT_EQ(cmhost::countOf(r.output, "[W"), 2) << r.output;
+    cmhost::TRun a = run(twoOfEach({{"agilent_e5071b.s4p", 4}}, 75.0, kStep, analysis), &v);
+    EXPECT_EQ(a.status, 0) << a.output;
+    EXPECT_FALSE(v.t.empty()) << a.output;
+    EXPECT_EQ(cmhost::countOf(a.output, "[W4012] S-parameter file agilent_e5071b.s4p starts at 500 MHz"), 1)
+        << a.output;
+    EXPECT_EQ(cmhost::countOf(a.output, "[W4009] S-parameter file agilent_e5071b.s4p: S11 changes between"), 1)
+        << a.output;
+    EXPECT_EQ(cmhost::countOf(a.output, "[W"), 2) << a.output;
+    // the cable's guess against its 0 Hz row: the levels a step settles at 40 ns, within the bound
+    // the warning names
+    TWave c;
+    cmhost::TRun g = run(twoPortDeck("m_cable.s2p", kStep,
+                                     "rs1 s q1 50\na2 q1 0 q2 0 q1 q2 0 0 sf\n.model sf sprm2(file=\"m_cable_dc.s2p\")\n"
+                                     "rl1 q2 0 50\n",
+                                     ".tran 5p 40n"),
+                         &c);
+    ASSERT_FALSE(c.t.empty()) << g.output;
+    EXPECT_NE(g.output.find("(a 1 V step may settle up to 2.47 mV off: give the file its 0 Hz row)"), std::string::npos)
+        << g.output;
+    const double port1 = c.at("v(p1)", 40e-9) - c.at("v(q1)", 40e-9), port2 = c.at("v(p2)", 40e-9) - c.at("v(q2)", 40e-9);
+    EXPECT_LT(std::max(std::fabs(port1), std::fabs(port2)), 2.47e-3);
+    std::printf("measured files: gains up to %.5f, S_ij and S_ji apart by up to %.4f; the cable from 10 MHz settles "
+                "%.3g mV (port 1) and %.3g mV (port 2) from the file with its 0 Hz row\n",
+                mostGain, mostApart, port1 * 1e3, port2 * 1e3);
+    for (const std::string& out : {r.output, a.output}) {
+        std::istringstream lines(out);
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.find("[W") != std::string::npos)
+                std::printf("%s\n", line.c_str());
+    }
+}
+
+namespace {
+
 // A CITIfile two-port, S = 0, frequencies as a segment, with a trailing block when given.
 std::string citiMatch(const std::string& format, const std::string& tail)
 {
@@ -1075,23 +1274,23 @@ TEST_F(TSprmDeck, Reports)
         double v1;  // port 1's voltage when the run goes on
     };
     const std::vector<Case> cases = {
-        // two steps of 0.5 MHz up, on a grid too short for a second estimate of the 0 Hz values
+        // two steps of 0.5 MHz up, the rule carrying the flat data down exactly
         {"CITIfile at 75 ohm", "z75.citi",
          {"a1: [W4011] S-parameter file z75.citi starts at 1 MHz: the block adds 2 points below it (0 Hz and every "
-          "0.5 MHz), carried down from the first points.",
-          "a1: [W4012] S-parameter file z75.citi starts at 1 MHz: S11 at 0 Hz is a guess, 0 carried down from 0+0j: "
-          "no second estimate could be made from its window of 5 points."},
+          "0.5 MHz), carried down from the first points (a file with its rows from 0 Hz keeps its own)."},
          false, 0.6},
         {"CITIfile at 0 and 250 ohm", "z0250.citi",
-         {"a1: [W4007] Reference impedance 0 ohm of port 1 cannot be used: 50 ohm is used.",
-          "a1: [W4007] Reference impedance 250 ohm of port 2 cannot be used: 50 ohm is used.",
+         {"a1: [W4007] S-parameter file z0250.citi: the reference impedance 0 ohm of port 1 cannot be used (a "
+          "CITIfile's are 1 to 200 ohm): 50 ohm is used.",
+          "a1: [W4007] S-parameter file z0250.citi: the reference impedance 250 ohm of port 2 cannot be used (a "
+          "CITIfile's are 1 to 200 ohm): 50 ohm is used.",
           "a1: [W4011] S-parameter file z0250.citi starts at 1 MHz: the block adds 2 points below it (0 Hz and "
-          "every 0.5 MHz), carried down from the first points.",
-          "a1: [W4012] S-parameter file z0250.citi starts at 1 MHz: S11 at 0 Hz is a guess, 0 carried down from "
-          "0+0j: no second estimate could be made from its window of 5 points."},
+          "every 0.5 MHz), carried down from the first points (a file with its rows from 0 Hz keeps its own)."},
          false, 0.5},
         {"non-reciprocal data", "onesided.s2p",
-         {"a1: [W4008] S12 and S21 differ by up to 0.5: the block uses S12 for both."}, false, 0.5},
+         {"a1: [W4008] S-parameter file onesided.s2p: S21 and S12 differ by up to 0.5 at 0 GHz, more than a "
+          "measurement's noise (0.05): the block is reciprocal and uses S12 for both."},
+         false, 0.5},
         {"magnitude data", "mag.citi",
          {"a1: [F4003] S-parameter file mag.citi can't be parsed properly: a data block in MAG format (the block "
           "reads RI only)."},
@@ -1127,7 +1326,7 @@ TEST_F(TSprmDeck, Reports)
         EXPECT_NEAR(v["v(p1)"][0].real(), c.v1, 1e-12);
     }
     // A three-port whose S12 is 200: an amplifier's data, kept as they are (a 1 V step through 50
-    // ohm gives 100 V at port 2) and named: the lower triangle replaced and the gain.
+    // ohm gives 100 V at port 2) and named: the gain a reciprocal block cannot model, and the gain.
     TWave w;
     cmhost::TRun r = run("active\nv1 s 0 " + std::string(kStep) +
                              "\nrs s p1 50\na1 p1 0 p2 0 p3 0 p1 p2 p1 p3 p2 p3 0 0 sm\n.model sm sprm3(file=\"gain200.s3p\")\n"
@@ -1135,11 +1334,14 @@ TEST_F(TSprmDeck, Reports)
                          &w);
     EXPECT_EQ(r.status, 0) << r.output;
     ASSERT_FALSE(w.t.empty()) << r.output;
-    EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4008] S12 and S21 differ by up to 200: the block uses S12 for both.\n"), 1)
+    EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4008] S-parameter file gain200.s3p: |S21| 0 and |S12| 200 at 0 GHz: an "
+                                        "amplifier's gain, which a reciprocal block cannot model: it uses S12 for both "
+                                        "(model the gain with a controlled source).\n"),
+              1)
         << r.output;
     EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4010] S-parameter file gain200.s3p is not passive: its gain reaches 200 at "
-                                        "0 GHz; the block keeps that gain (AC as the data, the transient held within "
-                                        "it).\n"),
+                                        "0 GHz, beyond a measurement's 1.01; the block keeps that gain (AC as the "
+                                        "data, the transient held within it).\n"),
               1)
         << r.output;
     EXPECT_NEAR(w.at("v(p2)", 2e-9), 100.0, 0.5);
