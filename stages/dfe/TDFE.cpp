@@ -1,5 +1,7 @@
 #include "stages/dfe/TDFE.h"
 
+#include <algorithm>
+
 #include "ami/model/TAMIModel.h"
 #include "ami/model/TStageRegistry.h"
 #include "ami/param/TAMIParam.h"
@@ -71,8 +73,7 @@ bool TDFE::Setup()
             : std::string();
     const int ntap = IntegerSetting(KEY_NTAP, 0, maxTaps, bound);
     const double level = LevelSetting();
-    GainSetting(ntap, level);
-    AveragesSetting();
+    GainSetting(ntap, AveragesSetting(), level);
     OptionalNumber(KEY_BAND, 0.0, 0.0, kMaxBandGHz, "GHz; without effect");
     BitPatternSetting();
     if (ModulationType() == TAMIModel::MOD_OTHER)
@@ -92,14 +93,18 @@ double TDFE::LevelSetting() const
     return NumberSetting(KEY_LEVEL, kMinLevel, kMaxLevel, "V: the decision level of the slicer");
 }
 
-double TDFE::GainSetting(int ntap, double level) const
+double TDFE::MaxGain(int ntap, int nave, double level)
 {
-    // An update moves the taps along the decisions by GAIN x NTAP x LEVEL^2 of the error: above
-    // 1 it overshoots the error it corrects, from 2 on it diverges.
     const double taps = ntap > 0 ? double(ntap) : 1.0;
-    return NumberSetting(KEY_GAIN, 0.0, 1.0 / (taps * level * level),
-                         "1 / (DFE_PARM_NTAP x DFE_PARM_LEVEL^2): above it an update overshoots "
-                         "the error it corrects");
+    const double averaged = nave > 1 ? double(std::min(nave, 8)) : 1.0;
+    return 1.0 / (level * level * (1.0 + (taps - 1.0) / averaged));
+}
+
+double TDFE::GainSetting(int ntap, int nave, double level) const
+{
+    return NumberSetting(KEY_GAIN, 0.0, MaxGain(ntap, nave, level),
+                         "1 / (DFE_PARM_LEVEL^2 x (1 + (DFE_PARM_NTAP - 1) / min(DFE_PARM_NAVE, "
+                         "8))): above it an update overshoots the error it corrects");
 }
 
 int TDFE::AveragesSetting() const
@@ -130,7 +135,7 @@ void TDFE::ReadBlockSettings()
         mBlockFailure = text;
     }
     try {
-        mGain = GainSetting(int(mEngine->Weights().size()), LevelSetting());
+        mGain = GainSetting(int(mEngine->Weights().size()), AveragesSetting(), LevelSetting());
     } catch (const std::string& text) {
         mGainFailed = true;
         mGainFailure = text;

@@ -5,6 +5,7 @@
 // beside it, an integer setting off its range, and a curve setting the CTLE cannot realise must
 // make AMI_Init return 0 and name one of those settings once; after a failed AMI_Init every
 // AMI_GetWave returns 0 and leaves the block alone.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -182,13 +183,15 @@ std::size_t Count(const std::string& text, const std::string& part)
 const long kRows = 128;
 
 // The DFE and clock recovery numbers (values in the order of the DFE rows) outside their
-// ranges at a bit time of 100 ps: LEVEL 1e-6 to 10, GAIN 0 to 1 / (NTAP x LEVEL^2) (NTAP 0 as
-// 1), BAND 0 to 1000, DELTA 0 to 1/8 of the bit time in ps, ALPHA 0 to LOCK / 8, LOCTOL 0 to
+// ranges at a bit time of 100 ps: LEVEL 1e-6 to 10, GAIN 0 to 1 / (LEVEL^2 x (1 + (NTAP - 1) /
+// min(NAVE, 8))) (NTAP 0 and NAVE 0 as 1), BAND 0 to 1000, DELTA 0 to 1/8 of the bit time in ps, ALPHA 0 to LOCK / 8, LOCTOL 0 to
 // 100. A bound taken from another setting counts only when that one is usable.
 void DfeRangeRefusals(const std::vector<std::string>& values, std::vector<const char*>& bad)
 {
-    double gain = 0, ntap = 0, level = 0, band = 0, delta = 0, alpha = 0, lock = 0, loctol = 0;
+    double gain = 0, ntap = 0, level = 0, nave = 0, band = 0, delta = 0, alpha = 0, lock = 0;
+    double loctol = 0;
     const bool hasGain = DecimalNumber(values[0], gain), hasTaps = DecimalNumber(values[1], ntap);
+    const bool hasAverages = DecimalNumber(values[3], nave);
     const bool hasLevel = DecimalNumber(values[2], level), hasBand = DecimalNumber(values[4], band);
     const bool hasDelta = DecimalNumber(values[5], delta);
     const bool hasAlpha = DecimalNumber(values[6], alpha), hasLock = DecimalNumber(values[7], lock);
@@ -200,9 +203,11 @@ void DfeRangeRefusals(const std::vector<std::string>& values, std::vector<const 
     if (outside(hasLevel, level, 1e-6, 10.0))
         bad.push_back("DFE_PARM_LEVEL");
     const bool tapsOk = hasTaps && ntap == std::trunc(ntap) && ntap >= 0 && ntap <= 65536;
-    if (tapsOk && levelOk) {
+    const bool averagesOk = hasAverages && nave == std::trunc(nave) && nave >= 0 && nave <= 1048576;
+    if (tapsOk && levelOk && averagesOk) {
         const double taps = ntap > 0 ? ntap : 1.0;
-        if (outside(hasGain, gain, 0.0, 1.0 / (taps * level * level)))
+        const double averaged = nave > 1 ? std::min(nave, 8.0) : 1.0;
+        if (outside(hasGain, gain, 0.0, 1.0 / (level * level * (1.0 + (taps - 1.0) / averaged))))
             bad.push_back("DFE_PARM_GAIN");
     }
     if (outside(hasBand, band, 0.0, 1000.0))
