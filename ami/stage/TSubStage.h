@@ -108,6 +108,10 @@ public:
     bool ReadTable(int entry, const std::string& path, TTable& table,
                    std::vector<std::size_t>* rowLines = nullptr) const;
 
+    // The objects holding this stage's settings: the stage, and one it owns that takes settings
+    // of its own (the DFE's clock recovery). A preset table sets them all.
+    virtual std::vector<TSubStage*> SettingHolders() { return {this}; }
+
     const std::string& StageName() const { return mStageName; }
     TAMIModel* Owner() const { return mOwner; }
 

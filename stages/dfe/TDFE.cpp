@@ -56,6 +56,13 @@ bool TDFE::DefineKeys(TAMIParam& tree)
     return true;
 }
 
+std::vector<TSubStage*> TDFE::SettingHolders()
+{
+    if (!mCdr)
+        return {this};
+    return {this, mCdr.get()};
+}
+
 bool TDFE::Setup()
 {
     if (!mEngine)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ami/stage/TStage.h"
 #include "stages/dfe/TDFEEngine.h"
@@ -39,6 +40,9 @@ public:
     bool KeepsState() const override { return true; }
     // Reads the six keys and makes the clock recovery on the same tree.
     bool DefineKeys(TAMIParam& tree) override;
+
+    // The stage and its clock recovery.
+    std::vector<TSubStage*> SettingHolders() override;
 
     // The largest adaptation gain: 1 / (level^2 x (1 + (ntap - 1) / min(nave, 8))), a tap count
     // or an averaging of 0 counting as 1. An update moves the taps along the decisions'
