@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "ami/model/TAMIModel.h"
@@ -151,6 +152,40 @@ double TSubStage::OptionalNumber(int entry, double fallback, double lo, double h
                                  const std::string& reason) const
 {
     return IsBlank(entry) ? fallback : NumberSetting(entry, lo, hi, reason);
+}
+
+double TSubStage::CheckedSetting(int entry, const TStageKey& key) const
+{
+    return CheckedSetting(entry, key, key.lo, key.hi, key.reason ? key.reason : "");
+}
+
+double TSubStage::CheckedSetting(int entry, const TStageKey& key, double lo, double hi,
+                                 const std::string& reason) const
+{
+    switch (key.kind) {
+    case SETTING_CHOICE: {
+        const int fallback = key.fallback ? FindName(key.fallback, key.names, key.nameCount) : -1;
+        return ChoiceSetting(entry, key.names, key.nameCount, fallback);
+    }
+    case SETTING_INTEGER:
+        if (key.fallback && IsBlank(entry))
+            return strtod(key.fallback, nullptr);
+        return IntegerSetting(entry, int(lo), int(hi), reason);
+    case SETTING_NUMBER:
+        if (key.fallback)
+            return OptionalNumber(entry, strtod(key.fallback, nullptr), lo, hi, reason);
+        return NumberSetting(entry, lo, hi, reason);
+    default:
+        return NumberSetting(entry);
+    }
+}
+
+std::string gSettingRow(const TStageKey& key)
+{
+    if (!key.range)
+        return std::string();
+    return std::string("| `") + key.name + "` | " + key.range + " | " +
+           (key.absent ? key.absent : key.fallback ? key.fallback : "refused") + " |";
 }
 
 bool TSubStage::IsBlank(int entry) const

@@ -34,11 +34,35 @@ int FindName(const std::string& text, const char* const* names, int count);
 // "A, B or C": the count names, for a refusal that lists what a setting takes.
 std::string gNameList(const char* const* names, int count);
 
-// One row of a stage's key table.
+// What a setting holds: a text the stage reads itself, a number, an integer, one of names.
+enum ESettingKind { SETTING_TEXT, SETTING_NUMBER, SETTING_INTEGER, SETTING_CHOICE };
+
+// One row of a stage's settings table: its name and description (the configuration entry), and
+// for the settings the table describes whole, what it takes. The range checks (CheckedSetting),
+// the preset key map (the entries), the README's settings table and the settings fuzz target's
+// oracle read the same row.
 struct TStageKey {
     const char* name;
     const char* description;
+    ESettingKind kind = SETTING_TEXT;
+    // A number's or an integer's range, and its unit and meaning (shown in a refusal); a bound a
+    // stage takes from other settings or the timing narrows it at Setup.
+    double lo = 0.0;
+    double hi = 0.0;
+    const char* reason = nullptr;
+    // The names of a choice, in their index order.
+    const char* const* names = nullptr;
+    int nameCount = 0;
+    // The value of a setting absent or empty; null: the stage needs it (refused when absent).
+    const char* fallback = nullptr;
+    // The README's "range" and "absent or empty" cells; null for a row the README writes itself.
+    const char* range = nullptr;
+    const char* absent = nullptr;
 };
+
+// The README's settings-table row of a key: "| `NAME` | range | absent |" (absent: "refused"
+// for a setting needed); empty when the key gives no range text.
+std::string gSettingRow(const TStageKey& key);
 
 class TSubStage : public TLnkStage {
 public:
@@ -84,6 +108,13 @@ public:
     // The same, a setting given empty or not at all giving fallback.
     double OptionalNumber(int entry, double fallback, double lo, double hi,
                           const std::string& reason = std::string()) const;
+    // The entry read as its table row describes it: a number or an integer within lo to hi (the
+    // row's, or those given), with the row's reason; a choice's index among its names. A setting
+    // absent or empty reads as the row's fallback, or is refused when the row has none. Throws
+    // the refusals above.
+    double CheckedSetting(int entry, const TStageKey& key) const;
+    double CheckedSetting(int entry, const TStageKey& key, double lo, double hi,
+                          const std::string& reason) const;
     // True when the entry's text holds no more than blanks.
     bool IsBlank(int entry) const;
     // The index of the entry's text among count names (compared ignoring case); a blank text
@@ -107,6 +138,14 @@ public:
     // With rowLines, also the line (from 1) each row of the table comes from.
     bool ReadTable(int entry, const std::string& path, TTable& table,
                    std::vector<std::size_t>* rowLines = nullptr) const;
+
+    // The settings tables of this stage and of the objects it holds settings in (SettingHolders):
+    // a table and its row count each; none for a stage without one.
+    struct TSettingsTable {
+        const TStageKey* keys;
+        int count;
+    };
+    virtual std::vector<TSettingsTable> SettingsTables() const { return {}; }
 
     // The objects holding this stage's settings: the stage, and one it owns that takes settings
     // of its own (the DFE's clock recovery). A preset table sets them all.

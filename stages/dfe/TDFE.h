@@ -41,8 +41,9 @@ public:
     // Reads the six keys and makes the clock recovery on the same tree.
     bool DefineKeys(TAMIParam& tree) override;
 
-    // The stage and its clock recovery.
+    // The stage and its clock recovery, and their tables.
     std::vector<TSubStage*> SettingHolders() override;
+    std::vector<TSettingsTable> SettingsTables() const override;
 
     // The largest adaptation gain: 1 / (level^2 x (1 + (ntap - 1) / min(nave, 8))), a tap count
     // or an averaging of 0 counting as 1. An update moves the taps along the decisions'
@@ -58,24 +59,32 @@ public:
     TDFEEngine* Engine() { return mEngine.get(); }
     TCDR* ClockRecovery() { return mCdr.get(); }
 
+public:
+    // The settings as Setup reads them.
+    struct TSettings {
+        double gain = 0.0;
+        int ntap = 0;
+        double level = 1.0;
+        int nave = 1;
+        double band = 0.0;
+        bool bitPattern = false;
+    };
+    // Reads every setting against its range (the gain's bound from the tap count, the level and
+    // the averaging); a refusal is thrown as its text.
+    TSettings ReadSettings() const;
+    const TSettings& Settings() const { return mSettings; }
+
 private:
-    void ReadBlockSettings();
-    // The settings read against their ranges; a refusal is thrown as its text.
-    double LevelSetting() const;
-    double GainSetting(int ntap, int nave, double level) const;
-    int AveragesSetting() const;
-    bool BitPatternSetting() const;
+    // The block settings from the settings Setup read, or read now (haveSettings false).
+    void ReadBlockSettings(bool haveSettings);
 
     std::unique_ptr<TCDR> mCdr;
     std::unique_ptr<TDFEEngine> mEngine;
-    // The settings as Setup read them.
+    TSettings mSettings;
     TDFEEngine::TBlockSettings mBlock;
-    double mGain = 0.0;
     bool mHaveRead = false;
     bool mBlockFailed = false;
-    bool mGainFailed = false;
     std::string mBlockFailure;
-    std::string mGainFailure;
     // The engine's count of clock times not reported when this stage last looked.
     int64_t mClocksDropped = 0;
 };

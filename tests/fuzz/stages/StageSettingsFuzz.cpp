@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "ami/exports/AMIExports.h"
+#include "stages/cdr/TCDR.h"
+#include "stages/dfe/TDFE.h"
 #include "common/HostClockArray.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -43,21 +45,34 @@ const double kBitTime = 1e-10;
 const double kNyquist = 0.5 / kDt;
 const double kHalfRate = (1.0 / kDt) / 2.0;
 
+// A usable value of each DFE and clock recovery setting, in their tables' order.
+const char* const kDfeGood[] = {"1e-4", "5", "0.5", "16", "0", "F"};
+const char* const kCdrGood[] = {"0.5", "1", "64", "2", "8"};
+
+// The tables' rows: an integer setting with its range, a number (its range checked by
+// DfeRangeRefusals).
+std::vector<TKey> DfeKeys()
+{
+    std::vector<TKey> keys;
+    auto add = [&keys](const ORV::TStageKey& row, const char* good) {
+        if (row.kind == ORV::SETTING_INTEGER)
+            keys.push_back({row.name, INTEGER, row.lo, row.hi, good});
+        else if (row.kind == ORV::SETTING_NUMBER)
+            keys.push_back({row.name, NUMBER, 0, 0, good});
+    };
+    for (int i = 0; i < ORV::TDFE::KEY_COUNT; ++i)
+        add(ORV::TDFE::kKeys[i], kDfeGood[i]);
+    for (int i = 0; i < ORV::TCDR::ENTRY_COUNT; ++i)
+        add(ORV::TCDR::kKeys[i], kCdrGood[i]);
+    return keys;
+}
+
 const std::vector<TStage>& Stages()
 {
     static const std::vector<TStage> stages = {
-        // The number ranges of these rows are DfeRangeRefusals'.
-        {"(MDL_SUB_MODS DFE)(MDL_MOD_TYPE MOD_TYPE_NRZ)(DFE_PARM_BOPT F)",
-         {{"DFE_PARM_GAIN", NUMBER, 0, 0, "1e-4"},
-          {"DFE_PARM_NTAP", INTEGER, 0, 65536, "5"},
-          {"DFE_PARM_LEVEL", NUMBER, 0, 0, "0.5"},
-          {"DFE_PARM_NAVE", INTEGER, 0, 1048576, "16"},
-          {"DFE_PARM_BAND", NUMBER, 0, 0, "0"},
-          {"CDR_PARM_DELTA", NUMBER, 0, 0, "0.5"},
-          {"CDR_PARM_ALPHA", NUMBER, 0, 0, "1"},
-          {"CDR_PARM_LOCK", INTEGER, 1, 65536, "64"},
-          {"CDR_PARM_LOCTOL", NUMBER, 0, 0, "2"},
-          {"CDR_PARM_LOCLEN", INTEGER, 0, 65536, "8"}}},
+        // From the DFE's and its clock recovery's settings tables (BOPT aside); the number
+        // ranges that other settings or the timing narrow are DfeRangeRefusals'.
+        {"(MDL_SUB_MODS DFE)(MDL_MOD_TYPE MOD_TYPE_NRZ)(DFE_PARM_BOPT F)", DfeKeys()},
         {"(MDL_SUB_MODS FFE)",
          {{"FFE_PARM_PRE1", REAL, -1, 1, "-0.1"},
           {"FFE_PARM_MAIN", NUMBER, 0, 0, "0.7"},
@@ -199,8 +214,11 @@ void DfeRangeRefusals(const std::vector<std::string>& values, std::vector<const 
     auto outside = [](bool has, double v, double lo, double hi) {
         return has && !(v >= lo && v <= hi);
     };
-    const bool levelOk = hasLevel && !outside(true, level, 1e-6, 10.0);
-    if (outside(hasLevel, level, 1e-6, 10.0))
+    using ORV::TCDR;
+    using ORV::TDFE;
+    const ORV::TStageKey& levelRow = TDFE::kKeys[TDFE::KEY_LEVEL];
+    const bool levelOk = hasLevel && !outside(true, level, levelRow.lo, levelRow.hi);
+    if (outside(hasLevel, level, levelRow.lo, levelRow.hi))
         bad.push_back("DFE_PARM_LEVEL");
     const bool tapsOk = hasTaps && ntap == std::trunc(ntap) && ntap >= 0 && ntap <= 65536;
     const bool averagesOk = hasAverages && nave == std::trunc(nave) && nave >= 0 && nave <= 1048576;
@@ -210,14 +228,16 @@ void DfeRangeRefusals(const std::vector<std::string>& values, std::vector<const 
         if (outside(hasGain, gain, 0.0, 1.0 / (level * level * (1.0 + (taps - 1.0) / averaged))))
             bad.push_back("DFE_PARM_GAIN");
     }
-    if (outside(hasBand, band, 0.0, 1000.0))
+    const ORV::TStageKey& bandRow = TDFE::kKeys[TDFE::KEY_BAND];
+    if (outside(hasBand, band, bandRow.lo, bandRow.hi))
         bad.push_back("DFE_PARM_BAND");
     if (outside(hasDelta, delta, 0.0, 0.125 * kBitTime * 1e12))
         bad.push_back("CDR_PARM_DELTA");
     if (hasLock && lock == std::trunc(lock) && lock >= 1 && lock <= 65536 &&
         outside(hasAlpha, alpha, 0.0, 0.125 * lock))
         bad.push_back("CDR_PARM_ALPHA");
-    if (outside(hasTolerance, loctol, 0.0, 100.0))
+    const ORV::TStageKey& toleranceRow = TCDR::kKeys[TCDR::ENTRY_LOCTOL];
+    if (outside(hasTolerance, loctol, toleranceRow.lo, toleranceRow.hi))
         bad.push_back("CDR_PARM_LOCTOL");
 }
 
