@@ -98,6 +98,8 @@ TDFE::TSettings TDFE::ReadSettings() const
             : std::string();
     set.ntap = int(CheckedSetting(KEY_NTAP, kKeys[KEY_NTAP], 0.0, double(maxTaps), bound));
     set.level = CheckedSetting(KEY_LEVEL, kKeys[KEY_LEVEL]);
+    // A gain absent or no number is refused before the averaging its bound takes.
+    NumberSetting(KEY_GAIN);
     set.nave = int(CheckedSetting(KEY_NAVE, kKeys[KEY_NAVE]));
     set.gain = CheckedSetting(KEY_GAIN, kKeys[KEY_GAIN], 0.0, MaxGain(set.ntap, set.nave, set.level),
                               kKeys[KEY_GAIN].reason);
