@@ -171,21 +171,45 @@ double TSubStage::CheckedSetting(int entry, const TStageKey& key, double lo, dou
         if (key.fallback && IsBlank(entry))
             return strtod(key.fallback, nullptr);
         return IntegerSetting(entry, int(lo), int(hi), reason);
-    case SETTING_NUMBER:
-        if (key.fallback)
-            return OptionalNumber(entry, strtod(key.fallback, nullptr), lo, hi, reason);
-        return NumberSetting(entry, lo, hi, reason);
+    case SETTING_NUMBER: {
+        if (key.fallback && IsBlank(entry))
+            return strtod(key.fallback, nullptr);
+        if (key.bounds == BOUNDS_CLOSED)
+            return NumberSetting(entry, lo, hi, reason);
+        const double value = NumberSetting(entry);
+        const bool open = key.bounds == BOUNDS_OPEN;
+        if (!((open ? value > lo : value >= lo) && value < hi))
+            throw SettingText(entry) + (open ? " is not above " : " is not from ") +
+                gFormat("%g", lo) + (open ? " and below " : " to below ") + gFormat("%g", hi) +
+                (reason.empty() ? std::string() : " (" + reason + ")");
+        return value;
+    }
     default:
         return NumberSetting(entry);
     }
+}
+
+std::string TSubStage::FileSetting(int entry, const TStageKey& key) const
+{
+    if (IsBlank(entry)) {
+        if (key.fallback)
+            return std::string();
+        throw StageName() + ": " + Name(entry) + " is absent" +
+            (key.reason ? std::string(": ") + key.reason : std::string());
+    }
+    const std::string& path = Value(entry);
+    if (!gIsReadableFile(path))
+        throw SettingText(entry) + " names no file that can be read";
+    return path;
 }
 
 std::string gSettingRow(const TStageKey& key)
 {
     if (!key.range)
         return std::string();
-    return std::string("| `") + key.name + "` | " + key.range + " | " +
-           (key.absent ? key.absent : key.fallback ? key.fallback : "refused") + " |";
+    const std::string absent = key.absent ? key.absent : key.fallback ? key.fallback : "refused";
+    return std::string("| `") + key.name + "` | " + key.range + " |" +
+           (absent.empty() ? std::string() : " " + absent) + " |";
 }
 
 bool TSubStage::IsBlank(int entry) const

@@ -34,8 +34,17 @@ int FindName(const std::string& text, const char* const* names, int count);
 // "A, B or C": the count names, for a refusal that lists what a setting takes.
 std::string gNameList(const char* const* names, int count);
 
-// What a setting holds: a text the stage reads itself, a number, an integer, one of names.
-enum ESettingKind { SETTING_TEXT, SETTING_NUMBER, SETTING_INTEGER, SETTING_CHOICE };
+// What a setting holds: a text the stage reads itself, a number, an integer, one of names, a
+// list of numbers (blanks or commas between them), the path of a file the stage reads, the path
+// of a file it writes (none when empty).
+enum ESettingKind {
+    SETTING_TEXT, SETTING_NUMBER, SETTING_INTEGER, SETTING_CHOICE, SETTING_LIST, SETTING_FILE,
+    SETTING_OUTPUT
+};
+
+// Which ends a number's range holds: both (lo to hi), neither (above lo and below hi), lo only
+// (lo to below hi).
+enum ESettingBounds { BOUNDS_CLOSED, BOUNDS_OPEN, BOUNDS_BELOW_HI };
 
 // One row of a stage's settings table: its name and description (the configuration entry), and
 // for the settings the table describes whole, what it takes. The range checks (CheckedSetting),
@@ -45,8 +54,9 @@ struct TStageKey {
     const char* name;
     const char* description;
     ESettingKind kind = SETTING_TEXT;
-    // A number's or an integer's range, and its unit and meaning (shown in a refusal); a bound a
-    // stage takes from other settings or the timing narrows it at Setup.
+    // A number's, an integer's or a list item's range, and its unit and meaning (shown in a
+    // refusal; a file's: why it is needed); a bound a stage takes from other settings or the
+    // timing narrows it at Setup.
     double lo = 0.0;
     double hi = 0.0;
     const char* reason = nullptr;
@@ -58,6 +68,9 @@ struct TStageKey {
     // The README's "range" and "absent or empty" cells; null for a row the README writes itself.
     const char* range = nullptr;
     const char* absent = nullptr;
+    // The most items of a list.
+    int maxItems = 0;
+    ESettingBounds bounds = BOUNDS_CLOSED;
 };
 
 // The README's settings-table row of a key: "| `NAME` | range | absent |" (absent: "refused"
@@ -115,6 +128,10 @@ public:
     double CheckedSetting(int entry, const TStageKey& key) const;
     double CheckedSetting(int entry, const TStageKey& key, double lo, double hi,
                           const std::string& reason) const;
+    // A file setting's path: one given must name a file that can be read ("<stage>: <key>
+    // \"<text>\" names no file that can be read"); one absent or empty is empty when the row
+    // has a fallback, else refused ("<stage>: <key> is absent: <the row's reason>").
+    std::string FileSetting(int entry, const TStageKey& key) const;
     // True when the entry's text holds no more than blanks.
     bool IsBlank(int entry) const;
     // The index of the entry's text among count names (compared ignoring case); a blank text
