@@ -34,18 +34,35 @@ double sampleInterval(const TSubStage& stage)
 
 bool TSpice::Setup()
 {
+    // Texts set since the settings were read (a preset row's) reach the deck and the run.
+    if (EntryTexts() != mReadTexts)
+        ReadSettings();
     const std::string fault = gSpiceSettingsFault(*this, mSettings.paramText);
     if (!fault.empty())
         throw StageName() + ": " + fault;
-    if (IsBlank(SPC_CKT_FILE))
-        throw StageName() + ": SPC_CKT_FILE is absent: it names the file of the sub-circuit";
-    if (!gIsReadableFile(Value(SPC_CKT_FILE)))
-        throw SettingText(SPC_CKT_FILE) + " names no file that can be read";
+    FileSetting(SPC_CKT_FILE, kKeys[SPC_CKT_FILE]);
     // The history is kept as samples: at most kMaxHistory of them.
     if (!IsBlank(SPC_HIST_WIN))
-        NumberSetting(SPC_HIST_WIN, 0.0, double(kMaxHistory) * SampleInterval(),
-                      gFormat("seconds: at most %d samples of MDL_SAMP_INT", kMaxHistory));
+        CheckedSetting(SPC_HIST_WIN, kKeys[SPC_HIST_WIN], 0.0,
+                       double(kMaxHistory) * SampleInterval(),
+                       gFormat("seconds: at most %d samples of MDL_SAMP_INT", kMaxHistory));
     return true;
+}
+
+std::vector<std::string> TSpice::EntryTexts() const
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < KEY_COUNT; ++i)
+        texts.push_back(Value(i));
+    return texts;
+}
+
+void TSpice::ReadSettings()
+{
+    TSpiceSettings settings;
+    gReadSpiceSettings(*this, settings);
+    mSettings = settings;
+    mReadTexts = EntryTexts();
 }
 
 bool TSpice::Reset()
@@ -58,7 +75,7 @@ bool TSpice::Reset()
 bool TSpice::DefineKeys(TAMIParam& tree)
 {
     DefineTableKeys(tree);
-    gReadSpiceSettings(*this, mSettings);
+    ReadSettings();
     return true;
 }
 
@@ -87,9 +104,7 @@ bool TSpice::GenSpice(const double* samples, int count, std::string& deckPath, b
 
 std::vector<std::string> TSpice::RunSettings(double dt) const
 {
-    std::vector<std::string> key;
-    for (int i = 0; i < KEY_COUNT; ++i)
-        key.push_back(Value(i));
+    std::vector<std::string> key = EntryTexts();
     key.push_back(gFormat("%.17g", dt));
     return key;
 }
