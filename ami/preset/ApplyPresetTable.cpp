@@ -56,10 +56,11 @@ void RefuseRepeatedColumns(const TRow& header, const std::string& fileName)
     }
 }
 
-// Names, once for the table, the columns that neither set a setting of the chain nor select the
-// row (a parameter of the tree, when MDL_IDX_VALU is -1).
+// Names, once for the table, the columns that neither set a setting of the chain nor name a
+// parameter of the tree (a criterion the row is selected by, whether MDL_IDX_VALU is -1 or gives
+// the row).
 void WarnUnusedColumns(const TRow& header, const std::map<std::string, TSettingTarget>& keys,
-                       TAMIParam& tree, bool selecting, const std::string& fileName)
+                       TAMIParam& tree, const std::string& fileName)
 {
     std::string unused;
     std::size_t count = 0;
@@ -71,28 +72,20 @@ void WarnUnusedColumns(const TRow& header, const std::map<std::string, TSettingT
         strToUpper(key);
         if (keys.count(key))
             continue;
-        if (selecting) {
-            const TAMIParamNode* node = tree.FindNode(key);
-            if (node && !node->IsGroup())
-                continue;
-        }
+        const TAMIParamNode* node = tree.FindNode(key);
+        if (node && !node->IsGroup())
+            continue;
         unused += (unused.empty() ? "" : ", ") + cell;
         ++count;
     }
     if (unused.empty())
         return;
-    const char* const what = count == 1 ? "column" : "columns";
-    if (selecting)
-        TLogger::Instance().Log(LOG_WARNING,
-                                "Preset table %s: %s %s name no setting of the chain's stages and "
-                                "no AMI parameter to select the row by: not used",
-                                fileName.c_str(), what, unused.c_str());
-    else
-        TLogger::Instance().Log(LOG_WARNING,
-                                "Preset table %s: %s %s name no setting of the chain's stages: not "
-                                "used (MDL_IDX_VALU gives the row; -1 would select it by the AMI "
-                                "parameters)",
-                                fileName.c_str(), what, unused.c_str());
+    TLogger::Instance().Log(LOG_WARNING,
+                            "Preset table %s: %s %s %s no setting of the chain's stages and no AMI "
+                            "parameter to select the row by: not used (check the name, and that "
+                            "MDL_SUB_MODS holds the stage it is a setting of)",
+                            fileName.c_str(), count == 1 ? "column" : "columns", unused.c_str(),
+                            count == 1 ? "names" : "name");
 }
 
 }  // namespace
@@ -154,8 +147,7 @@ int gApplyPresetTable(TAMIModel& model, const char* paramsIn, TAMIParam& tree)
         log.Log(LOG_INFO, MessageText(15), row, fileName.c_str());
     }
     if (!table.empty())
-        WarnUnusedColumns(table[0], keys, tree, !OLDER_EXPLICIT_PRESET_ROWS && rowNumber == -1,
-                          fileName);
+        WarnUnusedColumns(table[0], keys, tree, fileName);
     const std::size_t tableRow = std::size_t(row) + 1;
     if (table.empty() || tableRow >= table.size())
         return 1;

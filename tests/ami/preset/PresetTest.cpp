@@ -188,31 +188,39 @@ TEST(PresetTable, UnusedColumnsAreNamedOnce)
     orvtest::TempDir dir;
     const std::string table =
         dir.Write("p.csv", "XLIN_TAPS,P1,MDL_SUB_MODS,Nope,CDR_PARM_DELTA\n1,7,XLIN XLIN,x,2\n");
+    const std::string unused = "W Preset table " + table + ": columns ";
+    const std::string tail = " name no setting of the chain's stages and no AMI parameter to "
+                             "select the row by: not used (check the name, and that MDL_SUB_MODS "
+                             "holds the stage it is a setting of)";
     struct TCase {
         std::string row;
         std::string more;
-        std::string warning;  // empty: none
+        std::string warning;
     };
+    // A column naming a parameter of the tree selects the row, whether the row is selected or
+    // given: one table serves both uses without a warning about it.
     const std::vector<TCase> cases = {
-        {"0", "",
-         "W Preset table " + table + ": columns P1, MDL_SUB_MODS, Nope, CDR_PARM_DELTA name no "
-         "setting of the chain's stages: not used (MDL_IDX_VALU gives the row; -1 would select "
-         "it by the AMI parameters)"},
-        // Selecting, the parameters the tree holds are criteria.
-        {"-1", "(P1 7)",
-         "W Preset table " + table + ": columns Nope, CDR_PARM_DELTA name no setting of the "
-         "chain's stages and no AMI parameter to select the row by: not used"},
+        {"0", "(P1 7)", unused + "Nope, CDR_PARM_DELTA" + tail},
+        {"-1", "(P1 7)", unused + "Nope, CDR_PARM_DELTA" + tail},
+        {"0", "", unused + "P1, Nope, CDR_PARM_DELTA" + tail},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.row);
+        SCOPED_TRACE(c.row + c.more);
         const TApplied a = Apply(Params(table, c.row, c.more));
         EXPECT_EQ(a.first[0], "1");
         const std::size_t at = a.log.find(c.warning);
         EXPECT_NE(at, std::string::npos) << a.log;
         EXPECT_EQ(a.log.find("Preset table", at + c.warning.size()), std::string::npos) << a.log;
     }
-    const std::string used = dir.Write("used.csv", "xlin_taps,XLIN_NOTE\n1,a\n");
-    EXPECT_EQ(Apply(Params(used, "0")).log.find("W "), std::string::npos);
+    const std::string used = dir.Write("used.csv", "xlin_taps,P1\n1,7\n");
+    for (const char* row : {"0", "-1"})
+        EXPECT_EQ(Apply(Params(used, row, "(P1 7)")).log.find("W "), std::string::npos) << row;
+    const std::string settings = dir.Write("settings.csv", "xlin_taps,XLIN_NOTE\n1,a\n");
+    EXPECT_EQ(Apply(Params(settings, "0")).log.find("W "), std::string::npos);
+    const std::string one = dir.Write("one.csv", "XLIN_TAPS,Nope\n1,x\n");
+    EXPECT_NE(Apply(Params(one, "0")).log.find("W Preset table " + one + ": column Nope names no "
+                                                "setting"),
+              std::string::npos);
 }
 
 // The DFE's clock recovery takes its settings from a preset like any stage: checked against
