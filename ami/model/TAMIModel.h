@@ -7,6 +7,7 @@
 
 #include "ami/model/TAMIInterface.h"
 #include "ami/stage/TLnkStage.h"
+#include "ami/stage/TStageContext.h"
 #include "variants/model/OlderClockTimes.h"
 
 namespace ORV {
@@ -80,6 +81,9 @@ public:
     std::string FailedInitReason() const override;
 
     int ModulationIndex() const { return mModulation; }
+    // What the stages are set up with: the timing and modulation texts and numbers, and the last
+    // AMI_Init's timing (made again only when one of them changed).
+    const TStageContext& StageContext() const;
     // The last AMI_Init's bit_time over its sample_interval: the samples per bit by which the
     // host lays its bits and sizes each block's clock array (foundation/BitGrid.h), whatever
     // MDL_BIT_TIME and MDL_SAMP_INT say.
@@ -135,6 +139,7 @@ private:
     TOlderClock mClock;
     double mInitSampleInterval = 0.0;
     double mInitBitTime = 0.0;
+    mutable TStageContext mContext;
 };
 
 }  // namespace ORV

@@ -6,13 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
-#include "foundation/TException.h"
 #include "foundation/TLogger.h"
 #include "foundation/UtilMessages.h"
 #include "foundation/os/OsFile.h"
@@ -92,16 +90,12 @@ TSubStage::TSubStage(const std::string& stageName, int entryCount, TAMIModel* ow
 
 TSubStage::~TSubStage() = default;
 
-namespace {
-
-const TAMIModel& OwnerOf(const TSubStage& stage)
+bool TSubStage::SetupWith(const TStageContext& context)
 {
-    if (!stage.Owner())
-        ORV_THROW("Stage has no owner model.");
-    return *stage.Owner();
+    if (context.version == 0 || context.version != mContext.version)
+        mContext = context;
+    return Setup();
 }
-
-}  // namespace
 
 bool gReadSettingNumber(const std::string& text, double& value)
 {
@@ -293,54 +287,14 @@ bool TSubStage::ReadTable(int entry, const std::string& path, TTable& table,
 
 void TSubStage::RequireImpulseFits(long long bits, const std::string& what) const
 {
-    const int perBit = SamplesPerUI();
+    const int perBit = mContext.samplesPerBit;
     if (bits < 1 || perBit < 1 ||
         double(bits) * double(perBit) <= double(MAX_IMPULSE_TAPS))
         return;
-    const TAMIModel& owner = OwnerOf(*this);
     throw StageName() + ": " + what + " of " + std::to_string(bits) + " bits at " +
-        std::to_string(perBit) + " samples per bit (MDL_BIT_TIME " +
-        owner.Value(TAMIModel::ENTRY_BIT_TIME) + " over MDL_SAMP_INT " +
-        owner.Value(TAMIModel::ENTRY_SAMP_INT) + ") would be longer than " +
+        std::to_string(perBit) + " samples per bit (MDL_BIT_TIME " + mContext.bitTimeText +
+        " over MDL_SAMP_INT " + mContext.sampleIntervalText + ") would be longer than " +
         std::to_string(MAX_IMPULSE_TAPS) + " samples";
-}
-
-namespace {
-
-// A model timing text as a number; a text that is no number is thrown as it stands.
-double TimingValue(const std::string& text)
-{
-    double value = 0.0;
-    if (!gReadSettingNumber(text, value))
-        throw text;
-    return value;
-}
-
-}  // namespace
-
-double TSubStage::SampleInterval() const
-{
-    return TimingValue(OwnerOf(*this).Value(TAMIModel::ENTRY_SAMP_INT));
-}
-
-double TSubStage::BitTime() const
-{
-    return TimingValue(OwnerOf(*this).Value(TAMIModel::ENTRY_BIT_TIME));
-}
-
-int TSubStage::SamplesPerUI() const
-{
-    return gRatioToCount(BitTime() / SampleInterval());
-}
-
-int TSubStage::SamplesToUIs(int count) const
-{
-    return gRatioToCount(SampleInterval() * double(count) / BitTime());
-}
-
-int TSubStage::ModulationType() const
-{
-    return OwnerOf(*this).ModulationIndex();
 }
 
 void TSubStage::CurrentSettings(std::vector<std::string>& texts) const
@@ -348,30 +302,21 @@ void TSubStage::CurrentSettings(std::vector<std::string>& texts) const
     texts.clear();
     for (int i = 0; i < EntryCount(); ++i)
         texts.push_back(Value(i));
-    if (mOwner)
-        for (int entry : {TAMIModel::ENTRY_SAMP_INT, TAMIModel::ENTRY_BIT_TIME,
-                          TAMIModel::ENTRY_MOD_TYPE})
-            texts.push_back(mOwner->Value(entry));
+    texts.push_back(mContext.sampleIntervalText);
+    texts.push_back(mContext.bitTimeText);
+    texts.push_back(mContext.modulationText);
 }
 
 bool TSubStage::SameSettings() const
 {
-    if (!mHaveParsed)
-        return false;
-    const std::size_t owned = mOwner ? 3 : 0;
-    if (mParsedSettings.size() != std::size_t(EntryCount()) + owned)
+    if (!mHaveParsed || mParsedSettings.size() != std::size_t(EntryCount()) + 3)
         return false;
     for (int i = 0; i < EntryCount(); ++i)
         if (Value(i) != mParsedSettings[std::size_t(i)])
             return false;
-    if (mOwner) {
-        const std::string* owner = &mParsedSettings[std::size_t(EntryCount())];
-        if (mOwner->Value(TAMIModel::ENTRY_SAMP_INT) != owner[0] ||
-            mOwner->Value(TAMIModel::ENTRY_BIT_TIME) != owner[1] ||
-            mOwner->Value(TAMIModel::ENTRY_MOD_TYPE) != owner[2])
-            return false;
-    }
-    return true;
+    const std::string* timing = &mParsedSettings[std::size_t(EntryCount())];
+    return mContext.sampleIntervalText == timing[0] && mContext.bitTimeText == timing[1] &&
+           mContext.modulationText == timing[2];
 }
 
 void TSubStage::KeepSettings()

@@ -1,5 +1,5 @@
-// A stage of the built-in model's chain: a TLnkStage with a stage name and an owner model whose
-// sample interval, bit time and modulation it reads.
+// A stage of the built-in model's chain: a TLnkStage with a stage name, an owner model and the
+// context (timing and modulation) the model hands it at Setup.
 //
 // Pattern of a stage class (see the existing stages):
 //   - prototype constructor without arguments: TSubStage(name, entries, nullptr); reads nothing;
@@ -20,6 +20,7 @@
 
 #include "ami/stage/FreqRespToImpulse.h"
 #include "ami/stage/TLnkStage.h"
+#include "ami/stage/TStageContext.h"
 #include "foundation/DataTable.h"
 
 namespace ORV {
@@ -90,18 +91,12 @@ public:
     // Names the configuration entries and reads their values from the tree.
     virtual bool DefineKeys(TAMIParam& tree) = 0;
 
-    // The owner's "MDL_SAMP_INT" / "MDL_BIT_TIME" read as numbers; a text that is no number is
-    // thrown as a std::string, a stage without owner throws a TException*.
-    double SampleInterval() const;
-    double BitTime() const;
-    // BitTime() / SampleInterval() as an integer: the nearest one when the ratio lies within
-    // 1e-5 (relative) of it (the rounding of six-digit texts), else truncated toward zero; 0
-    // when the ratio is not a finite number in the 32-bit range.
-    int SamplesPerUI() const;
-    // SampleInterval() * count / BitTime(), rounded the same way.
-    int SamplesToUIs(int count) const;
-    // The owner's modulation index: 0 NRZ, 1 duo-binary, 2 PAM4, 3 other.
-    int ModulationType() const;
+    // Takes the context, then sets the stage up (Setup), as the model does; the stage's Setup
+    // and Process read the timing and modulation from the context taken last.
+    bool SetupWith(const TStageContext& context);
+    // A stage a model makes takes the model's context at once.
+    void SetContext(const TStageContext& context) { mContext = context; }
+    const TStageContext& Context() const { return mContext; }
 
     // The entry's text read as a number: the whole text (blanks around it aside) must be one
     // finite decimal number (gReadReal). Otherwise throws, as a std::string,
@@ -142,7 +137,8 @@ public:
     std::string SettingText(int entry) const;
     // Throws "<stage>: <what> of <bits> bits at <n> samples per bit (MDL_BIT_TIME <t> over
     // MDL_SAMP_INT <dt>) would be longer than <MAX_IMPULSE_TAPS> samples" when bits bit times
-    // of SamplesPerUI() samples do not fit in an impulse response; checked before one is made.
+    // of the context's samples per bit do not fit in an impulse response; checked before one is
+    // made.
     void RequireImpulseFits(long long bits, const std::string& what) const;
     // Reads the comma data table that the setting entry names, at path (as gReadDataTable reads
     // it: the first row's width, no column names). A file of more than MAX_TABLE_BYTES bytes,
@@ -169,7 +165,6 @@ public:
     virtual std::vector<TSubStage*> SettingHolders() { return {this}; }
 
     const std::string& StageName() const { return mStageName; }
-    TAMIModel* Owner() const { return mOwner; }
 
     // A value reduction for DefineKeysFrom.
     using TValueReduce = std::string (*)(const std::string& text);
@@ -190,8 +185,8 @@ protected:
     void DefineKeysKeeping(TAMIParam& tree, const TStageKey* keys, int count);
 
     // Setup and Process parse the settings again only when they changed: SameSettings is true
-    // while the entry values and the owner's sample interval, bit time and modulation texts are
-    // those recorded by the last KeepSettings.
+    // while the entry values and the context's sample interval, bit time and modulation texts
+    // are those recorded by the last KeepSettings.
     bool SameSettings() const;
     void KeepSettings();
     void ForgetSettings();
@@ -203,6 +198,7 @@ protected:
     std::string mStageName;
 
 private:
+    TStageContext mContext;
     void CurrentSettings(std::vector<std::string>& texts) const;
 
     std::vector<std::string> mParsedSettings;
@@ -213,7 +209,9 @@ private:
 // gReadReal reads it (foundation/Number.h); false for any other text.
 bool gReadSettingNumber(const std::string& text, double& value);
 
-// The ratio rule of SamplesPerUI: nearest integer within 1e-5 relative, else truncation.
+// A ratio of the six-digit timing texts as a count (TStageContext::samplesPerBit): the nearest
+// integer when the ratio lies within 1e-5 (relative) of it, else truncated toward zero; 0 when the
+// ratio is not a finite number in the 32-bit range.
 int gRatioToCount(double ratio);
 
 }  // namespace ORV

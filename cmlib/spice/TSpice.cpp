@@ -20,16 +20,6 @@ namespace {
 
 TLogger& logger() { return TLogger::Instance(); }
 
-// The owner's sample interval; 0 when its text is no number.
-double sampleInterval(const TSubStage& stage)
-{
-    try {
-        return stage.SampleInterval();
-    } catch (...) {
-        return 0.0;
-    }
-}
-
 } // namespace
 
 bool TSpice::Setup()
@@ -44,7 +34,7 @@ bool TSpice::Setup()
     // The history is kept as samples: at most kMaxHistory of them.
     if (!IsBlank(SPC_HIST_WIN))
         CheckedSetting(SPC_HIST_WIN, kKeys[SPC_HIST_WIN], 0.0,
-                       double(kMaxHistory) * SampleInterval(),
+                       double(kMaxHistory) * Context().sampleInterval,
                        gFormat("seconds: at most %d samples of MDL_SAMP_INT", kMaxHistory));
     return true;
 }
@@ -95,7 +85,7 @@ bool TSpice::GenSpice(const double* samples, int count, std::string& deckPath, b
     deckPath.clear();
     std::vector<std::string> lines;
     std::string error;
-    if (!BuildDeck(samples, count, sampleInterval(*this), lines, error, external)) {
+    if (!BuildDeck(samples, count, Context().sampleInterval, lines, error, external)) {
         logger().Log(TLogger::ERROR, "SPICE stage: %s", error.c_str());
         return false;
     }
@@ -113,14 +103,10 @@ int TSpice::HistoryLength(double dt) const
 {
     double window = 0.0;
     const std::string& text = Value(SPC_HIST_WIN);
-    try {
-        if (text.empty())
-            window = kDefaultHistoryBits * BitTime();
-        else if (!gReadSettingNumber(text, window))
-            window = 0.0;
-    } catch (...) {
+    if (text.empty())
+        window = kDefaultHistoryBits * Context().bitTime;
+    else if (!gReadSettingNumber(text, window))
         window = 0.0;
-    }
     if (!(window > 0.0) || !std::isfinite(window))
         return 0;
     // Whole samples covering the window (a ratio a rounding step above an integer is that one).
@@ -130,7 +116,7 @@ int TSpice::HistoryLength(double dt) const
 bool TSpice::Process(double* samples, int count, double* clockTimes)
 {
     (void)clockTimes;
-    const double dt = sampleInterval(*this);
+    const double dt = Context().sampleInterval;
     if (!samples || count <= 0 || !(dt > 0.0) || !std::isfinite(dt)) {
         logger().Log(TLogger::INFO, MessageText(3), "GenSpice", "Failed");
         logger().Log(TLogger::INFO, MessageText(3), "Simulate", "Failed");

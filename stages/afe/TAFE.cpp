@@ -69,7 +69,7 @@ bool TAFE::Reset()
 
 bool TAFE::Process(double* samples, int count, double* clockTimes)
 {
-    const double dt = SampleInterval();
+    const double dt = Context().sampleInterval;
     if (mType == TYPE_PX || (mType == TYPE_TX && mRailsAndEdge))
         gAfeRailScale(samples, count, mHighRail, mLowRail, mEdgeTime, dt, &mSlew);
     if (mType == TYPE_RX || mType == TYPE_TX)

@@ -53,7 +53,7 @@ TCDR::TSettings TCDR::ReadSettings() const
     TSettings set;
     set.lock = int(CheckedSetting(ENTRY_LOCK, kKeys[ENTRY_LOCK]));
     set.update.loclen = int(CheckedSetting(ENTRY_LOCLEN, kKeys[ENTRY_LOCLEN]));
-    const double bitTime = BitTime();
+    const double bitTime = Context().bitTime;
     set.update.delta =
         CheckedSetting(ENTRY_DELTA, kKeys[ENTRY_DELTA], 0.0, TCDRLoop::MAX_STEP_UI * bitTime * 1e12,
                        gFormat("ps: a phase step of at most 1/8 of the bit time of %g s", bitTime));

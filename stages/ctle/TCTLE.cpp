@@ -119,7 +119,7 @@ bool TCTLE::BuildResponse(std::vector<double>& response)
     }
     case DATA_PARM: {
         const TPeaking& p = mSettings.peaking;
-        const double dt = SampleInterval();
+        const double dt = Context().sampleInterval;
         if (std::size_t(std::max(0L, gCtlePeakingPoints(dt))) > MAX_DUMP_POINTS) {
             TLogger::Instance().Log(LOG_WARNING,
                                     "CTLE: the peaking curve at a sample interval of %g s has more "
@@ -278,7 +278,7 @@ bool TCTLE::Setup()
         ForgetSettings();
         throw;
     }
-    const double dt = SampleInterval();
+    const double dt = Context().sampleInterval;
     const std::string dumpPath = mSettings.dump;
     const std::string key = CacheKey(type, dt);
     if (!key.empty() && key == mCacheKey) {

@@ -87,7 +87,7 @@ TDFE::TSettings TDFE::ReadSettings() const
     // In this order: the tap count is checked against its bound before the histories are made,
     // and the gain's bound takes the tap count, the level and the averaging.
     TSettings set;
-    const int samplesPerUI = SamplesPerUI();
+    const int samplesPerUI = Context().samplesPerBit;
     RequireImpulseFits(1, "its impulse response");
     const int maxTaps = TDFEEngine::MaxTaps(samplesPerUI);
     const std::string bound =
@@ -114,13 +114,14 @@ bool TDFE::Setup()
         return false;
     mHaveRead = false;
     mSettings = ReadSettings();
-    if (ModulationType() == TAMIModel::MOD_OTHER)
+    const TStageContext& context = Context();
+    if (context.modulation == TAMIModel::MOD_OTHER)
         TLogger::Instance().Log(LOG_WARNING,
                                 "DFE: MDL_MOD_TYPE \"%s\" is none of MOD_TYPE_NRZ, "
                                 "MOD_TYPE_DUO_BINARY, MOD_TYPE_PAM4: the DFE makes no decisions",
-                                Owner()->Value(TAMIModel::ENTRY_MOD_TYPE).c_str());
-    mEngine->Setup(mSettings.ntap, mSettings.level, ModulationType(), BitTime());
-    const bool cdrOk = mCdr->Setup();
+                                context.modulationText.c_str());
+    mEngine->Setup(mSettings.ntap, mSettings.level, context.modulation, context.bitTime);
+    const bool cdrOk = mCdr->SetupWith(context);
     ReadBlockSettings(true);
     mClocksDropped = 0;
     return cdrOk;
@@ -143,9 +144,9 @@ void TDFE::ReadBlockSettings(bool haveSettings)
             mSettings = ReadSettings();
         mBlock.level = mSettings.level;
         mBlock.nave = mSettings.nave;
-        mBlock.sampleInterval = SampleInterval();
-        mBlock.samplesPerUI = SamplesPerUI();
-        mBlock.hostSamplesPerBit = mOwner ? mOwner->HostSamplesPerBit() : 0.0;
+        mBlock.sampleInterval = Context().sampleInterval;
+        mBlock.samplesPerUI = Context().samplesPerBit;
+        mBlock.hostSamplesPerBit = Context().hostSamplesPerBit;
         mBlock.bitPatternOut = mSettings.bitPattern;
     } catch (const std::string& text) {
         mBlockFailed = true;

@@ -193,7 +193,7 @@ bool TDSP::Setup()
         else
             IntegerSetting(KEY_ORDER);
     }
-    settings[KEY_SRATE] = 1.0 / SampleInterval();
+    settings[KEY_SRATE] = 1.0 / Context().sampleInterval;
     mSettings = settings;
 
     std::vector<std::string> signature = ReportSignature();

@@ -109,7 +109,7 @@ bool TFFE::Setup()
                         Value(MAIN_TAP).c_str(), mTaps[MAIN_TAP]);
             }
         }
-        mSamplesPerUI = SamplesPerUI();
+        mSamplesPerUI = Context().samplesPerBit;
         RequireImpulseFits(mTapCount, "its impulse response");
         mImpulse.clear();
         KeepSettings();

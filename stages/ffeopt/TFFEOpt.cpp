@@ -78,7 +78,7 @@ bool TFFEOpt::Optimise()
     if (!gReadPulseTable(table, lines, pulse, reason))
         throw "FFEOPT: AMI_FFEO_CHAN " + path + (reason.rfind("line ", 0) == 0 ? ", " : ": ") +
             reason;
-    if (!gSamplePulse(pulse, BitTime(), cursors, peak, reason) ||
+    if (!gSamplePulse(pulse, Context().bitTime, cursors, peak, reason) ||
         !gSolveTaps(cursors, peak, npre, npos, taps, reason))
         throw "FFEOPT: AMI_FFEO_CHAN " + path + ": " + reason;
     mTaps = taps;
@@ -119,7 +119,7 @@ bool TFFEOpt::Setup()
     mSolved = false;
     if (!Optimise())
         return false;
-    mSamplesPerUI = SamplesPerUI();
+    mSamplesPerUI = Context().samplesPerBit;
     mImpulse = gSpacedTaps(mTaps, mSamplesPerUI);
     mChannelStamp = stamp;
     mSolved = true;

@@ -36,7 +36,7 @@ TVCO::~TVCO() = default;
 
 void TVCO::ReadSettings()
 {
-    mDt = SampleInterval();
+    mDt = Context().sampleInterval;
     // Half the sample rate: a frequency above it aliases.
     const double nyquist = 0.5 / mDt;
     mFrequency = CheckedSetting(KEY_FREQ, kKeys[KEY_FREQ], 0.0, nyquist, kKeys[KEY_FREQ].reason);

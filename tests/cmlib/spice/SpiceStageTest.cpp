@@ -57,7 +57,9 @@ protected:
         if (withCkt)
             text += "(SPC_CKT_FILE \"" + ckt + "\")";
         tree.Parse(text + ")");
-        return std::unique_ptr<TSpice>(new TSpice(tree, model.get()));
+        std::unique_ptr<TSpice> made(new TSpice(tree, model.get()));
+        made->SetContext(model->StageContext());
+        return made;
     }
 };
 
@@ -196,6 +198,7 @@ TEST_F(TSpiceFixture, SettingsThatWouldInjectDeckLinesAreRefused)
         tree.Parse("(m (SPC_SUB_NAME \"" + c.sub + "\")(SPC_PARM_VAL \"" + c.parms +
                    "\")(SPC_CKT_FILE \"" + path + "\"))");
         TSpice s(tree, model.get());
+        s.SetContext(model->StageContext());
         // Values as the host gave them (a preset row may also set them later).
         s.SetValueAt(TSpice::SPC_SUB_NAME, c.sub);
         s.SetValueAt(TSpice::SPC_PARM_VAL, c.parms);
