@@ -10,6 +10,7 @@
 #include "ami/preset/TPresetTable.h"
 #include "ami/records/TCallRecord.h"
 #include "ami/stage/TSubStage.h"
+#include "foundation/FiniteSamples.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
@@ -48,13 +49,7 @@ void LogStatus(const char* step, bool ok)
 
 std::string gNonFiniteSample(const double* samples, int count)
 {
-    if (!samples || count < 1)
-        return std::string();
-    // x - x is 0 for every finite x and NaN otherwise: one pass that vectorises.
-    double any = 0.0;
-    for (int k = 0; k < count; ++k)
-        any += samples[k] - samples[k];
-    if (any == 0.0)
+    if (!samples || count < 1 || gAllFinite(samples, std::size_t(count)))
         return std::string();
     for (int k = 0; k < count; ++k)
         if (!std::isfinite(samples[k]))

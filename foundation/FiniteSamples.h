@@ -1,0 +1,47 @@
+// Whether samples are finite numbers, judged by their exponent bits (all ones in an infinity and a
+// NaN): an integer OR that a pass over a block takes along, so that a check costs no pass of its
+// own where a block is read or written anyway.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace ORV {
+
+class TFiniteBits {
+public:
+    void Add(double x)
+    {
+        uint64_t u;
+        std::memcpy(&u, &x, sizeof u);
+        // An exponent of all ones carries into the top bit; every other one stays below it.
+        mBits |= (u & EXPONENT) + EXPONENT_ONE;
+    }
+    void Add(const TFiniteBits& other) { mBits |= other.mBits; }
+    // Every sample added was finite.
+    bool AllFinite() const { return (mBits >> 63) == 0; }
+
+    static constexpr uint64_t EXPONENT = 0x7ff0000000000000ULL;
+    static constexpr uint64_t EXPONENT_ONE = 0x0010000000000000ULL;
+
+private:
+    uint64_t mBits = 0;
+};
+
+// True when each of x[0..n-1] is a finite number.
+bool gAllFinite(const double* x, std::size_t n);
+// dst[i] = src[i] for i < n (the two do not overlap); true when each is a finite number.
+bool gCopyFinite(const double* src, double* dst, std::size_t n);
+// x[i] -= value for i < n; true when each result is a finite number.
+bool gSubtractFinite(double* x, std::size_t n, double value);
+
+// The vector instructions of the passes: the widest this machine runs (FINITE_ISA_GENERIC off
+// x86-64), and, for tests, a pass with any of those it runs (FINITE_SUBTRACT writes dst = src - value).
+enum EFiniteIsa { FINITE_ISA_GENERIC, FINITE_ISA_SSE2, FINITE_ISA_AVX2, FINITE_ISA_AVX512 };
+enum EFinitePass { FINITE_CHECK, FINITE_COPY, FINITE_SUBTRACT };
+EFiniteIsa gFiniteIsa();
+bool gFinitePass(EFiniteIsa isa, EFinitePass op, const double* src, double* dst, std::size_t n,
+                 double value);
+
+}  // namespace ORV
