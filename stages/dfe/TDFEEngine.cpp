@@ -269,8 +269,8 @@ void TDFEEngine::ReportClocks(double* clockTimes, int64_t room, double end)
 {
     if (!clockTimes) {
         // The host takes no clock times: only the newest is kept, to go on from.
-        while (mPendingClocks.size() > 1)
-            mPendingClocks.pop_front();
+        if (mPendingClocks.size() > 1)
+            mPendingClocks.erase(mPendingClocks.begin(), mPendingClocks.end() - 1);
         return;
     }
     // Oldest first, one per bit the block starts, and the -1 behind them; the newest only when

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <vector>
 
@@ -113,8 +112,10 @@ private:
     int mModulation = MOD_NRZ;
     double mClockPeriod = 0.0;
     double mNextClockTime = 0.0;
-    // Clock times not reported yet, oldest first; the newest is mNextClockTime.
-    std::deque<double> mPendingClocks{0.0};
+    // Clock times not reported yet, oldest first; the newest is mNextClockTime. Its storage
+    // stays with the engine: a block's decisions are appended without an allocation once a
+    // block as long has been seen.
+    std::vector<double> mPendingClocks{0.0};
     int64_t mClocksDropped = 0;
 
     // Timing that runs on from block to block.
