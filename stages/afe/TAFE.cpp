@@ -15,7 +15,8 @@ const char* const kDistributions[] = {"UNIFORM", "GAUSSIAN"};
 // Ranges of the number settings, entries KEY_VOLTH..KEY_TX_RJ: what a SerDes front end has.
 struct TAfeRange {
     double lo, hi;
-    const char* reason;
+    // Made once: Setup runs before every block.
+    std::string reason;
 };
 const TAfeRange kRanges[] = {
     {-10.0, 10.0, "volts: a driver's rails lie within 10 V"},

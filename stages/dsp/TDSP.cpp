@@ -1,5 +1,7 @@
 #include "stages/dsp/TDSP.h"
 
+#include <array>
+
 #include <algorithm>
 #include <new>
 
@@ -153,7 +155,7 @@ bool TDSP::Setup()
 {
     // Parse everything before the design is touched: a value that is no number, or a name that
     // is none of its kind, throws.
-    std::vector<double> settings(KEY_COUNT, 0.0);
+    std::array<double, KEY_COUNT> settings{};
     settings[KEY_FTNAME] = ChoiceSetting(KEY_FTNAME, kFamilies, FAM_COUNT, FAM_BIQUAD);
     settings[KEY_FTTYPE] = ChoiceSetting(KEY_FTTYPE, kTypes, TYP_COUNT, TYP_LP);
     settings[KEY_FTFORM] = ChoiceSetting(KEY_FTFORM, kForms, FORM_COUNT, 0);
@@ -169,11 +171,10 @@ bool TDSP::Setup()
         IntegerSetting(KEY_ORDER, prototype ? 1 : INT_MIN, prototype ? MAX_ORDER : INT_MAX);
     }
     settings[KEY_SRATE] = 1.0 / SampleInterval();
-    mSettings = settings;
+    mSettings.assign(settings.begin(), settings.end());
 
-    std::vector<std::string> signature = ReportSignature();
     // The design of these settings stays, and its filter state goes on from the last block.
-    if (mDesign && signature == mReported)
+    if (mDesign && ReportedSettingsHold())
         return true;
     mReported.clear();
     std::vector<int> used;
@@ -214,7 +215,8 @@ bool TDSP::Setup()
     }
     // The report describes the settings: written again only when they change.
     WriteFilterInfo();
-    mReported = signature;
+    mReported = ReportSignature();
+    mReportedRate = mSettings[KEY_SRATE];
     return true;
 }
 
@@ -223,8 +225,18 @@ std::vector<std::string> TDSP::ReportSignature() const
     std::vector<std::string> s;
     for (int i = 0; i < KEY_COUNT; ++i)
         s.push_back(Value(i));
-    s.push_back(gFormat("%.17g", mSettings[KEY_SRATE]));
     return s;
+}
+
+bool TDSP::ReportedSettingsHold() const
+{
+    // Compared in place: Setup runs before every block.
+    if (mReported.size() != std::size_t(KEY_COUNT))
+        return false;
+    for (int i = 0; i < KEY_COUNT; ++i)
+        if (Value(i) != mReported[std::size_t(i)])
+            return false;
+    return mSettings[KEY_SRATE] == mReportedRate;
 }
 
 bool TDSP::Reset()
