@@ -8,32 +8,19 @@ namespace ORV {
 
 namespace {
 
-// One sample of the pass: the value taken (after the subtraction) is stored and checked.
-template <EFinitePass op>
-inline void Scalar(const double* src, double* dst, std::size_t i, double value, TFiniteBits& bits)
-{
-    double a = src[i];
-    if constexpr (op == FINITE_SUBTRACT)
-        a -= value;
-    if constexpr (op != FINITE_CHECK)
-        dst[i] = a;
-    bits.Add(a);
-}
+#if defined(__x86_64__)
 
+// The samples from i on, behind the wide vectors, by the baseline ones.
 template <EFinitePass op>
-bool Tail(const double* src, double* dst, std::size_t from, std::size_t n, double value)
+bool Rest(const double* src, double* dst, std::size_t i, std::size_t n, double value,
+          TFiniteBits& bits)
 {
-    TFiniteBits bits;
-    for (std::size_t i = from; i < n; ++i)
-        Scalar<op>(src, dst, i, value, bits);
+    gFinitePassSse2<op>(src + i, op == FINITE_CHECK ? nullptr : dst + i, n - i, value, bits);
     return bits.AllFinite();
 }
 
-#if defined(__x86_64__)
-
 // Vectors of the same operations (the subtraction rounds as the scalar one does); the exponent
-// bits of all vectors are ORed into two accumulators whose top bits tell. The samples behind the
-// last whole vector pair go one by one.
+// bits of all vectors are ORed into two accumulators whose top bits tell.
 template <EFinitePass op>
 __attribute__((target("avx512f"))) bool PassAvx512(const double* src, double* dst,
                                                    std::size_t n, double value)
@@ -59,9 +46,11 @@ __attribute__((target("avx512f"))) bool PassAvx512(const double* src, double* ds
         acc1 = _mm512_or_si512(
             acc1, _mm512_add_epi64(_mm512_and_si512(_mm512_castpd_si512(b), mask), one));
     }
-    const __m512i top = _mm512_set1_epi64(int64_t(0x8000000000000000ULL));
-    const bool finite = _mm512_test_epi64_mask(_mm512_or_si512(acc0, acc1), top) == 0;
-    return Tail<op>(src, dst, i, n, value) && finite;
+    TFiniteBits bits;
+    const __m512i top = _mm512_set1_epi64(int64_t(TFiniteBits::TOP));
+    if (_mm512_test_epi64_mask(_mm512_or_si512(acc0, acc1), top) != 0)
+        bits.AddShifted(TFiniteBits::TOP);
+    return Rest<op>(src, dst, i, n, value, bits);
 }
 
 template <EFinitePass op>
@@ -89,34 +78,18 @@ __attribute__((target("avx2"))) bool PassAvx2(const double* src, double* dst, st
         acc1 = _mm256_or_si256(
             acc1, _mm256_add_epi64(_mm256_and_si256(_mm256_castpd_si256(b), mask), one));
     }
-    const bool finite = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_or_si256(acc0, acc1))) == 0;
-    return Tail<op>(src, dst, i, n, value) && finite;
+    TFiniteBits bits;
+    if (_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_or_si256(acc0, acc1))) != 0)
+        bits.AddShifted(TFiniteBits::TOP);
+    return Rest<op>(src, dst, i, n, value, bits);
 }
 
 template <EFinitePass op>
 bool PassSse2(const double* src, double* dst, std::size_t n, double value)
 {
-    const __m128i mask = _mm_set1_epi64x(int64_t(TFiniteBits::EXPONENT));
-    const __m128i one = _mm_set1_epi64x(int64_t(TFiniteBits::EXPONENT_ONE));
-    const __m128d v = _mm_set1_pd(value);
-    __m128i acc0 = _mm_setzero_si128(), acc1 = _mm_setzero_si128();
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        __m128d a = _mm_loadu_pd(src + i);
-        __m128d b = _mm_loadu_pd(src + i + 2);
-        if constexpr (op == FINITE_SUBTRACT) {
-            a = _mm_sub_pd(a, v);
-            b = _mm_sub_pd(b, v);
-        }
-        if constexpr (op != FINITE_CHECK) {
-            _mm_storeu_pd(dst + i, a);
-            _mm_storeu_pd(dst + i + 2, b);
-        }
-        acc0 = _mm_or_si128(acc0, _mm_add_epi64(_mm_and_si128(_mm_castpd_si128(a), mask), one));
-        acc1 = _mm_or_si128(acc1, _mm_add_epi64(_mm_and_si128(_mm_castpd_si128(b), mask), one));
-    }
-    const bool finite = _mm_movemask_pd(_mm_castsi128_pd(_mm_or_si128(acc0, acc1))) == 0;
-    return Tail<op>(src, dst, i, n, value) && finite;
+    TFiniteBits bits;
+    gFinitePassSse2<op>(src, dst, n, value, bits);
+    return bits.AllFinite();
 }
 
 #endif
@@ -136,7 +109,9 @@ bool PassWith(EFiniteIsa isa, const double* src, double* dst, std::size_t n, dou
     default:
         break;
     }
-    return Tail<op>(src, dst, 0, n, value);
+    TFiniteBits bits;
+    gFinitePassScalar<op>(src, dst, 0, n, value, bits);
+    return bits.AllFinite();
 }
 
 template <EFinitePass op>

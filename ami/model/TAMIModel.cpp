@@ -209,11 +209,12 @@ bool TAMIModel::ProcessAll(double* samples, int count, double* clockTimes)
     for (TSubStage* stage : mChain) {
         if (!given)
             break;
+        stage->ForgetOutputCheck();
         if (!stage->Process(samples, count, clockTimes)) {
             ok = false;
             NoteStageFailure(*stage, "on its samples");
         }
-        if (!FiniteBlock(samples, count, stage)) {
+        if (!StageGaveFinite(samples, count, *stage)) {
             ok = false;
             break;
         }
@@ -237,6 +238,11 @@ bool TAMIModel::FiniteBlock(double* samples, int count, const TSubStage* stage)
     NoteFailure(why);
     std::fill(samples, samples + count, 0.0);
     return false;
+}
+
+bool TAMIModel::StageGaveFinite(double* samples, int count, const TSubStage& stage)
+{
+    return stage.OutputKnownFinite() || FiniteBlock(samples, count, &stage);
 }
 
 std::string TAMIModel::RecordName(const std::string& suffix) const
@@ -268,11 +274,12 @@ bool TAMIModel::EqualiseStateless(double* column, int rows)
     for (TSubStage* stage : mChain) {
         if (!finite || stage->KeepsState())
             continue;
+        stage->ForgetOutputCheck();
         if (!stage->Process(column, rows, nullptr)) {
             ok = false;
             NoteStageFailure(*stage, "on its samples");
         }
-        finite = FiniteBlock(column, rows, stage);
+        finite = StageGaveFinite(column, rows, *stage);
         ok = ok && finite;
     }
     // Ready for the next column or the first block, from a restarted state.

@@ -110,6 +110,8 @@ private:
     // non-finite sample came from (the stage that gave it, or the block given when stage is
     // null) and zeroes the block.
     bool FiniteBlock(double* samples, int count, const TSubStage* stage);
+    // FiniteBlock after the stage's Process, unless the stage found its output finite itself.
+    bool StageGaveFinite(double* samples, int count, const TSubStage& stage);
     // Keeps the first failure since the last Init began.
     void NoteFailure(const std::string& what);
     void NoteStageFailure(const TSubStage& stage, const char* step);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ami/stage/DirectTiles.h"
+#include "foundation/FiniteSamples.h"
 
 namespace ORV {
 
@@ -191,6 +192,7 @@ bool TBlockConvolver::Process(double* x, int n, const double* h, int m)
         ResizeHistory(m - 1);
 
     const int taps = mSparse ? int(mValue.size()) : m;
+    mOutputFinite = false;
     int size = 0;
     if (mMethod != METHOD_DIRECT && m <= MAX_FFT_SIZE / 2) {
         size = FftSizeFor(m, n);
@@ -290,6 +292,7 @@ bool TBlockConvolver::Fft(double* x, int n, int m, TKernel& kernel)
     // Segments of step outputs, from the last one backwards: each reads inputs below its end,
     // which the segments after it left unchanged.
     const int count = (n + step - 1) / step;
+    bool finite = true;
     for (int i = count - 1; i >= 0; --i) {
         const int start = i * step;
         const int len = std::min(step, n - start);
@@ -302,8 +305,9 @@ bool TBlockConvolver::Fft(double* x, int n, int m, TKernel& kernel)
             re[k + 1] = ar * bi + ai * br;
         }
         fftw_execute_dft_c2r(backward, reinterpret_cast<fftw_complex*>(freq), seg);
-        std::copy(seg + keep, seg + keep + len, x + start);
+        finite = gCopyFinite(seg + keep, x + start, std::size_t(len)) && finite;
     }
+    mOutputFinite = finite;
     return true;
 }
 

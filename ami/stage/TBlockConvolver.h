@@ -32,6 +32,9 @@ public:
     void Clear();
 
     void SetMethod(Method method) { mMethod = method; }
+    // Whether the last Process wrote only finite numbers, as far as it looked: the transform
+    // path checks its output in the copy that writes it; the direct one answers false.
+    bool OutputFinite() const { return mOutputFinite; }
     // The method the last Process used, and its transform length (0 when direct).
     Method LastMethod() const { return mLast; }
     int LastFftSize() const { return mLastSize; }
@@ -64,6 +67,7 @@ private:
     Method mMethod = METHOD_AUTO;
     Method mLast = METHOD_AUTO;
     int mLastSize = 0;
+    bool mOutputFinite = false;
     // The taps the prepared state belongs to: their hash, count, and non-zero taps.
     uint64_t mHash = 0;
     int mTaps = 0;

@@ -37,7 +37,9 @@ bool TLnkStage::Process(double* samples, int count, double* /*clockTimes*/)
         std::fill(samples, samples + count, 0.0);
         return false;
     }
-    return mConvolver->Process(samples, count, mImpulse.data(), int(mImpulse.size()));
+    const bool ok = mConvolver->Process(samples, count, mImpulse.data(), int(mImpulse.size()));
+    NoteOutputFinite(ok && mConvolver->OutputFinite());
+    return ok;
 }
 
 void TLnkStage::ClearHistory()

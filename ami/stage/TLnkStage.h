@@ -38,15 +38,25 @@ public:
     // Reset and before each impulse-response column of Init.
     void ClearHistory();
 
+    // Whether the last Process found every sample it left in the block a finite number, in the
+    // pass that wrote them (false: not known). Samples a stage leaves as they came count as
+    // found: the model hands a stage only finite ones. The model forgets it before each Process
+    // and looks at the block itself when the stage does not know.
+    bool OutputKnownFinite() const { return mOutputFinite; }
+    void ForgetOutputCheck() { mOutputFinite = false; }
+
     std::vector<double>& ImpulseResponse() { return mImpulse; }
     const std::vector<double>& ImpulseResponse() const { return mImpulse; }
 
 protected:
+    void NoteOutputFinite(bool finite) { mOutputFinite = finite; }
+
     // The stage's impulse response, one value per sample interval; empty at construction.
     std::vector<double> mImpulse;
 
 private:
     std::unique_ptr<TBlockConvolver> mConvolver;
+    bool mOutputFinite = false;
 };
 
 }  // namespace ORV

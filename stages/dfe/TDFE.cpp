@@ -184,6 +184,8 @@ bool TDFE::Process(double* samples, int count, double* clockTimes)
             gFormat("%g", mBlock.hostSamplesPerBit).c_str());
     mClocksDropped = dropped;
     mEngine->ImpulseResponse(mBlock.samplesPerUI, mImpulse);
+    // The samples the engine did not write are those the block came with.
+    NoteOutputFinite(mEngine->WroteFinite());
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "ami/stage/FreqRespToImpulse.h"
 #include "foundation/BitGrid.h"
+#include "foundation/FiniteSamples.h"
 #include "stages/cdr/TCDRLoop.h"
 #include "variants/stages/dfe/OlderDfeHistory.h"
 
@@ -16,19 +17,6 @@ namespace {
 double signOf(double x)
 {
     return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0);
-}
-
-void subtract(double* x, int n, double value)
-{
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        x[i] -= value;
-        x[i + 1] -= value;
-        x[i + 2] -= value;
-        x[i + 3] -= value;
-    }
-    for (; i < n; ++i)
-        x[i] -= value;
 }
 
 // n entries of zeros; for OLDER_DFE_KEEPS_HISTORY the first ones a history holds (new places 0).
@@ -197,6 +185,8 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
 
     const int64_t before = mSample;
     double clock = mNextClockTime;
+    // The samples written (all of the block unless the bit pattern replaces it).
+    TFiniteBits written;
     int k = 0;
     int j = 0;
     while (j < n) {
@@ -208,14 +198,16 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
             (mNextBoundary < mNextData || mNextData != mNextData) ? mNextBoundary : mNextData;
         const int event = FirstReaching(mSample, dt, perDt, limit, j, n);
         if (!block.bitPatternOut)
-            subtract(x + j, event - j, mFeedback);
+            gSubtractAdding(x + j, std::size_t(event - j), mFeedback, written);
         if (event == n)
             break;
         j = event;
         const double t = static_cast<double>(mSample + j) * dt;
         const double y = x[j] - mFeedback;
-        if (!block.bitPatternOut)
+        if (!block.bitPatternOut) {
             x[j] = y;
+            written.Add(y);
+        }
         if (t >= mNextBoundary) {
             mBoundary = y;
             mFeedback = mPending;
@@ -260,6 +252,8 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
     ReportClocks(clockTimes, TBitGrid(block.hostSamplesPerBit).BitsStarted(before, n),
                  (double(mSample) - 0.5) * dt);
 
+    // The bit pattern writes only +-1; what it does not reach keeps the input.
+    mWroteFinite = written.AllFinite();
     if (block.bitPatternOut)
         BitPatternOut(x, n, block.samplesPerUI);
     return k;

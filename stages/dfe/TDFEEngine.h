@@ -68,6 +68,8 @@ public:
     static constexpr std::size_t MAX_PENDING_CLOCKS = 16;
     // Clock times dropped since Setup.
     int64_t ClocksDropped() const { return mClocksDropped; }
+    // Whether every sample the last Process wrote was a finite number.
+    bool WroteFinite() const { return mWroteFinite; }
 
     TSlice Slice(double x) const;
     // Accumulates the correction, adapts when asked, appends v to the decisions and returns the
@@ -117,6 +119,7 @@ private:
     // block as long has been seen.
     std::vector<double> mPendingClocks{0.0};
     int64_t mClocksDropped = 0;
+    bool mWroteFinite = false;
 
     // Timing that runs on from block to block.
     int64_t mSample = 0;      // samples seen since the timing restarted

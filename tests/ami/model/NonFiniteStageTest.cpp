@@ -1,0 +1,112 @@
+// A stage whose output holds a sample that is not a finite number fails GetWave with the block
+// handed back as zeros and that sample named, whether the stage's own pass checked its output
+// (the CTLE's transforms, the DFE) or the model looks at the block (a gain's): the name, value and position are those of the first such sample in what the
+// stage alone gives, and the stages after it do not run.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ami/model/TAMIModel.h"
+#include "ami/param/TAMIParam.h"
+#include "ami/stage/TSubStage.h"
+#include "foundation/StrUtil.h"
+#include "foundation/TLogger.h"
+
+namespace ORV {
+namespace {
+
+const double kUI = 100e-12;
+const double kDt = kUI / 32;
+const int kCount = 4096;
+
+std::unique_ptr<TAMIModel> initModel(const std::string& params)
+{
+    TAMIParam tree;
+    tree.Parse(params);
+    std::unique_ptr<TAMIModel> model(TAMIModel::BuildModel(tree, "nonfinite", kDt, kUI));
+    std::vector<double> impulse(64, 0.0);
+    impulse[0] = 1.0 / kDt;
+    std::string in = params;
+    char* out = nullptr;
+    char* msg = nullptr;
+    EXPECT_EQ(model->Init(impulse.data(), 64, 0, kDt, kUI, &in[0], &out, &msg), 1);
+    return model;
+}
+
+// A PRBS-like wave of +-level, 32 samples a bit.
+std::vector<double> bitsWave(double level)
+{
+    std::vector<double> wave(kCount);
+    unsigned r = 0x5a;
+    for (int i = 0; i < kCount; ++i) {
+        if (i % 32 == 0)
+            r = ((r << 1) | (((r >> 6) ^ (r >> 5)) & 1u)) & 0x7fu;
+        wave[std::size_t(i)] = (r & 1u) ? level : -level;
+    }
+    return wave;
+}
+
+struct TCase {
+    const char* name;
+    std::string params;   // the chain; its first stage gives the non-finite sample
+    std::string stage;    // that stage's name
+    double level;         // of the wave given
+    bool dfeBehind;       // a DFE follows it
+};
+
+TEST(NonFiniteStage, TheFirstNonFiniteSampleOfTheStageIsNamedAndTheBlockZeroed)
+{
+    const std::string dfe =
+        " (MDL_MOD_TYPE MOD_TYPE_NRZ) (DFE_PARM_NTAP 1) (DFE_PARM_LEVEL 1e-6)"
+        " (DFE_PARM_GAIN 1e11) (DFE_PARM_NAVE 1) (CDR_PARM_DELTA 0.5) (CDR_PARM_ALPHA 0)"
+        " (CDR_PARM_LOCK 1) (CDR_PARM_LOCTOL 100) (CDR_PARM_LOCLEN 1)";
+    const std::string ctle =
+        " (CTLE_PARM_TYPE CTLE_DATA_PARM) (CTLE_PARM_MODE CTLE_MODE_AGC) (CTLE_PARM_PEAK 5)"
+        " (CTLE_PARM_BW 10) (CTLE_PARM_BOOST 6)";
+    const std::vector<TCase> cases = {
+        // The transforms overflow: the convolver's copy of their output finds it.
+        {"CTLE", "(m (MDL_SUB_MODS \"CTLE DFE\")" + ctle + dfe + ")", "CTLE", DBL_MAX / 4, true},
+        // A stage that does not check what it writes: the model looks.
+        {"PTH", "(m (MDL_SUB_MODS \"PTH DFE\") (PTH_PARM_GAIN 8)" + dfe + ")", "PTH",
+         DBL_MAX / 4, true},
+        // A gain that takes the taps to NaN once the loop locks: the DFE's pass finds it.
+        {"DFE", "(m (MDL_SUB_MODS \"DFE\")" + dfe + ")", "DFE", 1e300, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> input = bitsWave(c.level);
+        // What the stage alone gives, unchecked.
+        std::unique_ptr<TAMIModel> alone = initModel(c.params);
+        std::vector<double> stageOut = input, clocks(kCount + 1);
+        alone->Chain()[0]->Process(stageOut.data(), kCount, clocks.data());
+        std::size_t first = 0;
+        while (first < stageOut.size() && std::isfinite(stageOut[first]))
+            ++first;
+        ASSERT_LT(first, stageOut.size()) << "the case gives no non-finite sample";
+
+        std::unique_ptr<TAMIModel> model = initModel(c.params);
+        std::vector<double> wave = input;
+        std::ostringstream capture;
+        TLogger::Instance().SetSecondStream(&capture);
+        EXPECT_EQ(model->GetWave(wave.data(), kCount, clocks.data(), nullptr), 0);
+        TLogger::Instance().SetSecondStream(nullptr);
+        EXPECT_EQ(wave, std::vector<double>(kCount, 0.0));
+        const std::string expected = "the " + c.stage + " stage gave " +
+                                     toText(stageOut[first]) + " at sample " +
+                                     std::to_string(first) + " of " + std::to_string(kCount) +
+                                     "; the block is handed back as zeros";
+        EXPECT_NE(capture.str().find(expected), std::string::npos)
+            << expected << "\n" << capture.str();
+        // No stage after it ran: a DFE behind writes no clock times.
+        if (c.dfeBehind)
+            EXPECT_EQ(clocks[0], -1.0);
+    }
+}
+
+}  // namespace
+}  // namespace ORV
