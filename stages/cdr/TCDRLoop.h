@@ -62,6 +62,8 @@ public:
 private:
     // The running state below restarts from the histories.
     void Restart();
+    // sum / the phase history's entry count.
+    double PerEntry(double sum) const;
     void PushPhase(double phase);
     void PushCorrection(double h, double step);
     void PushLockResult(bool pass);
@@ -94,6 +96,8 @@ private:
     std::size_t mWindowDone = 0;
     std::size_t mWindowsFilled = 0;
     double mPhaseSum = 0.0;  // sum of the phase history, as MeanPhase adds it
+    // 1 / the phase history's entry count when that is a power of two, else 0.
+    double mInverseCount = 0.0;
     // Not below the sum of the squared phases held (summed afresh every history length).
     double mSquareBound = 0.0;
     std::size_t mSquareAge = 0;

@@ -28,6 +28,39 @@ void setHistory(boost::circular_buffer<double>& buf, std::size_t n)
     buf.resize(n, 0.0);
 }
 
+// The first j in [from, n) whose time reaches limit (TDFEEngine::FirstReaching), inline in the
+// loop of Process.
+inline int firstReaching(int64_t before, double dt, double perDt, double limit, int from, int n)
+{
+    auto t = [&](int j) { return static_cast<double>(before + j) * dt; };
+    if (t(from) >= limit)
+        return from;
+    if (!(t(n - 1) >= limit))
+        return n;
+    if (!(dt > 0.0 && dt <= DBL_MAX)) {
+        int j = from + 1;
+        while (!(t(j) >= limit))
+            ++j;
+        return j;
+    }
+    // t rises with j: start next to limit / dt and step to the first sample that reaches it.
+    double guess = limit * perDt - static_cast<double>(before);
+    if (!(guess >= static_cast<double>(from + 1)))
+        guess = static_cast<double>(from + 1);
+    if (guess > static_cast<double>(n - 1))
+        guess = static_cast<double>(n - 1);
+    int j = static_cast<int>(guess);
+    if (t(j) >= limit) {
+        while (t(j - 1) >= limit)
+            --j;
+    } else {
+        do
+            ++j;
+        while (!(t(j) >= limit));
+    }
+    return j;
+}
+
 }  // namespace
 
 bool TDFEEngine::Setup(int ntap, double level, int modulation, double bitTime)
@@ -113,17 +146,18 @@ double TDFEEngine::Adapt(double v, double error, bool adapt, double gain, int na
         return 0.0;
     }
     // Weights and accumulators are only ever indexed, so they stay in one piece; the decisions
-    // turn round in their buffer.
+    // turn round in their buffer: its two pieces in order.
     double* weights = mWeights.linearize();
     double* accum = mAccum.linearize();
-    auto decisionAt = [this](std::size_t i) {
-        const auto one = mDecisions.array_one();
-        return i < one.second ? one.first[i] : mDecisions.array_two().first[i - one.second];
-    };
     if (std::fabs(error) > 1e-14) {
         const double step = gain * error;
-        for (std::size_t i = 0; i < taps; ++i)
-            accum[i] += step * decisionAt(i);
+        const auto one = mDecisions.array_one();
+        const auto two = mDecisions.array_two();
+        const std::size_t first = std::min(one.second, taps);
+        for (std::size_t i = 0; i < first; ++i)
+            accum[i] += step * one.first[i];
+        for (std::size_t i = first; i < taps; ++i)
+            accum[i] += step * two.first[i - first];
     }
     if (adapt && nave >= 1) {
         for (std::size_t i = 0; i < taps; ++i)
@@ -132,42 +166,21 @@ double TDFEEngine::Adapt(double v, double error, bool adapt, double gain, int na
             accum[i] = 0.0;
     }
     mDecisions.push_back(v);
+    const auto one = mDecisions.array_one();
+    const auto two = mDecisions.array_two();
+    const std::size_t first = std::min(one.second, taps);
     double fb = 0.0;
-    for (std::size_t i = 0; i < taps; ++i)
-        fb += decisionAt(i) * weights[i];
+    for (std::size_t i = 0; i < first; ++i)
+        fb += one.first[i] * weights[i];
+    for (std::size_t i = first; i < taps; ++i)
+        fb += two.first[i - first] * weights[i];
     return fb;
 }
 
 int TDFEEngine::FirstReaching(int64_t before, double dt, double perDt, double limit, int from,
                               int n)
 {
-    auto t = [&](int j) { return static_cast<double>(before + j) * dt; };
-    if (t(from) >= limit)
-        return from;
-    if (!(t(n - 1) >= limit))
-        return n;
-    if (!(dt > 0.0 && dt <= DBL_MAX)) {
-        int j = from + 1;
-        while (!(t(j) >= limit))
-            ++j;
-        return j;
-    }
-    // t rises with j: start next to limit / dt and step to the first sample that reaches it.
-    double guess = limit * perDt - static_cast<double>(before);
-    if (!(guess >= static_cast<double>(from + 1)))
-        guess = static_cast<double>(from + 1);
-    if (guess > static_cast<double>(n - 1))
-        guess = static_cast<double>(n - 1);
-    int j = static_cast<int>(guess);
-    if (t(j) >= limit) {
-        while (t(j - 1) >= limit)
-            --j;
-    } else {
-        do
-            ++j;
-        while (!(t(j) >= limit));
-    }
-    return j;
+    return firstReaching(before, dt, perDt, limit, from, n);
 }
 
 int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettings& block,
@@ -196,7 +209,7 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
         // A sample is an event when it reaches either instant (one that is not a number never).
         const double limit =
             (mNextBoundary < mNextData || mNextData != mNextData) ? mNextBoundary : mNextData;
-        const int event = FirstReaching(mSample, dt, perDt, limit, j, n);
+        const int event = firstReaching(mSample, dt, perDt, limit, j, n);
         if (!block.bitPatternOut)
             gSubtractAdding(x + j, std::size_t(event - j), mFeedback, written);
         if (event == n)

@@ -86,6 +86,12 @@ std::vector<TChainCase> ChainCases()
         {"dfe_bit_pattern",
          "(m (MDL_SUB_MODS DFE) (MDL_MOD_TYPE MOD_TYPE_PAM4) (DFE_PARM_BOPT T)" + dfe + ")",
          WAVE_PAM4, r32},
+        // A clock recovery whose histories and averages are no powers of two.
+        {"dfe_lock50_nave5",
+         "(m (MDL_SUB_MODS DFE) (MDL_MOD_TYPE MOD_TYPE_NRZ) (DFE_PARM_GAIN 1e-3) (DFE_PARM_NTAP 3)"
+         " (DFE_PARM_LEVEL 0.5) (DFE_PARM_NAVE 5) (CDR_PARM_DELTA 0.3) (CDR_PARM_ALPHA 2)"
+         " (CDR_PARM_LOCK 50) (CDR_PARM_LOCTOL 1) (CDR_PARM_LOCLEN 10))",
+         WAVE_NRZ, r334},
         {"ffe", "(m (MDL_SUB_MODS FFE)" + ffe + ")", WAVE_NRZ, r32},
         {"ffe_ctle_dfe_33.4",
          "(m (MDL_SUB_MODS \"FFE CTLE DFE\") (MDL_MOD_TYPE MOD_TYPE_NRZ)" + ffe + ctle +
