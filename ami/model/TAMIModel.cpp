@@ -204,13 +204,25 @@ bool TAMIModel::ProcessAll(double* samples, int count, double* clockTimes)
     // The host learns that no clock times follow unless a stage (clock recovery) writes them.
     if (!OLDER_MODEL_CLOCK_TIMES && clockTimes && samples && count > 0)
         clockTimes[0] = -1.0;
-    const bool given = FiniteBlock(samples, count, nullptr);
+    // The block given is checked by the first stage's own pass where it can, else here.
+    const bool folded = samples && count > 0 && !mChain.empty() && mChain[0]->ChecksItsInput();
+    const bool given = folded || FiniteBlock(samples, count, nullptr);
     bool ok = given;
     for (TSubStage* stage : mChain) {
         if (!given)
             break;
         stage->ForgetOutputCheck();
-        if (!stage->Process(samples, count, clockTimes)) {
+        const bool first = stage == mChain[0];
+        if (first && folded)
+            stage->CheckInputNext();
+        const bool processed = stage->Process(samples, count, clockTimes);
+        if (first && folded && !stage->InputWasFinite()) {
+            // The stage left its state: the block is named and zeroed as the model's check does.
+            FiniteBlock(samples, count, nullptr);
+            ok = false;
+            break;
+        }
+        if (!processed) {
             ok = false;
             NoteStageFailure(*stage, "on its samples");
         }

@@ -179,8 +179,9 @@ TBlockConvolver::TKernel* TBlockConvolver::KernelFor(int size, const double* h, 
     return &kernel;
 }
 
-bool TBlockConvolver::Process(double* x, int n, const double* h, int m)
+bool TBlockConvolver::Process(double* x, int n, const double* h, int m, bool checkInput)
 {
+    mInputFinite = true;
     if (!x || !h || n <= 0 || m <= 0)
         return false;
     const uint64_t hash = TapsHash(h, m);
@@ -201,10 +202,14 @@ bool TBlockConvolver::Process(double* x, int n, const double* h, int m)
     }
     if (size) {
         TKernel* kernel = KernelFor(size, h, m);
-        if (!kernel || !Fft(x, n, m, *kernel))
+        if (!kernel || !Fft(x, n, m, *kernel, checkInput))
             return false;
         mLast = METHOD_FFT;
     } else {
+        if (checkInput && !gAllFinite(x, std::size_t(n))) {
+            mInputFinite = false;
+            return false;
+        }
         Direct(x, n, h, m);
         mLast = METHOD_DIRECT;
     }
@@ -213,18 +218,27 @@ bool TBlockConvolver::Process(double* x, int n, const double* h, int m)
     return true;
 }
 
-void TBlockConvolver::Window(const double* x, long start, int count, double* dst) const
+bool TBlockConvolver::Window(const double* x, long start, int count, double* dst,
+                             bool check) const
 {
     long at = start;
     const long end = start + count;
+    bool finite = true;
+    auto copy = [&](const double* from, long samples) {
+        if (check)
+            finite = gCopyFinite(from, dst, std::size_t(samples)) && finite;
+        else
+            std::copy(from, from + samples, dst);
+        dst += samples;
+    };
     if (at < 0) {
         const long fromHistory = std::min(end, 0L) - at;
-        std::copy(mHistory.end() + at, mHistory.end() + at + fromHistory, dst);
-        dst += fromHistory;
+        copy(mHistory.data() + (long(mHistory.size()) + at), fromHistory);
         at += fromHistory;
     }
     if (at < end)
-        std::copy(x + at, x + end, dst);
+        copy(x + at, end - at);
+    return finite;
 }
 
 namespace {
@@ -273,7 +287,7 @@ void TBlockConvolver::Direct(double* x, int n, const double* h, int m)
     }
 }
 
-bool TBlockConvolver::Fft(double* x, int n, int m, TKernel& kernel)
+bool TBlockConvolver::Fft(double* x, int n, int m, TKernel& kernel, bool checkInput)
 {
     const int keep = m - 1;
     const int size = kernel.size;
@@ -296,7 +310,11 @@ bool TBlockConvolver::Fft(double* x, int n, int m, TKernel& kernel)
     for (int i = count - 1; i >= 0; --i) {
         const int start = i * step;
         const int len = std::min(step, n - start);
-        Window(x, long(start) - keep, keep + len, seg);
+        if (!Window(x, long(start) - keep, keep + len, seg, checkInput)) {
+            // The segments after this one changed only samples behind its window.
+            mInputFinite = false;
+            return false;
+        }
         std::fill(seg + keep + len, seg + size, 0.0);
         fftw_execute_dft_r2c(forward, seg, reinterpret_cast<fftw_complex*>(freq));
         for (std::size_t k = 0; k < 2 * bins; k += 2) {

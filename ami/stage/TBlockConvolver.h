@@ -26,8 +26,12 @@ public:
     TBlockConvolver& operator=(const TBlockConvolver&) = delete;
 
     // Replaces x[0..n-1] by its convolution with h[0..m-1], continuing from the history.
-    // False (x unchanged) when a pointer is null, n <= 0 or m <= 0, or memory runs out.
-    bool Process(double* x, int n, const double* h, int m);
+    // False (x unchanged) when a pointer is null, n <= 0 or m <= 0, or memory runs out. With
+    // checkInput, false too when x holds a sample that is not a finite number (InputFinite()
+    // false): the history stays as it was, and x holds the samples given at least up to the
+    // first such sample.
+    bool Process(double* x, int n, const double* h, int m, bool checkInput = false);
+    bool InputFinite() const { return mInputFinite; }
     // Forgets the history.
     void Clear();
 
@@ -59,15 +63,19 @@ private:
     TKernel* KernelFor(int size, const double* h, int m);
     void ResizeHistory(int keep);
     // Extended-stream samples [start, start + count) into dst: negative positions from the
-    // history, the others from the block (still unchanged there).
-    void Window(const double* x, long start, int count, double* dst) const;
+    // history, the others from the block (still unchanged there); with check, true when each
+    // is a finite number.
+    bool Window(const double* x, long start, int count, double* dst, bool check) const;
     void Direct(double* x, int n, const double* h, int m);
-    bool Fft(double* x, int n, int m, TKernel& kernel);
+    // The transform path; with checkInput, each segment's inputs are checked as they are
+    // copied, before the segment writes anything.
+    bool Fft(double* x, int n, int m, TKernel& kernel, bool checkInput);
 
     Method mMethod = METHOD_AUTO;
     Method mLast = METHOD_AUTO;
     int mLastSize = 0;
     bool mOutputFinite = false;
+    bool mInputFinite = true;
     // The taps the prepared state belongs to: their hash, count, and non-zero taps.
     uint64_t mHash = 0;
     int mTaps = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ami/stage/TBlockConvolver.h"
+#include "foundation/FiniteSamples.h"
 
 namespace ORV {
 
@@ -31,13 +32,22 @@ TLnkStage::~TLnkStage() = default;
 
 bool TLnkStage::Process(double* samples, int count, double* /*clockTimes*/)
 {
+    const bool check = mCheckInput;
+    mCheckInput = false;
+    mInputFinite = true;
     if (!samples || count <= 0)
         return false;
     if (mImpulse.empty()) {
+        if (check && !gAllFinite(samples, std::size_t(count))) {
+            mInputFinite = false;
+            return false;
+        }
         std::fill(samples, samples + count, 0.0);
         return false;
     }
-    const bool ok = mConvolver->Process(samples, count, mImpulse.data(), int(mImpulse.size()));
+    const bool ok =
+        mConvolver->Process(samples, count, mImpulse.data(), int(mImpulse.size()), check);
+    mInputFinite = mConvolver->InputFinite();
     NoteOutputFinite(ok && mConvolver->OutputFinite());
     return ok;
 }

@@ -45,6 +45,16 @@ public:
     bool OutputKnownFinite() const { return mOutputFinite; }
     void ForgetOutputCheck() { mOutputFinite = false; }
 
+    // Whether the stage's Process, asked by CheckInputNext, finds in its own first pass over a
+    // block whether the block holds only finite numbers (the model's check of a host's block,
+    // folded into that pass): true for the stages whose Process is the default convolution.
+    virtual bool ChecksItsInput() const { return false; }
+    void CheckInputNext() { mCheckInput = true; }
+    // After a Process so asked: false when the block held a sample that is not a finite number.
+    // The stage's state is then as before, and the block holds the samples given at least up
+    // to the first such sample.
+    bool InputWasFinite() const { return mInputFinite; }
+
     std::vector<double>& ImpulseResponse() { return mImpulse; }
     const std::vector<double>& ImpulseResponse() const { return mImpulse; }
 
@@ -57,6 +67,8 @@ protected:
 private:
     std::unique_ptr<TBlockConvolver> mConvolver;
     bool mOutputFinite = false;
+    bool mCheckInput = false;
+    bool mInputFinite = true;
 };
 
 }  // namespace ORV

@@ -6,9 +6,11 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ami/model/TAMIModel.h"
@@ -23,6 +25,9 @@ namespace {
 const double kUI = 100e-12;
 const double kDt = kUI / 32;
 const int kCount = 4096;
+const std::string kCtle =
+    " (CTLE_PARM_TYPE CTLE_DATA_PARM) (CTLE_PARM_MODE CTLE_MODE_AGC) (CTLE_PARM_PEAK 5)"
+    " (CTLE_PARM_BW 10) (CTLE_PARM_BOOST 6)";
 
 std::unique_ptr<TAMIModel> initModel(const std::string& params)
 {
@@ -65,12 +70,9 @@ TEST(NonFiniteStage, TheFirstNonFiniteSampleOfTheStageIsNamedAndTheBlockZeroed)
         " (MDL_MOD_TYPE MOD_TYPE_NRZ) (DFE_PARM_NTAP 1) (DFE_PARM_LEVEL 1e-6)"
         " (DFE_PARM_GAIN 1e11) (DFE_PARM_NAVE 1) (CDR_PARM_DELTA 0.5) (CDR_PARM_ALPHA 0)"
         " (CDR_PARM_LOCK 1) (CDR_PARM_LOCTOL 100) (CDR_PARM_LOCLEN 1)";
-    const std::string ctle =
-        " (CTLE_PARM_TYPE CTLE_DATA_PARM) (CTLE_PARM_MODE CTLE_MODE_AGC) (CTLE_PARM_PEAK 5)"
-        " (CTLE_PARM_BW 10) (CTLE_PARM_BOOST 6)";
     const std::vector<TCase> cases = {
         // The transforms overflow: the convolver's copy of their output finds it.
-        {"CTLE", "(m (MDL_SUB_MODS \"CTLE DFE\")" + ctle + dfe + ")", "CTLE", DBL_MAX / 4, true},
+        {"CTLE", "(m (MDL_SUB_MODS \"CTLE DFE\")" + kCtle + dfe + ")", "CTLE", DBL_MAX / 4, true},
         // A stage that does not check what it writes: the model looks.
         {"PTH", "(m (MDL_SUB_MODS \"PTH DFE\") (PTH_PARM_GAIN 8)" + dfe + ")", "PTH",
          DBL_MAX / 4, true},
@@ -105,6 +107,54 @@ TEST(NonFiniteStage, TheFirstNonFiniteSampleOfTheStageIsNamedAndTheBlockZeroed)
         // No stage after it ran: a DFE behind writes no clock times.
         if (c.dfeBehind)
             EXPECT_EQ(clocks[0], -1.0);
+    }
+}
+
+TEST(NonFiniteStage, AHostsNonFiniteSampleIsNamedAndLeavesTheStagesAsTheyWere)
+{
+    const std::string dfe =
+        " (MDL_MOD_TYPE MOD_TYPE_NRZ) (DFE_PARM_NTAP 3) (DFE_PARM_LEVEL 0.5) (DFE_PARM_GAIN 1e-3)"
+        " (DFE_PARM_NAVE 4) (CDR_PARM_DELTA 0.5) (CDR_PARM_ALPHA 1) (CDR_PARM_LOCK 16)"
+        " (CDR_PARM_LOCTOL 2) (CDR_PARM_LOCLEN 8)";
+    const std::vector<std::pair<const char*, std::string>> chains = {
+        {"CTLE DFE (transforms)", "(m (MDL_SUB_MODS \"CTLE DFE\")" + kCtle + dfe + ")"},
+        {"FFE DFE (direct)", "(m (MDL_SUB_MODS \"FFE DFE\") (FFE_PARM_POS1 -0.2)" + dfe + ")"},
+        {"DFE (the model's pass)", "(m (MDL_SUB_MODS DFE)" + dfe + ")"},
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> clean1 = bitsWave(0.4), clean2 = bitsWave(-0.3);
+    for (const auto& chain : chains) {
+        SCOPED_TRACE(chain.first);
+        // What the second clean block gives when the model sees no block between.
+        std::unique_ptr<TAMIModel> plain = initModel(chain.second);
+        std::vector<double> a = clean1, b = clean2, clocks(kCount + 1);
+        ASSERT_EQ(plain->GetWave(a.data(), kCount, clocks.data(), nullptr), 1);
+        ASSERT_EQ(plain->GetWave(b.data(), kCount, clocks.data(), nullptr), 1);
+        // At the block's ends and inside a segment of the transforms' that is not their last.
+        for (int at : {0, 1500, kCount - 1})
+            for (double bad : {std::nan(""), inf, -inf}) {
+                SCOPED_TRACE(at);
+                std::unique_ptr<TAMIModel> model = initModel(chain.second);
+                std::vector<double> x = clean1, wave = bitsWave(0.2), y = clean2;
+                wave[std::size_t(at)] = bad;
+                // A second one later is not the one named.
+                const int later = kCount - 1 - (kCount - 1 - at) / 2;
+                if (later > at)
+                    wave[std::size_t(later)] = -bad;
+                ASSERT_EQ(model->GetWave(x.data(), kCount, clocks.data(), nullptr), 1);
+                std::ostringstream capture;
+                TLogger::Instance().SetSecondStream(&capture);
+                EXPECT_EQ(model->GetWave(wave.data(), kCount, clocks.data(), nullptr), 0);
+                TLogger::Instance().SetSecondStream(nullptr);
+                EXPECT_EQ(wave, std::vector<double>(kCount, 0.0));
+                const std::string expected = "the block given holds " + toText(bad) +
+                                             " at sample " + std::to_string(at) + " of " +
+                                             std::to_string(kCount);
+                EXPECT_NE(capture.str().find(expected), std::string::npos)
+                    << expected << "\n" << capture.str();
+                ASSERT_EQ(model->GetWave(y.data(), kCount, clocks.data(), nullptr), 1);
+                EXPECT_EQ(y, b);
+            }
     }
 }
 
