@@ -1,5 +1,7 @@
 #include "foundation/FiniteSamples.h"
 
+#include "foundation/VectorIsa.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -8,6 +10,52 @@ namespace ORV {
 
 namespace {
 
+// The pass one sample at a time, from sample from on.
+template <EFinitePass op>
+void ScalarPass(const double* src, double* dst, std::size_t from, std::size_t n, double value,
+                TFiniteBits& bits)
+{
+    for (std::size_t i = from; i < n; ++i) {
+        double a = src[i];
+        if constexpr (op == FINITE_SUBTRACT)
+            a -= value;
+        if constexpr (op != FINITE_CHECK)
+            dst[i] = a;
+        bits.Add(a);
+    }
+}
+
+// The pass with the vectors of x86-64's baseline (SSE2), the samples behind the last pair of
+// vectors one at a time: what it writes is what the scalar operations give, bit for bit.
+template <EFinitePass op>
+void Sse2Pass(const double* src, double* dst, std::size_t n, double value, TFiniteBits& bits)
+{
+    std::size_t i = 0;
+#if defined(__x86_64__)
+    const __m128i mask = _mm_set1_epi64x(int64_t(TFiniteBits::EXPONENT));
+    const __m128i one = _mm_set1_epi64x(int64_t(TFiniteBits::EXPONENT_ONE));
+    const __m128d v = _mm_set1_pd(value);
+    __m128i acc0 = _mm_setzero_si128(), acc1 = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        __m128d a = _mm_loadu_pd(src + i);
+        __m128d b = _mm_loadu_pd(src + i + 2);
+        if constexpr (op == FINITE_SUBTRACT) {
+            a = _mm_sub_pd(a, v);
+            b = _mm_sub_pd(b, v);
+        }
+        if constexpr (op != FINITE_CHECK) {
+            _mm_storeu_pd(dst + i, a);
+            _mm_storeu_pd(dst + i + 2, b);
+        }
+        acc0 = _mm_or_si128(acc0, _mm_add_epi64(_mm_and_si128(_mm_castpd_si128(a), mask), one));
+        acc1 = _mm_or_si128(acc1, _mm_add_epi64(_mm_and_si128(_mm_castpd_si128(b), mask), one));
+    }
+    if (_mm_movemask_pd(_mm_castsi128_pd(_mm_or_si128(acc0, acc1))) != 0)
+        bits.AddShifted(TFiniteBits::TOP);
+#endif
+    ScalarPass<op>(src, dst, i, n, value, bits);
+}
+
 #if defined(__x86_64__)
 
 // The samples from i on, behind the wide vectors, by the baseline ones.
@@ -15,7 +63,7 @@ template <EFinitePass op>
 bool Rest(const double* src, double* dst, std::size_t i, std::size_t n, double value,
           TFiniteBits& bits)
 {
-    gFinitePassSse2<op>(src + i, op == FINITE_CHECK ? nullptr : dst + i, n - i, value, bits);
+    Sse2Pass<op>(src + i, op == FINITE_CHECK ? nullptr : dst + i, n - i, value, bits);
     return bits.AllFinite();
 }
 
@@ -88,56 +136,42 @@ template <EFinitePass op>
 bool PassSse2(const double* src, double* dst, std::size_t n, double value)
 {
     TFiniteBits bits;
-    gFinitePassSse2<op>(src, dst, n, value, bits);
+    Sse2Pass<op>(src, dst, n, value, bits);
     return bits.AllFinite();
 }
 
 #endif
 
 template <EFinitePass op>
-bool PassWith(EFiniteIsa isa, const double* src, double* dst, std::size_t n, double value)
+bool PassWith(EVectorIsa isa, const double* src, double* dst, std::size_t n, double value)
 {
     switch (isa) {
 #if defined(__x86_64__)
-    case FINITE_ISA_AVX512:
+    case VECTOR_ISA_AVX512:
         return PassAvx512<op>(src, dst, n, value);
-    case FINITE_ISA_AVX2:
+    case VECTOR_ISA_AVX2:
         return PassAvx2<op>(src, dst, n, value);
-    case FINITE_ISA_SSE2:
+    case VECTOR_ISA_SSE2:
         return PassSse2<op>(src, dst, n, value);
 #endif
     default:
         break;
     }
     TFiniteBits bits;
-    gFinitePassScalar<op>(src, dst, 0, n, value, bits);
+    ScalarPass<op>(src, dst, 0, n, value, bits);
     return bits.AllFinite();
 }
 
 template <EFinitePass op>
 bool Pass(const double* src, double* dst, std::size_t n, double value)
 {
-    static const EFiniteIsa isa = gFiniteIsa();
+    static const EVectorIsa isa = gVectorIsa();
     return PassWith<op>(isa, src, dst, n, value);
 }
 
 }  // namespace
 
-EFiniteIsa gFiniteIsa()
-{
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
-        return FINITE_ISA_AVX512;
-    if (__builtin_cpu_supports("avx2"))
-        return FINITE_ISA_AVX2;
-    return FINITE_ISA_SSE2;
-#else
-    return FINITE_ISA_GENERIC;
-#endif
-}
-
-bool gFinitePass(EFiniteIsa isa, EFinitePass op, const double* src, double* dst, std::size_t n,
+bool gFinitePass(EVectorIsa isa, EFinitePass op, const double* src, double* dst, std::size_t n,
                  double value)
 {
     switch (op) {

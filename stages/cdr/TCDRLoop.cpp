@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/AddToEach.h"
+
 namespace ORV {
 
 namespace {
@@ -133,16 +135,7 @@ void TCDRLoop::PushPhase(double phase)
     }
     // Each window's sum takes its entries in the order the history holds them, so a whole one
     // is, bit for bit, the sum of the history.
-    double* sums = mWindowSums.data();
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        sums[i] += phase;
-        sums[i + 1] += phase;
-        sums[i + 2] += phase;
-        sums[i + 3] += phase;
-    }
-    for (; i < n; ++i)
-        sums[i] += phase;
+    gAddToEach(mWindowSums.data(), n, phase);
     const double whole = mWindowSums[mWindowDone];
     mWindowSums[mWindowDone] = 0.0;
     if (++mWindowDone == n)

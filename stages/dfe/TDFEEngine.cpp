@@ -198,30 +198,31 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
 
     const int64_t before = mSample;
     double clock = mNextClockTime;
-    // The samples written (all of the block unless the bit pattern replaces it).
-    TFiniteBits written;
+    // Each sample takes the feedback in force off, which changes only after a boundary
+    // instant's sample: the samples from `owed` on are written when it changes (or at the end),
+    // in one pass. The bit pattern replaces the block afterwards; samples it does not reach keep
+    // their input values.
+    bool wroteFinite = true;
+    int owed = 0;
+    auto write = [&](int end) {
+        if (!block.bitPatternOut && end > owed)
+            wroteFinite = gSubtractFinite(x + owed, std::size_t(end - owed), mFeedback) &&
+                          wroteFinite;
+        owed = end;
+    };
     int k = 0;
     int j = 0;
     while (j < n) {
-        // Up to the next sample at a boundary or data instant, each sample only takes the
-        // feedback in force off. The bit pattern replaces the block afterwards; samples it does
-        // not reach keep their input values.
         // A sample is an event when it reaches either instant (one that is not a number never).
         const double limit =
             (mNextBoundary < mNextData || mNextData != mNextData) ? mNextBoundary : mNextData;
-        const int event = firstReaching(mSample, dt, perDt, limit, j, n);
-        if (!block.bitPatternOut)
-            gSubtractAdding(x + j, std::size_t(event - j), mFeedback, written);
-        if (event == n)
+        j = firstReaching(mSample, dt, perDt, limit, j, n);
+        if (j == n)
             break;
-        j = event;
         const double t = static_cast<double>(mSample + j) * dt;
         const double y = x[j] - mFeedback;
-        if (!block.bitPatternOut) {
-            x[j] = y;
-            written.Add(y);
-        }
         if (t >= mNextBoundary) {
+            write(j + 1);
             mBoundary = y;
             mFeedback = mPending;
             mNextBoundary += mClockPeriod;
@@ -259,6 +260,7 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
         }
         ++j;
     }
+    write(n);
     mSample += n;
     mNextClockTime = clock;
     // A time belongs to the block of its nearest sample.
@@ -266,7 +268,7 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
                  (double(mSample) - 0.5) * dt);
 
     // The bit pattern writes only +-1; what it does not reach keeps the input.
-    mWroteFinite = written.AllFinite();
+    mWroteFinite = wroteFinite;
     if (block.bitPatternOut)
         BitPatternOut(x, n, block.samplesPerUI);
     return k;

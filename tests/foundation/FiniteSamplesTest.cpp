@@ -29,17 +29,17 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
-std::vector<EFiniteIsa> isasRun()
+std::vector<EVectorIsa> isasRun()
 {
-    std::vector<EFiniteIsa> isas = {FINITE_ISA_GENERIC};
-    for (int isa = FINITE_ISA_SSE2; isa <= gFiniteIsa(); ++isa)
-        isas.push_back(EFiniteIsa(isa));
+    std::vector<EVectorIsa> isas = {VECTOR_ISA_GENERIC};
+    for (int isa = VECTOR_ISA_SSE2; isa <= gVectorIsa(); ++isa)
+        isas.push_back(EVectorIsa(isa));
     return isas;
 }
 
 // The pass with isa over x against the scalar form: its result and, for a copy or a
 // subtraction, the samples written, bit for bit.
-void expectPass(EFiniteIsa isa, EFinitePass op, const std::vector<double>& x, double value)
+void expectPass(EVectorIsa isa, EFinitePass op, const std::vector<double>& x, double value)
 {
     std::vector<double> want = x;
     bool finite = true;
@@ -65,7 +65,7 @@ TEST(FiniteSamples, EveryNonFiniteValueAtEveryPositionIsFound)
         fromBits(0x7ff0000000000001ULL),  // a signalling NaN
         fromBits(0xffffffffffffffffULL),  // a NaN of every bit
     };
-    for (EFiniteIsa isa : isasRun()) {
+    for (EVectorIsa isa : isasRun()) {
         SCOPED_TRACE(isa);
         for (EFinitePass op : {FINITE_CHECK, FINITE_COPY, FINITE_SUBTRACT}) {
             SCOPED_TRACE(op);
@@ -94,7 +94,7 @@ TEST(FiniteSamples, ExtremeFiniteValuesPassAndOverflowingSubtractionsFail)
     std::vector<double> x;
     for (int k = 0; k < 5; ++k)
         x.insert(x.end(), extremes.begin(), extremes.end());
-    for (EFiniteIsa isa : isasRun()) {
+    for (EVectorIsa isa : isasRun()) {
         SCOPED_TRACE(isa);
         for (EFinitePass op : {FINITE_CHECK, FINITE_COPY, FINITE_SUBTRACT})
             expectPass(isa, op, x, 0.0);
