@@ -7,6 +7,7 @@
 
 #include "ami/stage/DirectTiles.h"
 #include "foundation/FiniteSamples.h"
+#include "foundation/fft/SpectrumProduct.h"
 
 namespace ORV {
 
@@ -317,11 +318,7 @@ bool TBlockConvolver::Fft(double* x, int n, int m, TKernel& kernel, bool checkIn
         }
         std::fill(seg + keep + len, seg + size, 0.0);
         fftw_execute_dft_r2c(forward, seg, reinterpret_cast<fftw_complex*>(freq));
-        for (std::size_t k = 0; k < 2 * bins; k += 2) {
-            const double ar = re[k], ai = re[k + 1], br = kr[k], bi = kr[k + 1];
-            re[k] = ar * br - ai * bi;
-            re[k + 1] = ar * bi + ai * br;
-        }
+        gMultiplySpectrum(re, kr, bins);
         fftw_execute_dft_c2r(backward, reinterpret_cast<fftw_complex*>(freq), seg);
         finite = gCopyFinite(seg + keep, x + start, std::size_t(len)) && finite;
     }
