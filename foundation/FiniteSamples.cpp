@@ -190,6 +190,19 @@ bool gAllFinite(const double* x, std::size_t n)
     return Pass<FINITE_CHECK>(x, nullptr, n, 0.0);
 }
 
+long gFirstNonFinite(const double* x, std::size_t n)
+{
+    if (gAllFinite(x, n))
+        return -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        TFiniteBits bits;
+        bits.Add(x[i]);
+        if (!bits.AllFinite())
+            return long(i);
+    }
+    return -1;
+}
+
 bool gCopyFinite(const double* src, double* dst, std::size_t n)
 {
     return Pass<FINITE_COPY>(src, dst, n, 0.0);

@@ -39,6 +39,8 @@ enum EFinitePass { FINITE_CHECK, FINITE_COPY, FINITE_SUBTRACT };
 
 // True when each of x[0..n-1] is a finite number.
 bool gAllFinite(const double* x, std::size_t n);
+// The first of x[0..n-1] that is not a finite number, or -1.
+long gFirstNonFinite(const double* x, std::size_t n);
 // dst[i] = src[i] for i < n (the two do not overlap); true when each is a finite number.
 bool gCopyFinite(const double* src, double* dst, std::size_t n);
 // x[i] -= value for i < n; true when each result is a finite number.

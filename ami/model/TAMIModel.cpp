@@ -45,16 +45,17 @@ void LogStatus(const char* step, bool ok)
         TLogger::Instance().Log(LOG_INFO, MessageText(3), step, ok ? "OK" : "Failed");
 }
 
+std::string NonFiniteAt(const double* samples, int k, int count)
+{
+    return gFormat("%s at sample %d of %d", toText(samples[k]).c_str(), k, count);
+}
+
 }  // namespace
 
 std::string gNonFiniteSample(const double* samples, int count)
 {
-    if (!samples || count < 1 || gAllFinite(samples, std::size_t(count)))
-        return std::string();
-    for (int k = 0; k < count; ++k)
-        if (!std::isfinite(samples[k]))
-            return gFormat("%s at sample %d of %d", toText(samples[k]).c_str(), k, count);
-    return std::string();
+    const long k = samples && count > 0 ? gFirstNonFinite(samples, std::size_t(count)) : -1;
+    return k < 0 ? std::string() : NonFiniteAt(samples, int(k), count);
 }
 
 TAMIModel* TAMIModel::BuildModel(TAMIParam& tree, const std::string& modelName,
@@ -216,9 +217,10 @@ bool TAMIModel::ProcessAll(double* samples, int count, double* clockTimes)
         if (first && folded)
             stage->CheckInputNext();
         const bool processed = stage->Process(samples, count, clockTimes);
-        if (first && folded && !stage->InputWasFinite()) {
+        if (first && folded && stage->InputNonFiniteAt() >= 0) {
             // The stage left its state: the block is named and zeroed as the model's check does.
-            FiniteBlock(samples, count, nullptr);
+            RefuseBlock(samples, count, nullptr,
+                        NonFiniteAt(samples, stage->InputNonFiniteAt(), count));
             ok = false;
             break;
         }
@@ -242,6 +244,13 @@ bool TAMIModel::FiniteBlock(double* samples, int count, const TSubStage* stage)
     const std::string nonFinite = gNonFiniteSample(samples, count);
     if (nonFinite.empty())
         return true;
+    RefuseBlock(samples, count, stage, nonFinite);
+    return false;
+}
+
+void TAMIModel::RefuseBlock(double* samples, int count, const TSubStage* stage,
+                            const std::string& nonFinite)
+{
     // No sample that is not a finite number leaves the model: the block becomes zeros.
     const std::string why = (stage ? "the " + stage->StageName() + " stage gave "
                                    : std::string("the block given holds ")) +
@@ -249,7 +258,6 @@ bool TAMIModel::FiniteBlock(double* samples, int count, const TSubStage* stage)
     TLogger::Instance().Log(LOG_ERROR, "%s", why.c_str());
     NoteFailure(why);
     std::fill(samples, samples + count, 0.0);
-    return false;
 }
 
 bool TAMIModel::StageGaveFinite(double* samples, int count, const TSubStage& stage)

@@ -110,6 +110,9 @@ private:
     // non-finite sample came from (the stage that gave it, or the block given when stage is
     // null) and zeroes the block.
     bool FiniteBlock(double* samples, int count, const TSubStage* stage);
+    // The logging, keeping and zeroing of FiniteBlock for the sample nonFinite names.
+    void RefuseBlock(double* samples, int count, const TSubStage* stage,
+                     const std::string& nonFinite);
     // FiniteBlock after the stage's Process, unless the stage found its output finite itself.
     bool StageGaveFinite(double* samples, int count, const TSubStage& stage);
     // Keeps the first failure since the last Init began.

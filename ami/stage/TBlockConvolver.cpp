@@ -7,6 +7,7 @@
 
 #include "ami/stage/DirectTiles.h"
 #include "foundation/FiniteSamples.h"
+#include "foundation/Prefetch.h"
 #include "foundation/fft/SpectrumProduct.h"
 
 namespace ORV {
@@ -288,17 +289,6 @@ void TBlockConvolver::Direct(double* x, int n, const double* h, int m)
     }
 }
 
-namespace {
-
-void Prefetch(const double* x, std::size_t n)
-{
-    const std::size_t perLine = 64 / sizeof(double);
-    for (std::size_t i = 0; i < n; i += perLine)
-        __builtin_prefetch(x + i);
-}
-
-}  // namespace
-
 bool TBlockConvolver::Fft(double* x, int n, int m, TKernel& kernel, bool checkInput)
 {
     const int keep = m - 1;
@@ -330,7 +320,7 @@ bool TBlockConvolver::Fft(double* x, int n, int m, TKernel& kernel, bool checkIn
         std::fill(seg + keep + len, seg + size, 0.0);
         // The next window (before this one) is fetched while this segment is transformed.
         if (i > 0)
-            Prefetch(x + std::max(0L, long(start - step) - keep), std::size_t(step));
+            gPrefetch(x + std::max(0L, long(start - step) - keep), std::size_t(step));
         fftw_execute_dft_r2c(forward, seg, reinterpret_cast<fftw_complex*>(freq));
         gMultiplySpectrum(re, kr, bins);
         fftw_execute_dft_c2r(backward, reinterpret_cast<fftw_complex*>(freq), seg);

@@ -32,14 +32,13 @@ TLnkStage::~TLnkStage() = default;
 
 bool TLnkStage::Process(double* samples, int count, double* /*clockTimes*/)
 {
-    const bool check = mCheckInput;
-    mCheckInput = false;
-    mInputFinite = true;
+    const bool check = TakeInputCheck();
     if (!samples || count <= 0)
         return false;
     if (mImpulse.empty()) {
-        if (check && !gAllFinite(samples, std::size_t(count))) {
-            mInputFinite = false;
+        const long at = check ? gFirstNonFinite(samples, std::size_t(count)) : -1;
+        if (at >= 0) {
+            NoteInputNonFiniteAt(int(at));
             return false;
         }
         std::fill(samples, samples + count, 0.0);
@@ -47,7 +46,11 @@ bool TLnkStage::Process(double* samples, int count, double* /*clockTimes*/)
     }
     const bool ok =
         mConvolver->Process(samples, count, mImpulse.data(), int(mImpulse.size()), check);
-    mInputFinite = mConvolver->InputFinite();
+    if (!mConvolver->InputFinite()) {
+        // The block is as given up to its first such sample.
+        NoteInputNonFiniteAt(int(gFirstNonFinite(samples, std::size_t(count))));
+        return false;
+    }
     NoteOutputFinite(ok && mConvolver->OutputFinite());
     return ok;
 }

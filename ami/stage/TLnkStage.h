@@ -45,21 +45,31 @@ public:
     bool OutputKnownFinite() const { return mOutputFinite; }
     void ForgetOutputCheck() { mOutputFinite = false; }
 
-    // Whether the stage's Process, asked by CheckInputNext, finds in its own first pass over a
+    // Whether the stage's Process, asked by CheckInputNext, finds in its own passes over a
     // block whether the block holds only finite numbers (the model's check of a host's block,
-    // folded into that pass): true for the stages whose Process is the default convolution.
+    // folded into them): true for the default convolution and the stages that say so.
     virtual bool ChecksItsInput() const { return false; }
     void CheckInputNext() { mCheckInput = true; }
-    // After a Process so asked: false when the block held a sample that is not a finite number.
-    // The stage's state is then as before, and the block holds the samples given at least up
-    // to the first such sample.
-    bool InputWasFinite() const { return mInputFinite; }
+    // After a Process so asked: the first sample of the block given that is not a finite
+    // number, -1 when there is none. The stage's state is then as before the call, and that
+    // sample holds its value as given (the others may have changed).
+    int InputNonFiniteAt() const { return mInputNonFiniteAt; }
 
     std::vector<double>& ImpulseResponse() { return mImpulse; }
     const std::vector<double>& ImpulseResponse() const { return mImpulse; }
 
 protected:
     void NoteOutputFinite(bool finite) { mOutputFinite = finite; }
+    // For a Process: whether it is asked to check its input (the request is taken), and the
+    // first sample it found that is not a finite number.
+    bool TakeInputCheck()
+    {
+        const bool asked = mCheckInput;
+        mCheckInput = false;
+        mInputNonFiniteAt = -1;
+        return asked;
+    }
+    void NoteInputNonFiniteAt(int at) { mInputNonFiniteAt = at; }
 
     // The stage's impulse response, one value per sample interval; empty at construction.
     std::vector<double> mImpulse;
@@ -68,7 +78,7 @@ private:
     std::unique_ptr<TBlockConvolver> mConvolver;
     bool mOutputFinite = false;
     bool mCheckInput = false;
-    bool mInputFinite = true;
+    int mInputNonFiniteAt = -1;
 };
 
 }  // namespace ORV

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/AddToEach.h"
+#include "foundation/RingRefill.h"
 
 namespace ORV {
 
@@ -114,6 +115,27 @@ void TCDRLoop::Restart()
     mLockPasses = 0;
     for (bool ok : mLockHist)
         mLockPasses += ok ? 1 : 0;
+}
+
+void TCDRLoop::SaveState()
+{
+    mSaved.phase.assign(mPhase.begin(), mPhase.end());
+    mSaved.correction.assign(mCorrection.begin(), mCorrection.end());
+    mSaved.lock.assign(mLockHist.begin(), mLockHist.end());
+    mSaved.settings = mSettings;
+    mSaved.locked = mLocked;
+    mSaved.period = mPeriod;
+}
+
+void TCDRLoop::RestoreState()
+{
+    gRefill(mPhase, mSaved.phase);
+    gRefill(mCorrection, mSaved.correction);
+    gRefill(mLockHist, mSaved.lock);
+    mSettings = mSaved.settings;
+    mLocked = mSaved.locked;
+    mPeriod = mSaved.period;
+    Restart();
 }
 
 double TCDRLoop::MeanPhase() const

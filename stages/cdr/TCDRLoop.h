@@ -59,6 +59,11 @@ public:
     const boost::circular_buffer<double>& CorrectionHistory() const { return mCorrection; }
     const boost::circular_buffer<bool>& LockHistory() const { return mLockHist; }
 
+    // Keeps the histories, lock state, period and settings; RestoreState puts them back (the
+    // running state restarts from them).
+    void SaveState();
+    void RestoreState();
+
 private:
     // The running state below restarts from the histories.
     void Restart();
@@ -108,6 +113,15 @@ private:
     long long mEarly = 0;  // -step
     long long mOther = 0;  // neither 0 nor +-step
     long long mLockPasses = 0;
+
+    struct TSaved {
+        std::vector<double> phase, correction;
+        std::vector<bool> lock;
+        TUpdateSettings settings;
+        bool locked = false;
+        double period = 0.0;
+    };
+    TSaved mSaved;
 };
 
 }  // namespace ORV

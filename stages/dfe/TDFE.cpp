@@ -4,6 +4,7 @@
 #include "ami/model/TStageRegistry.h"
 #include "ami/param/TAMIParam.h"
 #include "ami/stage/FreqRespToImpulse.h"
+#include "foundation/FiniteSamples.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
@@ -156,10 +157,19 @@ TDFEEngine::TSlice TDFE::Slice(double x) const
 
 bool TDFE::Process(double* samples, int count, double* clockTimes)
 {
-    if (!mEngine)
-        return true;
+    const bool check = TakeInputCheck();
     if (!samples)
         count = 0;
+    if (check && (!mEngine || mBlockFailed)) {
+        // The block given is judged before the stage does anything.
+        const long at = gFirstNonFinite(samples, std::size_t(count));
+        if (at >= 0) {
+            NoteInputNonFiniteAt(int(at));
+            return true;
+        }
+    }
+    if (!mEngine)
+        return true;
     if (!mHaveRead) {
         // No Setup got this far: read the settings now.
         ReadBlockSettings();
@@ -167,12 +177,19 @@ bool TDFE::Process(double* samples, int count, double* clockTimes)
     }
     if (mBlockFailed)
         throw mBlockFailure;
-    mEngine->Process(samples, count, clockTimes, mBlock, [this](TDFEEngine::TDecisionSettings& d) {
-        if (mGainFailed)
-            throw mGainFailure;
-        d.gain = mGain;
-        mCdr->LoadUpdateSettings();
-    });
+    mEngine->Process(
+        samples, count, clockTimes, mBlock,
+        [this](TDFEEngine::TDecisionSettings& d) {
+            if (mGainFailed)
+                throw mGainFailure;
+            d.gain = mGain;
+            mCdr->LoadUpdateSettings();
+        },
+        check);
+    if (mEngine->InputNonFiniteAt() >= 0) {
+        NoteInputNonFiniteAt(mEngine->InputNonFiniteAt());
+        return true;
+    }
     const int64_t dropped = mEngine->ClocksDropped();
     if (dropped > 0 && mClocksDropped == 0)
         TLogger::Instance().Log(

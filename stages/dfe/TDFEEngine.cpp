@@ -7,6 +7,8 @@
 #include "ami/stage/FreqRespToImpulse.h"
 #include "foundation/BitGrid.h"
 #include "foundation/FiniteSamples.h"
+#include "foundation/Prefetch.h"
+#include "foundation/RingRefill.h"
 #include "stages/cdr/TCDRLoop.h"
 #include "variants/stages/dfe/OlderDfeHistory.h"
 
@@ -27,6 +29,12 @@ void setHistory(boost::circular_buffer<double>& buf, std::size_t n)
     buf.set_capacity(n);
     buf.resize(n, 0.0);
 }
+
+// A checked block of fewer samples is checked whole before the engine starts, a longer one
+// CHECKED_AHEAD samples at a time as the engine reaches them.
+const int SAVED_FROM = 256;
+const int CHECKED_AHEAD = 1024;
+const int PREFETCHED_AHEAD = 2 * CHECKED_AHEAD;
 
 // The first j in [from, n) whose time reaches limit (TDFEEngine::FirstReaching), inline in the
 // loop of Process.
@@ -184,11 +192,39 @@ int TDFEEngine::FirstReaching(int64_t before, double dt, double perDt, double li
 }
 
 int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettings& block,
-                        const TDecisionReader& readDecision)
+                        const TDecisionReader& readDecision, bool checkInput)
 {
     mBits.clear();
+    mInputNonFiniteAt = -1;
     if (n < 0)
         n = 0;
+    if (checkInput && n < SAVED_FROM) {
+        // A block this short is checked whole: cheaper than keeping the state.
+        const long at = gFirstNonFinite(x, std::size_t(n));
+        if (at >= 0) {
+            mInputNonFiniteAt = int(at);
+            return 0;
+        }
+        checkInput = false;
+    }
+    if (checkInput)
+        SaveState();
+    // The samples below checked are finite numbers; reached holds when those below end are.
+    int checked = checkInput ? 0 : n;
+    auto reached = [&](int end) {
+        while (checked < end) {
+            const int to = std::min(n, checked + CHECKED_AHEAD);
+            const long at = gFirstNonFinite(x + checked, std::size_t(to - checked));
+            if (at >= 0) {
+                RestoreState();
+                mBits.clear();
+                mInputNonFiniteAt = checked + int(at);
+                return false;
+            }
+            checked = to;
+        }
+        return true;
+    };
     const double dt = block.sampleInterval;
     const double perDt = 1.0 / dt;
     const double level = block.level;
@@ -219,6 +255,12 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
         j = firstReaching(mSample, dt, perDt, limit, j, n);
         if (j == n)
             break;
+        if (j >= checked && !reached(j + 1))
+            return 0;
+        // The samples the check reaches next are fetched a little at a time, as the engine
+        // works towards them (the block given may be far from the cache).
+        if (j + PREFETCHED_AHEAD < n)
+            gPrefetch(x + j + PREFETCHED_AHEAD, 16);
         const double t = static_cast<double>(mSample + j) * dt;
         const double y = x[j] - mFeedback;
         if (t >= mNextBoundary) {
@@ -236,8 +278,15 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
                 s0 -= shift, s1 -= shift, s2 -= shift;
             }
             if (!haveDecision) {
-                if (readDecision)
-                    readDecision(decision);
+                try {
+                    if (readDecision)
+                        readDecision(decision);
+                } catch (...) {
+                    // As when the block was checked before the stage: its input first.
+                    if (!reached(n))
+                        return 0;
+                    throw;
+                }
                 haveDecision = true;
             }
             const TCDRLoop::TResult r = mCdr.Update(s0, s1, s2);
@@ -260,6 +309,8 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
         }
         ++j;
     }
+    if (!reached(n))
+        return 0;
     write(n);
     mSample += n;
     mNextClockTime = clock;
@@ -272,6 +323,44 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
     if (block.bitPatternOut)
         BitPatternOut(x, n, block.samplesPerUI);
     return k;
+}
+
+void TDFEEngine::SaveState()
+{
+    mSaved.weights.assign(mWeights.begin(), mWeights.end());
+    mSaved.decisions.assign(mDecisions.begin(), mDecisions.end());
+    mSaved.accum.assign(mAccum.begin(), mAccum.end());
+    mSaved.pendingClocks = mPendingClocks;
+    mSaved.clockPeriod = mClockPeriod;
+    mSaved.nextClockTime = mNextClockTime;
+    mSaved.sample = mSample;
+    mSaved.decision = mDecision;
+    mSaved.feedback = mFeedback;
+    mSaved.pending = mPending;
+    mSaved.lastData = mLastData;
+    mSaved.boundary = mBoundary;
+    mSaved.nextBoundary = mNextBoundary;
+    mSaved.nextData = mNextData;
+    mCdr.SaveState();
+}
+
+void TDFEEngine::RestoreState()
+{
+    gRefill(mWeights, mSaved.weights);
+    gRefill(mDecisions, mSaved.decisions);
+    gRefill(mAccum, mSaved.accum);
+    mPendingClocks = mSaved.pendingClocks;
+    mClockPeriod = mSaved.clockPeriod;
+    mNextClockTime = mSaved.nextClockTime;
+    mSample = mSaved.sample;
+    mDecision = mSaved.decision;
+    mFeedback = mSaved.feedback;
+    mPending = mSaved.pending;
+    mLastData = mSaved.lastData;
+    mBoundary = mSaved.boundary;
+    mNextBoundary = mSaved.nextBoundary;
+    mNextData = mSaved.nextData;
+    mCdr.RestoreState();
 }
 
 void TDFEEngine::ReportClocks(double* clockTimes, int64_t room, double end)

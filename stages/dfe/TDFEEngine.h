@@ -60,8 +60,14 @@ public:
     // MAX_PENDING_CLOCKS waiting the oldest are dropped (ClocksDropped). With clockTimes null
     // only the newest is kept. readDecision is called once, before the block's first decision.
     // Returns the number of decisions of the block.
+    // With checkInput, the block's samples are checked as they are reached: at the first that is
+    // not a finite number (InputNonFiniteAt) the engine and its clock recovery go back to their
+    // state before the call, that sample still as given, and no clock time is written; Bits()
+    // is then empty. An exception from readDecision in such a block yields to that.
     int Process(double* x, int n, double* clockTimes, const TBlockSettings& block,
-                const TDecisionReader& readDecision);
+                const TDecisionReader& readDecision, bool checkInput = false);
+    // After a Process with checkInput: the first sample that is not a finite number, else -1.
+    int InputNonFiniteAt() const { return mInputNonFiniteAt; }
     // Clock times waiting for room at most: a clock recovery at the host's bit rate holds one or
     // two, a few while it pulls in; one that decides faster drops the oldest beyond, so that
     // the times reported lag its decisions by no more than these.
@@ -104,6 +110,9 @@ private:
     // only when it lies before end (half a sample before the block's end: the next block holds
     // the times nearest its samples).
     void ReportClocks(double* clockTimes, int64_t room, double end);
+    // The state a Process with checkInput goes back to (the clock recovery's with it).
+    void SaveState();
+    void RestoreState();
 
     TCDRLoop& mCdr;
     boost::circular_buffer<double> mWeights;
@@ -120,6 +129,7 @@ private:
     std::vector<double> mPendingClocks{0.0};
     int64_t mClocksDropped = 0;
     bool mWroteFinite = false;
+    int mInputNonFiniteAt = -1;
 
     // Timing that runs on from block to block.
     int64_t mSample = 0;      // samples seen since the timing restarted
@@ -130,6 +140,16 @@ private:
     double mBoundary = 0.0;   // boundary sample
     double mNextBoundary = 0.0;
     double mNextData = 0.0;
+
+    // What SaveState keeps.
+    struct TSaved {
+        std::vector<double> weights, decisions, accum, pendingClocks;
+        double clockPeriod = 0.0, nextClockTime = 0.0;
+        int64_t sample = 0, decision = 0;
+        double feedback = 0.0, pending = 0.0, lastData = 0.0, boundary = 0.0;
+        double nextBoundary = 0.0, nextData = 0.0;
+    };
+    TSaved mSaved;
 };
 
 }  // namespace ORV

@@ -1,7 +1,10 @@
-// A stage whose output holds a sample that is not a finite number fails GetWave with the block
-// handed back as zeros and that sample named, whether the stage's own pass checked its output
-// (the CTLE's transforms, the DFE) or the model looks at the block (a gain's): the name, value and position are those of the first such sample in what the
-// stage alone gives, and the stages after it do not run.
+// A sample that is not a finite number fails GetWave with the block handed back as zeros and
+// that sample named. From a stage: whether its own pass checked its output (the CTLE's
+// transforms, the DFE) or the model looks at the block (a gain's), the name, value and position
+// are those of the first such sample in what the stage alone gives, and the stages after it do
+// not run. In the block given: whether the first stage checks it in its own passes (a
+// convolution, the DFE) or the model does, it is named as given and the stages are left as they
+// were (the blocks after give what they give without it).
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -119,42 +122,59 @@ TEST(NonFiniteStage, AHostsNonFiniteSampleIsNamedAndLeavesTheStagesAsTheyWere)
     const std::vector<std::pair<const char*, std::string>> chains = {
         {"CTLE DFE (transforms)", "(m (MDL_SUB_MODS \"CTLE DFE\")" + kCtle + dfe + ")"},
         {"FFE DFE (direct)", "(m (MDL_SUB_MODS \"FFE DFE\") (FFE_PARM_POS1 -0.2)" + dfe + ")"},
-        {"DFE (the model's pass)", "(m (MDL_SUB_MODS DFE)" + dfe + ")"},
+        {"DFE (its own pass, from a kept state)", "(m (MDL_SUB_MODS DFE)" + dfe + ")"},
+        {"PTH DFE (the model's pass)",
+         "(m (MDL_SUB_MODS \"PTH DFE\") (PTH_PARM_GAIN 1)" + dfe + ")"},
     };
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<double> clean1 = bitsWave(0.4), clean2 = bitsWave(-0.3);
     for (const auto& chain : chains) {
         SCOPED_TRACE(chain.first);
-        // What the second clean block gives when the model sees no block between.
-        std::unique_ptr<TAMIModel> plain = initModel(chain.second);
-        std::vector<double> a = clean1, b = clean2, clocks(kCount + 1);
-        ASSERT_EQ(plain->GetWave(a.data(), kCount, clocks.data(), nullptr), 1);
-        ASSERT_EQ(plain->GetWave(b.data(), kCount, clocks.data(), nullptr), 1);
-        // At the block's ends and inside a segment of the transforms' that is not their last.
-        for (int at : {0, 1500, kCount - 1})
-            for (double bad : {std::nan(""), inf, -inf}) {
-                SCOPED_TRACE(at);
-                std::unique_ptr<TAMIModel> model = initModel(chain.second);
-                std::vector<double> x = clean1, wave = bitsWave(0.2), y = clean2;
-                wave[std::size_t(at)] = bad;
-                // A second one later is not the one named.
-                const int later = kCount - 1 - (kCount - 1 - at) / 2;
-                if (later > at)
-                    wave[std::size_t(later)] = -bad;
-                ASSERT_EQ(model->GetWave(x.data(), kCount, clocks.data(), nullptr), 1);
-                std::ostringstream capture;
-                TLogger::Instance().SetSecondStream(&capture);
-                EXPECT_EQ(model->GetWave(wave.data(), kCount, clocks.data(), nullptr), 0);
-                TLogger::Instance().SetSecondStream(nullptr);
-                EXPECT_EQ(wave, std::vector<double>(kCount, 0.0));
-                const std::string expected = "the block given holds " + toText(bad) +
-                                             " at sample " + std::to_string(at) + " of " +
-                                             std::to_string(kCount);
-                EXPECT_NE(capture.str().find(expected), std::string::npos)
-                    << expected << "\n" << capture.str();
-                ASSERT_EQ(model->GetWave(y.data(), kCount, clocks.data(), nullptr), 1);
-                EXPECT_EQ(y, b);
-            }
+        // A block the DFE checks as it goes, and one short enough to be checked whole; at the
+        // block's ends and inside (for the transforms, in a segment that is not their last).
+        const std::vector<std::pair<int, std::vector<int>>> blocks = {
+            {kCount, {0, 1500, kCount - 1}}, {200, {0, 120, 199}}};
+        for (const auto& block : blocks) {
+            const int count = block.first;
+            auto wave = [&](double level) {
+                std::vector<double> w = bitsWave(level);
+                w.resize(std::size_t(count));
+                return w;
+            };
+            // What the second clean block gives when the model sees no block between.
+            std::unique_ptr<TAMIModel> plain = initModel(chain.second);
+            std::vector<double> a = wave(0.4), b = wave(-0.3), clocks(kCount + 1);
+            ASSERT_EQ(plain->GetWave(a.data(), count, clocks.data(), nullptr), 1);
+            std::vector<double> bClocks(kCount + 1);
+            ASSERT_EQ(plain->GetWave(b.data(), count, bClocks.data(), nullptr), 1);
+            for (int at : block.second)
+                for (double bad : {std::nan(""), inf, -inf}) {
+                    SCOPED_TRACE(std::to_string(at) + " of " + std::to_string(count));
+                    std::unique_ptr<TAMIModel> model = initModel(chain.second);
+                    std::vector<double> x = wave(0.4), given = wave(0.2), y = wave(-0.3);
+                    given[std::size_t(at)] = bad;
+                    // A second one later is not the one named.
+                    const int later = count - 1 - (count - 1 - at) / 2;
+                    if (later > at)
+                        given[std::size_t(later)] = -bad;
+                    ASSERT_EQ(model->GetWave(x.data(), count, clocks.data(), nullptr), 1);
+                    std::ostringstream capture;
+                    TLogger::Instance().SetSecondStream(&capture);
+                    EXPECT_EQ(model->GetWave(given.data(), count, clocks.data(), nullptr), 0);
+                    TLogger::Instance().SetSecondStream(nullptr);
+                    EXPECT_EQ(given, std::vector<double>(std::size_t(count), 0.0));
+                    EXPECT_EQ(clocks[0], -1.0);
+                    const std::string expected = "the block given holds " + toText(bad) +
+                                                 " at sample " + std::to_string(at) + " of " +
+                                                 std::to_string(count);
+                    EXPECT_NE(capture.str().find(expected), std::string::npos)
+                        << expected << "\n" << capture.str();
+                    std::vector<double> yClocks(kCount + 1);
+                    ASSERT_EQ(model->GetWave(y.data(), count, yClocks.data(), nullptr), 1);
+                    EXPECT_EQ(y, b);
+                    EXPECT_EQ(yClocks, bClocks);
+                }
+        }
     }
 }
 
