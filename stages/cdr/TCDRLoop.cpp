@@ -157,8 +157,10 @@ void TCDRLoop::PushPhase(double phase)
     }
     // Each window's sum takes its entries in the order the history holds them, so a whole one
     // is, bit for bit, the sum of the history.
+    // The window that completes is summed in a register (the addition the pass makes), so the
+    // period that waits on it does not wait on the pass's stores.
+    const double whole = mWindowSums[mWindowDone] + phase;
     gAddToEach(mWindowSums.data(), n, phase);
-    const double whole = mWindowSums[mWindowDone];
     mWindowSums[mWindowDone] = 0.0;
     if (++mWindowDone == n)
         mWindowDone = 0;
