@@ -29,6 +29,12 @@ std::vector<double> spectrum(std::size_t bins, unsigned seed)
     return v;
 }
 
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
 TEST(SpectrumProduct, EachBinIsRoundedAsItsFormulaReads)
 {
     for (std::size_t bins : {0, 1, 2, 3, 4, 5, 8, 769, 1025}) {
@@ -44,10 +50,10 @@ TEST(SpectrumProduct, EachBinIsRoundedAsItsFormulaReads)
             fused[k + 1] = std::fma(a[k], b[k + 1], s);
         }
         gMultiplySpectrum(got.data(), b.data(), bins);
-        EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(double)), 0);
+        EXPECT_TRUE(sameBits(got, expected));
         // The values tell a product rounded once (a fused multiply-add) from the one above.
         if (bins >= 769)
-            EXPECT_NE(std::memcmp(fused.data(), expected.data(), got.size() * sizeof(double)), 0);
+            EXPECT_FALSE(sameBits(fused, expected));
     }
 }
 
