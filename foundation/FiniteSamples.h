@@ -34,8 +34,9 @@ private:
     uint64_t mBits = 0;
 };
 
-// A pass over samples: a check, a copy, or a subtraction in place.
-enum EFinitePass { FINITE_CHECK, FINITE_COPY, FINITE_SUBTRACT };
+// A pass over samples: a check, a copy, a subtraction in place, or one that stops at the first
+// sample given that is not a finite number.
+enum EFinitePass { FINITE_CHECK, FINITE_COPY, FINITE_SUBTRACT, FINITE_SUBTRACT_UP_TO };
 
 // True when each of x[0..n-1] is a finite number.
 bool gAllFinite(const double* x, std::size_t n);
@@ -45,10 +46,15 @@ long gFirstNonFinite(const double* x, std::size_t n);
 bool gCopyFinite(const double* src, double* dst, std::size_t n);
 // x[i] -= value for i < n; true when each result is a finite number.
 bool gSubtractFinite(double* x, std::size_t n, double value);
+// x[i] -= value for the samples before the first that is not a finite number, which is
+// returned (-1: none), itself and those after left as they are; wroteFinite when each result
+// written is a finite number.
+long gSubtractUpToNonFinite(double* x, std::size_t n, double value, bool& wroteFinite);
 
 // The passes above use the widest vectors gVectorIsa names; for tests, a pass with any set the
-// machine runs (FINITE_SUBTRACT writes dst = src - value).
+// machine runs (the subtractions write dst = src - value; stop gets where FINITE_SUBTRACT_UP_TO
+// stopped, else -1).
 bool gFinitePass(EVectorIsa isa, EFinitePass op, const double* src, double* dst, std::size_t n,
-                 double value);
+                 double value, long* stop = nullptr);
 
 }  // namespace ORV

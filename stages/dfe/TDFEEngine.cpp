@@ -30,11 +30,10 @@ void setHistory(boost::circular_buffer<double>& buf, std::size_t n)
     buf.resize(n, 0.0);
 }
 
-// A checked block of fewer samples is checked whole before the engine starts, a longer one
-// CHECKED_AHEAD samples at a time as the engine reaches them.
+// A checked block of fewer samples is checked whole before the engine starts, a longer one in
+// the pass that writes it; the samples PREFETCHED_AHEAD of an instant are fetched.
 const int SAVED_FROM = 256;
-const int CHECKED_AHEAD = 1024;
-const int PREFETCHED_AHEAD = 2 * CHECKED_AHEAD;
+const int PREFETCHED_AHEAD = 1024;
 
 // The first j in [from, n) whose time reaches limit (TDFEEngine::FirstReaching), inline in the
 // loop of Process.
@@ -198,8 +197,9 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
     mInputNonFiniteAt = -1;
     if (n < 0)
         n = 0;
-    if (checkInput && n < SAVED_FROM) {
-        // A block this short is checked whole: cheaper than keeping the state.
+    if (checkInput && (n < SAVED_FROM || block.bitPatternOut)) {
+        // Checked whole: a block this short costs less so than a state kept, and the engine
+        // does not write one the bit pattern replaces.
         const long at = gFirstNonFinite(x, std::size_t(n));
         if (at >= 0) {
             mInputNonFiniteAt = int(at);
@@ -209,21 +209,11 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
     }
     if (checkInput)
         SaveState();
-    // The samples below checked are finite numbers; reached holds when those below end are.
-    int checked = checkInput ? 0 : n;
-    auto reached = [&](int end) {
-        while (checked < end) {
-            const int to = std::min(n, checked + CHECKED_AHEAD);
-            const long at = gFirstNonFinite(x + checked, std::size_t(to - checked));
-            if (at >= 0) {
-                RestoreState();
-                mBits.clear();
-                mInputNonFiniteAt = checked + int(at);
-                return false;
-            }
-            checked = to;
-        }
-        return true;
+    // A sample given that is not a finite number: back to the state kept.
+    auto stop = [&](int at) {
+        RestoreState();
+        mBits.clear();
+        mInputNonFiniteAt = at;
     };
     const double dt = block.sampleInterval;
     const double perDt = 1.0 / dt;
@@ -236,15 +226,28 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
     double clock = mNextClockTime;
     // Each sample takes the feedback in force off, which changes only after a boundary
     // instant's sample: the samples from `owed` on are written when it changes (or at the end),
-    // in one pass. The bit pattern replaces the block afterwards; samples it does not reach keep
-    // their input values.
+    // in one pass, which with checkInput stops at a sample given that is not a finite number
+    // (write is then false). The bit pattern replaces the block afterwards; samples it does not
+    // reach keep their input values.
     bool wroteFinite = true;
     int owed = 0;
     auto write = [&](int end) {
-        if (!block.bitPatternOut && end > owed)
-            wroteFinite = gSubtractFinite(x + owed, std::size_t(end - owed), mFeedback) &&
-                          wroteFinite;
+        if (block.bitPatternOut || end <= owed)
+            return true;
+        bool finite = true;
+        if (checkInput) {
+            const long at = gSubtractUpToNonFinite(x + owed, std::size_t(end - owed), mFeedback,
+                                                   finite);
+            if (at >= 0) {
+                stop(owed + int(at));
+                return false;
+            }
+        } else {
+            finite = gSubtractFinite(x + owed, std::size_t(end - owed), mFeedback);
+        }
+        wroteFinite = wroteFinite && finite;
         owed = end;
+        return true;
     };
     int k = 0;
     int j = 0;
@@ -255,16 +258,15 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
         j = firstReaching(mSample, dt, perDt, limit, j, n);
         if (j == n)
             break;
-        if (j >= checked && !reached(j + 1))
-            return 0;
-        // The samples the check reaches next are fetched a little at a time, as the engine
-        // works towards them (the block given may be far from the cache).
-        if (j + PREFETCHED_AHEAD < n)
+        // The host's block, which may be far from the cache, is fetched a little ahead of the
+        // engine.
+        if (checkInput && j + PREFETCHED_AHEAD < n)
             gPrefetch(x + j + PREFETCHED_AHEAD, 16);
         const double t = static_cast<double>(mSample + j) * dt;
         const double y = x[j] - mFeedback;
         if (t >= mNextBoundary) {
-            write(j + 1);
+            if (!write(j + 1))
+                return 0;
             mBoundary = y;
             mFeedback = mPending;
             mNextBoundary += mClockPeriod;
@@ -283,8 +285,12 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
                         readDecision(decision);
                 } catch (...) {
                     // As when the block was checked before the stage: its input first.
-                    if (!reached(n))
+                    const long at =
+                        checkInput ? gFirstNonFinite(x + owed, std::size_t(n - owed)) : -1;
+                    if (at >= 0) {
+                        stop(owed + int(at));
                         return 0;
+                    }
                     throw;
                 }
                 haveDecision = true;
@@ -309,9 +315,8 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
         }
         ++j;
     }
-    if (!reached(n))
+    if (!write(n))
         return 0;
-    write(n);
     mSample += n;
     mNextClockTime = clock;
     // A time belongs to the block of its nearest sample.

@@ -60,10 +60,11 @@ public:
     // MAX_PENDING_CLOCKS waiting the oldest are dropped (ClocksDropped). With clockTimes null
     // only the newest is kept. readDecision is called once, before the block's first decision.
     // Returns the number of decisions of the block.
-    // With checkInput, the block's samples are checked as they are reached: at the first that is
-    // not a finite number (InputNonFiniteAt) the engine and its clock recovery go back to their
-    // state before the call, that sample still as given, and no clock time is written; Bits()
-    // is then empty. An exception from readDecision in such a block yields to that.
+    // With checkInput, the block's samples are checked in the pass that writes them: at the
+    // first that is not a finite number (InputNonFiniteAt) the engine and its clock recovery go
+    // back to their state before the call, that sample still as given, and no clock time is
+    // written; Bits() is then empty. An exception from readDecision in such a block yields to
+    // that.
     int Process(double* x, int n, double* clockTimes, const TBlockSettings& block,
                 const TDecisionReader& readDecision, bool checkInput = false);
     // After a Process with checkInput: the first sample that is not a finite number, else -1.

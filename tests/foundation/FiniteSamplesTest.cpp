@@ -38,21 +38,30 @@ std::vector<EVectorIsa> isasRun()
 }
 
 // The pass with isa over x against the scalar form: its result and, for a copy or a
-// subtraction, the samples written, bit for bit.
+// subtraction, the samples written, bit for bit (FINITE_SUBTRACT_UP_TO: those before the first
+// sample given that is not finite, where it stops, the others left as they were).
 void expectPass(EVectorIsa isa, EFinitePass op, const std::vector<double>& x, double value)
 {
+    const bool subtracts = op == FINITE_SUBTRACT || op == FINITE_SUBTRACT_UP_TO;
     std::vector<double> want = x;
     bool finite = true;
-    for (double& w : want) {
-        if (op == FINITE_SUBTRACT)
-            w -= value;
-        finite = finite && std::isfinite(w);
+    long wantStop = -1;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (op == FINITE_SUBTRACT_UP_TO && !std::isfinite(want[i])) {
+            wantStop = long(i);
+            break;
+        }
+        if (subtracts)
+            want[i] -= value;
+        finite = finite && std::isfinite(want[i]);
     }
     std::vector<double> out(x.size(), 7.0);
-    if (op == FINITE_SUBTRACT)
+    if (subtracts)
         out = x;
-    const double* src = op == FINITE_SUBTRACT ? out.data() : x.data();
-    EXPECT_EQ(gFinitePass(isa, op, src, out.data(), x.size(), value), finite);
+    const double* src = subtracts ? out.data() : x.data();
+    long stop = -2;
+    EXPECT_EQ(gFinitePass(isa, op, src, out.data(), x.size(), value, &stop), finite);
+    EXPECT_EQ(stop, wantStop);
     if (op != FINITE_CHECK)
         EXPECT_TRUE(sameBits(out, want));
 }
@@ -67,7 +76,8 @@ TEST(FiniteSamples, EveryNonFiniteValueAtEveryPositionIsFound)
     };
     for (EVectorIsa isa : isasRun()) {
         SCOPED_TRACE(isa);
-        for (EFinitePass op : {FINITE_CHECK, FINITE_COPY, FINITE_SUBTRACT}) {
+        for (EFinitePass op :
+             {FINITE_CHECK, FINITE_COPY, FINITE_SUBTRACT, FINITE_SUBTRACT_UP_TO}) {
             SCOPED_TRACE(op);
             for (std::size_t n : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 65, 100}) {
                 std::vector<double> x(n);
@@ -96,15 +106,18 @@ TEST(FiniteSamples, ExtremeFiniteValuesPassAndOverflowingSubtractionsFail)
         x.insert(x.end(), extremes.begin(), extremes.end());
     for (EVectorIsa isa : isasRun()) {
         SCOPED_TRACE(isa);
-        for (EFinitePass op : {FINITE_CHECK, FINITE_COPY, FINITE_SUBTRACT})
+        for (EFinitePass op :
+             {FINITE_CHECK, FINITE_COPY, FINITE_SUBTRACT, FINITE_SUBTRACT_UP_TO})
             expectPass(isa, op, x, 0.0);
         // -DBL_MAX - DBL_MAX overflows, whichever sample of the block it is.
         expectPass(isa, FINITE_SUBTRACT, x, DBL_MAX);
         for (std::size_t at = 0; at < 40; ++at) {
             std::vector<double> y(40, 1.0);
             y[at] = -DBL_MAX;
-            expectPass(isa, FINITE_SUBTRACT, y, DBL_MAX / 2.0);
-            expectPass(isa, FINITE_SUBTRACT, y, DBL_MAX / 1e10);
+            for (EFinitePass op : {FINITE_SUBTRACT, FINITE_SUBTRACT_UP_TO}) {
+                expectPass(isa, op, y, DBL_MAX / 2.0);
+                expectPass(isa, op, y, DBL_MAX / 1e10);
+            }
         }
     }
 }
@@ -118,6 +131,14 @@ TEST(FiniteSamples, TheDefaultPassesAreThoseOfTheWidestSet)
     EXPECT_FALSE(gCopyFinite(x.data(), out.data(), x.size()));
     EXPECT_TRUE(std::isnan(out[77]));
     EXPECT_EQ(out[99], 1.5);
+    std::vector<double> y = x;
+    bool wroteFinite = false;
+    EXPECT_EQ(gSubtractUpToNonFinite(y.data(), y.size(), 1.0, wroteFinite), 77);
+    EXPECT_TRUE(wroteFinite);
+    EXPECT_EQ(y[76], 0.5);
+    EXPECT_EQ(y[78], 1.5);
+    EXPECT_EQ(gFirstNonFinite(x.data(), x.size()), 77);
+    EXPECT_EQ(gFirstNonFinite(x.data(), 77), -1);
     EXPECT_FALSE(gSubtractFinite(x.data(), x.size(), 1.0));
     EXPECT_EQ(x[99], 0.5);
     TFiniteBits bits;

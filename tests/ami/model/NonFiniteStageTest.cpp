@@ -141,23 +141,25 @@ TEST(NonFiniteStage, AHostsNonFiniteSampleIsNamedAndLeavesTheStagesAsTheyWere)
                 w.resize(std::size_t(count));
                 return w;
             };
-            // What the second clean block gives when the model sees no block between.
+            // What the second clean block gives when the model sees no block between. The first
+            // is two bits: the clock recovery locks only in the block refused.
+            const int first = 64;
             std::unique_ptr<TAMIModel> plain = initModel(chain.second);
-            std::vector<double> a = wave(0.4), b = wave(-0.3), clocks(kCount + 1);
-            ASSERT_EQ(plain->GetWave(a.data(), count, clocks.data(), nullptr), 1);
+            std::vector<double> a = bitsWave(0.4), b = wave(-0.3), clocks(kCount + 1);
+            ASSERT_EQ(plain->GetWave(a.data(), first, clocks.data(), nullptr), 1);
             std::vector<double> bClocks(kCount + 1);
             ASSERT_EQ(plain->GetWave(b.data(), count, bClocks.data(), nullptr), 1);
             for (int at : block.second)
                 for (double bad : {std::nan(""), inf, -inf}) {
                     SCOPED_TRACE(std::to_string(at) + " of " + std::to_string(count));
                     std::unique_ptr<TAMIModel> model = initModel(chain.second);
-                    std::vector<double> x = wave(0.4), given = wave(0.2), y = wave(-0.3);
+                    std::vector<double> x = bitsWave(0.4), given = wave(0.2), y = wave(-0.3);
                     given[std::size_t(at)] = bad;
                     // A second one later is not the one named.
                     const int later = count - 1 - (count - 1 - at) / 2;
                     if (later > at)
                         given[std::size_t(later)] = -bad;
-                    ASSERT_EQ(model->GetWave(x.data(), count, clocks.data(), nullptr), 1);
+                    ASSERT_EQ(model->GetWave(x.data(), first, clocks.data(), nullptr), 1);
                     std::ostringstream capture;
                     TLogger::Instance().SetSecondStream(&capture);
                     EXPECT_EQ(model->GetWave(given.data(), count, clocks.data(), nullptr), 0);
