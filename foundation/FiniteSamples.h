@@ -51,10 +51,19 @@ bool gSubtractFinite(double* x, std::size_t n, double value);
 // written is a finite number.
 long gSubtractUpToNonFinite(double* x, std::size_t n, double value, bool& wroteFinite);
 
+// x[i] -= values[k] for ends[k-1] <= i < ends[k] (ends[-1] being from), k < count: a pass for
+// the pieces of a block that each take their own value off. With stopAtNonFinite it stops at
+// the first sample given that is not a finite number, returned as gSubtractUpToNonFinite does.
+long gSubtractPieces(double* x, std::size_t from, const std::size_t* ends, const double* values,
+                     std::size_t count, bool stopAtNonFinite, bool& wroteFinite);
+
 // The passes above use the widest vectors gVectorIsa names; for tests, a pass with any set the
-// machine runs (the subtractions write dst = src - value; stop gets where FINITE_SUBTRACT_UP_TO
-// stopped, else -1).
+// machine runs, over samples [0, n) or over pieces as gSubtractPieces takes them (the
+// subtractions write dst = src - value; stop gets where FINITE_SUBTRACT_UP_TO stopped, else -1).
 bool gFinitePass(EVectorIsa isa, EFinitePass op, const double* src, double* dst, std::size_t n,
                  double value, long* stop = nullptr);
+bool gFinitePass(EVectorIsa isa, EFinitePass op, const double* src, double* dst,
+                 std::size_t from, const std::size_t* ends, const double* values,
+                 std::size_t count, long* stop);
 
 }  // namespace ORV

@@ -34,6 +34,8 @@ void setHistory(boost::circular_buffer<double>& buf, std::size_t n)
 // the pass that writes it; the samples PREFETCHED_AHEAD of an instant are fetched.
 const int SAVED_FROM = 256;
 const int PREFETCHED_AHEAD = 1024;
+// Pieces of the block (a bit each) written in one pass.
+const std::size_t PIECES = 32;
 
 // The first j in [from, n) whose time reaches limit (TDFEEngine::FirstReaching), inline in the
 // loop of Process.
@@ -225,29 +227,38 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
     const int64_t before = mSample;
     double clock = mNextClockTime;
     // Each sample takes the feedback in force off, which changes only after a boundary
-    // instant's sample: the samples from `owed` on are written when it changes (or at the end),
-    // in one pass, which with checkInput stops at a sample given that is not a finite number
-    // (write is then false). The bit pattern replaces the block afterwards; samples it does not
-    // reach keep their input values.
+    // instant's sample: the samples from `owed` on are kept as pieces, each with its feedback,
+    // and written PIECES at a time (and at the end) in one pass, which with checkInput stops at
+    // a sample given that is not a finite number (flush is then false). The bit pattern replaces
+    // the block afterwards; samples it does not reach keep their input values.
     bool wroteFinite = true;
-    int owed = 0;
-    auto write = [&](int end) {
-        if (block.bitPatternOut || end <= owed)
+    std::size_t owed = 0;
+    std::size_t ends[PIECES];
+    double feedbacks[PIECES];
+    std::size_t pieces = 0;
+    auto flush = [&]() {
+        if (pieces == 0)
             return true;
         bool finite = true;
-        if (checkInput) {
-            const long at = gSubtractUpToNonFinite(x + owed, std::size_t(end - owed), mFeedback,
-                                                   finite);
-            if (at >= 0) {
-                stop(owed + int(at));
-                return false;
-            }
-        } else {
-            finite = gSubtractFinite(x + owed, std::size_t(end - owed), mFeedback);
+        const long at =
+            gSubtractPieces(x, owed, ends, feedbacks, pieces, checkInput, finite);
+        if (at >= 0) {
+            stop(int(at));
+            return false;
         }
         wroteFinite = wroteFinite && finite;
-        owed = end;
+        owed = ends[pieces - 1];
+        pieces = 0;
         return true;
+    };
+    // The samples before end take the feedback in force off.
+    auto write = [&](int end) {
+        const std::size_t to = std::size_t(end);
+        if (block.bitPatternOut || to <= (pieces ? ends[pieces - 1] : owed))
+            return true;
+        ends[pieces] = to;
+        feedbacks[pieces] = mFeedback;
+        return ++pieces < PIECES || flush();
     };
     int k = 0;
     int j = 0;
@@ -284,13 +295,15 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
                     if (readDecision)
                         readDecision(decision);
                 } catch (...) {
-                    // As when the block was checked before the stage: its input first.
+                    // As when the block was checked before the stage: its input first (the
+                    // samples from owed on are as given); else the samples before are written.
                     const long at =
-                        checkInput ? gFirstNonFinite(x + owed, std::size_t(n - owed)) : -1;
+                        checkInput ? gFirstNonFinite(x + owed, std::size_t(n) - owed) : -1;
                     if (at >= 0) {
-                        stop(owed + int(at));
+                        stop(int(owed) + int(at));
                         return 0;
                     }
+                    flush();
                     throw;
                 }
                 haveDecision = true;
@@ -315,7 +328,7 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
         }
         ++j;
     }
-    if (!write(n))
+    if (!write(n) || !flush())
         return 0;
     mSample += n;
     mNextClockTime = clock;

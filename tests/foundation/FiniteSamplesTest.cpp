@@ -109,8 +109,22 @@ TEST(FiniteSamples, ExtremeFiniteValuesPassAndOverflowingSubtractionsFail)
         for (EFinitePass op :
              {FINITE_CHECK, FINITE_COPY, FINITE_SUBTRACT, FINITE_SUBTRACT_UP_TO})
             expectPass(isa, op, x, 0.0);
-        // -DBL_MAX - DBL_MAX overflows, whichever sample of the block it is.
-        expectPass(isa, FINITE_SUBTRACT, x, DBL_MAX);
+        // -DBL_MAX - DBL_MAX overflows, whichever sample of the block it is; values about
+        // 2^1023, where the subtraction stops trusting the magnitudes, and values that are not
+        // finite.
+        const double below = std::nextafter(0x1p1023, 0.0);
+        std::vector<double> near = x;
+        near.insert(near.end(), {below, -below, 0x1p1023, -0x1p1023, below / 2.0});
+        // Whole vectors of samples just below 2^1023, which overflow less a value as large.
+        std::vector<double> high(40);
+        for (std::size_t i = 0; i < high.size(); ++i)
+            high[i] = std::vector<double>{below, -below, below / 2.0, -1.0}[i % 4];
+        for (double value : {DBL_MAX, DBL_MAX / 2.0, 0x1p1023, below, -below, 1.0,
+                             std::numeric_limits<double>::infinity(), std::nan("")})
+            for (EFinitePass op : {FINITE_SUBTRACT, FINITE_SUBTRACT_UP_TO}) {
+                expectPass(isa, op, near, value);
+                expectPass(isa, op, high, value);
+            }
         for (std::size_t at = 0; at < 40; ++at) {
             std::vector<double> y(40, 1.0);
             y[at] = -DBL_MAX;
@@ -119,6 +133,56 @@ TEST(FiniteSamples, ExtremeFiniteValuesPassAndOverflowingSubtractionsFail)
                 expectPass(isa, op, y, DBL_MAX / 1e10);
             }
         }
+    }
+}
+
+TEST(FiniteSamples, EachPieceTakesItsOwnValueAndTheFirstNonFiniteOneStops)
+{
+    // Pieces of 0 to 40 samples (a bit of the DFE's at up to 40 samples a bit) from sample 3 on,
+    // with a value of their own; one sample given that is not finite anywhere, or none.
+    std::vector<std::size_t> ends;
+    std::vector<double> values;
+    std::size_t end = 3;
+    for (std::size_t k = 0; k < 24; ++k) {
+        end += (k * 7) % 41;
+        ends.push_back(end);
+        values.push_back(0.125 * double(k) - 1.0);
+    }
+    const std::size_t n = end + 5;
+    std::vector<double> x(n);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = (i % 3 == 0 ? -1.0 : 1.0) * (0.25 + double(i));
+    std::vector<long> bad = {-1, 3, 4, long(n) / 2, long(end) - 1};
+    for (EVectorIsa isa : isasRun()) {
+        SCOPED_TRACE(isa);
+        for (long at : bad)
+            for (bool stops : {false, true}) {
+                SCOPED_TRACE(at);
+                std::vector<double> given = x;
+                if (at >= 0)
+                    given[std::size_t(at)] = std::numeric_limits<double>::infinity();
+                std::vector<double> want = given;
+                long wantStop = -1;
+                bool wantFinite = true;
+                std::size_t i = 3;
+                for (std::size_t k = 0; k < ends.size() && wantStop < 0; ++k)
+                    for (; i < ends[k]; ++i) {
+                        if (stops && !std::isfinite(want[i])) {
+                            wantStop = long(i);
+                            break;
+                        }
+                        want[i] -= values[k];
+                        wantFinite = wantFinite && std::isfinite(want[i]);
+                    }
+                std::vector<double> out = given;
+                long stop = -2;
+                const EFinitePass op = stops ? FINITE_SUBTRACT_UP_TO : FINITE_SUBTRACT;
+                EXPECT_EQ(gFinitePass(isa, op, out.data(), out.data(), 3, ends.data(),
+                                      values.data(), ends.size(), &stop),
+                          wantFinite);
+                EXPECT_EQ(stop, wantStop);
+                EXPECT_TRUE(sameBits(out, want));
+            }
     }
 }
 
