@@ -269,9 +269,9 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
         j = firstReaching(mSample, dt, perDt, limit, j, n);
         if (j == n)
             break;
-        // The host's block, which may be far from the cache, is fetched a little ahead of the
-        // engine.
-        if (checkInput && j + PREFETCHED_AHEAD < n)
+        // The block, which may be far from the cache (a host's, or one too long for it), is
+        // fetched a little ahead of the engine.
+        if (j + PREFETCHED_AHEAD < n)
             gPrefetch(x + j + PREFETCHED_AHEAD, 16);
         const double t = static_cast<double>(mSample + j) * dt;
         const double y = x[j] - mFeedback;
