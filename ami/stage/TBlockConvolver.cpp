@@ -7,7 +7,6 @@
 
 #include "ami/stage/DirectTiles.h"
 #include "foundation/FiniteSamples.h"
-#include "foundation/Prefetch.h"
 #include "foundation/fft/SpectrumProduct.h"
 
 namespace ORV {
@@ -137,6 +136,7 @@ void TBlockConvolver::ResizeHistory(int keep)
     mHistory.swap(history);
     mNextHistory.assign(std::size_t(keep), 0.0);
     mHead.assign(2 * std::size_t(keep), 0.0);
+    mCarry.assign(std::size_t(keep), 0.0);
     mKeep = keep;
 }
 
@@ -183,7 +183,7 @@ TBlockConvolver::TKernel* TBlockConvolver::KernelFor(int size, const double* h, 
 
 bool TBlockConvolver::Process(double* x, int n, const double* h, int m, bool checkInput)
 {
-    mInputFinite = true;
+    mInputNonFiniteAt = -1;
     if (!x || !h || n <= 0 || m <= 0)
         return false;
     const uint64_t hash = TapsHash(h, m);
@@ -208,8 +208,9 @@ bool TBlockConvolver::Process(double* x, int n, const double* h, int m, bool che
             return false;
         mLast = METHOD_FFT;
     } else {
-        if (checkInput && !gAllFinite(x, std::size_t(n))) {
-            mInputFinite = false;
+        const long at = checkInput ? gFirstNonFinite(x, std::size_t(n)) : -1;
+        if (at >= 0) {
+            mInputNonFiniteAt = int(at);
             return false;
         }
         Direct(x, n, h, m);
@@ -218,29 +219,6 @@ bool TBlockConvolver::Process(double* x, int n, const double* h, int m, bool che
     mLastSize = size;
     mHistory.swap(mNextHistory);
     return true;
-}
-
-bool TBlockConvolver::Window(const double* x, long start, int count, double* dst,
-                             bool check) const
-{
-    long at = start;
-    const long end = start + count;
-    bool finite = true;
-    auto copy = [&](const double* from, long samples) {
-        if (check)
-            finite = gCopyFinite(from, dst, std::size_t(samples)) && finite;
-        else
-            std::copy(from, from + samples, dst);
-        dst += samples;
-    };
-    if (at < 0) {
-        const long fromHistory = std::min(end, 0L) - at;
-        copy(mHistory.data() + (long(mHistory.size()) + at), fromHistory);
-        at += fromHistory;
-    }
-    if (at < end)
-        copy(x + at, end - at);
-    return finite;
 }
 
 namespace {
@@ -305,22 +283,29 @@ bool TBlockConvolver::Fft(double* x, int n, int m, TKernel& kernel, bool checkIn
     NextHistory(mHistory, x, n, mNextHistory);
     double* re = reinterpret_cast<double*>(freq);
     const double* kr = reinterpret_cast<const double*>(kernel.spectrum.Data());
-    // Segments of step outputs, from the last one backwards: each reads inputs below its end,
-    // which the segments after it left unchanged.
+    // Segments of step outputs from the first on, each transforming the keep inputs before it
+    // (the history's, then those the segment before kept before it wrote its outputs over them)
+    // and its own.
+    double* carry = mCarry.data();
+    std::copy(mHistory.begin(), mHistory.end(), carry);
     const int count = (n + step - 1) / step;
     bool finite = true;
-    for (int i = count - 1; i >= 0; --i) {
+    for (int i = 0; i < count; ++i) {
         const int start = i * step;
         const int len = std::min(step, n - start);
-        if (!Window(x, long(start) - keep, keep + len, seg, checkInput)) {
-            // The segments after this one changed only samples behind its window.
-            mInputFinite = false;
-            return false;
+        std::copy(carry, carry + keep, seg);
+        if (checkInput) {
+            if (!gCopyFinite(x + start, seg + keep, std::size_t(len))) {
+                // The segments before wrote only samples before this one's.
+                mInputNonFiniteAt = start + int(gFirstNonFinite(x + start, std::size_t(len)));
+                return false;
+            }
+        } else {
+            std::copy(x + start, x + start + len, seg + keep);
         }
         std::fill(seg + keep + len, seg + size, 0.0);
-        // The next window (before this one) is fetched while this segment is transformed.
-        if (i > 0)
-            gPrefetch(x + std::max(0L, long(start - step) - keep), std::size_t(step));
+        if (i + 1 < count)
+            std::copy(seg + len, seg + len + keep, carry);
         fftw_execute_dft_r2c(forward, seg, reinterpret_cast<fftw_complex*>(freq));
         gMultiplySpectrum(re, kr, bins);
         fftw_execute_dft_c2r(backward, reinterpret_cast<fftw_complex*>(freq), seg);

@@ -27,11 +27,11 @@ public:
 
     // Replaces x[0..n-1] by its convolution with h[0..m-1], continuing from the history.
     // False (x unchanged) when a pointer is null, n <= 0 or m <= 0, or memory runs out. With
-    // checkInput, false too when x holds a sample that is not a finite number (InputFinite()
-    // false): the history stays as it was, and x holds the samples given at least up to the
-    // first such sample.
+    // checkInput, false too when x holds a sample that is not a finite number: the first is
+    // InputNonFiniteAt() (else -1), the history stays as it was, and x holds the samples given
+    // from that one on.
     bool Process(double* x, int n, const double* h, int m, bool checkInput = false);
-    bool InputFinite() const { return mInputFinite; }
+    int InputNonFiniteAt() const { return mInputNonFiniteAt; }
     // Forgets the history.
     void Clear();
 
@@ -62,10 +62,6 @@ private:
     void PrepareTaps(const double* h, int m);
     TKernel* KernelFor(int size, const double* h, int m);
     void ResizeHistory(int keep);
-    // Extended-stream samples [start, start + count) into dst: negative positions from the
-    // history, the others from the block (still unchanged there); with check, true when each
-    // is a finite number.
-    bool Window(const double* x, long start, int count, double* dst, bool check) const;
     void Direct(double* x, int n, const double* h, int m);
     // The transform path; with checkInput, each segment's inputs are checked as they are
     // copied, before the segment writes anything.
@@ -75,7 +71,7 @@ private:
     Method mLast = METHOD_AUTO;
     int mLastSize = 0;
     bool mOutputFinite = false;
-    bool mInputFinite = true;
+    int mInputNonFiniteAt = -1;
     // The taps the prepared state belongs to: their hash, count, and non-zero taps.
     uint64_t mHash = 0;
     int mTaps = 0;
@@ -88,6 +84,9 @@ private:
     std::vector<double> mHistory;
     std::vector<double> mNextHistory;
     std::vector<double> mHead;
+    // The transform path's keep inputs before a segment, kept before the segment before it
+    // writes its outputs over them.
+    std::vector<double> mCarry;
     // Kernel spectra of the last few transform lengths (block sizes may alternate).
     static const int KERNELS = 3;
     TKernel mKernels[KERNELS];

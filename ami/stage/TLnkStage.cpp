@@ -46,9 +46,8 @@ bool TLnkStage::Process(double* samples, int count, double* /*clockTimes*/)
     }
     const bool ok =
         mConvolver->Process(samples, count, mImpulse.data(), int(mImpulse.size()), check);
-    if (!mConvolver->InputFinite()) {
-        // The block is as given up to its first such sample.
-        NoteInputNonFiniteAt(int(gFirstNonFinite(samples, std::size_t(count))));
+    if (mConvolver->InputNonFiniteAt() >= 0) {
+        NoteInputNonFiniteAt(mConvolver->InputNonFiniteAt());
         return false;
     }
     NoteOutputFinite(ok && mConvolver->OutputFinite());
