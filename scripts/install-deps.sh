@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on a Debian machine (run as root; idempotent).
 # Also fetches two Debian source packages (ngspice's code-model headers, Triangle) into
-# third_party/src through a private apt configuration; the machine's own apt sources stay untouched.
+# third_party/ through a private apt configuration whose deb-src entries are derived from the
+# machine's configured Debian sources (scripts/debian-sources.sh); those stay untouched.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -38,10 +39,12 @@ if [ $need_ng = 1 ] || [ $need_tri = 1 ]; then
   apt_dir="$dest/.apt"
   mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/parts"
   suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  cat > "$apt_dir/sources.list" <<SRC
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian $suite main non-free
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian ${suite}-updates main non-free
-SRC
+  # The deb-src entries come from the machine's own sources (its mirror or proxy, its keys).
+  : > "$apt_dir/sources.list"
+  rm -f "$apt_dir/parts"/*
+  bash "$here/scripts/debian-sources.sh" "$suite" > "$apt_dir/parts/debian-src.sources"
+  [ -s "$apt_dir/parts/debian-src.sources" ] ||
+    die "no apt source of Debian $suite is configured (apt's source list and parts folder, one-line or deb822 entries): the source packages cannot be fetched"
   aptopts=(-o Dir::Etc::SourceList="$apt_dir/sources.list"
            -o Dir::Etc::SourceParts="$apt_dir/parts"
            -o Dir::State::Lists="$apt_dir/lists"
@@ -56,7 +59,7 @@ SRC
   fetch() { # name, target dir name
     local name=$1 out=$2 work="$dest/.fetch-$1"
     rm -rf "$work"; mkdir -p "$work"
-    (cd "$work" && quiet apt-get "${aptopts[@]}" source --download-only "$name") || die "apt-get source $name failed"
+    (cd "$work" && quiet apt-get "${aptopts[@]}" source --download-only "$name") || die "apt-get source $name failed (the deb-src entries: $apt_dir/parts/debian-src.sources)"
     local dsc; dsc=$(ls "$work"/*.dsc 2>/dev/null | head -n1)
     [ -n "$dsc" ] || die "no .dsc for $name"
     # Verify every file the .dsc lists against its SHA-256 sum.

@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
 #include "foundation/os/OsDynLib.h"
+#include "foundation/os/OsFile.h"
 
 namespace ORV {
 
@@ -43,14 +43,12 @@ TAmiLibrary::~TAmiLibrary()
 bool TAmiLibrary::Load(const std::string& path, std::string& error)
 {
     Unload();
-    if (!gFileExists(path)) {
-        error = path + ": file not found";
-        return false;
-    }
-    // The loader would wait on a FIFO and read a device without end.
+    // The loader would wait on a FIFO and read a device without end; a path that names something
+    // other than a readable file is named for what it is (a folder, a file that does not open).
     TInputFile probe;
     if (!probe.Open(path, MAX_DATA_FILE_BYTES)) {
-        error = probe.Error();
+        const bool named = os::IsDirectory(path) || os::IsNonDirectory(path);
+        error = named ? probe.Error() : path + ": file not found";
         return false;
     }
     probe.Close();

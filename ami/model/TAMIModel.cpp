@@ -1,6 +1,7 @@
 #include "ami/model/TAMIModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -115,6 +116,9 @@ bool TAMIModel::DefineKeys(TAMIParam& tree)
         }
     }
     mKeepsState = false;
+    // Before the chain: each stage takes the context at once.
+    const int index = FindName(Value(ENTRY_MOD_TYPE), MODULATIONS, 3);
+    mModulation = index < 0 ? MOD_OTHER : index;
 
     std::vector<std::string> names;
     gSplitString(gReplaceAll(Value(ENTRY_SUB_MODS), ",", " "), names, " ", true);
@@ -138,6 +142,7 @@ bool TAMIModel::DefineKeys(TAMIParam& tree)
         if (!stage)
             continue;
         mChain.push_back(stage);
+        stage->SetContext(StageContext());
         if (prototype->KeepsState())
             mKeepsState = true;
     }
@@ -150,9 +155,6 @@ bool TAMIModel::DefineKeys(TAMIParam& tree)
             folder += '/';
         SetValueAt(ENTRY_INP_SAVE, folder);
     }
-
-    const int index = FindName(Value(ENTRY_MOD_TYPE), MODULATIONS, 3);
-    mModulation = index < 0 ? MOD_OTHER : index;
 
     if constexpr (!OLDER_QUIET_MODEL)
         TLogger::Instance().Log(LOG_INFO, MessageText(8), ModelName().c_str());
@@ -176,11 +178,51 @@ std::string TAMIModel::FailedInitReason() const
     return mFailure.empty() ? TAMIInterface::FailedInitReason() : mFailure;
 }
 
+const TStageContext& TAMIModel::StageContext() const
+{
+    const std::string& sampleInterval = Value(ENTRY_SAMP_INT);
+    const std::string& bitTime = Value(ENTRY_BIT_TIME);
+    const std::string& modulation = Value(ENTRY_MOD_TYPE);
+    const double host = HostSamplesPerBit();
+    // Literals: the comparison below runs before every block of a chain without state.
+    const char* sampleIntervalSource = TimingName(ENTRY_SAMP_INT);
+    const char* bitTimeSource = TimingName(ENTRY_BIT_TIME);
+    TStageContext& c = mContext;
+    if (c.version != 0 && c.sampleIntervalText == sampleInterval && c.bitTimeText == bitTime &&
+        c.modulationText == modulation && c.modulation == mModulation &&
+        c.sampleIntervalSource == sampleIntervalSource && c.bitTimeSource == bitTimeSource &&
+        (c.hostSamplesPerBit == host || (std::isnan(c.hostSamplesPerBit) && std::isnan(host))))
+        return c;
+    auto seconds = [](const std::string& text) {
+        double value = 0.0;
+        return gReadSettingNumber(text, value) ? value : std::nan("");
+    };
+    c.sampleIntervalText = sampleInterval;
+    c.bitTimeText = bitTime;
+    c.modulationText = modulation;
+    c.sampleInterval = seconds(sampleInterval);
+    c.bitTime = seconds(bitTime);
+    c.samplesPerBitRatio = gSnapRatio(c.bitTime / c.sampleInterval);
+    c.samplesPerBit = gRatioToCount(c.bitTime / c.sampleInterval);
+    c.sampleIntervalSource = sampleIntervalSource;
+    c.bitTimeSource = bitTimeSource;
+    const double perBit = c.samplesPerBitRatio;
+    c.ratioText = gFormat("%g sample%s per bit (%s %s s over %s %s s)", perBit,
+                          perBit == 1.0 ? "" : "s", bitTimeSource, bitTime.c_str(),
+                          sampleIntervalSource, sampleInterval.c_str());
+    c.hostSamplesPerBit = host;
+    c.modulation = mModulation;
+    static std::atomic<unsigned long long> made{0};
+    c.version = ++made;
+    return c;
+}
+
 bool TAMIModel::SetupAll()
 {
+    const TStageContext& context = StageContext();
     bool ok = true;
     for (TSubStage* stage : mChain)
-        if (!stage->Setup()) {
+        if (!stage->SetupWith(context)) {
             ok = false;
             NoteStageFailure(*stage, "its set-up");
         }
@@ -304,8 +346,9 @@ bool TAMIModel::EqualiseStateless(double* column, int rows)
     }
     // Ready for the next column or the first block, from a restarted state.
     ok = RestartStateless() && ok;
+    const TStageContext& context = StageContext();
     for (TSubStage* stage : mChain)
-        if (!stage->KeepsState() && !stage->Setup()) {
+        if (!stage->KeepsState() && !stage->SetupWith(context)) {
             ok = false;
             NoteStageFailure(*stage, "its set-up");
         }
@@ -321,7 +364,7 @@ bool PositiveSeconds(const std::string& text, double& seconds)
 
 }  // namespace
 
-std::string TAMIModel::TimingName(int entry) const
+const char* TAMIModel::TimingName(int entry) const
 {
     const bool samples = entry == ENTRY_SAMP_INT;
     if (mTimingFromTree[samples ? 0 : 1])
@@ -341,19 +384,19 @@ std::string TAMIModel::TimingRefusal() const
     if (!(bitTime >= MIN_BIT_TIME && bitTime <= MAX_BIT_TIME))
         return gFormat("Bit time %s s (%s) is outside %g to %g s (10 Tb/s to 1 Mb/s), the bit "
                        "times the model runs.",
-                       Value(ENTRY_BIT_TIME).c_str(), TimingName(ENTRY_BIT_TIME).c_str(),
+                       Value(ENTRY_BIT_TIME).c_str(), TimingName(ENTRY_BIT_TIME),
                        MIN_BIT_TIME, MAX_BIT_TIME);
     // The texts carry six digits: a ratio within 1e-5 of a bound counts as on it.
     const double perBit = bitTime / dt;
     if (!(perBit >= 1.0 - 1e-5))
         return gFormat("Sample interval %s s (%s) is longer than the bit time %s s: the model "
                        "takes at least one sample per bit.",
-                       Value(ENTRY_SAMP_INT).c_str(), TimingName(ENTRY_SAMP_INT).c_str(),
+                       Value(ENTRY_SAMP_INT).c_str(), TimingName(ENTRY_SAMP_INT),
                        Value(ENTRY_BIT_TIME).c_str());
     if (!(perBit <= MAX_SAMPLES_PER_BIT * (1.0 + 1e-5)))
         return gFormat("Sample interval %s s (%s) gives %.6g samples per bit of %s s; the model "
                        "runs 1 to %d (a bit's samples within one impulse response).",
-                       Value(ENTRY_SAMP_INT).c_str(), TimingName(ENTRY_SAMP_INT).c_str(), perBit,
+                       Value(ENTRY_SAMP_INT).c_str(), TimingName(ENTRY_SAMP_INT), perBit,
                        Value(ENTRY_BIT_TIME).c_str(), MAX_SAMPLES_PER_BIT);
     return std::string();
 }
@@ -398,6 +441,8 @@ int TAMIModel::InitChain(double* impulseMatrix, int rows, int aggressors, double
     mHostClocks.Start(sampleInterval, bitTime);
     mClock = TOlderClock();
     mFailure.clear();
+    if (TimingUsable())
+        WarnOfOwnTiming(sampleInterval, bitTime);
     bool result = true;
     if (saving) {
         result = SaveInitRecord(RecordName(inputRecord), impulseMatrix, recordRows, aggressors,

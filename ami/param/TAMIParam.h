@@ -1,5 +1,6 @@
 // An AMI parameter string parsed into a tree of named items, with an index from upper-cased names
-// to items. Parsing accepts any text.
+// to items. Parsing accepts any text, items nested to any depth; parsing, writing back and
+// releasing a tree use no more of the calling thread's stack for a deeper one.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +24,6 @@ public:
         TYPE_TAP = 32,
         TYPE_UI = 33,
     };
-    // Deepest group nesting that is parsed; items nested deeper give no node.
-    static constexpr int MAX_DEPTH = 256;
-
     TAMIParam();
     virtual ~TAMIParam();
     TAMIParam(const TAMIParam&) = delete;

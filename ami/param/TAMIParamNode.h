@@ -35,6 +35,23 @@ struct TAMIParamNode {
     // Place in creation order within one parse (root 0); -1 once a lookup returned the node.
     int32_t sequence = 0;
 
+    TAMIParamNode() = default;
+    TAMIParamNode(const TAMIParamNode&) = delete;
+    TAMIParamNode& operator=(const TAMIParamNode&) = delete;
+    // Releases the items below one after another, not by recursion: a tree of any depth ends on
+    // any stack.
+    ~TAMIParamNode()
+    {
+        std::vector<std::unique_ptr<TAMIParamNode>> below = std::move(subNodes);
+        while (!below.empty()) {
+            std::unique_ptr<TAMIParamNode> node = std::move(below.back());
+            below.pop_back();
+            for (auto& sub : node->subNodes)
+                below.push_back(std::move(sub));
+            node->subNodes.clear();
+        }
+    }
+
     bool IsGroup() const { return kind == KIND_GROUP; }
 };
 

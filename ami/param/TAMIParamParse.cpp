@@ -48,17 +48,59 @@ struct TAMIParam::TParser {
             mAtDepth[std::size_t(mDepth[x] - minDepth)].push_back(x);
     }
 
-    std::unique_ptr<TAMIParamNode> ParseGroup(std::size_t begin, std::size_t end, int depth)
+    // A group being parsed: its node, its text [begin, end), the position p of the scan and the
+    // last ")" of the group.
+    struct TOpenGroup {
+        TAMIParamNode* group;
+        std::size_t begin, end, p, last;
+        bool named;
+    };
+
+    TOpenGroup Open(TAMIParamNode* group, std::size_t begin, std::size_t end) const
+    {
+        const std::size_t firstOpen = mNextOpen[begin];
+        const long lastClose = mPrevClose[end];
+        return {group, begin, end, firstOpen < end ? firstOpen + 1 : begin,
+                lastClose >= long(begin) ? std::size_t(lastClose) : end, false};
+    }
+
+    std::unique_ptr<TAMIParamNode> NewGroup()
     {
         auto group = std::make_unique<TAMIParamNode>();
         group->kind = TAMIParamNode::KIND_GROUP;
         group->sequence = mSequence++;
-        const std::size_t firstOpen = mNextOpen[begin];
-        std::size_t p = firstOpen < end ? firstOpen + 1 : begin;
-        const long lastClose = mPrevClose[end];
-        const std::size_t last = lastClose >= long(begin) ? std::size_t(lastClose) : end;
-        bool named = false;
+        return group;
+    }
 
+    // The text [begin, end) as one group with everything nested in it, at any depth: the groups
+    // open at once are kept on the heap, so the stack of the calling thread does not grow with
+    // the nesting. Each nested group is parsed where it stands among its group's items.
+    std::unique_ptr<TAMIParamNode> ParseGroup(std::size_t begin, std::size_t end)
+    {
+        std::unique_ptr<TAMIParamNode> root = NewGroup();
+        std::vector<TOpenGroup> open{Open(root.get(), begin, end)};
+        while (!open.empty()) {
+            std::size_t nestedBegin = 0, nestedEnd = 0;
+            if (!NextGroup(open.back(), nestedBegin, nestedEnd)) {
+                open.pop_back();
+                continue;
+            }
+            std::unique_ptr<TAMIParamNode> nested = NewGroup();
+            TAMIParamNode* at = nested.get();
+            open.back().group->subNodes.push_back(std::move(nested));
+            open.push_back(Open(at, nestedBegin, nestedEnd));
+        }
+        return root;
+    }
+
+    // Scans the items of the open group g from its position on, appending its leaves, up to its
+    // next nested group: true with that group's text [nestedBegin, nestedEnd) and the scan
+    // behind it; false when the group has no more items.
+    bool NextGroup(TOpenGroup& g, std::size_t& nestedBegin, std::size_t& nestedEnd)
+    {
+        const std::size_t begin = g.begin, end = g.end, last = g.last;
+        TAMIParamNode* group = g.group;
+        std::size_t& p = g.p;
         while (p < last) {
             const std::size_t d = mNextOpen[p];
             if (d >= end)
@@ -101,14 +143,14 @@ struct TAMIParam::TParser {
                     k = std::max(k, moves);
             }
 
-            if (!named) {
+            if (!g.named) {
                 std::size_t e = begin + 1;
                 while (e < end && mText[e] != ' ' && mText[e] != '(')
                     ++e;
                 if (begin + 1 < end)
                     group->name = mText.substr(begin + 1, e - begin - 1);
-                Enter(group->name, group.get());
-                named = !group->name.empty();
+                Enter(group->name, group);
+                g.named = !group->name.empty();
             }
 
             if (t != NONE && t < q) {
@@ -137,11 +179,12 @@ struct TAMIParam::TParser {
                 p = p + 1;
                 continue;
             }
-            if (depth + 1 <= MAX_DEPTH)
-                group->subNodes.push_back(ParseGroup(d, c + 1, depth + 1));
+            nestedBegin = d;
+            nestedEnd = c + 1;
             p = c + 1;
+            return true;
         }
-        return group;
+        return false;
     }
 
     std::unique_ptr<TAMIParamNode> ParseLeaf(std::size_t begin, std::size_t end)
@@ -254,7 +297,7 @@ bool TAMIParam::Parse(const char* text)
     mRepeated.clear();
     mRoot.reset();
     TParser parser(*this, text);
-    mRoot = parser.ParseGroup(0, parser.mText.size(), 1);
+    mRoot = parser.ParseGroup(0, parser.mText.size());
     return true;
 }
 

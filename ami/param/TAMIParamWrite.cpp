@@ -40,17 +40,35 @@ bool TAMIParam::WriteTree(std::ostream& out, const TAMIParamNode* node, bool def
 {
     if (!node)
         return false;
-    out << "(" << node->name;
-    std::vector<const TAMIParamNode*> subs;
-    for (auto& sub : node->subNodes)
-        subs.push_back(sub.get());
-    std::stable_sort(subs.begin(), subs.end(),
-                     [](const TAMIParamNode* a, const TAMIParamNode* b) {
-                         return a->sequence < b->sequence;
-                     });
-    for (const TAMIParamNode* sub : subs) {
+    // The groups open at once, each with its items in sequence order and the next one to write:
+    // kept on the heap, so a tree of any depth is written on any stack.
+    struct TOpen {
+        std::vector<const TAMIParamNode*> items;
+        std::size_t next;
+    };
+    std::vector<TOpen> open;
+    auto enter = [&](const TAMIParamNode* group) {
+        out << "(" << group->name;
+        std::vector<const TAMIParamNode*> items;
+        for (auto& sub : group->subNodes)
+            items.push_back(sub.get());
+        std::stable_sort(items.begin(), items.end(),
+                         [](const TAMIParamNode* a, const TAMIParamNode* b) {
+                             return a->sequence < b->sequence;
+                         });
+        open.push_back({std::move(items), 0});
+    };
+    enter(node);
+    while (!open.empty()) {
+        TOpen& top = open.back();
+        if (top.next == top.items.size()) {
+            out << ")\n";
+            open.pop_back();
+            continue;
+        }
+        const TAMIParamNode* sub = top.items[top.next++];
         if (sub->IsGroup()) {
-            WriteTree(out, sub, defaultOnly);
+            enter(sub);
         } else if (defaultOnly) {
             if (Upper(sub->name) == "DEFAULT") {
                 out << " ";
@@ -62,7 +80,6 @@ bool TAMIParam::WriteTree(std::ostream& out, const TAMIParamNode* node, bool def
             out << ")";
         }
     }
-    out << ")\n";
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include "ami/model/TAMIModel.h"
 #include "ami/msg/MessageText.h"
 #include "ami/param/TAMIParam.h"
 #include "ami/proxy/ParamStrip.h"
@@ -13,6 +14,7 @@
 #include "foundation/FileNameLock.h"
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
+#include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
 #include "foundation/os/OsProcess.h"
@@ -250,6 +252,81 @@ bool TAMIProxy::DefaultExchangeFiles()
     return true;
 }
 
+std::string TAMIProxy::FailedInitReason() const
+{
+    return mFailure.empty() ? TAMIInterface::FailedInitReason() : mFailure;
+}
+
+std::string TAMIProxy::LibraryName() const
+{
+    return "the AMI library " + KeyValue(KEY_LOAD_LIBS);
+}
+
+bool TAMIProxy::FiniteSamples(double* samples, int count, const std::string& record,
+                              const char* where, int column)
+{
+    const std::string nonFinite = gNonFiniteSample(samples, count);
+    if (nonFinite.empty())
+        return true;
+    // No sample that is not a finite number reaches the host, as from the built-in chain.
+    std::string why = (record.empty() ? LibraryName() : "the call record " + record) + " gave " +
+                      nonFinite;
+    if (column >= 0)
+        why += " of impulse-response column " + std::to_string(column);
+    why += std::string(where) + " handed back as zeros";
+    Log().Log(LOG_ERROR, "%s", why.c_str());
+    if (mFailure.empty())
+        mFailure = why;
+    std::fill(samples, samples + count, 0.0);
+    return false;
+}
+
+bool TAMIProxy::FiniteColumns(double* matrix, int rows, int aggressors, const std::string& record)
+{
+    bool finite = true;
+    for (int c = 0; matrix && rows > 0 && c <= aggressors; ++c)
+        finite = FiniteSamples(matrix + std::size_t(c) * std::size_t(rows), rows, record,
+                               "; the column is", c) &&
+                 finite;
+    return finite;
+}
+
+long TAMIProxy::CallUserGetWave(double* wave, int size, double* clockTimes, int clockEntries,
+                                char** paramsOut)
+{
+    double* clocks = clockTimes ? mUserClocks.Prepare(clockTimes, size, clockEntries) : nullptr;
+    long r = 0;
+    {
+        const auto calls = mUser.LockCalls();
+        r = mUser.getWave(wave, size, clocks, paramsOut, mUserHandle);
+    }
+    if (!clocks)
+        return r;
+    const int64_t written = mUserClocks.GuardWritten();
+    if (written >= 0) {
+        const std::string text = LibraryName() + " wrote behind the " +
+                                 std::to_string(mUserClocks.Entries()) +
+                                 " entries of its clock_times array (at entry " +
+                                 std::to_string(written) +
+                                 "); AMI_GetWave fails and hands back no clock times";
+        Log().Log(LOG_ERROR, "%s", text.c_str());
+        clockTimes[0] = -1.0;
+        return 0;
+    }
+    mUserClocks.CopyBack(clockTimes, clockEntries);
+    if (!mClocksDropped && mUserClocks.WroteBeyond(clockEntries)) {
+        mClocksDropped = true;
+        const std::string text = gFormat(
+            "%s wrote more clock times for a block of %d samples than the %d entries that the "
+            "host's clock_times holds (the bits the block starts + 1): the first %d go to the "
+            "host, the others are dropped (the library decides more often than bit_time; warned "
+            "once per AMI_Init)",
+            LibraryName().c_str(), size, clockEntries, clockEntries);
+        Log().Log(LOG_WARNING, "%s", text.c_str());
+    }
+    return r;
+}
+
 bool TAMIProxy::MissingFunction(const char* name) const
 {
     const std::string text =
@@ -326,6 +403,8 @@ int TAMIProxy::Init(double* impulseMatrix, int rows, int aggressors, double samp
 {
     LogStage("AMI_Init");
     mHostClocks.Start(sampleInterval, bitTime);
+    mFailure.clear();
+    mClocksDropped = false;
     const int n = mCallCounter++;
     const std::string saveName = ExchangeFile(KeyValue(KEY_INIT_SAVE), n);
     const std::string loadName = ExchangeFile(KeyValue(KEY_INIT_LOAD), n);
@@ -355,7 +434,10 @@ int TAMIProxy::Init(double* impulseMatrix, int rows, int aggressors, double samp
                            &mUserHandle, message);
         }
         mUserInitRan = true;
+        if (r != 1 && mFailure.empty())
+            mFailure = LibraryName() + "'s AMI_Init returned " + std::to_string(r);
         result = result && r == 1;
+        result = FiniteColumns(impulseMatrix, rows, aggressors, std::string()) && result;
         const std::string base = IsSet(KEY_INIT_CALL) ? saveName : loadName;
         if (!base.empty()) {
             lastWritten = base + "API";
@@ -371,6 +453,7 @@ int TAMIProxy::Init(double* impulseMatrix, int rows, int aggressors, double samp
         TRecordText outText, msgText;
         const std::string file = ReadableRecord(loadName, lastWritten);
         result = LoadInitRecord(file, impulseMatrix, count, outText, msgText) && result;
+        result = FiniteColumns(impulseMatrix, rows, aggressors, file) && result;
         ApplyText(outText, SLOT_INIT_OUT, paramsOut);
         ApplyText(msgText, SLOT_MSG, msg);
     }
@@ -401,12 +484,9 @@ int TAMIProxy::GetWave(double* wave, int size, double* clockTimes, char** params
     // The user's GetWave needs the instance its AMI_Init made.
     if (mUser.getWave && (mUserInitRan || !mUser.init)) {
         LogCall("AMI_GetWave");
-        long r = 0;
-        {
-            const auto calls = mUser.LockCalls();
-            r = mUser.getWave(wave, size, clockTimes, out, mUserHandle);
-        }
+        const long r = CallUserGetWave(wave, size, clockTimes, clockEntries, out);
         result = result && r == 1;
+        result = FiniteSamples(wave, count, std::string(), "; the block is") && result;
         const std::string base = IsSet(KEY_GWAV_CALL) ? saveName : loadName;
         if (!base.empty()) {
             lastWritten = base + "API";
@@ -424,6 +504,7 @@ int TAMIProxy::GetWave(double* wave, int size, double* clockTimes, char** params
         result = LoadGetWaveRecord(file, wave, std::size_t(count), clockTimes,
                                    std::size_t(clockEntries), outText) &&
                  result;
+        result = FiniteSamples(wave, count, file, "; the block is") && result;
         ApplyText(outText, SLOT_GETWAVE_OUT, paramsOut);
     }
     return result ? 1 : 0;

@@ -8,6 +8,7 @@
 
 #include "ami/model/TAMIInterface.h"
 #include "ami/abi/TAmiLibrary.h"
+#include "ami/proxy/TUserClockArray.h"
 #include "foundation/TCfgObject.h"
 
 namespace ORV {
@@ -63,6 +64,9 @@ public:
     void Resolve(double bitTime, char* paramsIn, char** paramsOut) override;
     void Resolve_Close(void* pointer) override;
     int Configure(const char* paramsIn, TAMIParam& tree) override;
+    // The first failure of the last Init that names what failed (a sample that is not a finite
+    // number, the user's AMI_Init answering other than 1).
+    std::string FailedInitReason() const override;
 
     // The host's parameter text without the proxy's entries, as the user library sees it.
     const std::string& StrippedParams() const { return mStripped; }
@@ -81,6 +85,19 @@ protected:
 private:
     // Logs that the loaded user library lacks the function the call needs; false.
     bool MissingFunction(const char* name) const;
+    // "the AMI library <path>", as the checks of its results name it.
+    std::string LibraryName() const;
+    // True when every sample is a finite number; otherwise logs where the first that is not came
+    // from (the user library, or the call record named) and where in what (the impulse-response
+    // column when column >= 0), keeps the text as the call's failure (the first since the last
+    // Init) and hands the samples back as zeros. Builds no text when all are finite.
+    bool FiniteSamples(double* samples, int count, const std::string& record, const char* where,
+                       int column = -1);
+    // The same for each column of an impulse matrix.
+    bool FiniteColumns(double* matrix, int rows, int aggressors, const std::string& record);
+    // The user's AMI_GetWave on its own clock array; the host's entries go back to the host.
+    long CallUserGetWave(double* wave, int size, double* clockTimes, int clockEntries,
+                         char** paramsOut);
     // Keeps params as the host's text and strips every proxy entry from a copy of it, logging
     // each entry that could not be stripped.
     void StripProxyEntries(const char* params);
@@ -90,6 +107,12 @@ private:
     bool mUserInitRan = false;
     // A library was named but did not load: Init and GetWave report failure.
     bool mLibraryFailed = false;
+    // The clock array the user's AMI_GetWave writes; whether it wrote more clock times than a
+    // host's array took since the last Init (warned once).
+    TUserClockArray mUserClocks;
+    bool mClocksDropped = false;
+    // The first failure of the last Init, empty when none was named.
+    std::string mFailure;
     std::string mOriginalParams;
     std::string mStripped;
     std::string mUserBuffer;

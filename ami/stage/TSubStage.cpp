@@ -3,31 +3,42 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
-#include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
-#include "foundation/TException.h"
 #include "foundation/TLogger.h"
 #include "foundation/UtilMessages.h"
 #include "foundation/os/OsFile.h"
 
 namespace ORV {
 
-int FindName(const std::string& text, const char* const* names, int count)
+namespace {
+
+// The index of the name that the length characters at text are, upper-cased; -1 for none.
+// Without a copy: choices are read before every block of a chain without state.
+int FindNameIn(const char* text, std::size_t length, const char* const* names, int count)
 {
     if (!names)
         return -1;
-    std::string upper = text;
-    strToUpper(upper);
+    const TToUpperChar up;
     for (int i = 0; i < count; ++i)
-        if (names[i] && upper == names[i])
+        if (names[i] && std::strlen(names[i]) == length &&
+            std::equal(text, text + length, names[i],
+                       [&up](char c, char name) { return up(c) == name; }))
             return i;
     return -1;
+}
+
+}  // namespace
+
+int FindName(const std::string& text, const char* const* names, int count)
+{
+    return FindNameIn(text.data(), text.size(), names, count);
 }
 
 std::string TSubStage::LastItem(const std::string& text)
@@ -71,13 +82,17 @@ void TSubStage::DefineKeysKeeping(TAMIParam& tree, const TStageKey* keys, int co
 
 // The model holds its sample interval and bit time as text with six significant digits, so each
 // carries a relative rounding error of up to 5e-6 and their ratio up to 1e-5.
+double gSnapRatio(double ratio)
+{
+    const double nearest = std::nearbyint(ratio);
+    return std::fabs(ratio - nearest) <= 1e-5 * std::fabs(ratio) ? nearest : ratio;
+}
+
 int gRatioToCount(double ratio)
 {
     if (!std::isfinite(ratio))
         return 0;
-    const double nearest = std::nearbyint(ratio);
-    const double value =
-        std::fabs(ratio - nearest) <= 1e-5 * std::fabs(ratio) ? nearest : std::trunc(ratio);
+    const double value = std::trunc(gSnapRatio(ratio));
     if (value > double(INT_MAX) || value < double(INT_MIN))
         return 0;
     return int(value);
@@ -91,16 +106,12 @@ TSubStage::TSubStage(const std::string& stageName, int entryCount, TAMIModel* ow
 
 TSubStage::~TSubStage() = default;
 
-namespace {
-
-const TAMIModel& OwnerOf(const TSubStage& stage)
+bool TSubStage::SetupWith(const TStageContext& context)
 {
-    if (!stage.Owner())
-        ORV_THROW("Stage has no owner model.");
-    return *stage.Owner();
+    if (context.version == 0 || context.version != mContext.version)
+        mContext = context;
+    return Setup();
 }
-
-}  // namespace
 
 bool gReadSettingNumber(const std::string& text, double& value)
 {
@@ -153,6 +164,83 @@ double TSubStage::OptionalNumber(int entry, double fallback, double lo, double h
     return IsBlank(entry) ? fallback : NumberSetting(entry, lo, hi, reason);
 }
 
+double TSubStage::CheckedSetting(int entry, const TStageKey& key) const
+{
+    // A choice, and a value within its range, are taken without making the reason's text: Setup
+    // runs before every block of a chain without state.
+    if (key.kind == SETTING_CHOICE)
+        return CheckedSetting(entry, key, key.lo, key.hi, std::string());
+    if (key.kind == SETTING_INTEGER || key.kind == SETTING_NUMBER) {
+        if (key.fallback && IsBlank(entry))
+            return strtod(key.fallback, nullptr);
+        const double v = NumberSetting(entry);
+        const bool closed = key.kind == SETTING_INTEGER || key.bounds == BOUNDS_CLOSED;
+        const bool within = (key.bounds == BOUNDS_OPEN && !closed ? v > key.lo : v >= key.lo) &&
+                            (closed ? v <= key.hi : v < key.hi);
+        if (key.kind == SETTING_NUMBER && within)
+            return v;
+        if (within && v == std::trunc(v))
+            return double(int(v));
+    }
+    return CheckedSetting(entry, key, key.lo, key.hi, key.reason ? key.reason : "");
+}
+
+double TSubStage::CheckedSetting(int entry, const TStageKey& key, double lo, double hi,
+                                 const std::string& reason) const
+{
+    switch (key.kind) {
+    case SETTING_CHOICE: {
+        const int fallback =
+            key.fallback
+                ? FindNameIn(key.fallback, std::strlen(key.fallback), key.names, key.nameCount)
+                : -1;
+        return ChoiceSetting(entry, key.names, key.nameCount, fallback);
+    }
+    case SETTING_INTEGER:
+        if (key.fallback && IsBlank(entry))
+            return strtod(key.fallback, nullptr);
+        return IntegerSetting(entry, int(lo), int(hi), reason);
+    case SETTING_NUMBER: {
+        if (key.fallback && IsBlank(entry))
+            return strtod(key.fallback, nullptr);
+        if (key.bounds == BOUNDS_CLOSED)
+            return NumberSetting(entry, lo, hi, reason);
+        const double value = NumberSetting(entry);
+        const bool open = key.bounds == BOUNDS_OPEN;
+        if (!((open ? value > lo : value >= lo) && value < hi))
+            throw SettingText(entry) + (open ? " is not above " : " is not from ") +
+                gFormat("%g", lo) + (open ? " and below " : " to below ") + gFormat("%g", hi) +
+                (reason.empty() ? std::string() : " (" + reason + ")");
+        return value;
+    }
+    default:
+        return NumberSetting(entry);
+    }
+}
+
+std::string TSubStage::FileSetting(int entry, const TStageKey& key) const
+{
+    if (IsBlank(entry)) {
+        if (key.fallback)
+            return std::string();
+        throw StageName() + ": " + Name(entry) + " is absent" +
+            (key.reason ? std::string(": ") + key.reason : std::string());
+    }
+    const std::string& path = Value(entry);
+    if (!gIsReadableFile(path))
+        throw SettingText(entry) + " names no file that can be read";
+    return path;
+}
+
+std::string gSettingRow(const TStageKey& key)
+{
+    if (!key.range)
+        return std::string();
+    const std::string absent = key.absent ? key.absent : key.fallback ? key.fallback : "refused";
+    return std::string("| `") + key.name + "` | " + key.range + " |" +
+           (absent.empty() ? std::string() : " " + absent) + " |";
+}
+
 bool TSubStage::IsBlank(int entry) const
 {
     return Value(entry).find_first_not_of(TRIM_SET) == std::string::npos;
@@ -173,9 +261,11 @@ int TSubStage::ChoiceSetting(int entry, const char* const* names, int count, int
             return fallback;
         throw StageName() + ": " + Name(entry) + " is absent: it takes " + gNameList(names, count);
     }
-    std::string text = Value(entry);
-    strTrim(text);
-    const int index = FindName(text, names, count);
+    const std::string& text = Value(entry);
+    const std::size_t first = text.find_first_not_of(TRIM_SET);
+    const std::size_t length =
+        first == std::string::npos ? 0 : text.find_last_not_of(TRIM_SET) + 1 - first;
+    const int index = FindNameIn(text.data() + (length ? first : 0), length, names, count);
     if (index < 0)
         throw SettingText(entry) + " is not " + gNameList(names, count);
     return index;
@@ -234,54 +324,20 @@ bool TSubStage::ReadTable(int entry, const std::string& path, TTable& table,
 
 void TSubStage::RequireImpulseFits(long long bits, const std::string& what) const
 {
-    const int perBit = SamplesPerUI();
-    if (bits < 1 || perBit < 1 ||
-        double(bits) * double(perBit) <= double(MAX_IMPULSE_TAPS))
+    const double perBit = mContext.samplesPerBitRatio;
+    if (bits < 1 || !(perBit >= 1.0) ||
+        std::ceil(double(bits) * perBit) <= double(MAX_IMPULSE_TAPS))
         return;
-    const TAMIModel& owner = OwnerOf(*this);
     throw StageName() + ": " + what + " of " + std::to_string(bits) + " bits at " +
-        std::to_string(perBit) + " samples per bit (MDL_BIT_TIME " +
-        owner.Value(TAMIModel::ENTRY_BIT_TIME) + " over MDL_SAMP_INT " +
-        owner.Value(TAMIModel::ENTRY_SAMP_INT) + ") would be longer than " +
+        gFormat("%g", perBit) + " samples per bit (MDL_BIT_TIME " + mContext.bitTimeText +
+        " over MDL_SAMP_INT " + mContext.sampleIntervalText + ") would be longer than " +
         std::to_string(MAX_IMPULSE_TAPS) + " samples";
 }
 
-namespace {
-
-// A model timing text as a number; a text that is no number is thrown as it stands.
-double TimingValue(const std::string& text)
+void TSubStage::RequireSamplesPerBit(double least, const std::string& why) const
 {
-    double value = 0.0;
-    if (!gReadSettingNumber(text, value))
-        throw text;
-    return value;
-}
-
-}  // namespace
-
-double TSubStage::SampleInterval() const
-{
-    return TimingValue(OwnerOf(*this).Value(TAMIModel::ENTRY_SAMP_INT));
-}
-
-double TSubStage::BitTime() const
-{
-    return TimingValue(OwnerOf(*this).Value(TAMIModel::ENTRY_BIT_TIME));
-}
-
-int TSubStage::SamplesPerUI() const
-{
-    return gRatioToCount(BitTime() / SampleInterval());
-}
-
-int TSubStage::SamplesToUIs(int count) const
-{
-    return gRatioToCount(SampleInterval() * double(count) / BitTime());
-}
-
-int TSubStage::ModulationType() const
-{
-    return OwnerOf(*this).ModulationIndex();
+    if (!(mContext.samplesPerBitRatio >= least))
+        throw StageName() + ": " + mContext.ratioText + ": " + why;
 }
 
 void TSubStage::CurrentSettings(std::vector<std::string>& texts) const
@@ -289,30 +345,21 @@ void TSubStage::CurrentSettings(std::vector<std::string>& texts) const
     texts.clear();
     for (int i = 0; i < EntryCount(); ++i)
         texts.push_back(Value(i));
-    if (mOwner)
-        for (int entry : {TAMIModel::ENTRY_SAMP_INT, TAMIModel::ENTRY_BIT_TIME,
-                          TAMIModel::ENTRY_MOD_TYPE})
-            texts.push_back(mOwner->Value(entry));
+    texts.push_back(mContext.sampleIntervalText);
+    texts.push_back(mContext.bitTimeText);
+    texts.push_back(mContext.modulationText);
 }
 
 bool TSubStage::SameSettings() const
 {
-    if (!mHaveParsed)
-        return false;
-    const std::size_t owned = mOwner ? 3 : 0;
-    if (mParsedSettings.size() != std::size_t(EntryCount()) + owned)
+    if (!mHaveParsed || mParsedSettings.size() != std::size_t(EntryCount()) + 3)
         return false;
     for (int i = 0; i < EntryCount(); ++i)
         if (Value(i) != mParsedSettings[std::size_t(i)])
             return false;
-    if (mOwner) {
-        const std::string* owner = &mParsedSettings[std::size_t(EntryCount())];
-        if (mOwner->Value(TAMIModel::ENTRY_SAMP_INT) != owner[0] ||
-            mOwner->Value(TAMIModel::ENTRY_BIT_TIME) != owner[1] ||
-            mOwner->Value(TAMIModel::ENTRY_MOD_TYPE) != owner[2])
-            return false;
-    }
-    return true;
+    const std::string* timing = &mParsedSettings[std::size_t(EntryCount())];
+    return mContext.sampleIntervalText == timing[0] && mContext.bitTimeText == timing[1] &&
+           mContext.modulationText == timing[2];
 }
 
 void TSubStage::KeepSettings()

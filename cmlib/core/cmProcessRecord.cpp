@@ -37,6 +37,9 @@ cmProcessRecord& cmShared()
 }
 
 namespace {
+// The copy unloaded last frees the record.
+TRecordRelease<cmProcessRecord> gRelease __attribute__((init_priority(101))) = {
+    gRecord, kSymbol, &OrvaneProcessRecordV1};
 // At this copy's load, while the loader loads no other object: two copies never make a record
 // each.
 [[maybe_unused]] const bool gAdoptedAtLoad = (cmShared(), true);

@@ -4,8 +4,9 @@
 // Copies of the library loaded from other files (two models' libraries, a test library) use the
 // process's one simulator library: its load and state, the lock that lets one thread at a time
 // use it, and the reports and end-of-run work of the devices that the simulator holds, which
-// belong to whichever copy registered its devices. The copy loaded first makes the record (kept
-// until process exit); each later copy finds it, while the dynamic loader loads that copy (one
+// belong to whichever copy registered its devices. The copy loaded first makes the record, the
+// copy unloaded last frees it (the copy whose devices the simulator holds stays loaded with the
+// simulator); each later copy finds it, while the dynamic loader loads that copy (one
 // load at a time), through the exported function OrvaneProcessRecordV1 of a copy already loaded
 // (foundation/process/LoadedCopies.h), also of one loaded with RTLD_LOCAL (copies in another link-map namespace have a simulator
 // library of their own, and a record of their own). A program that links the library in shares

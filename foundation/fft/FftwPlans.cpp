@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -27,25 +28,38 @@ struct TPlanKey {
 };
 
 // The plans and their users of this copy of the library; every access under the lock. The table
-// is never destroyed: plans left at exit (users that outlive static destruction) are the
-// process's.
+// outlives this copy's other statics (the instances a host leaves open at exit drop their plans
+// while those are destroyed) and goes with the copy when no user is left; plans of users that
+// outlive the copy's statics are the process's.
 struct TPlanTable {
     std::mutex lock;
     std::map<TPlanKey, fftw_plan> plans;
     int users = 0;
 };
 
+std::atomic<TPlanTable*> gTable{nullptr};
+
 TPlanTable& Table()
 {
-    // Never destroyed (see above): the instances a host leaves open at exit drop their plans
-    // while this copy's statics are destroyed.
     static TPlanTable* table = [] {
         auto* t = new TPlanTable;
         gKeepForProcess(t);
+        gTable.store(t);
         return t;
     }();
     return *table;
 }
+
+// Made before every other static of this copy, so destroyed after them all.
+struct TTableRelease {
+    ~TTableRelease()
+    {
+        TPlanTable* t = gTable.exchange(nullptr);
+        if (t && t->users == 0)
+            delete t;
+    }
+};
+TTableRelease gTableRelease __attribute__((init_priority(101)));
 
 // FFTW's planner made thread-safe for the process by the copy that comes first, at its load: no
 // copy plans yet, and the loader runs no other copy's initialisers meanwhile. The object that

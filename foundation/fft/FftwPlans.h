@@ -3,7 +3,8 @@
 // transforms, and every transform in progress is a user; when the last one lets go, every plan
 // is destroyed; each copy of the library in a process keeps its own. FFTW's planner is not
 // thread-safe: the first copy loaded in the process makes it so for every planner of the process,
-// the host's and every copy's (fftw_make_planner_thread_safe, once, at that copy's load). FFTW's
+// the host's and every copy's (fftw_make_planner_thread_safe, at that copy's load; again at the
+// load of a copy after every copy was unloaded). FFTW's
 // other process-wide state (wisdom, cleanup, threads) is never touched: a host may use FFTW
 // itself. Plans are executed by FFTW's new-array functions, which any number of threads may call
 // at once on their own arrays.

@@ -6,6 +6,7 @@
 // exports the function's name; a new layout comes with a new name.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace ORV {
@@ -18,6 +19,11 @@ typedef void* (*TRecordFn)(void);
 // null when there is none. own is this copy's function, which is passed over. Loads nothing and
 // runs no constructor. Copies in another namespace have libraries, and so records, of their own.
 void* gRecordOfLoadedCopy(const char* symbol, TRecordFn own, bool (*accept)(const void* record));
+
+// Whether another copy loaded in this link-map namespace holds record (its function named
+// symbol gives it). Looks through the loader's maps of the objects and takes no reference on
+// them, so it serves while this copy is unloaded and at the end of the process.
+bool gLoadedCopyHolds(const char* symbol, TRecordFn own, const void* record);
 
 // Marks an object as kept for the life of the process (for the leak checker of a sanitizer
 // build: not a leak): a record, which a copy unloaded first leaves to the others and whose state
@@ -32,8 +38,8 @@ bool gRecordFits(const void* record)
     return r->magic == Magic && r->size == sizeof(TRecord);
 }
 
-// The record of a copy already loaded, else a new one (kept until process exit) with its magic
-// and size set and the rest set by init.
+// The record of a copy already loaded, else a new one with its magic and size set and the rest
+// set by init, which the copy unloaded last frees (TRecordRelease).
 template <class TRecord, uint32_t Magic>
 TRecord* gAdoptRecord(const char* symbol, TRecordFn own, void (*init)(TRecord&))
 {
@@ -47,5 +53,23 @@ TRecord* gAdoptRecord(const char* symbol, TRecordFn own, void (*init)(TRecord&))
     }
     return r;
 }
+
+// Frees the record this copy holds (held, then null) when the copy is unloaded, unless another
+// copy still loaded holds it: the copy unloaded last frees it, and a process that loads and
+// unloads the library again and again keeps no record of the copies gone. Defined once per
+// record at namespace scope with init_priority(101): made before every other static of the copy,
+// it is destroyed after them all, once nothing of the copy uses the record.
+template <class TRecord>
+struct TRecordRelease {
+    std::atomic<TRecord*>& held;
+    const char* symbol;
+    TRecordFn own;
+    ~TRecordRelease()
+    {
+        TRecord* r = held.exchange(nullptr);
+        if (r && !gLoadedCopyHolds(symbol, own, r))
+            delete r;
+    }
+};
 
 }  // namespace ORV

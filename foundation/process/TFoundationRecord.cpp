@@ -35,6 +35,9 @@ TFoundationRecord& gFoundationRecord()
 }
 
 namespace {
+// The copy unloaded last frees the record.
+TRecordRelease<TFoundationRecord> gRelease __attribute__((init_priority(101))) = {
+    gRecord, "OrvaneFoundationRecordV1", &OrvaneFoundationRecordV1};
 // At this copy's load, while the loader runs no other copy's initialisers.
 [[maybe_unused]] const bool gAdoptedAtLoad = (gFoundationRecord(), true);
 }  // namespace

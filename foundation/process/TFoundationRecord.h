@@ -1,6 +1,6 @@
 // The record that the copies of this library in a process share in both builds: the guards of the
 // process-wide state of GSL and FFTW, which every copy links from the same shared libraries. The
-// copy loaded first makes it (kept until process exit); each later copy finds it at its own load
+// copy loaded first makes it (the copy unloaded last frees it); each later copy finds it at its own load
 // (foundation/process/LoadedCopies.h) through the exported function OrvaneFoundationRecordV1,
 // which every copy exports with the record it uses. The dynamic loader runs the load-time
 // initialisers of the copies one at a time, also when threads load them at once, so two copies

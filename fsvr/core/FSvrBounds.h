@@ -10,9 +10,8 @@
 namespace ORV {
 
 // Conductors of one cross-section (signal, return and floating conductors; a stack-up's pair
-// makes two). A board's coupled group is a victim and its nearest aggressors, or a bus; the static
-// solver's time and memory grow faster than the square of the count (a 32-trace stack-up to
-// 20 GHz takes some 40 minutes on two threads and 1.5 GB).
+// makes two). A board's coupled group is a victim and its nearest aggressors, or a bus; what a
+// solve costs by the count: docs/field-solver.md, the static solver's cost.
 constexpr int32_t FSVR_MAX_CONDUCTORS = 32;
 // Dielectric and metal layers of one stack (a stack-up's layers, a solver input's ILD and ILM
 // lines): the thickest boards have about a hundred.

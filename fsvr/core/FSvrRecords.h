@@ -38,6 +38,9 @@ constexpr int32_t FSVR_SIDE_OPEN = 2;      // natural condition; any value but 1
 // Output forms (FSvrSettings::outputForm and the kind argument of TFSvrBase::Solve).
 constexpr int32_t FSVR_FORM_RLGC = 2;
 constexpr int32_t FSVR_FORM_TABLE = 3;
+// The static solver's kind for an inductance alone: R and L of each excitation's first filament
+// system, without refinement (L within 0.5% of kind 0's, R not resolved), at a tenth of its cost.
+constexpr int32_t FSVR_SOLVE_FIRST_SYSTEM = 4;
 
 // The settings of a solve. fsvrInitSettings gives the defaults listed; the input language sets
 // the fields named by a key. The fields after inductRegridFac are never set by the input.

@@ -27,7 +27,8 @@ public:
     // Not called by the system; 0 or DELETE_CONDUCTOR_ERR.
     virtual int32_t Relay(intptr_t a, intptr_t b, intptr_t c) = 0;
     // Fills its matrices of result (rows 0 to result->n - 1). outputForm: FSVR_FORM_RLGC or
-    // FSVR_FORM_TABLE from the engine; the static solver's kind 0 fills R and L.
+    // FSVR_FORM_TABLE from the engine; the static solver's kind 0 fills R and L, its kind
+    // FSVR_SOLVE_FIRST_SYSTEM the same from the first filament systems.
     virtual int32_t Solve(FSvrRlgc* result, int32_t outputForm) = 0;
 };
 

@@ -204,13 +204,15 @@ void TORVFSvr::TearDown()
     mStatic = mFinite = nullptr;
 }
 
-bool TORVFSvr::ReadInput(const TFSvrInputFile& input, std::vector<std::string>& lines)
+bool TORVFSvr::ReadInput(const TFSvrInputFile& input, int32_t form, std::vector<std::string>& lines)
 {
     lines.clear();
     const std::string& path = input.Path();
     if (fsvrIsStackupPath(path)) {
         TStackup stackup(path, input.Text());
-        if (stackup.WriteSolverInput(lines)) return true;
+        if (stackup.WriteSolverInput(lines) && (form != FSVR_FORM_TABLE || stackup.CheckDispersion()))
+            return true;
+        lines.clear();
         if (stackup.ErrorLine() > 0)
             fsvrMessage("\nStack-up %s, line %ld: %s\n", path.c_str(), stackup.ErrorLine(), stackup.Error().c_str());
         else
@@ -353,7 +355,7 @@ bool TORVFSvr::SolveFile(TFSvrInputFile& input, int32_t form, const char* modelN
     gGuarded([&] {
         std::vector<std::string> lines;
         try {
-            ok = mSetupCode == 0 && ReadInput(input, lines) && ParseAndSolve(lines, form) == 0 &&
+            ok = mSetupCode == 0 && ReadInput(input, form, lines) && ParseAndSolve(lines, form) == 0 &&
                  (outputPath.empty() ? FormatModel(mRoot->fsvrRes, modelName, form, model)
                                      : WriteModelFile(mRoot->fsvrRes, modelName, form, outputPath));
         } catch (const FSvrInputError& e) {

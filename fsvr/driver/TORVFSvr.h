@@ -61,7 +61,9 @@ public:
     int32_t SetupCode() const { return mSetupCode; }
 
 private:
-    bool ReadInput(const TFSvrInputFile& input, std::vector<std::string>& lines);
+    // The input's lines: a stack-up's solver input (for a table model form, its loss tangents
+    // checked against the sweep's dielectric model first), or the file's trimmed lines.
+    bool ReadInput(const TFSvrInputFile& input, int32_t form, std::vector<std::string>& lines);
     int32_t HandOver();
     void TearDown();
 

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/core/FSvrMessage.h"
@@ -18,6 +19,19 @@ constexpr double kHighCorner = 1e16;                   // Hz
 // The averages of the last point 0, reused by the later points of a sweep.
 double gAverageEr = 0.0;
 double gAverageTand = 0.0;
+
+// M = log10 |r| and P = arg r of the ratio r = (w2 + jw) / (w1 + jw) at f.
+void cornerRatio(double f, double* magnitude, double* phase)
+{
+    const double w = 2.0 * kPi * f;
+    const double w1 = 2.0 * kPi * kLowCorner;
+    const double w2 = 2.0 * kPi * kHighCorner;
+    const double den = w1 * w1 + w * w;
+    const double re = (w2 * w1 + w * w) / den;
+    const double im = (w1 * w - w2 * w) / den;
+    *magnitude = std::log10(std::hypot(re, im));
+    *phase = std::atan2(im, re);
+}
 
 int32_t inputError(const char* what)
 {
@@ -64,20 +78,23 @@ int32_t fsvrDielectricModel(int32_t point, int32_t n, double** L, double** C, do
     if (tAvg) *tAvg = t;
     const double ln10 = std::log(10.0);
     const double slope = e * t * ln10 * 2.0 / kPi;
-    const double w = 2.0 * kPi * f;
-    const double w1 = 2.0 * kPi * kLowCorner;
-    const double w2 = 2.0 * kPi * kHighCorner;
-    const double den = w1 * w1 + w * w;
-    const double re = (w2 * w1 + w * w) / den;
-    const double im = (w1 * w - w2 * w) / den;
-    const double magnitude = std::log10(std::hypot(re, im));
-    const double phase = std::atan2(im, re);
+    double magnitude = 0.0, phase = 0.0;
+    cornerRatio(f, &magnitude, &phase);
     const double real = e - (16.0 - std::log10(fRef)) * slope + slope * magnitude;
     const double imag = -(phase / ln10) * slope;
     if (eReal) *eReal = real;
     if (eImag) *eImag = imag;
     if (std::getenv("ORV_GCMODEL")) fsvrMessage("\t \t %e \t %f\n", real, imag);
     return 0;
+}
+
+double fsvrDielectricTandLimit(double fTop, double fRef)
+{
+    double magnitude = 0.0, phase = 0.0;
+    cornerRatio(fTop, &magnitude, &phase);
+    // e'(f) = e (1 - t (2 ln 10 / pi) D(f)) with D(f) = 16 - log10 fRef - M(f), which grows with f.
+    const double drop = (16.0 - std::log10(fRef) - magnitude) * std::log(10.0) * 2.0 / kPi;
+    return drop > 0.0 ? 1.0 / drop : std::numeric_limits<double>::infinity();
 }
 
 }  // namespace ORV

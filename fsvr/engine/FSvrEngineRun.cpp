@@ -9,6 +9,7 @@
 #include "fsvr/core/FSvrMessage.h"
 #include "fsvr/core/FSvrRecordOps.h"
 #include "fsvr/core/TFSvrBase.h"
+#include "fsvr/engine/FSvrInductanceCurve.h"
 #include "fsvr/engine/FSvrSweeps.h"
 #include "fsvr/engine/FSvrLowerInverse.h"
 
@@ -201,6 +202,16 @@ void copyRows(double** from, double** to, int32_t n)
     for (int32_t i = 0; i < n; ++i) std::copy(from[i], from[i] + n, to[i]);
 }
 
+// n rows of n doubles, released with the run.
+struct RunRows {
+    double** rows = nullptr;
+    int32_t n = 0;
+    ~RunRows()
+    {
+        if (rows) fsvrFreeRows(n, rows);
+    }
+};
+
 }  // namespace
 
 int32_t fsvrEngineRun(const FSvrSettings* /*settings*/, int32_t outputForm)
@@ -223,13 +234,19 @@ int32_t fsvrEngineRun(const FSvrSettings* /*settings*/, int32_t outputForm)
     if (int32_t code = finite ? finite->Solve(sets.low, outputForm) : 0) return code;
     if (int32_t code = statics->Solve(sets.low, 0)) return code;
 
-    const double w = std::max(s->fStop, kMinHighFrequency);
+    const double w = fsvrHighFrequency(s->fStop);
     s->fStart = s->fStop = w;
+    // The static solver's own L at w, before the external inductance takes the high set's place.
+    RunRows staticL;
+    if (fsvrNewRows(n, &staticL.rows)) return FSvrCode::MEMORY;
+    staticL.n = n;
     if (ActiveSolverIndex == FSVR_STATIC_SOLVER) {
         if (statics->Solve(sets.high, outputForm)) return FSvrCode::ERRX;
+        copyRows(sets.high->L, staticL.rows, n);
     } else {
         if (int32_t code = finite->Solve(sets.high, outputForm)) return code;
         if (int32_t code = statics->Solve(sets.high, 0)) return code;
+        copyRows(sets.high->L, staticL.rows, n);
         const FSvrStack* stack = root->stackIn;
         int32_t code = 0;
         if (homogeneous(stack)) {
@@ -263,12 +280,18 @@ int32_t fsvrEngineRun(const FSvrSettings* /*settings*/, int32_t outputForm)
         if (code == 0) sets.low = sets.high = nullptr;  // the result record owns them
         return code;
     }
-    if (outputForm == FSVR_FORM_TABLE)
-        return s->gcTlModel == 1
-                   ? fsvrGcTlSweep(kLowFrequency, b, sets.low, w, sets.high, &between.solves)
-                   : fsvrPlainSweep(kLowFrequency, b, sets.low, w, sets.high, &between.solves);
-    return FSvrCode::UNKNOWN_OUTREQCODE;
+    if (outputForm != FSVR_FORM_TABLE) return FSvrCode::UNKNOWN_OUTREQCODE;
+    FSvrLCurve inductance;
+    if (int32_t code = fsvrInductanceCurve(ActiveSolverIndex != FSVR_STATIC_SOLVER ? statics : nullptr, s,
+                                           kLowFrequency, sets.low, between.solves, w, sets.high,
+                                           staticL.rows, &inductance))
+        return code;
+    return s->gcTlModel == 1
+               ? fsvrGcTlSweep(kLowFrequency, b, sets.low, w, sets.high, &between.solves, &inductance)
+               : fsvrPlainSweep(kLowFrequency, b, sets.low, w, sets.high, &between.solves, &inductance);
 }
+
+double fsvrHighFrequency(double stop) { return std::max(stop, kMinHighFrequency); }
 
 int32_t fsvrTwoPointResult(double w, FSvrRlgc* low, FSvrRlgc* high)
 {

@@ -15,10 +15,10 @@ namespace ORV {
 // unless ORV_KEEP_TEMPORARY_FILES exists. The engine's code (0: the result record is filled).
 int32_t fsvrPrepareRun();
 
-// Overlap test over every pair of the data root's conductors (metres, compared as micrometres):
-// two conductors overlap when their open x ranges and their open z ranges both intersect, so
-// containment, duplicates and crossings overlap and touching edges do not. Pairs with a "HORIZ"
-// or "POLY..." conductor are not compared. -1 on the first overlap (its list positions through
+// Overlap test over every pair of the data root's conductors: two conductors overlap when their
+// outlines (fsvrConductorOutline) share area beyond round-off, so containment, duplicates and
+// crossings overlap and outlines that touch do not. Pairs with a "HORIZ" or "POLY..." conductor
+// are not compared. -1 on the first overlap (its list positions through
 // first and second when given), 0 otherwise.
 int32_t fsvrCheckOverlap(const FSvrData* root, int32_t* first = nullptr, int32_t* second = nullptr);
 
@@ -26,10 +26,14 @@ int32_t fsvrCheckOverlap(const FSvrData* root, int32_t* first = nullptr, int32_t
 // does not exist is passed over). Nothing happens without a run folder.
 void fsvrRemoveRunFiles(const FSvrData* root);
 
+// The high frequency of a run: the stop frequency, raised to 1e9 Hz; the table's last point.
+double fsvrHighFrequency(double stop);
+
 // Solves at 1 Hz (low set) and at the stop frequency raised to 1e9 Hz (high set), derives the
 // external inductance from the capacitance (of the low solve for a homogeneous stack with a top
 // plane, else of a solve in vacuum), and fills the data root's result record by output form:
-// FSVR_FORM_RLGC two points (fsvrTwoPointResult), FSVR_FORM_TABLE a sweep. Codes: EMPTY_COND,
+// FSVR_FORM_RLGC two points (fsvrTwoPointResult), FSVR_FORM_TABLE a sweep whose L follows the
+// static solver's at the table's frequencies (fsvrInductanceCurve). Codes: EMPTY_COND,
 // CONDIDX_SKIP (the line count), MEMORY, a solver's code, RLGCMAT_SPACE_ERR (a zero capacitance
 // row), TLINE_ERR (a singular capacitance matrix), UNKNOWN_OUTREQCODE, a sweep's code. On failure
 // the result record is left as it was and the data root's stack is the driver's again.

@@ -18,6 +18,12 @@ namespace ORV {
 int32_t fsvrDielectricModel(int32_t point, int32_t n, double** L, double** C, double** G, double f,
                             double fRef, double* eAvg, double* tAvg, double* eReal, double* eImag);
 
+// The model is the wideband Debye model of Djordjevic and Sarkar: a constant loss tangent t over
+// its band, with a real part that falls with frequency, e'(f) = e (1 - t (2 / pi) ln(f / fRef))
+// between the corners. The largest t for which e' (and so C) stays above 0 at every frequency up
+// to fTop (Hz): about pi / (2 ln(fTop / fRef)); infinite when e' does not fall below e up to fTop.
+double fsvrDielectricTandLimit(double fTop, double fRef);
+
 // The roughness factor (>= 1) of the conductor loss at f by the model version of gc: 1 and 11
 // Hammerstad-Jensen (evaluated at gc->evalFreq when above 0, at the band-average frequency over 0
 // to fMax when it lies in (-1.999, 0], else at f), 2 and 21 spherical nodules, 3 the closed-form

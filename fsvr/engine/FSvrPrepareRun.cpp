@@ -8,6 +8,7 @@
 #include "foundation/StrUtil.h"
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/core/FSvrMessage.h"
+#include "fsvr/core/FSvrOutline.h"
 #include "fsvr/core/TFSvrBase.h"
 #include "fsvr/engine/FSvrEngineRun.h"
 
@@ -25,25 +26,15 @@ bool skipsOverlapCheck(const FSvrConductor* c)
     return std::strcmp(c->shape, "HORIZ") == 0 || std::strncmp(c->shape, "POLY", 4) == 0;
 }
 
-// Whether the open intervals (a1, a2) and (b1, b2) meet; ends that agree to round-off touch.
-bool openOverlap(double a1, double a2, double b1, double b2)
-{
-    const double tolerance =
-        1e-9 * std::max({std::fabs(a1), std::fabs(a2), std::fabs(b1), std::fabs(b2), 1.0});
-    return a1 < b2 - tolerance && b1 < a2 - tolerance;
-}
-
+// Whether the outlines share area beyond round-off (1e-9 of their largest coordinate, at least
+// of a micrometre); outlines that touch do not overlap.
 bool overlap(const FSvrConductor* a, const FSvrConductor* b)
 {
-    const double um = 1e6;
-    const double ax1 = a->x1 * um, ax2 = (a->x1 + a->width) * um;
-    const double az1 = a->z1 * um, az2 = (a->z1 + a->thickness) * um;
-    const double bx1 = b->x1 * um, bx2 = (b->x1 + b->width) * um;
-    const double bz1 = b->z1 * um, bz2 = (b->z1 + b->thickness) * um;
-    return openOverlap(std::min(ax1, ax2), std::max(ax1, ax2), std::min(bx1, bx2),
-                       std::max(bx1, bx2)) &&
-           openOverlap(std::min(az1, az2), std::max(az1, az2), std::min(bz1, bz2),
-                       std::max(bz1, bz2));
+    const FSvrOutline oa = fsvrConductorOutline(*a), ob = fsvrConductorOutline(*b);
+    double largest = 1e-6;
+    for (const FSvrOutline* o : {&oa, &ob})
+        for (int k = 0; k < 4; ++k) largest = std::max({largest, std::fabs(o->x[k]), std::fabs(o->z[k])});
+    return fsvrOutlineClearance(oa, ob) < -1e-9 * largest;
 }
 
 }  // namespace

@@ -10,12 +10,11 @@
 #include "fsvr/core/FSvrRecordOps.h"
 #include "fsvr/core/TFSvrBase.h"
 #include "fsvr/engine/FSvrFrequencyModels.h"
+#include "fsvr/engine/FSvrInductanceCurve.h"
 
 namespace ORV {
 
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 // The points of a sweep, made whole before the result record takes them.
 struct SweepPoints {
@@ -73,7 +72,25 @@ double sweepR(int32_t i, int32_t j, double f, double fLow, const FSvrRlgc* low,
     return i == j ? std::max(r, low->R[i][j]) : r;
 }
 
+// The curve the sweep takes: the one given, else (into own) the low and the high solve's and those
+// between.
+int32_t curveOf(const FSvrLCurve* given, double fLow, const FSvrRlgc* low, const FSvrRSolves* between,
+                double w, const FSvrRlgc* high, FSvrLCurve& own)
+{
+    if (given) return 0;
+    return fsvrInductanceCurve(nullptr, nullptr, fLow, low, between ? *between : FSvrRSolves{}, w, high,
+                               nullptr, &own);
+}
+
 }  // namespace
+
+double fsvrKnotValue(double f, double f0, double v0, double f1, double v1)
+{
+    if (!(f1 > f0) || f == f1) return v1;
+    const double x = std::log(f / f0) / std::log(f1 / f0);
+    if (v0 > 0.0 && v1 > 0.0) return v0 * std::pow(v1 / v0, x);
+    return v0 + (v1 - v0) * x;
+}
 
 double fsvrInterpolatedR(int32_t i, int32_t j, double f, double fLow, const FSvrRlgc* low,
                          const FSvrRSolves& between, double w, const FSvrRlgc* high)
@@ -90,11 +107,7 @@ double fsvrInterpolatedR(int32_t i, int32_t j, double f, double fLow, const FSvr
     if (!(f < w)) return knotR(count - 1);
     std::size_t k = 1;
     while (k + 1 < count && knotF(k) < f) ++k;
-    const double f0 = knotF(k - 1), f1 = knotF(k), r0 = knotR(k - 1), r1 = knotR(k);
-    if (!(f1 > f0) || f == f1) return r1;
-    const double x = std::log(f / f0) / std::log(f1 / f0);
-    if (r0 > 0.0 && r1 > 0.0) return r0 * std::pow(r1 / r0, x);
-    return r0 + (r1 - r0) * x;
+    return fsvrKnotValue(f, knotF(k - 1), knotR(k - 1), knotF(k), knotR(k));
 }
 
 std::vector<double> fsvrSweepFrequencies(FSvrSettings* settings, int32_t N, double b, double w)
@@ -118,23 +131,25 @@ std::vector<double> fsvrSweepFrequencies(FSvrSettings* settings, int32_t N, doub
 }
 
 int32_t fsvrPlainSweep(double fLow, double b, const FSvrRlgc* low, double w, const FSvrRlgc* high,
-                       const FSvrRSolves* between)
+                       const FSvrRSolves* between, const FSvrLCurve* inductance)
 {
     if (!sFSvrDat || !sFSvrDat->settings || !low) return FSvrCode::TLINE_ERR;
     const int32_t n = low->n;
     if (!usable(low, n) || !usable(high, n)) return FSvrCode::RLGCMAT_SPACE_ERR;
     FSvrSettings* s = sFSvrDat->settings;
+    FSvrLCurve own;
+    if (int32_t code = curveOf(inductance, fLow, low, between, w, high, own)) return code;
+    const FSvrLCurve& curve = inductance ? *inductance : own;
     SweepPoints sweep;
     sweep.freqs = fsvrSweepFrequencies(s, s->points < 2 ? 30 : s->points, b, w);
     if (int32_t code = sweep.make(n)) return code;
     for (std::size_t k = 0; k < sweep.freqs.size(); ++k) {
         const double f = sweep.freqs[k];
-        const double lowScale = std::sqrt(fLow / f);
         FSvrRlgc* p = sweep.sets[k];
         for (int32_t i = 0; i < n; ++i) {
             for (int32_t j = 0; j < n; ++j) {
                 p->R[i][j] = sweepR(i, j, f, fLow, low, between, w, high, 1.0);
-                p->L[i][j] = high->L[i][j] + (low->L[i][j] - high->L[i][j]) * lowScale;
+                p->L[i][j] = high->L[i][j] + curve.Excess(i, j, f);
                 p->C[i][j] = high->C[i][j];
                 p->G[i][j] = low->G[i][j];
             }
@@ -144,27 +159,28 @@ int32_t fsvrPlainSweep(double fLow, double b, const FSvrRlgc* low, double w, con
 }
 
 int32_t fsvrGcTlSweep(double fLow, double b, const FSvrRlgc* low, double w, const FSvrRlgc* high,
-                      const FSvrRSolves* between)
+                      const FSvrRSolves* between, const FSvrLCurve* inductance)
 {
     if (!sFSvrDat || !sFSvrDat->settings || !low) return FSvrCode::TLINE_ERR;
     const FSvrGcModel& gc = sFSvrDat->gc;
     const int32_t version = gc.version;
     if (version == 1 || version == 3) return FSvrCode::MKL_ONLY_MODE;
-    const bool surfaceInductance = version == 0 || version == 2;
-    if (!surfaceInductance && version != 11 && version != 21) {
+    if (version != 0 && version != 2 && version != 11 && version != 21) {
         fsvrMessage("GC-TL Model version unknown\n");
         return FSvrCode::RLGC_INPUT;
     }
     const int32_t n = low->n;
     if (!usable(low, n) || !usable(high, n)) return FSvrCode::RLGCMAT_SPACE_ERR;
     FSvrSettings* s = sFSvrDat->settings;
+    FSvrLCurve own;
+    if (int32_t code = curveOf(inductance, fLow, low, between, w, high, own)) return code;
+    const FSvrLCurve& curve = inductance ? *inductance : own;
     SweepPoints sweep;
     sweep.freqs = fsvrSweepFrequencies(s, std::max(s->points, 1), b, w);
     if (int32_t code = sweep.make(n)) return code;
-    const double rootW = std::sqrt(w);
+    std::vector<double> internal;
     for (std::size_t k = 0; k < sweep.freqs.size(); ++k) {
         const double f = sweep.freqs[k];
-        const double rootF = std::sqrt(f);
         const double E = fsvrRoughnessFactor(f, &gc, s->fStop);
         double eEff = 0.0, tand = 0.0, eReal = 0.0, eImag = 0.0;
         if (int32_t code = fsvrDielectricModel(static_cast<int32_t>(k), n, high->L, high->C, low->G,
@@ -174,15 +190,19 @@ int32_t fsvrGcTlSweep(double fLow, double b, const FSvrRlgc* low, double w, cons
             fsvrMessage("Input error in evaluating GC TLine model\n");
             return FSvrCode::RLGC_INPUT;
         }
-        const double lowScale = std::sqrt(fLow / f);
         FSvrRlgc* p = sweep.sets[k];
+        // The rough surface's internal inductance is E times the smooth one's (p->R holds the
+        // smooth R until the rough one replaces it).
+        internal.assign(static_cast<std::size_t>(n) * n, 0.0);
+        if (E != 1.0) {
+            for (int32_t i = 0; i < n; ++i)
+                for (int32_t j = 0; j < n; ++j) p->R[i][j] = sweepR(i, j, f, fLow, low, between, w, high, 1.0);
+            if (int32_t code = fsvrInternalInductance(p->R, low->R, n, f, &internal)) return code;
+        }
         for (int32_t i = 0; i < n; ++i) {
             for (int32_t j = 0; j < n; ++j) {
-                const double rs = high->R[i][j] / rootW;
                 p->R[i][j] = sweepR(i, j, f, fLow, low, between, w, high, E);
-                p->L[i][j] = surfaceInductance
-                                 ? E * rs * 1e9 / (kTwoPi * rootF) + high->L[i][j]
-                                 : high->L[i][j] + E * (low->L[i][j] - high->L[i][j]) * lowScale;
+                p->L[i][j] = high->L[i][j] + curve.Excess(i, j, f) + (E - 1.0) * internal[i * n + j];
                 p->C[i][j] = eReal * high->C[i][j] / eEff;
                 p->G[i][j] = std::fabs(tand) < 1e-20 ? 0.0 : eImag * low->G[i][j] / (eEff * tand);
             }

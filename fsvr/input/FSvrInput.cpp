@@ -321,6 +321,7 @@ Piece valueAfterEquals(const Line& line, const std::string& key)
 void applyGcModel(const Body& lines, FSvrInputRecords& r)
 {
     FSvrGcModel& gc = r.root->gc;
+    if (r.origins) r.origins->gcModel = originOf(lines[0]);
     bool seen[FSVR_LINE_KEY_COUNT] = {};
     for (std::size_t i = lines.size(); i-- > 1;) {
         const Line& line = lines[i];
@@ -452,7 +453,13 @@ void applySection(int section, const Body& lines, FSvrInputRecords& r)
     case FSVR_SEC_ANALYSIS: applyAnalysis(lines, r); break;
     case FSVR_SEC_SOLUTIONSETTING: applySolutionSetting(lines, r); break;
     case FSVR_SEC_MODE: r.settings->mode = sectionInteger(lines[0]); break;
-    case FSVR_SEC_GCTLMODELA: r.settings->gcTlModel = sectionInteger(lines[0]); break;
+    case FSVR_SEC_GCTLMODELA:
+        r.settings->gcTlModel = sectionInteger(lines[0]);
+        if (r.origins) {
+            r.origins->gcTlModel = originOf(lines[0]);
+            r.origins->gcTlModel.fields.emplace_back("GCTLMODELA", valueOf(lines[0]).raw);
+        }
+        break;
     default: break;  // ZERONEGATIVERES and END
     }
 }

@@ -53,6 +53,8 @@ struct FSvrInputOrigins {
     FSvrInputOrigin top, substrate, back;     // the planes' lines
     std::vector<FSvrInputOrigin> conductors;  // by conductor, in list order
     std::vector<FSvrInputOrigin> roughness;   // the GCMODEL lines applied, one field each
+    FSvrInputOrigin gcModel;                  // the GCMODEL section's opening line
+    FSvrInputOrigin gcTlModel;                // the GCTLMODELA line, its value as field "GCTLMODELA"
     std::string unit;                         // the LINEARUNITS word
 };
 
@@ -79,7 +81,11 @@ void fsvrApplyInput(const std::vector<std::string>& lines, FSvrInputRecords& rec
 // the line, the field and the value as written. Layers have a thickness and a permittivity and
 // loss tangent in range; planes a thickness and a conductivity; conductors a width, a thickness, a
 // top width of at least 0 and a conductivity; the roughness lengths and conductivity are in range;
-// and every coordinate lies within FSVR_MAX_EXTENT_RATIO times the smallest feature of the origin.
+// every coordinate lies within FSVR_MAX_EXTENT_RATIO times the smallest feature of the origin; the
+// conductors lie apart from each other and from the planes by their outlines (fsvrContactFault);
+// GCTLMODELA is 0 or 1, and with 1 and a table form (the settings' output form) the GCMODEL
+// section gives REFFREQ, a version the sweep takes with the values it reads, and every layer's
+// loss tangent lies below the wideband dielectric model's limit at the table's last frequency.
 // Records without an origin are named by their place ("layer 3", "conductor 2").
 void fsvrCheckInput(const FSvrInputRecords& records);
 

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
+#include "fsvr/core/FSvrOutline.h"
+#include "fsvr/engine/FSvrEngineRun.h"
+#include "fsvr/engine/FSvrFrequencyModels.h"
 #include "fsvr/input/FSvrInput.h"
 
 namespace ORV {
@@ -117,6 +121,124 @@ std::vector<FSvrExtentItem> extentItems(const FSvrInputRecords& r, double uf)
     return items;
 }
 
+// Every conductor apart from every other and from the planes (fsvrContactFault), in input units.
+void checkContacts(const FSvrInputRecords& r, double uf)
+{
+    const FSvrInputOrigins* o = r.origins;
+    const FSvrStack* stack = r.stack;
+    std::vector<FSvrContactPiece> pieces;
+    for (std::size_t k = 0; k < r.conductors->size(); ++k) {
+        const FSvrConductor& c = *(*r.conductors)[k];
+        const FSvrInputOrigin* origin = at(o ? &o->conductors : nullptr, k);
+        FSvrOutline outline = fsvrConductorOutline(c);
+        for (int i = 0; i < 4; ++i) {
+            outline.x[i] /= uf;
+            outline.z[i] /= uf;
+        }
+        pieces.push_back({outline, c.signal > 0, nameOf(origin, "conductor " + toText(k + 1)), lineOf(origin)});
+    }
+    double height = 0.0;
+    for (int16_t k = 0; k < stack->layerCount; ++k) height += stack->layers[k].thickness / uf;
+    FSvrContactPlane below, above;
+    if (stack->back || stack->substrate) {
+        const FSvrInputOrigin* origin = stack->back ? (o ? &o->back : nullptr) : (o ? &o->substrate : nullptr);
+        below = {true, 0.0, nameOf(origin, stack->back ? "the back plane" : "the substrate"), lineOf(origin)};
+    }
+    if (stack->top) above = {true, height, nameOf(o ? &o->top : nullptr, "the top plane"), lineOf(o ? &o->top : nullptr)};
+    std::size_t k = 0;
+    const std::string why = fsvrContactFault(pieces, below, above, height, o && !o->unit.empty() ? o->unit : "M", &k);
+    if (!why.empty()) refuse(at(o ? &o->conductors : nullptr, k), "conductor " + toText(k + 1), why);
+}
+
+// The line of the GCMODEL section that gives the key, or null.
+const FSvrInputOrigin* roughnessLine(const FSvrInputOrigins& o, const std::string& key)
+{
+    for (const FSvrInputOrigin& g : o.roughness)
+        if (!g.fields.empty() && g.fields.front().first == key) return &g;
+    return nullptr;
+}
+
+// The roughness model versions the table's sweep takes, and the GCMODEL keys each reads.
+const struct {
+    int32_t version;
+    const char* name;
+    std::vector<const char*> reads;
+} kRoughnessVersions[] = {{0, "no roughness", {}},
+                          {2, "spherical nodules", {"SIGMA", "PH", "PW"}},
+                          {21, "spherical nodules", {"SIGMA", "PH", "PW"}},
+                          {11, "Hammerstad-Jensen", {"SIGMA", "SRMS"}}};
+// "SIGMA=, PH= and PW="
+std::string keyList(const std::vector<const char*>& keys)
+{
+    std::string text;
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        text += (k == 0 ? "" : k + 1 == keys.size() ? " and " : ", ") + std::string(keys[k]) + "=";
+    return text;
+}
+
+const char* const kVersionList = "0 (no roughness), 2 and 21 (spherical nodules), 11 (Hammerstad-Jensen)";
+
+// GCTLMODELA 0 or 1; with 1 and a table asked for, a GCMODEL section whose version the sweep
+// takes, with every value that version reads, and loss tangents for which the wideband
+// dielectric model keeps C above 0 up to the table's last frequency.
+void checkSweepModels(const FSvrInputRecords& r)
+{
+    const FSvrInputOrigins* o = r.origins;
+    const FSvrSettings* s = r.settings;
+    if (!o || !s) return;
+    const FSvrInputOrigin* switchLine = o->gcTlModel.line > 0 ? &o->gcTlModel : nullptr;
+    if (s->gcTlModel != 0 && s->gcTlModel != 1)
+        refuse(switchLine, "GCTLMODELA",
+               written(switchLine, "GCTLMODELA") +
+                   " is neither 0 (the plain sweep) nor 1 (the sweep with conductor roughness and the "
+                   "wideband dielectric model)");
+    if (s->gcTlModel != 1 || s->outputForm != FSVR_FORM_TABLE) return;
+    const FSvrInputOrigin* section = o->gcModel.line > 0 ? &o->gcModel : nullptr;
+    if (!section)
+        refuse(switchLine, "GCTLMODELA",
+               "GCTLMODELA 1 sweeps the table with the conductor roughness and the wideband dielectric "
+               "model that a GCMODEL section sets, and the input has none: give one with REFFREQ= "
+               "and VER=, or GCTLMODELA 0");
+    // Without VER= the sweep takes version 0 (no roughness): then no roughness value may be given.
+    const FSvrInputOrigin* ver = roughnessLine(*o, "VER");
+    for (const char* key : {"SIGMA", "PH", "PW", "SRMS"})
+        if (!ver && roughnessLine(*o, key))
+            refuse(section, "GCMODEL",
+                   std::string("the section gives ") + key + "= but no VER=, which takes no roughness (0); "
+                   "give the roughness model's version: " + kVersionList);
+    const FSvrGcModel& gc = r.root->gc;
+    const auto* version = std::find_if(std::begin(kRoughnessVersions), std::end(kRoughnessVersions),
+                                       [&](const auto& v) { return v.version == gc.version; });
+    if (version == std::end(kRoughnessVersions))
+        refuse(ver, "GCMODEL",
+               written(ver, "VER") +
+                   (gc.version == 1 || gc.version == 3
+                        ? " is a version this solver does not sweep (MKL_ONLY_MODE); it sweeps "
+                        : " is not a roughness model version; the versions are ") +
+                   kVersionList);
+    for (const char* key : version->reads)
+        if (ver && !roughnessLine(*o, key))
+            refuse(ver, "GCMODEL",
+                   written(ver, "VER") + " (" + version->name + ") reads " + keyList(version->reads) +
+                       ", and the GCMODEL section (line " + toText(section->line) + ") gives no " + key + "=");
+    if (!roughnessLine(*o, "REFFREQ"))
+        refuse(section, "GCMODEL",
+               "the section gives no REFFREQ= (the reference frequency of the wideband dielectric "
+               "model GCTLMODELA 1 sweeps with, Hz)");
+    const double top = fsvrHighFrequency(s->fStop);
+    const double limit = fsvrDielectricTandLimit(top, gc.refFreq);
+    for (int16_t k = 0; r.stack && k < r.stack->layerCount; ++k) {
+        if (r.stack->layers[k].tand < limit) continue;
+        const FSvrInputOrigin* origin = at(&o->layers, static_cast<std::size_t>(k));
+        refuse(origin, "layer " + toText(k + 1),
+               fault(origin, "TAND",
+                     gFormat("is beyond the wideband dielectric model that GCTLMODELA 1 sweeps with to "
+                             "%g Hz (REFFREQ %g Hz): its permittivity, and C, would fall to 0 or below "
+                             "there; loss tangents below %.4g hold",
+                             top, gc.refFreq, limit)));
+    }
+}
+
 }  // namespace
 
 std::string FSvrInputOrigin::Field(const std::string& key) const
@@ -175,10 +297,14 @@ void fsvrCheckInput(const FSvrInputRecords& r)
         const std::vector<FSvrExtentItem> items = extentItems(r, uf);
         std::size_t far = 0;
         const std::string why = fsvrExtentRefusal(items, o && !o->unit.empty() ? o->unit : "M", &far);
-        if (why.empty()) return;
-        if (items[far].line > 0) throw FSvrInputError(static_cast<int32_t>(items[far].line), why, items[far].name);
-        throw FSvrInputError(items[far].name + " " + why);
+        if (!why.empty()) {
+            if (items[far].line > 0)
+                throw FSvrInputError(static_cast<int32_t>(items[far].line), why, items[far].name);
+            throw FSvrInputError(items[far].name + " " + why);
+        }
+        checkContacts(r, uf);
     }
+    checkSweepModels(r);
 }
 
 }  // namespace ORV

@@ -127,8 +127,9 @@ public:
     // Replaces lines with the lines of the solver input made from the stack-up; false (lines
     // unchanged, Error() says why and ErrorLine() where) for a stack-up without layers, with
     // planes other than the first and/or the last layer, with a value a board's cross-section does
-    // not hold (CheckValues) or with frequencies out of their bounds (FRFREQ above 0, TOFREQ not
-    // below it and at most FSVR_MAX_FREQUENCY, NUMPTS a count from 1 to FSVR_MAX_POINTS).
+    // not hold (CheckValues), with trace conductors that meet each other or a plane
+    // (CheckContacts) or with frequencies out of their bounds (FRFREQ above 0, TOFREQ not below it
+    // and at most FSVR_MAX_FREQUENCY, NUMPTS a count from 1 to FSVR_MAX_POINTS).
     bool WriteSolverInput(std::vector<std::string>& lines);
 
     // The cross-section part of the solver input: the NAME line, the STACK and the CONDUCTORS
@@ -143,6 +144,13 @@ public:
     // times the smallest feature of the origin. False with Error() naming the entry, its field and
     // the value as written, and ErrorLine() its line.
     bool CheckValues();
+
+    // Whether every dielectric and signal layer's LOSSTANGENT lies below the largest for which the
+    // wideband dielectric model of the table's sweep (the solver input's GCTLMODELA 1, at its
+    // REFFREQ) keeps C above 0 up to the table's last frequency (TOFREQ raised to 1 GHz;
+    // fsvrDielectricTandLimit). False with Error() naming the layer's entry and TOFREQ, and
+    // ErrorLine() the layer's line. For a stack-up whose solver input was written.
+    bool CheckDispersion();
 
     void AddLayer(std::unique_ptr<TLayer> layer);
     void PlaceTraces();
@@ -162,6 +170,9 @@ public:
 
 private:
     bool Refuse(const std::string& why, long line);
+    // Every trace conductor apart from every other and from the planes (fsvrContactFault), given
+    // the layers' lower faces z and heights h; false with Error() naming the later trace.
+    bool CheckContacts(const std::vector<double>& z, const std::vector<double>& h);
     // Every signal layer's OFFSET reads as a finite number (the traces are placed from it).
     bool CheckOffsets();
     bool CheckFrequencies();

@@ -2,9 +2,14 @@
 // (FSvrBounds.h), each refusal naming the entry, its field, the value as written and the line.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
+#include "fsvr/core/FSvrOutline.h"
+#include "fsvr/engine/FSvrEngineRun.h"
+#include "fsvr/engine/FSvrFrequencyModels.h"
 #include "fsvr/stackup/TStackup.h"
 
 namespace ORV {
@@ -138,6 +143,74 @@ bool TStackup::CheckValues()
     std::size_t far = 0;
     const std::string why = fsvrExtentRefusal(items, Value(UNIT), &far);
     return why.empty() || Refuse(items[far].name + " " + why, items[far].line);
+}
+
+bool TStackup::CheckContacts(const std::vector<double>& z, const std::vector<double>& h)
+{
+    const int count = LayerCount();
+    std::vector<FSvrContactPiece> pieces;
+    std::vector<const TLayer*> layerOf;
+    double height = 0.0;
+    FSvrContactPlane below, above;
+    const auto planeName = [](const TLayer* layer) {
+        return "plane " + layer->Entry() + " " + layer->Value(TLayer::LAYNAME);
+    };
+    for (int i = 0; i < count; ++i) {
+        const TLayer* layer = Layer(i);
+        const std::size_t k = static_cast<std::size_t>(i);
+        if (layer->IsKind(TLayer::PLANE)) {
+            // Planes are the first and the last layer only (CrossSectionText).
+            if (i == count - 1) below = {true, z[k] + h[k], planeName(layer), layer->Line()};
+            else above = {true, z[k], planeName(layer), layer->Line()};
+            continue;
+        }
+        height += h[k];
+        if (!layer->IsKind(TLayer::SIGNAL)) continue;
+        for (const auto& trace : layer->Traces()) {
+            const auto& outlines = trace->Outlines();
+            for (std::size_t c = 0; c < outlines.size(); ++c) {
+                const TraceOutline& o = outlines[c];
+                const std::string side = outlines.size() < 2 ? "" : c == 0 ? "'s left conductor" : "'s right conductor";
+                pieces.push_back({fsvrTrapezoid(o.wideLeft, o.wideRight, o.narrowLeft, o.narrowRight, z[k], z[k] + h[k]),
+                                  true, trace->Entry() + side, trace->Line()});
+                layerOf.push_back(layer);
+            }
+        }
+    }
+    std::size_t at = 0;
+    std::string why = fsvrContactFault(pieces, below, above, height, Value(UNIT), &at);
+    if (why.empty()) return true;
+    if (why.compare(0, 8, "lies on ") == 0)
+        why += "; a trace fills its signal layer (" + layerOf[at]->Entry() + " " +
+               layerOf[at]->Value(TLayer::LAYNAME) + "): a dielectric layer must lie between it and the plane";
+    return Refuse(pieces[at].name + " " + why, pieces[at].line);
+}
+
+bool TStackup::CheckDispersion()
+{
+    double stop = 0.0;
+    if (!gReadReal(Value(TOFREQ), stop)) return CheckFrequencies();
+    const char* ref = std::strstr(Template(), "reffreq=");
+    const double fRef = ref ? std::strtod(ref + 8, nullptr) : 0.0;
+    const double top = fsvrHighFrequency(stop);
+    const double limit = fsvrDielectricTandLimit(top, fRef);
+    for (const auto& layer : mLayers) {
+        if (layer->IsKind(TLayer::PLANE)) continue;
+        double tand = 0.0;
+        std::string cause;
+        if (!fieldNumber(*layer, layer->Entry(), kLossTangent, tand, cause)) return Refuse(cause, layer->Line());
+        if (tand < limit) continue;
+        const auto at = mSettingLines.find("TOFREQ");
+        const std::string tofreq = "TOFREQ " + gQuoteText(Value(TOFREQ)) +
+                                   (at == mSettingLines.end() ? "" : " (line " + toText(at->second) + ")");
+        return Refuse(written(layer->Entry(), kLossTangent, layer->Value(TLayer::LOSSTANGENT)) +
+                          gFormat(" is beyond the wideband dielectric model of the table's sweep to %g Hz "
+                                  "(%s, REFFREQ %g Hz): its permittivity, and C, would fall to 0 or below "
+                                  "there; loss tangents below %.4g hold",
+                                  top, tofreq.c_str(), fRef, limit),
+                      layer->Line());
+    }
+    return true;
 }
 
 bool TStackup::CheckOffsets()

@@ -98,6 +98,7 @@ bool TStackup::CrossSectionText(std::string& text)
     z.back() = lastIsPlane ? -h.back() : 0.0;
     for (int i = count - 2; i >= 0; --i)
         z[static_cast<std::size_t>(i)] = z[static_cast<std::size_t>(i) + 1] + h[static_cast<std::size_t>(i) + 1];
+    if (!CheckContacts(z, h)) return false;
 
     std::string stack;
     std::string condLines;

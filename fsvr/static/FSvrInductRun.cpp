@@ -139,15 +139,24 @@ const GeomNode* findCentre(const StaticSession* s, int32_t id)
     return nullptr;
 }
 
-// The first conductor rectangle (x1, x2, y1, y2, 1, sigma) that holds the point, bounds included.
+// The conductor rectangle (x1, x2, y1, y2, 1, sigma) of a conductor's centre: of those that hold
+// the point, bounds included, the first whose own centre lies nearest it. (A trapezoid's
+// rectangle, of its width at mid height, may reach over a conductor beside its slant.)
 const double* findRectangle(const StaticSession* s, double x, double y)
 {
+    const double* found = nullptr;
+    double nearest = 0.0;
     for (const GeomNode* n = s->geometry; n; n = n->next) {
         if (n->kind != 0 || n->type != 0 || !n->data) continue;
         const double* d = static_cast<const double*>(n->data);
-        if (x >= d[0] && x <= d[1] && y >= d[2] && y <= d[3]) return d;
+        if (!(x >= d[0] && x <= d[1] && y >= d[2] && y <= d[3])) continue;
+        const double distance = std::hypot(x - (d[0] + d[1]) / 2, y - (d[2] + d[3]) / 2);
+        if (!found || distance < nearest) {
+            found = d;
+            nearest = distance;
+        }
     }
-    return nullptr;
+    return found;
 }
 
 // Why a rectangle cannot be extracted, or null.

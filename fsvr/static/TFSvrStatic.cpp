@@ -418,7 +418,7 @@ int32_t buildLists(FSvrData* root, StaticSession* e, int32_t kind)
     if (count != maxIndex + 1) return refuse(e, FSvrCode::CONDIDX_SKIP, "Conductor Indices Not Contiguous");
     const FSvrStack* t = root->stackUm;
     const bool planes = t && (t->back || t->substrate || t->top);
-    if (signals == count && !planes && kind != 0)
+    if (signals == count && !planes && kind != 0 && kind != FSVR_SOLVE_FIRST_SYSTEM)
         return refuse(e, FSvrCode::SET_CUBE_ERR, "No Return Conductor and No Plane");
     fsvrListFree(e->centres);
     fsvrListFree(e->nets);
@@ -467,12 +467,22 @@ int32_t TFSvrStatic::Solve(FSvrRlgc* tp, int32_t kind)
         const int32_t r = fsvrStaticLineParams(e, s->fStart, tp);
         return (r == 0 && e->message[0] == '\0') ? 0 : FSvrCode::TLINE_ERR;
     }
-    if (kind != 0) return FSvrCode::UNKNOWN_OUTREQCODE;
+    if (kind != 0 && kind != FSVR_SOLVE_FIRST_SYSTEM) return FSvrCode::UNKNOWN_OUTREQCODE;
     e->solverSelector = 0;
     e->freq = s->fStart * 1e-6;
     // A failed extraction must not leave the rows of an earlier one to be read as its result.
     fsvrFreeResult(e);
-    if (fsvrStaticExtract(e) != 0) return FSvrCode::TLINE_ERR;
+    {
+        // The first system alone: one step per excitation; the session's count comes back
+        // however the extraction ends.
+        struct Steps {
+            StaticSession* e;
+            int32_t kept;
+            ~Steps() { e->maxRegrid = kept; }
+        } steps{e, e->maxRegrid};
+        if (kind == FSVR_SOLVE_FIRST_SYSTEM) e->maxRegrid = 1;
+        if (fsvrStaticExtract(e) != 0) return FSvrCode::TLINE_ERR;
+    }
     if (!tp) return refuse(e, FSvrCode::TLINE_ERR, "No Line Parameter Record");
     if (tp->n != e->resultCount) return refuse(e, FSvrCode::TLINE_ERR, "Line Count Mismatch");
     InductMatrix l = fsvrInductResult(e, FSVR_RESULT_INDUCTANCE);

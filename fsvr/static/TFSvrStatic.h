@@ -31,8 +31,9 @@ public:
     // Forwards to the active solver when that is another solver; DELETE_CONDUCTOR_ERR when it
     // gives -1 or cannot be reached.
     int32_t Relay(intptr_t a, intptr_t b, intptr_t c) override;
-    // Kind 0: R (ohm/cm) and L (nH/cm) of result at the settings' start frequency; kinds 2 and 3
-    // the line-parameter pass; other kinds UNKNOWN_OUTREQCODE.
+    // Kind 0: R (ohm/cm) and L (nH/cm) of result at the settings' start frequency;
+    // FSVR_SOLVE_FIRST_SYSTEM the same with one refinement step (the session's INDUCTMAXREGRID
+    // stays); kinds 2 and 3 the line-parameter pass; other kinds UNKNOWN_OUTREQCODE.
     int32_t Solve(FSvrRlgc* result, int32_t outputForm) override;
 };
 

@@ -42,6 +42,10 @@ public:
     enum EDataType { DATA_FILE = 0, DATA_PZDT = 1, DATA_PARM = 2 };
     // Most points of a response dump.
     static constexpr std::size_t MAX_DUMP_POINTS = std::size_t(1) << 22;
+    // Samples per bit a curve's causal filter (its bilinear transform) takes at least: it gives
+    // half the bit rate the curve's gain at tan(x) / x times that frequency, x = pi / (2 x the
+    // samples per bit): 1.27 at 2 (within 1 dB for curves of up to 20 dB), infinite at 1.
+    static constexpr double MIN_CURVE_SAMPLES_PER_BIT = 2.0;
 
     TCTLE() = default;
     // A configured stage, as Clone makes it.
@@ -59,8 +63,7 @@ public:
     bool ChecksItsInput() const override { return true; }
     bool DefineKeys(TAMIParam& tree) override;
 
-    // Builds the frequency response of the current settings (empty on failure). A setting that
-    // must be a number and is not throws its text.
+    // Builds the frequency response of the settings the last Setup read (empty on failure).
     bool BuildResponse(std::vector<double>& response);
     // Writes the response dump to path ("MEG", "REAL", "IMAG" columns over frequency).
     static bool WriteDump(const std::vector<double>& response, const std::string& path);
@@ -80,6 +83,9 @@ private:
         double bw, peak, boost, offset;
     };
     TPeaking Peaking() const;
+    // Refuses a sample interval too coarse for the causal filter of a curve (type DATA_PARM or
+    // DATA_PZDT).
+    void RequireCurveSampling(int type) const;
     // The peak or bandwidth (GHz), the boost and the offset (dB), each read within its range.
     double FrequencySetting(int key) const;
     double BoostSetting() const;
@@ -98,11 +104,25 @@ private:
     // frequency).
     int TableColumn() const;
     std::vector<std::string> ListItems(int key) const;
-    std::vector<double> FrequencyList(int key, std::size_t maxCount, const char* what) const;
+    // The list's values in Hz, each within its row's range, at most its row's count of them.
+    std::vector<double> FrequencyList(int key, const char* what) const;
     // Refuses, naming it, a setting given as text that is not wholly a value of its kind within
     // its range.
     void CheckNumbers() const;
-    TCtleRational PoleZeroRational() const;
+
+    // The settings the curve of a data type is built from.
+    struct TSettings {
+        int type = -1;
+        TPeaking peaking{};  // CTLE_DATA_PARM
+        TPoleZero poleZero;  // CTLE_DATA_PZDT
+        std::string table;   // CTLE_DATA_FILE: the file read (as given, or in AMI_LIB_PATH)
+        int column = 0;
+        std::string dump;    // CTLE_OUPT_FILE; empty: none
+    };
+    // Every setting given checked (CheckNumbers), then those the type's curve needs read and a
+    // curve checked against the samples per bit (RequireCurveSampling); a refusal is thrown as its
+    // text.
+    TSettings ReadSettings(int type) const;
 
     // The response table's file (CtleTableFile.cpp).
 
@@ -139,6 +159,7 @@ private:
     bool Converted(EImpulseStatus status, double dt, int type);
     [[noreturn]] void NotFinite(int type) const;
 
+    TSettings mSettings;         // as the last Setup read them
     std::string mCacheKey;       // key of mCachedImpulse; empty when none
     std::string mFileStamp;      // the table file mCachedImpulse came from
     std::vector<double> mCachedImpulse;

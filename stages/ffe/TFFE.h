@@ -8,9 +8,15 @@
 
 namespace ORV {
 
-// Impulse response of tap weights spaced samplesPerUI apart (tap k at sample k * samplesPerUI),
-// of length taps.size() * samplesPerUI; empty when samplesPerUI < 1.
-std::vector<double> gSpacedTaps(const std::vector<double>& taps, int samplesPerUI);
+// Impulse response of tap weights one bit apart: tap k at k x samplesPerBit samples, shared
+// between the two samples around it in proportion to nearness when that is no whole number;
+// ceil(taps.size() x samplesPerBit) samples long; empty when samplesPerBit < 1.
+std::vector<double> gSpacedTaps(const std::vector<double>& taps, double samplesPerBit);
+// Taps one bit apart take a whole number of samples per bit, or at least this many: a tap
+// shared between two samples keeps its gain at half the bit rate within cos(pi / 8), 0.7 dB.
+constexpr double MIN_SHARED_TAP_SAMPLES = 4.0;
+// Throws the stage's refusal when its samples per bit are none of those.
+void gRequireTapSpacing(const TSubStage& stage);
 
 class TFFE : public TStage<TFFE> {
 public:
@@ -31,7 +37,7 @@ public:
 
 private:
     int mTapCount = TAP_COUNT;
-    int mSamplesPerUI = 0;
+    double mSamplesPerBit = 0.0;
     std::vector<double> mTaps;
 };
 

@@ -3,7 +3,6 @@
 // the model of builtin.ami.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,8 +13,8 @@
 
 #include "ami/param/TAMIParam.h"
 #include "cmlib/ibis/kit/TIbsChecker.h"
+#include "common/ExampleAmi.h"
 #include "common/KeptAmiLibrary.h"
-#include "common/SettingsOverride.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "tools/orvhost/OrvHost.h"
@@ -24,49 +23,11 @@ namespace {
 
 using ORV::TAMIParam;
 using ORV::TAMIParamNode;
-
-const std::string kExamples = std::string(ORV_SOURCE_DIR) + "/examples/";
-
-std::string Upper(std::string s)
-{
-    return ORV::strToUpper(s);
-}
-
-const TAMIParamNode* Child(const TAMIParamNode* group, const std::string& name)
-{
-    if (!group)
-        return nullptr;
-    for (const auto& sub : group->subNodes)
-        if (Upper(sub->name) == Upper(name))
-            return sub.get();
-    return nullptr;
-}
-
-std::string Text(const TAMIParamNode* group, const std::string& name)
-{
-    const TAMIParamNode* leaf = Child(group, name);
-    std::string t = leaf ? leaf->valueText : std::string();
-    ORV::strTrim(t);
-    return t;
-}
-
-// The parameters a host passes from the .ami: every Model_Specific parameter of usage In or
-// InOut with its default (or its value), as written; optionally inside their Model_Specific
-// branch.
-std::string HostParameters(const TAMIParamNode* root, bool keepBranch)
-{
-    std::string items;
-    for (const auto& p : Child(root, "Model_Specific")->subNodes) {
-        const std::string usage = Upper(Text(p.get(), "Usage"));
-        if (usage != "IN" && usage != "INOUT")
-            continue;
-        std::string value = Text(p.get(), "Default");
-        if (value.empty())
-            value = Text(p.get(), "Value");
-        items += " (" + p->name + " " + value + ")";
-    }
-    return "(" + root->name + (keepBranch ? " (Model_Specific" + items + "))" : items + ")");
-}
+using orvtest::Child;
+using orvtest::HostParameters;
+using orvtest::kExamples;
+using orvtest::Text;
+using orvtest::Upper;
 
 std::set<std::string> LeafNames(const TAMIParamNode* group)
 {
@@ -132,17 +93,15 @@ TEST(ExampleReceiver, AmiFileDeclaresTheReservedParametersAndTheBuiltinKeys)
 // Impulse response, waveform and clock times of the library with the parameters of a file (read
 // as the example host reads it) or of a text.
 orvhost::THostResult RunModel(const std::string& file, const std::string& text,
-                              std::size_t blockSize, std::size_t bits = 6000,
-                              double samplesPerBit = 32)
+                              std::size_t blockSize)
 {
     orvhost::THostOptions options;
     options.library = ORV_LIBRARY_PATH;
     options.impulse = kExamples + "channel_ir.csv";
     options.parameters = file;
     options.parameterText = text;
-    options.bits = bits;
+    options.bits = 6000;
     options.blockSize = blockSize;
-    options.samplesPerBit = samplesPerBit;
     orvhost::THostResult result;
     std::string error;
     EXPECT_EQ(orvhost::RunHost(options, result, error), 0) << error << "\n" << text;
@@ -166,63 +125,6 @@ TEST(ExampleReceiver, DefaultsOfTheAmiFileGiveTheModelOfBuiltinAmi)
             EXPECT_EQ(got.impulseOut, want.impulseOut);
             EXPECT_EQ(got.waveOut, want.waveOut);
             EXPECT_EQ(got.clockTimes, want.clockTimes);
-        }
-    }
-}
-
-// A host may offer any value of each declared range together with any of the others (a corner
-// sweep): the model takes every pair of range ends, and every corner of the settings whose bounds
-// depend on each other (the DFE's gain, taps and level; the clock recovery's step, gain and
-// lock), the other settings at their defaults, at the file's 10 Gb/s; those with the clock
-// recovery's step also at 25 Gb/s (12.8 samples a bit), the fastest rate at which its range holds
-// (at most 1/8 of the bit time).
-TEST(ExampleReceiver, EveryCornerOfDeclaredRangesIsTaken)
-{
-    TAMIParam ami;
-    ASSERT_TRUE(ami.ParseFile(kExamples + "orvane_rx.ami"));
-    const std::string defaults = HostParameters(ami.Root(), false);
-    struct Ends {
-        std::string name, low, high;
-    };
-    std::vector<Ends> ranged;
-    for (const auto& p : Child(ami.Root(), "Model_Specific")->subNodes) {
-        const TAMIParamNode* range = Child(p.get(), "Range");
-        if (!range)
-            continue;
-        std::vector<std::string> v;
-        ORV::gSplitString(range->valueText, v, " ", true);
-        ASSERT_EQ(v.size(), 3u) << p->name;
-        ranged.push_back({p->name, v[1], v[2]});
-    }
-    auto index = [&ranged](const std::string& name) {
-        for (std::size_t i = 0; i < ranged.size(); ++i)
-            if (ranged[i].name == name)
-                return i;
-        ADD_FAILURE() << name << " has no range";
-        return std::size_t(0);
-    };
-    std::vector<std::vector<std::size_t>> groups;
-    for (std::size_t a = 0; a < ranged.size(); ++a)
-        for (std::size_t b = a + 1; b < ranged.size(); ++b)
-            groups.push_back({a, b});
-    groups.push_back({index("DFE_PARM_GAIN"), index("DFE_PARM_NTAP"), index("DFE_PARM_LEVEL")});
-    groups.push_back({index("CDR_PARM_DELTA"), index("CDR_PARM_ALPHA"), index("CDR_PARM_LOCK")});
-    const std::size_t delta = index("CDR_PARM_DELTA");
-    for (double samplesPerBit : {32.0, 12.8}) {
-        for (const auto& group : groups) {
-            if (samplesPerBit != 32.0 && std::find(group.begin(), group.end(), delta) == group.end())
-                continue;
-            for (unsigned corner = 0; corner < (1u << group.size()); ++corner) {
-                std::string items;
-                for (std::size_t k = 0; k < group.size(); ++k) {
-                    const Ends& e = ranged[group[k]];
-                    items += "(" + e.name + " " + (corner >> k & 1 ? e.high : e.low) + ")";
-                }
-                SCOPED_TRACE(items + " at " + std::to_string(samplesPerBit) + " samples a bit");
-                const orvhost::THostResult got =
-                    RunModel("", orvtest::WithSettings(defaults, items), 65536, 64, samplesPerBit);
-                EXPECT_EQ(got.initResult, 1) << got.initMessage;
-            }
         }
     }
 }

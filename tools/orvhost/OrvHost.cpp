@@ -126,8 +126,10 @@ int RunHost(const THostOptions& options, THostResult& result, std::string& error
     if (paramsOut)
         result.initParamsOut = paramsOut;
     if (!result.initResult || !handle) {
-        if (handle)
-            library.close(handle);
+        if (handle) {
+            result.closeResult = library.close(handle);
+            result.closeCalled = true;
+        }
         error = "AMI_Init failed";
         return 3;
     }
@@ -166,6 +168,7 @@ int RunHost(const THostOptions& options, THostResult& result, std::string& error
         }
     }
     result.closeResult = library.close(handle);
+    result.closeCalled = true;
     if (overrun)
         return 4;
     if (!waveOk || !result.closeResult) {
@@ -233,7 +236,10 @@ void PrintSummary(std::ostream& out, const THostResult& result)
         const auto mm = std::minmax_element(result.waveOut.begin(), result.waveOut.end());
         out << "  output range: " << *mm.first << " .. " << *mm.second << "\n";
     }
-    out << "AMI_Close: " << result.closeResult << "\n";
+    if (result.closeCalled)
+        out << "AMI_Close: " << result.closeResult << "\n";
+    else
+        out << "AMI_Close: not called (AMI_Init gave no handle)\n";
 }
 
 }  // namespace orvhost

@@ -37,6 +37,7 @@ struct THostResult {
     std::vector<long> getWaveResults;
     std::string lastGetWaveParamsOut;
     long closeResult = 0;
+    bool closeCalled = false;
     double sampleInterval = 0.0;
     double bitTime = 0.0;
     std::size_t rows = 0;

@@ -61,7 +61,7 @@ public:
     int32_t Solve(FSvrRlgc* r, int32_t form) override
     {
         // The finite-element solver's third solve is the vacuum one; the static solver's further
-        // solves are those of thin conductors below the high frequency.
+        // solves are those below the high frequency (R of thin conductors, the table's L).
         static const char* const kPlace[] = {"low", "high", "vacuum", "further"};
         const char* place = kPlace[mSolves < 2 ? mSolves : mName == "static" ? 3 : 2];
         ++mSolves;
@@ -104,7 +104,7 @@ void wrapSolvers()
 
 std::string tenTraceStackup()
 {
-    std::string t = "UNIT = UM\nMODEL = BUS10\nNUM_LAYER = 5\n"
+    std::string t = "UNIT = UM\nMODEL = BUS10\nFRFREQ = 1E6\nTOFREQ = 20E9\nNUM_LAYER = 5\n"
                     "LAYER_0 = 0, GT, 17, 5.8e7, x, 1, 0, 0, y, PLANE\n"
                     "LAYER_1 = 1, D1, 200, 0, x, 4.0, 0.015, 0, y, MEDIUM\n"
                     "LAYER_2 = 2, S1, 17, 5.8e7, x, 4.0, 0.015, 0, y, SIGNAL\n"

@@ -35,10 +35,15 @@
 
 namespace {
 
+// The numbers of a written table, each with the largest magnitude on its line.
+struct TableNumbers {
+    std::vector<double> values, lineScale;
+};
+
 struct Run {
     bool ok = false;
     double wall = 0.0, cpu = 0.0, peakMB = 0.0;
-    std::vector<double> numbers;  // of the written table
+    TableNumbers numbers;  // of the written table
 };
 
 std::vector<std::string> splitList(const std::string& s)
@@ -90,14 +95,22 @@ std::string stack(int n, double ghz)
 
 // Every number of the table written beside the input (all whitespace-separated fields that
 // convert as a whole).
-std::vector<double> tableNumbers(const std::string& path)
+TableNumbers tableNumbers(const std::string& path)
 {
-    std::vector<double> out;
+    TableNumbers out;
     std::ifstream in(path);
-    for (std::string word; in >> word;) {
-        char* end = nullptr;
-        const double v = std::strtod(word.c_str(), &end);
-        if (end && *end == '\0' && end != word.c_str()) out.push_back(v);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        double scale = 0.0;
+        for (std::string word; words >> word;) {
+            char* end = nullptr;
+            const double v = std::strtod(word.c_str(), &end);
+            if (end && *end == '\0' && end != word.c_str()) {
+                out.values.push_back(v);
+                scale = std::max(scale, std::fabs(v));
+            }
+        }
+        out.lineScale.resize(out.values.size(), scale);
     }
     return out;
 }
@@ -145,17 +158,16 @@ Run best(const std::string& program, const std::string& dir, const std::string& 
 }
 
 // Largest relative difference of corresponding table numbers (-1 when the tables differ in
-// length). Numbers below 1e-9 of the largest magnitude in the table count as zero.
-double tableDifference(const std::vector<double>& a, const std::vector<double>& b)
+// length). Numbers below 1e-9 of the largest magnitude on their line count as zero (a matrix row
+// is compared at its own scale, not at a frequency's).
+double tableDifference(const TableNumbers& a, const TableNumbers& b)
 {
-    if (a.size() != b.size() || a.empty()) return -1.0;
-    double scale = 0.0;
-    for (double v : a) scale = std::max(scale, std::fabs(v));
+    if (a.values.size() != b.values.size() || a.values.empty()) return -1.0;
     double worst = 0.0;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        const double m = std::max(std::fabs(a[k]), std::fabs(b[k]));
-        if (m <= 1e-9 * scale) continue;
-        worst = std::max(worst, std::fabs(a[k] - b[k]) / m);
+    for (std::size_t k = 0; k < a.values.size(); ++k) {
+        const double m = std::max(std::fabs(a.values[k]), std::fabs(b.values[k]));
+        if (m <= 1e-9 * std::max(a.lineScale[k], b.lineScale[k])) continue;
+        worst = std::max(worst, std::fabs(a.values[k] - b.values[k]) / m);
     }
     return worst;
 }

@@ -52,32 +52,43 @@ const char* sprmMessage(cmContext* ctx, int code)
     case 4004: text = "S-parameter file %s not found."; break;
     case 4005: text = "S-parameter modeling error."; break;
     case 4006: text = "S-parameter interpolation error."; break;
-    case 4007: text = "Reference impedance %g ohm of port %d cannot be used: 50 ohm is used."; break;
-    case 4008: text = "S%d%d and S%d%d differ by up to %g: the block uses S%d%d for both."; break;
+    case 4007:
+    case 4008:
     case 4009:
     case 4010:
     case 4011:
     case 4012:
     case 4013:
-    case 4014: text = "%s"; break;
+    case 4014:
+    case 4015: text = "%s"; break;
     default: return cmMessage(ctx, code);
     }
     return cmMessageText(ctx, text);
 }
 
-// A warning of the settings, once per process for each text.
-void settingWarning(cmContext* ctx, const std::string& text)
+// A warning, once per process for each text (the texts of a file's facts name the file: two
+// instances of one file, or one file read again under other settings, print a fact once).
+void warnOnce(cmContext* ctx, int code, const std::string& text)
 {
     static std::mutex lock;
-    static std::set<std::string> seen;
+    static std::set<std::pair<int, std::string>> seen;
     if (text.empty())
         return;
     {
         std::lock_guard<std::mutex> hold(lock);
-        if (!seen.insert(text).second)
+        if (!seen.insert({code, text}).second)
             return;
     }
-    cmReport(ctx, CM_WARNING, SparamNotice::SETTING, sprmMessage, text.c_str());
+    cmReport(ctx, CM_WARNING, code, sprmMessage, text.c_str());
+}
+
+void settingWarning(cmContext* ctx, const std::string& text) { warnOnce(ctx, SparamNotice::SETTING, text); }
+
+// The model's notices, each once per process (also those that its impulse responses added).
+void reportNotices(cmContext* ctx, const SparamModel& model)
+{
+    for (const SparamNotice& w : model.notices)
+        warnOnce(ctx, w.code, w.text);
 }
 
 // A report that stops the run.
@@ -167,17 +178,7 @@ bool model(Mif_Private_t* mif, cmContext* ctx, TSparamBlock* rec)
         fatal(ctx, 4002, rec->portCount, ports.c_str());
         return false;
     }
-    // Reference impedances and reciprocity per instance, the others once per file and process.
-    const bool once = !rec->model->noticesReported;
-    rec->model->noticesReported = true;
-    for (const SparamNotice& w : rec->model->notices) {
-        if (w.code == SparamNotice::REF_REPLACED)
-            cmReport(ctx, CM_WARNING, w.code, sprmMessage, w.value, w.a);
-        else if (w.code == SparamNotice::NOT_RECIPROCAL)
-            cmReport(ctx, CM_WARNING, w.code, sprmMessage, w.a, w.b, w.b, w.a, w.value, w.a, w.b);
-        else if (once)
-            cmReport(ctx, CM_WARNING, w.code, sprmMessage, w.text.c_str());
-    }
+    reportNotices(ctx, *rec->model);
     std::vector<double> Y0;
     if (!sparamAdmittanceDC(data, Y0)) {
         fatal(ctx, 4005);
@@ -192,10 +193,16 @@ bool model(Mif_Private_t* mif, cmContext* ctx, TSparamBlock* rec)
 bool transientSetup(cmContext* ctx, TSparamBlock* rec, double t)
 {
     SparamModel& m = *rec->model;
-    if (sparamModelImpulses(m, rec->settings) != 0 ||
-        !rec->engine.Setup(m.data, rec->volts.data(), t)) {
+    const int impulses = sparamModelImpulses(m, rec->settings);
+    reportNotices(ctx, m);
+    if (impulses != 0 || !rec->engine.Setup(m.data, rec->volts.data(), t)) {
         fatal(ctx, 4005);
         return false;
+    }
+    if (!m.impulseNoticesReported) {
+        m.impulseNoticesReported = true;
+        for (const SparamNotice& w : m.impulseNotices)
+            cmReport(ctx, CM_WARNING, w.code, sprmMessage, w.text.c_str());
     }
     rec->tran.Set(rec->engine.Conductance().data());
     const double half = rec->engine.Interval() / 2.0;

@@ -67,6 +67,7 @@ int sparamModelFor(const std::string& path, const SparamSettings& settings,
                 return 0;
             }
     auto model = std::make_shared<SparamModel>();
+    model->path = path;
     const int rc = sparamRead(path, model->data, model->notices, cause);
     if (rc != 0)
         return rc;
@@ -92,6 +93,8 @@ int sparamModelImpulses(SparamModel& model, const SparamSettings& settings)
     if (!model.impulsesDone) {
         model.impulseResult = sparamToImpulse(model.data, settings.filter, settings.filterGiven);
         model.impulsesDone = true;
+        if (model.impulseResult == 0)
+            sparamLevelCheck(model.data, model.impulseNotices, model.path);
     }
     return model.impulseResult;
 }

@@ -12,11 +12,13 @@
 namespace ORV {
 
 struct SparamModel {
+    std::string path;
     SparamData data;                    // read and resampled
     std::vector<SparamNotice> notices;  // what the read reported
-    bool noticesReported = false;       // the notices reported once per file were reported
     bool impulsesDone = false;
     int impulseResult = 0;
+    std::vector<SparamNotice> impulseNotices;  // what the impulse responses reported
+    bool impulseNoticesReported = false;
 };
 
 struct SparamSettings {
@@ -29,7 +31,8 @@ struct SparamSettings {
 // The model of the file under the settings: 0, or 4003 (nothing kept, the cause in cause).
 int sparamModelFor(const std::string& path, const SparamSettings& settings,
                    std::shared_ptr<SparamModel>& out, std::string* cause = nullptr);
-// Computes the model's impulse responses once (sparamToImpulse); their result (0, 4003 or 4005).
+// Computes the model's impulse responses once (sparamToImpulse), with the notice of
+// sparamLevelCheck; their result (0, 4003 or 4005).
 int sparamModelImpulses(SparamModel& model, const SparamSettings& settings);
 
 // Models kept (for tests) and dropping them.

@@ -21,7 +21,9 @@ namespace ORV {
 namespace {
 
 constexpr int kParseError = 4003;
-constexpr double kPassiveSlack = 1e-3;  // gain above 1 that measured passive data may show
+// Gain above 1 that measured passive data show (vector network analysers give passive parts gains
+// of 1.001 to 1.01): data within it are passive to the block, those beyond warned.
+constexpr double kPassiveSlack = 1e-2;
 
 std::string lower(std::string s)
 {
@@ -60,14 +62,17 @@ void takeMatrices(const TSpReader& r, SparamData& data)
 
 // Port i's impedance into row i; accept(z) false makes it 50 with a notice.
 template <class Accept>
-void takeImpedances(const double* z, SparamData& data, std::vector<SparamNotice>& notices,
-                    Accept accept)
+void takeImpedances(const std::string& path, const double* z, SparamData& data, std::vector<SparamNotice>& notices,
+                    Accept accept, const char* range)
 {
     const int n = data.portCount;
     for (int i = 0; i < n; ++i) {
         double v = z ? z[i] : 50.0;
         if (!accept(v)) {
-            notices.push_back({SparamNotice::REF_REPLACED, i + 1, 0, v, std::string()});
+            notices.push_back({SparamNotice::REF_REPLACED, i + 1, 0, v,
+                               gFormat("S-parameter file %s: the reference impedance %g ohm of port %d cannot be used "
+                                       "(%s): 50 ohm is used.",
+                                       path.c_str(), v, i + 1, range)});
             v = 50.0;
         }
         for (int j = 0; j < n; ++j)
@@ -121,7 +126,8 @@ int readCiti(const std::string& path, SparamData& data, std::vector<SparamNotice
             return kParseError;
         }
     takeMatrices(r, data);
-    takeImpedances(r.RefImpedances(), data, notices, [](double z) { return z >= 1.0 && z < 200.0; });
+    takeImpedances(path, r.RefImpedances(), data, notices, [](double z) { return z >= 1.0 && z < 200.0; },
+                   "a CITIfile's are 1 to 200 ohm");
     return 0;
 }
 
@@ -147,8 +153,8 @@ int readTouchstone(const std::string& path, SparamData& data, std::vector<Sparam
         return kParseError;
     }
     takeMatrices(r, data);
-    takeImpedances(r.RefImpedances(), data, notices,
-                   [](double z) { return z > 0.0 && std::isfinite(z); });
+    takeImpedances(path, r.RefImpedances(), data, notices, [](double z) { return z > 0.0 && std::isfinite(z); },
+                   "not above 0 ohm");
     return 0;
 }
 
@@ -188,19 +194,50 @@ bool usable(const SparamData& data, std::string& cause)
     return true;
 }
 
-// The upper triangle serves both: S_ji := S_ij.
-void makeReciprocal(SparamData& data, std::vector<SparamNotice>& notices)
+// The upper triangle serves both: S_ji := S_ij. A pair whose halves differ by more than a
+// measurement's noise is named, once per file; where either half exceeds 1 (an amplifier's gain,
+// which a reciprocal block cannot model) with their ratio.
+void makeReciprocal(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices)
 {
     const int n = data.portCount;
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j) {
             std::vector<double>& up = data.at(i, j).points;
             std::vector<double>& lo = data.at(j, i).points;
-            double worst = 0.0;
-            for (size_t k = 0; k + 1 < up.size(); k += 2)
-                worst = std::max(worst, std::hypot(up[k] - lo[k], up[k + 1] - lo[k + 1]));
-            if (worst > SPARAM_RECIPROCITY_TOLERANCE)
-                notices.push_back({SparamNotice::NOT_RECIPROCAL, i + 1, j + 1, worst, std::string()});
+            double worst = 0.0, gain = 0.0;
+            size_t at = 0, gainAt = 0;
+            for (size_t k = 0; k + 1 < up.size(); k += 2) {
+                const double d = std::hypot(up[k] - lo[k], up[k + 1] - lo[k + 1]);
+                if (d > worst) {
+                    worst = d;
+                    at = k;
+                }
+                const double g = std::max(std::hypot(up[k], up[k + 1]), std::hypot(lo[k], lo[k + 1]));
+                if (g > gain) {
+                    gain = g;
+                    gainAt = k;
+                }
+            }
+            if (worst > SPARAM_RECIPROCITY_TOLERANCE) {
+                std::string text;
+                if (gain > 1.0) {
+                    const double a = std::hypot(up[gainAt], up[gainAt + 1]), b = std::hypot(lo[gainAt], lo[gainAt + 1]);
+                    const double ratio = std::max(a, b) / std::min(a, b);
+                    const std::string times =
+                        std::isfinite(ratio) ? gFormat(", a ratio of %.4g", ratio) : std::string();
+                    text = gFormat("S-parameter file %s: |S%d%d| %.4g and |S%d%d| %.4g at %.6g GHz%s: an amplifier's "
+                                   "gain, which a reciprocal block cannot model: it uses S%d%d for both (model the "
+                                   "gain with a controlled source).",
+                                   path.c_str(), j + 1, i + 1, b, i + 1, j + 1, a, data.freq[gainAt / 2],
+                                   times.c_str(), i + 1, j + 1);
+                } else {
+                    text = gFormat("S-parameter file %s: S%d%d and S%d%d differ by up to %.3g at %.6g GHz, more than "
+                                   "a measurement's noise (%g): the block is reciprocal and uses S%d%d for both.",
+                                   path.c_str(), j + 1, i + 1, i + 1, j + 1, worst, data.freq[at / 2],
+                                   SPARAM_RECIPROCITY_TOLERANCE, i + 1, j + 1);
+                }
+                notices.push_back({SparamNotice::NOT_RECIPROCAL, i + 1, j + 1, worst, text});
+            }
             lo = up;
         }
 }
@@ -233,13 +270,17 @@ std::vector<double> resampledGrid(const SparamData& data, int mode)
     }
     if (mode == SPARAM_INTERP_AUTO && rmax - rmin > 1.0)
         return {};  // irregular: as read
-    const bool linear = (mode == SPARAM_INTERP_AUTO && std::fabs(rmax - 1.0) < 0.001) || !(f[0] > 0.0);
+    // Geometric from the first frequency above 0 Hz, a 0 Hz point kept as the first.
+    const bool linear = mode == SPARAM_INTERP_AUTO && std::fabs(rmax - 1.0) < 0.001;
+    const int zero = !linear && !(f[0] > 0.0) ? 1 : 0;
+    const double from = f[size_t(zero)];
     std::vector<double> grid(static_cast<size_t>(M));
-    const double step = (top - f[0]) / (M - 1);
-    const double factor = linear ? 0.0 : std::pow(10.0, std::log10(top / f[0]) / (M - 1));
-    for (int l = 0; l < M; ++l)
-        grid[size_t(l)] = linear ? f[0] + step * l : f[0] * std::pow(factor, double(l));
+    const double step = (top - from) / (M - 1);
+    const double factor = linear ? 0.0 : std::pow(10.0, std::log10(top / from) / (M - 1 - zero));
+    for (int l = zero; l < M; ++l)
+        grid[size_t(l)] = linear ? from + step * l : from * std::pow(factor, double(l - zero));
     grid[0] = f[0];
+    grid[size_t(zero)] = from;
     grid[size_t(M) - 1] = top;
     return grid;
 }
@@ -294,19 +335,22 @@ int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNoti
     }
     if (cause)
         cause->clear();
-    makeReciprocal(data, notices);
+    makeReciprocal(path, data, notices);
+    sparamChooseReference(data);
     int at = 0;
     data.gain = sparamDataGain(data, &at);
     data.gainFreq = data.freq[size_t(at)];
     if (data.gain > 1.0 + kPassiveSlack)
         notices.push_back({SparamNotice::NOT_PASSIVE, 0, 0, data.gain,
-                           gFormat("S-parameter file %s is not passive: its gain reaches %.4g at %.6g GHz; the block "
-                                   "keeps that gain (AC as the data, the transient held within it).",
-                                   path.c_str(), data.gain, data.gainFreq)});
+                           gFormat("S-parameter file %s is not passive: its gain reaches %.4g at %.6g GHz, beyond a "
+                                   "measurement's %g; the block keeps that gain (AC as the data, the transient held "
+                                   "within it).",
+                                   path.c_str(), data.gain, data.gainFreq, 1.0 + kPassiveSlack)});
     sparamExtendToDc(data, path, &notices);
     sparamBulkDelays(data);
     sparamBuildGrid(data, path, &notices);
-    sparamWindowCheck(data, notices, path);
+    if (sparamWindowCheck(data, notices, path))
+        sparamTailCheck(data, notices, path);
     return 0;
 }
 

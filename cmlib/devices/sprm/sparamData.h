@@ -23,7 +23,6 @@ struct SparamElement {
     std::vector<double> response;
     int split = 0;
     int continuedBy = 0;  // what continues the points: 0 the line, else the prediction's order
-                          // (negative: a prediction not plainly better than the line)
     double shift = 0.0;
 };
 
@@ -41,6 +40,11 @@ struct SparamData {
     double gain = 0.0;        // largest singular value of S over the points read (sparamRead)
     double gainFreq = 0.0;    // where it is, GHz
     double weightScale = 1.0; // the factor sparamLimitGain put on every weight when out of rounds
+    // The weights' gain that factor brought down and where it was (GHz), and the largest change it
+    // made to an entry's level (the sum of its weights), of entry (levelRow, levelColumn) from 1.
+    double scaledGain = 0.0, scaledAt = 0.0;
+    double levelChange = 0.0;
+    int levelRow = 0, levelColumn = 0;
 
     SparamElement& at(int i, int j) { return elements[size_t(i) * size_t(portCount) + size_t(j)]; }
     const SparamElement& at(int i, int j) const
@@ -62,6 +66,7 @@ struct SparamNotice {
         ZERO_HZ_GUESS = 4012,
         SETTING = 4013,
         GRID_FALLBACK = 4014,
+        LEVELS_SCALED = 4015,
     };
     int code;
     int a, b;     // port (REF_REPLACED); row and column from 1 (NOT_RECIPROCAL, WINDOW_SHORT)
@@ -78,8 +83,13 @@ constexpr double SPARAM_MAX_ENTRY = 1e6;
 constexpr int SPARAM_MAX_RESAMPLED_POINTS = 1 << 14;
 constexpr int SPARAM_MAX_RESAMPLED_VALUES = 1 << 16;
 
-// Largest |S_ij - S_ji| over the data that passes without a warning.
-constexpr double SPARAM_RECIPROCITY_TOLERANCE = 0.01;
+// Largest change of an entry's level (the sum of its weights) by the gain limit that passes
+// without a warning: 0.05 mV of a 1 V step through 50 ohm.
+constexpr double SPARAM_LEVEL_TOLERANCE = 1e-4;
+
+// Largest |S_ij - S_ji| over the data that passes without a warning: vector network analysers
+// show passive, reciprocal parts' halves up to 0.014 to 0.04 apart.
+constexpr double SPARAM_RECIPROCITY_TOLERANCE = 0.05;
 
 // Resampling modes ("NG_SPARAM_INTERP").
 enum { SPARAM_INTERP_NONE = 0, SPARAM_INTERP_AUTO = 1, SPARAM_INTERP_LOG = 2 };
@@ -89,23 +99,35 @@ enum { SPARAM_INTERP_NONE = 0, SPARAM_INTERP_AUTO = 1, SPARAM_INTERP_LOG = 2 };
 // data), at least one point, ascending non-negative frequencies and finite values. Reference
 // impedances of a CITIfile outside [1, 200) ohm, and of a Touchstone file at or below 0, become
 // 50 ohm with a notice. The lower triangle is replaced by the upper one (a notice when they
-// differ by more than the tolerance). Data without a 0 Hz point are extended to it
-// (sparamExtendToDc), the elements' bulk delays are set (sparamBulkDelays), the grid form built
-// (sparamBuildGrid), and a notice tells when the data's step is too coarse for their responses
-// (sparamWindowCheck). Data whose gain exceeds 1 by more than a thousandth give a NOT_PASSIVE
-// notice. 0, or 4003 with the cause in cause (the reader's refusal without the path it begins
-// with, or the block's own: a missing file, data that are not S-parameters, an entry beyond
-// SPARAM_MAX_ENTRY, frequencies that do not rise).
+// differ by more than the tolerance), and the data carried to 50 ohm (sparamChooseReference).
+// Data without a 0 Hz point are extended to it (sparamExtendToDc), the elements' bulk delays are
+// set (sparamBulkDelays), the grid form built (sparamBuildGrid), and a notice tells when the
+// data's step is too coarse for their responses (sparamWindowCheck, then sparamTailCheck). Data
+// whose gain exceeds 1 by more than a thousandth give a NOT_PASSIVE notice. 0, or 4003 with the
+// cause in cause (the reader's refusal without the path it begins with, or the block's own: a
+// missing file, data that are not S-parameters, an entry beyond SPARAM_MAX_ENTRY, frequencies that
+// do not rise).
 int sparamRead(const std::string& path, SparamData& data, std::vector<SparamNotice>& notices,
                std::string* cause = nullptr);
+
+// The data as they are in the references to (ohm per port, power waves) from their ports' refZ,
+// into points (n x n, row-major, the upper triangle serving both halves); false where I - R S is
+// singular or a value not finite or beyond SPARAM_MAX_ENTRY.
+bool sparamRenormalised(const SparamData& data, const std::vector<double>& to,
+                        std::vector<std::vector<double>>& points);
+// Carries the data to 50 ohm at every port (refZ 50), unless their reflections (the energy of the
+// diagonal over the points) are smaller in the file's own references or they cannot be carried:
+// the block's convolution is exact where each entry is one path, which the network is in the
+// reference it is matched to. Whether the data were carried.
+bool sparamChooseReference(SparamData& data);
 
 // The most points a resampled grid of these data may have.
 int sparamMostResampledPoints(const SparamData& data);
 
 // Resamples onto 20 points per GHz of the highest frequency when that gives more points than
 // the data have: clamped cubic splines over frequency evaluated at the new grid (linear for
-// mode 1 on an even grid or whenever the data start at 0 Hz, geometric otherwise; mode 1 leaves
-// an irregular grid as it is). With debugElement >= 0 the new points of that element (row-major)
+// mode 1 on an even grid, geometric otherwise, from the first frequency above 0 Hz with a 0 Hz
+// point kept; mode 1 leaves an irregular grid as it is). With debugElement >= 0 the new points of that element (row-major)
 // go to debugFile. A new grid gets its grid form again (sparamBuildGrid). Returns 0, or the
 // points the grid would need when that is more than sparamMostResampledPoints (the data then
 // stay as read).
@@ -129,12 +151,19 @@ double sparamMatrixGain(const std::complex<double>* S, int n);
 // Brings the weights' gain within bound (1 + SPARAM_GAIN_SLACK): bins of their response above it
 // scaled down to it, the weights that moved before time 0 folded back (their sums kept), at most
 // maxRounds times (and at most 2^25 / ((N + 1) n^3) times, 8 at least, ending early when eight
-// rounds bring the excess down by less than a thousandth); then, when still above, every weight
-// scaled by bound / their gain (the factor into weightScale). The rounds taken (0: already
+// rounds bring the excess down by less than a thousandth); then, when still above, the least blend
+// h'[t] = (1 - a) h[t] + a h[t - 1] of every weight that brings each bin within it (a gain from 1
+// at DC to 1 - 2a at the band edge, which keeps the levels) or, where no blend does (an excess at
+// or near DC), every weight scaled by bound / their gain (the factor into weightScale, the largest
+// change of an entry's level into levelChange). The rounds taken (0: already
 // within), or -1 when the rounds did not reach the bound, or without memory. Upper triangle only
 // (j >= i).
 constexpr double SPARAM_GAIN_SLACK = 1e-6;
 int sparamLimitGain(SparamData& data, double bound, int maxRounds);
+// A LEVELS_SCALED notice naming the file, the gain the weights reached and where, the factor and
+// the entry whose level moved most, when sparamLimitGain moved a level by more than
+// SPARAM_LEVEL_TOLERANCE; false then.
+bool sparamLevelCheck(const SparamData& data, std::vector<SparamNotice>& notices, const std::string& path);
 
 // The window, uniform grid and band-edge value the impulse step uses for element (i, j): the
 // spectrum pairs 0 .. N (real, imaginary interleaved, 2N + 2 values).
@@ -149,20 +178,22 @@ bool sparamNoSignChange(const SparamData& data);
 // for one point), the magnitude held within 0 and max(1, |S| at the first point), and the value at
 // 0 Hz is the real part. When the points lie on a uniform grid whose first point is a whole number
 // m of steps from 0 Hz, m at most max(16, F / 5), the m points below it are added (0 Hz and those
-// between), otherwise the 0 Hz point alone. For m of 1 to 4 each element's added points get a
-// second estimate (sparamLateFit on the data so extended): where its 0 Hz value is more than 1 % of
-// the final value (|1 + S_ii|, or |S_ij| and at least 0.1) from the one carried down, it is taken
-// when the late window is dead, and either way the file gets a ZERO_HZ_GUESS notice (the entry
-// furthest apart, both values), as do data whose second estimate cannot be made (a window too short
-// for it, unless one point on a grid too short for the grid form), data further up (or off a grid,
-// a first point more than a median step up); points added besides 0 Hz give a POINTS_ADDED notice.
+// between), otherwise the 0 Hz point alone. Each element's 0 Hz value may be off by what the rule
+// leaves at the first point carried down from the next two, grown by m (m + 1) / 2. For m of 1 to
+// 4 (and second) each element's added points get a second estimate (sparamLateFit on the data so
+// extended), taken when the late window is dead, its 0 Hz value lies more than 1e-3 (what moves a
+// 1 V step through 50 ohm by 0.5 mV) but at most three times the rule's own error from the one
+// carried down, and it is less uncertain than that error. A file whose 0 Hz values may move such a
+// step by more than 0.5 mV (two estimates further apart, or the rule's own error beyond it) gets
+// one ZERO_HZ_GUESS notice naming the entry that may move it most (both values, the points added);
+// points added besides 0 Hz otherwise give a POINTS_ADDED notice.
 // The added points stay within max(1, the data's gain): at 0 Hz the reflections (the diagonal) are
 // scaled first, by the largest common factor that brings the matrix within it, the through paths
 // kept; only when no factor does, the modes (eigenvalues) beyond it are brought to it and the
 // others kept; between 0 Hz and the first point the matrix is scaled. measuredFrom counts the
 // points added.
 void sparamExtendToDc(SparamData& data, const std::string& path = std::string(),
-                      std::vector<SparamNotice>* notices = nullptr);
+                      std::vector<SparamNotice>* notices = nullptr, bool second = true);
 // The value that rule gives element (i, j) at f GHz (0 <= f), before any scaling.
 std::complex<double> sparamExtrapolated(const SparamData& data, int i, int j, double f);
 
@@ -209,12 +240,15 @@ int sparamGridStart(const SparamData& data);
 // Of data on a uniform grid from 0 Hz (K >= 16) whose first `missing` points were carried down:
 // the values of element (i, j) at those points (0 Hz real) that leave its response (as the grid
 // form makes it) without a response in the late part of its window (from 0.55 of it to its times
-// before 0), least squares; dead tells whether that part then is (at most a thousandth of the
-// response's largest sample) and, for more than the 0 Hz point, whether the changes explain it
-// (leave at most a tenth of its RMS). False when the response cannot be made or that part is too
-// short.
+// before 0), least squares; dead tells whether that part then is (the path's response arriving
+// before it, at most a thousandth of the response's largest sample left there) and, for more than
+// the 0 Hz point, whether the changes explain it (leave at most a tenth of its RMS); uncertain how
+// far the 0 Hz value may be off: three standard deviations of what the rest, as noise, moves it
+// by, or what a tail of that part's own leaves on it (1.5 times how far the 0 Hz values of its two
+// halves lie apart beyond a measurement's noise), HUGE_VAL when the halves are too short. False
+// when the response cannot be made or that part is too short.
 bool sparamLateFit(const SparamData& data, int i, int j, int missing, std::vector<std::complex<double>>& values,
-                   bool& dead);
+                   bool& dead, double& uncertain);
 
 // S_ij of data in the grid form at the grid position p (frequency p fmax / K, 0 <= p <= K): the
 // transform of its response with its times before 0, the imaginary part at 0 Hz given back over
@@ -259,9 +293,19 @@ void sparamBelowFirst(const SparamData& data, int i, int j, double f, double& re
 bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notices,
                        const std::string& path = std::string());
 
+// Data in the grid form: whether each element's response has died out where its window is split.
+// One that still falls steadily there (three means of 9 samples before the split of one sign,
+// each at most 0.8 of the one before, the two falls within a factor 2) has its tail beyond
+// the split, extrapolated, read as times before 0; more than 1e-3 of a step (which AC between
+// the points and the transient's levels are then off by about twice and once) gives a
+// WINDOW_SHORT notice (the element with the most, the time constant, the step that leaves 5e-4)
+// and false.
+bool sparamTailCheck(const SparamData& data, std::vector<SparamNotice>& notices,
+                     const std::string& path = std::string());
+
 // S_ij at f GHz for the AC analysis. In the grid form sparamGridValue (at the points, the data;
-// above fmax its continuation by a prediction plainly better than the line (a millionth of its
-// error on the last points), up to a tenth of its Q points beyond and held from there; other
+// above fmax its continuation where a prediction continues it (one that predicts the last points
+// better than the line), up to a tenth of its Q points beyond and held from there; other
 // elements follow the line below); otherwise linear between the
 // data points (sparamBetween) and above the last point its
 // magnitude and unwrapped phase along the line through the last two points (the magnitude within

@@ -17,8 +17,10 @@ namespace {
 
 typedef std::complex<double> C;
 
-constexpr int kFewSteps = 4;         // a first point at most this many steps up gets a second estimate
-constexpr double kDisagree = 0.01;   // of the final value: estimates further apart are warned
+constexpr int kFewSteps = 4;          // a first point at most this many steps up gets a second estimate
+constexpr double kStepEffect = 1e-3;  // |dS| at 0 Hz that moves a 1 V step through 50 ohm by 0.5 mV
+constexpr double kExplained = 3.0;    // of the rule's own error: how far a second estimate may move it
+constexpr double kShape = 6.0;        // of its error a step inside the data: the rule's at 0 Hz for sqrt(f)
 
 // How many points of the grid k df lie below the first point (m, the first point's index, for a
 // gap of at most a fifth of the points or 16 steps), or 1 (0 Hz alone) otherwise.
@@ -80,6 +82,48 @@ bool shrinkReflections(std::vector<double>& A, int n, double bound)
     return true;
 }
 
+// What the rule leaves at point k of element (i, j) carried down from points k + 1 and k + 2.
+double carriedMiss(const SparamData& data, int i, int j, int k)
+{
+    SparamData inside;
+    inside.portCount = 1;
+    inside.pointCount = 2;
+    inside.freq = {data.freq[size_t(k) + 1], data.freq[size_t(k) + 2]};
+    inside.elements.resize(1);
+    const std::vector<double>& p = data.at(i, j).points;
+    inside.elements[0].points.assign(p.begin() + 2 * (k + 1), p.begin() + 2 * (k + 3));
+    return std::abs(sparamExtrapolated(inside, 0, 0, data.freq[size_t(k)]) - C(p[2 * size_t(k)], p[2 * size_t(k) + 1]));
+}
+
+// The error the rule may leave at 0 Hz in element (i, j): what it leaves at the first point when
+// carried down from the next two (the same rule a step inside the data), grown as a line's
+// extrapolation error grows with its distance (d (d + h) for a distance d beyond points h apart:
+// m (m + 1) / 2 times that of one step, the first point m steps up). Where it leaves more there
+// than twice what it leaves further up (the median over the next eight points: a measurement's
+// noise leaves about as much everywhere), the shape bends more the nearer it comes to 0 Hz (a
+// conductor's skin effect, sqrt(f), whose error at 0 Hz is kShape times that at one step): that
+// excess counts kShape times. HUGE_VAL for fewer than three points.
+double carriedError(const SparamData& data, int i, int j)
+{
+    const int F = data.pointCount;
+    if (F < 3)
+        return HUGE_VAL;
+    const double first = carriedMiss(data, i, j, 0);
+    std::vector<double> further;
+    for (int k = 1; k <= 8 && k + 2 < F; ++k)
+        further.push_back(carriedMiss(data, i, j, k));
+    double excess = 0.0;
+    if (!further.empty()) {
+        std::nth_element(further.begin(), further.begin() + long(further.size() / 2), further.end());
+        excess = std::max(0.0, first - 2.0 * further[further.size() / 2]);
+    }
+    const double m = data.freq[0] / (data.freq[1] - data.freq[0]);
+    return (first + (kShape - 1.0) * excess) * 0.5 * m * (m + 1.0);
+}
+
+// The effect of a change of S at 0 Hz on a 1 V step through 50 ohm into the port, mV.
+double stepMillivolts(double dS) { return 500.0 * dS; }
+
 // The added points (row-major n x n each, at q step) put in front of the data's.
 void extend(SparamData& data, const std::vector<C>& below, int added, double step)
 {
@@ -122,7 +166,7 @@ std::complex<double> sparamExtrapolated(const SparamData& data, int i, int j, do
     return f > 0.0 ? v : C(v.real(), 0.0);
 }
 
-void sparamExtendToDc(SparamData& data, const std::string& path, std::vector<SparamNotice>* notices)
+void sparamExtendToDc(SparamData& data, const std::string& path, std::vector<SparamNotice>* notices, bool second)
 {
     const int F = data.pointCount, n = data.portCount;
     if (F < 1 || n < 1 || !(data.freq[0] > 0.0))
@@ -140,93 +184,78 @@ void sparamExtendToDc(SparamData& data, const std::string& path, std::vector<Spa
                 at(q, i, j) = sparamExtrapolated(data, i, j, q * step);
     const double firstMHz = data.freq[0] * 1e3;
 
-    // A first point a few grid steps up: a second estimate of each entry's points below it, the
-    // values that leave its response dead in the late part of its window (sparamLateFit). Where
-    // its 0 Hz value and the one carried down disagree by more than a hundredth of the final value
-    // (|1 + S_ii| for a reflection, |S_ij| and at least 0.1 for a path), the second estimate is
-    // taken when that part is dead; either way the disagreement is warned.
+    // Each entry's 0 Hz value may be off by what the rule leaves one step inside the data
+    // (carriedError). A first point a few grid steps up gets a second estimate of each entry's
+    // points below it, the values that leave its response dead in the late part of its window
+    // (sparamLateFit). The second is taken when that part is dead, the two lie further apart than
+    // matters (kStepEffect) but within what the rule may be off by (kExplained times its own
+    // error), and the second is less uncertain than that error. A guess whose value may move a
+    // 1 V step by more than 0.5 mV (the second's change where it is taken, else the rule's own
+    // error beyond kStepEffect) is warned, naming the entry whose value may move it most.
     struct Guess {
         int i = -1, j = -1;
-        double carried = 0.0, late = 0.0, used = 0.0, apart = 0.0;
+        double carried = 0.0, late = 0.0, used = 0.0;
+        double off = 0.0;     // how far the value used may be off: the second's change, or the rule's error
+        bool second = false;  // a second estimate named
     } worst;
-    int lostI = -1, lostJ = -1;  // the first entry whose second estimate could not be made
     const bool few = steps >= 1 && steps <= kFewSteps && added == steps;
-    // Off a grid from 0 Hz, a first point within a step of 0 Hz (the median of the steps) is
-    // carried down that little way without a word.
-    bool near = false;
-    if (steps < 0 && F > 1) {
-        std::vector<double> gaps;
-        for (int k = 1; k < F; ++k)
-            gaps.push_back(data.freq[size_t(k)] - data.freq[size_t(k) - 1]);
-        std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
-        near = data.freq[0] <= gaps[gaps.size() / 2] * (1.0 + 1e-9);
-    }
+    SparamData trial;
     if (few) {
-        SparamData trial = data;
+        trial = data;
         extend(trial, below, added, step);
-        std::vector<C> late;
-        for (int i = 0; i < n; ++i)
-            for (int j = i; j < n; ++j) {
-                bool dead = false;
-                const double carried = at(0, i, j).real();
-                const double scale = i == j ? std::fabs(1.0 + carried) : std::max(std::fabs(carried), 0.1);
-                if (!sparamLateFit(trial, i, j, added, late, dead)) {
-                    // (data one step up without the grid form's points have no second estimate to
-                    // miss: carried down that little way as off a grid)
-                    if (lostI < 0 && (added > 1 || trial.pointCount > SPARAM_MIN_GRID_STEPS)) {
-                        lostI = i;
-                        lostJ = j;
-                    }
-                    continue;
-                }
-                const double apart = std::fabs(late[0].real() - carried) / std::max(scale, 1e-300);
-                if (apart > kDisagree) {
-                    if (dead)
-                        for (int q = 0; q < added; ++q)
-                            at(q, i, j) = at(q, j, i) = late[size_t(q)];
-                    if (apart > worst.apart)
-                        worst = {i, j, carried, late[0].real(), dead ? late[0].real() : carried, apart};
-                }
-            }
     }
-    if (notices && (added > 1 || (!few && !near))) {
-        const std::string list = added > 1 ? gFormat("%d points below it (0 Hz and every %.6g MHz)", added, step * 1e3)
-                                           : std::string("a 0 Hz point");
-        notices->push_back({SparamNotice::POINTS_ADDED, 0, 0, firstMHz,
-                            gFormat("S-parameter file %s starts at %.6g MHz: the block adds %s, carried down from "
-                                    "the first points.",
-                                    path.c_str(), firstMHz, list.c_str())});
-    }
-    if (notices && !few && !near) {
-        // the entry whose 0 Hz value moves most from its first point
-        int bi = 0, bj = 0;
-        double most = -1.0;
-        for (int i = 0; i < n; ++i)
-            for (int j = i; j < n; ++j) {
-                const double d = std::abs(at(0, i, j) - C(data.re(i, j, 0), data.im(i, j, 0)));
-                if (d > most) {
-                    most = d;
-                    bi = i;
-                    bj = j;
-                }
-            }
-        notices->push_back({SparamNotice::ZERO_HZ_GUESS, bi + 1, bj + 1, at(0, bi, bj).real(),
-                            gFormat("S-parameter file %s starts at %.6g MHz, too far above 0 Hz for a second "
-                                    "estimate: its 0 Hz values are a guess (S%d%d %.5g carried down from %.5g%+.5gj).",
-                                    path.c_str(), firstMHz, bi + 1, bj + 1, at(0, bi, bj).real(), data.re(bi, bj, 0),
-                                    data.im(bi, bj, 0))});
-    } else if (notices && worst.i >= 0) {
-        notices->push_back({SparamNotice::ZERO_HZ_GUESS, worst.i + 1, worst.j + 1, worst.used,
-                            gFormat("S-parameter file %s starts at %.6g MHz: S%d%d at 0 Hz is a guess, %.5g carried "
-                                    "down and %.5g from its late window; the block uses %.5g.",
-                                    path.c_str(), firstMHz, worst.i + 1, worst.j + 1, worst.carried, worst.late,
-                                    worst.used)});
-    } else if (notices && lostI >= 0) {
-        notices->push_back({SparamNotice::ZERO_HZ_GUESS, lostI + 1, lostJ + 1, at(0, lostI, lostJ).real(),
-                            gFormat("S-parameter file %s starts at %.6g MHz: S%d%d at 0 Hz is a guess, %.5g carried "
-                                    "down from %.5g%+.5gj: no second estimate could be made from its window of %d points.",
-                                    path.c_str(), firstMHz, lostI + 1, lostJ + 1, at(0, lostI, lostJ).real(),
-                                    data.re(lostI, lostJ, 0), data.im(lostI, lostJ, 0), data.pointCount + added)});
+    std::vector<C> late;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) {
+            const double carried = at(0, i, j).real();
+            const double ruleError = carriedError(data, i, j);
+            bool dead = false;
+            double uncertain = HUGE_VAL;
+            const bool fitted = few && sparamLateFit(trial, i, j, added, late, dead, uncertain);
+            const double apart = fitted ? std::fabs(late[0].real() - carried) : 0.0;
+            const bool taken = fitted && second && dead && apart > kStepEffect && apart <= kExplained * ruleError &&
+                               uncertain < ruleError;
+            if (taken)
+                for (int q = 0; q < added; ++q)
+                    at(q, i, j) = at(q, j, i) = late[size_t(q)];
+            // (a passive entry's value lies within 1 of 0: the rule's error no further than that)
+            const double off = taken ? apart : std::min(ruleError, 1.0 + std::fabs(carried));
+            if (off > kStepEffect && off > worst.off)
+                worst = {i, j, carried, fitted ? late[0].real() : carried, taken ? late[0].real() : carried, off, fitted};
+        }
+    if (notices) {
+        const std::string list = added > 1 ? gFormat("the block adds %d points below it (0 Hz and every %.6g MHz), "
+                                                     "carried down from the first points",
+                                                     added, step * 1e3)
+                                           : std::string();
+        std::string text;
+        if (worst.i >= 0 && worst.second) {
+            text = gFormat("S-parameter file %s starts at %.6g MHz%s%s: S%d%d at 0 Hz is a guess, %.5g carried down "
+                           "and %.5g from its late window; the block uses %.5g (a 1 V step may settle up to %.3g "
+                           "mV off: give the file its 0 Hz row).",
+                           path.c_str(), firstMHz, list.empty() ? "" : ": ", list.c_str(), worst.i + 1, worst.j + 1,
+                           worst.carried, worst.late, worst.used, stepMillivolts(worst.off));
+        } else if (worst.i >= 0) {
+            const C first(data.re(worst.i, worst.j, 0), data.im(worst.i, worst.j, 0));
+            const std::string why =
+                std::isfinite(worst.off)
+                    ? gFormat("which the first points leave uncertain by up to %.3g (a 1 V step may settle up to %.3g "
+                              "mV off",
+                              worst.off, stepMillivolts(worst.off))
+                    : std::string("which two points leave uncertain (");
+            text = gFormat("S-parameter file %s starts at %.6g MHz%s%s%s: S%d%d at 0 Hz is a guess, %.5g carried down "
+                           "from %.5g%+.5gj, %s: give the file its 0 Hz row).",
+                           path.c_str(), firstMHz, few ? "" : ", too far above 0 Hz for a second estimate",
+                           list.empty() ? "" : ": ", list.c_str(), worst.i + 1, worst.j + 1,
+                           worst.carried, first.real(), first.imag(), why.c_str());
+        }
+        if (!text.empty())
+            notices->push_back({SparamNotice::ZERO_HZ_GUESS, worst.i + 1, worst.j + 1, worst.used, text});
+        else if (added > 1)
+            notices->push_back({SparamNotice::POINTS_ADDED, 0, 0, firstMHz,
+                                gFormat("S-parameter file %s starts at %.6g MHz: %s (a file with its rows from 0 Hz "
+                                        "keeps its own).",
+                                        path.c_str(), firstMHz, list.c_str())});
     }
 
     // Passive data stay passive at the added points. At 0 Hz (real and symmetric) the reflections

@@ -17,11 +17,17 @@ namespace {
 
 typedef std::complex<double> C;
 
-constexpr double kLateEnergy = 1e-3;  // energy allowed late in the window, of the largest element's
-constexpr double kMinCheckBins = 64;
+constexpr double kLateEnergy = 1e-3;  // energy allowed late in the window, of the element's own
+constexpr double kLateLevel = 2e-3;   // and of the AC level it stands for (an error beyond the bound)
+constexpr double kLateTrace = 1e-5;   // of the element's own energy: a ringing tail holds more there
+constexpr double kLateRising = 2.0;   // energy per sample rising this much into the last quarter: an echo
+constexpr double kNoiseOdds = 1e-3;  // odds of a noise's largest bin beyond the peak taken for it
+constexpr size_t kNoiseBins = 64;    // bins of a band that show its noise beside a ringing tail's peak
+constexpr double kMinCheckBins = 8;
 constexpr double kMaxCheckWork = double(1 << 25);  // bins times elements checked at most
 constexpr double kAliasEnergy = 1e-4;  // energy before 0 beyond its mirror, of the largest element's
-constexpr int kNearZero = 4;           // samples each side of 0 where a response at time 0 spreads
+constexpr int kNearZero = 2;           // samples each side of 0 where a response at time 0 spreads
+constexpr double kBandTaper = 0.5;     // of the band below the raised cosine that ends its response
 constexpr double kEchoAmplitude = 1e-2;  // an echo this much of its path must fit the window
 
 C point(const SparamElement& e, size_t k) { return {e.points[2 * k], e.points[2 * k + 1]}; }
@@ -137,32 +143,53 @@ void sparamBelowFirst(const SparamData& data, int i, int j, double f, double& re
 namespace {
 
 // The WINDOW_SHORT notice of element (i, j) (from 0): energy at t ns needs a window of t / 0.75
-// (before its last quarter); before time 0 an echo at the window less |t|.
-SparamNotice windowShort(const std::string& path, int i, int j, double step, double t)
+// (before its last quarter); before time 0 an echo at the window less |t|; t = 0, a tail that does
+// not fall within the window, at least twice the window. top: the data's largest step where it is
+// more than 1.5 times step (a grid whose steps grow, step their median), at GHz: the cause named.
+SparamNotice windowShort(const std::string& path, int i, int j, double step, double t, double top = 0.0,
+                         double at = 0.0)
 {
-    const double window = 1.0 / step, reach = t < 0.0 ? window + t : t;
+    const double window = 1.0 / step, reach = t < 0.0 ? window + t : t > 0.0 ? t : 2.0 * window;
+    const std::string reaching =
+        t > 0.0 ? gFormat("energy up to %.3g ns needs a", reach)
+                : gFormat("its energy does not fall within the window: a tail past %.3g ns needs a", reach);
     std::string text = gFormat("S-parameter file %s: S%d%d outlasts the %g ns window of its %g MHz step", path.c_str(),
                                i + 1, j + 1, window, step * 1e3);
+    if (top > 1.5 * step) {
+        text = gFormat("S-parameter file %s: S%d%d outlasts the %.3g ns window of the %.3g MHz step its points take at "
+                       "%.4g GHz (its steps grow; their median is %.3g MHz): give the data a uniform step (one of "
+                       "%.3g MHz holds %.3g ns).",
+                       path.c_str(), i + 1, j + 1, 1.0 / top, top * 1e3, at, step * 1e3, step * 1e3, 0.75 / step);
+        return {SparamNotice::WINDOW_SHORT, i + 1, j + 1, top, text};
+    }
     if (t < 0.0)
         text += gFormat(": energy at %.2g ns (an echo at %.4g ns aliased, or data that are not causal) needs a "
                         "step of %.3g MHz or less.",
                         t, reach, 0.75e3 / reach);
     else
-        text += gFormat(": energy up to %.3g ns needs a step of %.3g MHz or less.", reach, 0.75e3 / reach);
+        text += gFormat(": %s step of %.3g MHz or less.", reaching.c_str(), 0.75e3 / reach);
     return {SparamNotice::WINDOW_SHORT, i + 1, j + 1, step, text};
 }
 
-// Data in the grid form: an element whose response holds energy before time 0 beyond its mirror
-// after 0 (more than kAliasEnergy of the largest element's), centred before -dt / 4 (dt the impulse
-// interval): an echo from beyond the window (or data that are not causal). The centre is that of
-// the energy within kNearZero samples of 0 or, where that lies later, of the excess before 0 over
-// its mirror (an echo further ahead of a response at 0). Its time, ns, or 0.
-double energyBeforeZero(const SparamData& data, const SparamElement& e, double largest)
+// Data in the grid form: an element's response over the data's own band h (2 K samples of dt, the
+// last L of them its times before 0), its energy and the energy it holds before time 0 beyond its
+// mirror after 0 (excess), with that energy's centre (ns): that of the energy within kNearZero
+// samples of 0 or, where that lies later, of the excess (an echo further ahead of a response at
+// 0). Centred before -dt / 4 and more than kAliasEnergy of the largest element's energy, it is an
+// echo from beyond the window (or data that are not causal).
+struct TBeforeZero {
+    double energy = 0.0, excess = 0.0, centre = 0.0;
+};
+
+TBeforeZero energyBeforeZero(const std::vector<double>& h, int L, double dt)
 {
-    const std::vector<double>& h = e.response;
-    const int M = int(h.size()), L = std::min(M - e.split, M - 1);
+    TBeforeZero r;
+    const int M = int(h.size());
+    L = std::min(L, M - 1);
+    for (double x : h)
+        r.energy += x * x;
     if (M == 0 || L < 1)
-        return 0.0;
+        return r;
     double before = 0.0, after = 0.0, excessMoment = 0.0;
     for (int k = 1; k <= L; ++k) {
         const double b = h[size_t(M - k)] * h[size_t(M - k)], a = h[size_t(k)] * h[size_t(k)];
@@ -170,20 +197,90 @@ double energyBeforeZero(const SparamData& data, const SparamElement& e, double l
         after += a;
         excessMoment -= k * (b - a);
     }
-    if (!(before - after > kAliasEnergy * largest))
-        return 0.0;
-    const double acStep = 1.0 / (2.0 * data.freq[size_t(data.gridSteps)] * (data.gridSteps + data.gridExtra) /
-                                 data.gridSteps);
-    const double dt = 1.0 / (2.0 * data.freq[size_t(data.gridSteps)]);
+    r.excess = before - after;
+    if (!(r.excess > 0.0))
+        return r;
     double moment = 0.0, weight = 0.0;
     for (int m = -kNearZero; m <= kNearZero; ++m) {
         const double x = h[size_t((m + M) % M)];
         moment += m * x * x;
         weight += x * x;
     }
-    const double near = weight > 0.0 ? moment / weight * acStep : 0.0;
-    const double centre = near < -0.25 * dt ? near : excessMoment / (before - after) * acStep;
-    return centre < -0.25 * dt ? centre : 0.0;
+    const double near = weight > 0.0 ? moment / weight * dt : 0.0;
+    r.centre = near < -0.25 * dt ? near : excessMoment / r.excess * dt;
+    return r;
+}
+
+// Beyond the window, a response whose energy per sample fell by fall over the quarter before:
+// the time (ns) by which what stays falls to the limit, from energy late at the window's end; 0
+// where it did not fall (by a tenth at least).
+double reachBeyond(double window, double late, double fall, double limit)
+{
+    return fall < 0.9 && fall > 0.0 ? window * (1.0 + 0.25 * std::log(late / limit) / -std::log(fall)) : 0.0;
+}
+
+// Data in the grid form: the first element (i <= j) whose response rings past the window: not
+// rising (kLateRising) into the window's last quarter (up to its times before 0; an echo that arrives there is the echo
+// check's), that part's AC level (the largest magnitude of its transform: a ringing tail's peak,
+// where a measurement's noise spreads thin) exceeds kLateLevel where that part holds more than
+// kLateTrace of the element's own energy, or a tenth of it where more than kLateEnergy: what the tail beyond the window, aliased
+// into it, puts on the AC between the points. Its WINDOW_SHORT notice, false when there is none
+// (or without memory).
+bool ringsPastWindow(const SparamData& data, const std::string& path, std::vector<SparamNotice>& notices)
+{
+    const int n = data.portCount, K = data.gridSteps, Q = data.gridExtra, M = 2 * (K + Q);
+    const double step = data.freq[size_t(K)] / K, window = 1.0 / step;
+    const TFftwPlanUser plans;
+    TFftBuffer<double> part;
+    TFftBuffer<C> spectrum;
+    if (!part.Reserve(size_t(M)) || !spectrum.Reserve(size_t(M) / 2 + 1))
+        return false;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) {
+            const SparamElement& e = data.at(i, j);
+            if (int(e.response.size()) != M)
+                continue;
+            double own = 0.0, late = 0.0, earlier = 0.0;
+            for (int m = 0; m < M; ++m) {
+                const double x = e.response[size_t(m)] * e.response[size_t(m)];
+                own += x;
+                part[size_t(m)] = 0.0;
+                if (m >= 3 * M / 4 && m < e.split) {
+                    late += x;
+                    part[size_t(m)] = e.response[size_t(m)];
+                } else if (m >= M / 2 && m < 3 * M / 4) {
+                    earlier += x;
+                }
+            }
+            if (!(late > 0.0) || !gFftwR2C(M, part.Data(), spectrum.Data()))
+                continue;
+            // (over the band, bins of the data's step, above the points carried down below the
+            // first and the main lobe of that part: what their values leave on every sample, an
+            // offset or a slow wave, is no tail) less the peak a measurement's noise reaches
+            // there: its bins' median magnitude times sqrt(log2(bins / kNoiseOdds)) (a ringing
+            // tail's sidelobes hold the median far below its own peak; fewer than kNoiseBins may all
+            // lie within the peak)
+            std::vector<double> bins;
+            for (int k = data.measuredFrom + 2 * M / std::max(1, e.split - 3 * M / 4); k <= K; ++k)
+                bins.push_back(std::abs(spectrum[size_t(k)]));
+            if (bins.empty())
+                continue;
+            const double top = *std::max_element(bins.begin(), bins.end());
+            std::nth_element(bins.begin(), bins.begin() + bins.size() / 2, bins.end());
+            const double noisePeak = bins.size() < kNoiseBins ? 0.0
+                                     : bins[bins.size() / 2] *
+                                           std::sqrt(std::log(double(bins.size()) / kNoiseOdds) / std::log(2.0));
+            const double level = top - noisePeak;
+            const double span = double(e.split - 3 * M / 4) / (M / 4);
+            const double fall = earlier > 0.0 && span > 0.0 ? late / span / earlier : 1.0;
+            if (!(fall < kLateRising) || !((level > kLateLevel && late > kLateTrace * own) ||
+                                            (late > kLateEnergy * own && level > 0.1 * kLateLevel)))
+                continue;
+            const double limit = late * std::min(kLateEnergy * own / late, (kLateLevel / level) * (kLateLevel / level));
+            notices.push_back(windowShort(path, i, j, step, reachBeyond(window, late, fall, limit)));
+            return true;
+        }
+    return false;
 }
 
 // RMS of |S_ij| over the measured points.
@@ -243,29 +340,85 @@ bool echoBeyondWindow(const SparamData& data, double step, const std::string& pa
     return false;
 }
 
+// Data off the grid form: the first element whose values between two points more than 1.5 median
+// steps apart, as the block interpolates them (on a line, its bulk delay taken out), lie more than
+// kLateLevel off the cubic through the four points about them. Its WINDOW_SHORT notice, naming
+// the longest such step and the largest such difference; false when there is none.
+bool changesBetweenPoints(const SparamData& data, double step, const std::string& path,
+                        std::vector<SparamNotice>& notices)
+{
+    const int n = data.portCount, F = data.pointCount, from = data.measuredFrom;
+    if (F - from < 4)
+        return false;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) {
+            const SparamElement& e = data.at(i, j);
+            double longest = 0.0, at = 0.0, worst = 0.0;
+            for (int k = from; k + 1 < F; ++k) {
+                const double lo = data.freq[size_t(k)], hi = data.freq[size_t(k) + 1], mid = 0.5 * (lo + hi);
+                if (!(hi - lo > 1.5 * step))
+                    continue;
+                const int q = std::min(std::max(k - 1, from), F - 4);  // the first of the four points
+                C cubic = 0.0;
+                for (int m = q; m < q + 4; ++m) {
+                    double w = 1.0;
+                    for (int o = q; o < q + 4; ++o)
+                        if (o != m)
+                            w *= (mid - data.freq[size_t(o)]) / (data.freq[size_t(m)] - data.freq[size_t(o)]);
+                    cubic += w * turned(e, point(e, size_t(m)), data.freq[size_t(m)], -1.0);
+                }
+                const C line = 0.5 * (turned(e, point(e, size_t(k)), lo, -1.0) + turned(e, point(e, size_t(k) + 1), hi, -1.0));
+                const double off = std::abs(cubic - line);
+                if (off > kLateLevel) {
+                    worst = std::max(worst, off);
+                    if (hi - lo > longest) {
+                        longest = hi - lo;
+                        at = hi;
+                    }
+                }
+            }
+            if (longest > 0.0) {
+                notices.push_back(
+                    {SparamNotice::WINDOW_SHORT, i + 1, j + 1, longest,
+                     gFormat("S-parameter file %s: S%d%d changes between its points %.3g MHz apart at %.4g GHz "
+                             "faster than the block's interpolation follows (its AC there up to %.2g off): give the "
+                             "data a uniform step (one of %.3g MHz, their median, holds %.3g ns).",
+                             path.c_str(), i + 1, j + 1, longest * 1e3, at, worst, step * 1e3, 0.75 / step)});
+                return true;
+            }
+        }
+    return false;
+}
+
 } // namespace
 
 bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notices, const std::string& path)
 {
     const int F = data.pointCount, n = data.portCount, measured = data.measuredFrom;
     if (sparamHasGridForm(data)) {
+        // Each element's response over the data's own band, under a raised cosine over its top
+        // half: the grid form's continuation beyond the top is no data (a reflection rising there
+        // goes on rising, its response spread about time 0).
+        const int K = data.gridSteps, Q = data.gridExtra;
+        const double gridStep = data.freq[size_t(F) - 1] / K, dt = 1.0 / (2.0 * data.freq[size_t(F) - 1]);
+        std::vector<TBeforeZero> found;
+        std::vector<double> h;
         double most = 0.0;
         for (int i = 0; i < n; ++i)
             for (int j = i; j < n; ++j) {
-                double e = 0.0;
-                for (double x : data.at(i, j).response)
-                    e += x * x;
-                most = std::max(most, e);
+                if (!sparamGridResponse(data, i, j, 0.0, kBandTaper, 0.0, h))
+                    return true;
+                const SparamElement& e = data.at(i, j);
+                found.push_back(energyBeforeZero(h, int(std::lround(double(int(e.response.size()) - e.split) * K / (K + Q))), dt));
+                most = std::max(most, found.back().energy);
             }
-        const double gridStep = data.freq[size_t(F) - 1] / data.gridSteps;
+        size_t at = 0;
         for (int i = 0; i < n; ++i)
-            for (int j = i; j < n; ++j) {
-                const double t = energyBeforeZero(data, data.at(i, j), most);
-                if (t < 0.0) {
-                    notices.push_back(windowShort(path, i, j, gridStep, t));
+            for (int j = i; j < n; ++j, ++at)
+                if (found[at].excess > kAliasEnergy * most && found[at].centre < -0.25 * dt) {
+                    notices.push_back(windowShort(path, i, j, gridStep, found[at].centre));
                     return false;
                 }
-            }
     }
     if (F - measured < 3)
         return true;
@@ -276,7 +429,9 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
         steps.push_back(data.freq[size_t(k)] - data.freq[size_t(k) - 1]);
     std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
     const double step = steps[steps.size() / 2];
-    if (echoBeyondWindow(data, step, path, notices))
+    if (echoBeyondWindow(data, step, path, notices) ||
+        (sparamHasGridForm(data) && ringsPastWindow(data, path, notices)) ||
+        (!sparamHasGridForm(data) && changesBetweenPoints(data, step, path, notices)))
         return false;
     // Data measured from within a step of 0 Hz from 0 Hz (the value carried there included),
     // others from their first measured point.
@@ -291,6 +446,8 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
     // The response at time 0 spreads over a few resolutions 1 / (fmax - f0) of the window, 16
     // samples of it.
     const int quietFrom = M - M / 4, quietTo = M - 8 * M / K;
+    if (quietTo - quietFrom < 2)
+        return true;
     const double df = (fmax - f0) / K;
     const TFftwPlanUser plans;
     TFftBuffer<C> spectrum, y;
@@ -301,11 +458,10 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
     // one over the band and its mirror image for data from 0 Hz, whose response is then real):
     // energies in the window's last quarter and in all, per element of the upper triangle. The
     // conjugate spectrum's forward transform has the response's magnitudes.
-    std::vector<double> late, all;
+    std::vector<double> late, all, before;
     std::vector<std::vector<double>> reach;  // the quiet part's energies per sample
     for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j) {
-            const SparamElement& e = data.at(i, j);
             size_t lo = size_t(first);
             for (int k = 0; k < M; ++k)
                 spectrum[size_t(k)] = C(0.0, 0.0);
@@ -314,7 +470,9 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
                 while (lo + 2 < size_t(F) && data.freq[lo + 1] < x)
                     ++lo;
                 const double w = std::min(1.0, std::max(0.0, (x - data.freq[lo]) / (data.freq[lo + 1] - data.freq[lo])));
-                const C v = point(e, lo) + (point(e, lo + 1) - point(e, lo)) * w;
+                double re = 0.0, im = 0.0;
+                sparamBetween(data, i, j, lo, w, x, re, im);  // as the block interpolates
+                const C v(re, im);
                 const double hann = fromZero ? 0.5 + 0.5 * std::cos(M_PI * k / K) : 0.5 - 0.5 * std::cos(2.0 * M_PI * k / K);
                 spectrum[size_t(k)] = std::conj(v) * hann;
             }
@@ -325,7 +483,7 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
             }
             if (!gFftwForward(M, spectrum.Data(), y.Data()))
                 return true;
-            double quiet = 0, total = 0;
+            double quiet = 0, total = 0, earlier = 0;
             std::vector<double> lateSamples;
             for (int t = 0; t < M; ++t) {
                 const double p = std::norm(y[size_t(t)]);
@@ -333,26 +491,62 @@ bool sparamWindowCheck(const SparamData& data, std::vector<SparamNotice>& notice
                 if (t >= quietFrom && t < quietTo) {
                     quiet += p;
                     lateSamples.push_back(p);
+                } else if (t >= quietFrom - (quietTo - quietFrom) && t < quietFrom) {
+                    earlier += p;
                 }
             }
             late.push_back(quiet);
             all.push_back(total);
+            before.push_back(earlier);
             reach.push_back(lateSamples);
         }
-    const double largest = *std::max_element(all.begin(), all.end());
+    // Each element on its own energy: its last quarter holds more than kLateEnergy of it and stands
+    // for an AC level beyond kLateLevel (the energy of an element of |S| 1 over the band: unit).
+    double unit = 0.0;
+    for (int k = 0; k <= K; ++k) {
+        const double hann = fromZero ? 0.5 + 0.5 * std::cos(M_PI * k / K) : 0.5 - 0.5 * std::cos(2.0 * M_PI * k / K);
+        unit += (fromZero && k > 0 && k < K ? 2.0 : 1.0) * hann * hann;
+    }
+    unit *= M;
+    // the data's largest step, where it is (a grid whose steps grow: the cause named)
+    double top = 0.0, topAt = 0.0;
+    for (int k = measured + 1; k < F; ++k)
+        if (data.freq[size_t(k)] - data.freq[size_t(k) - 1] > top) {
+            top = data.freq[size_t(k)] - data.freq[size_t(k) - 1];
+            topAt = data.freq[size_t(k)];
+        }
     size_t at = 0;
     for (int i = 0; i < n; ++i)
-        for (int j = i; j < n; ++j, ++at)
-            if (late[at] > kLateEnergy * largest) {
-                // the latest time from which the energy up to the quiet part's end still exceeds
-                // the limit
-                double tail = 0.0;
-                int t = quietTo - 1;
-                for (; t > quietFrom && tail <= kLateEnergy * largest; --t)
-                    tail += reach[at][size_t(t - quietFrom)];
-                notices.push_back(windowShort(path, i, j, step, (t + 1) * (1.0 / step) / M));
+        for (int j = i; j < n; ++j, ++at) {
+            const double limit = std::max(kLateEnergy * all[at], kLateLevel * kLateLevel * unit);
+            if (!(late[at] > limit))
+                continue;
+            // Rising to the quiet part's end (kLateRising from its first half to its second, its
+            // largest sample in its last eighth): the skirt of energy before time 0 (or of an echo
+            // aliased there), named at its centre.
+            const std::vector<double>& q = reach[at];
+            double first = 0.0, second = 0.0, moment = 0.0;
+            for (size_t k = 0; k < q.size(); ++k) {
+                (2 * k < q.size() ? first : second) += q[k];
+                moment += double(quietFrom + int(k) - M) * q[k];
+            }
+            const size_t peak = size_t(std::max_element(q.begin(), q.end()) - q.begin());
+            if (second > kLateRising * first && 8 * peak >= 7 * q.size()) {
+                notices.push_back(windowShort(path, i, j, step, moment / late[at] * (1.0 / step) / M, top, topAt));
                 return false;
             }
+            // Otherwise the latest time from which the energy up to the quiet part's end still
+            // exceeds the limit; beyond the window, where the energy falls as from the quarter before
+            double tail = 0.0;
+            int t = quietTo - 1;
+            for (; t > quietFrom && tail <= limit; --t)
+                tail += reach[at][size_t(t - quietFrom)];
+            double reachNs = (t + 1) * (1.0 / step) / M;
+            if (t + 1 >= quietTo - 2)
+                reachNs = reachBeyond(1.0 / step, late[at], before[at] > 0.0 ? late[at] / before[at] : 1.0, limit);
+            notices.push_back(windowShort(path, i, j, step, reachNs, top, topAt));
+            return false;
+        }
     return true;
 }
 

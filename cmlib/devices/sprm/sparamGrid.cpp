@@ -31,6 +31,7 @@ constexpr int kEnvelope = 4;          // half width of the envelope that finds t
 constexpr double kTie = 1e-24;        // of the envelope's largest (1e-12 in amplitude): as little as the least
 constexpr double kLateDead = 1e-3;     // of the largest sample: a late window this quiet is dead
 constexpr double kLateExplained = 0.1; // of its RMS: what the second estimate may leave of the late window
+constexpr double kTailBias = 1.5;      // of the late window's halves' difference: a t^-3/2 tail's on the whole
 
 C point(const SparamElement& e, size_t k) { return {e.points[2 * k], e.points[2 * k + 1]}; }
 
@@ -112,14 +113,13 @@ bool predictOn(const C* S, int last, int p, int Q, C* out)
 
 // Q points that continue S[0 .. K] beyond it: of the line and the predictions of orders 1, 2, 4
 // and 8, the one that best predicts the last few points from those before them (model: 0 for
-// the line, else the order; negated when the prediction is not a millionth of the line's error,
-// the data not plainly a sum of delayed paths); magnitudes held within max(1, the largest of S).
+// the line, else the order); magnitudes held within max(1, the largest of S).
 std::vector<C> continuation(const std::vector<C>& S, int Q, int& model)
 {
     const int K = int(S.size()) - 1, held = std::min(8, std::max(2, K / 4));
     std::vector<C> trial(static_cast<size_t>(held));
     int best = 0;  // 0: the line, else the order
-    double bestError = HUGE_VAL, lineError = HUGE_VAL;
+    double bestError = HUGE_VAL;
     for (int order : {0, 1, 2, 4, 8}) {
         const bool done = order == 0 ? (lineOn(S.data(), K - held, held, trial.data()), true)
                                      : predictOn(S.data(), K - held, order, held, trial.data());
@@ -128,8 +128,6 @@ std::vector<C> continuation(const std::vector<C>& S, int Q, int& model)
         double e = 0.0;
         for (int q = 0; q < held; ++q)
             e += std::norm(trial[size_t(q)] - S[size_t(K - held + 1 + q)]);
-        if (order == 0)
-            lineError = e;
         if (e < bestError) {
             bestError = e;
             best = order;
@@ -140,7 +138,7 @@ std::vector<C> continuation(const std::vector<C>& S, int Q, int& model)
         lineOn(S.data(), K, Q, out.data());
         best = 0;
     }
-    model = best > 0 && !(bestError <= 1e-6 * lineError) ? -best : best;
+    model = best;
     double largest = 1.0;
     for (const C& v : S)
         largest = std::max(largest, std::abs(v));
@@ -351,7 +349,7 @@ bool sparamBuildGrid(SparamData& data, const std::string& path, std::vector<Spar
 }
 
 bool sparamLateFit(const SparamData& data, int i, int j, int missing, std::vector<std::complex<double>>& values,
-                   bool& dead)
+                   bool& dead, double& uncertain)
 {
     const int K = data.pointCount - 1;
     if (missing < 1 || !onGridFromZero(data))
@@ -372,7 +370,7 @@ bool sparamLateFit(const SparamData& data, int i, int j, int missing, std::vecto
     const int from = int(0.55 * M), to = e.split, U = 2 * missing - 1;
     if (to - from < 4 * U)
         return false;
-    std::vector<double> A(size_t(U) * size_t(U), 0.0), rhs(static_cast<size_t>(U), 0.0), basis(static_cast<size_t>(U));
+    std::vector<double> basis(static_cast<size_t>(U));
     auto basisAt = [&](int t) {
         basis[0] = 1.0 / M;
         for (int k = 1; k < missing; ++k) {
@@ -380,44 +378,94 @@ bool sparamLateFit(const SparamData& data, int i, int j, int missing, std::vecto
             basis[size_t(2 * k)] = -2.0 / M * std::sin(M_PI * k * t / KQ);
         }
     };
-    for (int t = from; t < to; ++t) {
-        basisAt(t);
-        for (int a = 0; a < U; ++a) {
-            rhs[size_t(a)] -= basis[size_t(a)] * h[size_t(t)];
-            for (int b = 0; b < U; ++b)
-                A[size_t(a) * size_t(U) + size_t(b)] += basis[size_t(a)] * basis[size_t(b)];
+    // the changes over samples a .. b - 1, what they leave of them (RMS) and how far that rest, as
+    // noise on the samples, moves each (its standard deviation); false when singular
+    auto fit = [&](int a, int b, std::vector<double>& x, double& rest, std::vector<double>& spread) {
+        std::vector<double> A(size_t(U) * size_t(U), 0.0);
+        x.assign(static_cast<size_t>(U), 0.0);
+        for (int t = a; t < b; ++t) {
+            basisAt(t);
+            for (int p = 0; p < U; ++p) {
+                x[size_t(p)] -= basis[size_t(p)] * h[size_t(t)];
+                for (int q = 0; q < U; ++q)
+                    A[size_t(p) * size_t(U) + size_t(q)] += basis[size_t(p)] * basis[size_t(q)];
+            }
         }
-    }
-    std::vector<double*> rows(static_cast<size_t>(U));
-    for (int a = 0; a < U; ++a)
-        rows[size_t(a)] = &A[size_t(a) * size_t(U)];
-    std::vector<int> perm(static_cast<size_t>(U));
-    if (matLUDecompose(rows.data(), perm.data(), U) != 0)
+        std::vector<double*> rows(static_cast<size_t>(U));
+        for (int p = 0; p < U; ++p)
+            rows[size_t(p)] = &A[size_t(p) * size_t(U)];
+        std::vector<int> perm(static_cast<size_t>(U));
+        if (matLUDecompose(rows.data(), perm.data(), U) != 0)
+            return false;
+        matLUSolve(rows.data(), x.data(), perm.data(), U);
+        rest = 0.0;
+        for (int t = a; t < b; ++t) {
+            basisAt(t);
+            double r = h[size_t(t)];
+            for (int p = 0; p < U; ++p)
+                r += basis[size_t(p)] * x[size_t(p)];
+            rest += r * r;
+        }
+        rest = std::sqrt(rest / (b - a));
+        spread.assign(static_cast<size_t>(U), 0.0);
+        std::vector<double> unit(static_cast<size_t>(U));
+        for (int p = 0; p < U; ++p) {
+            std::fill(unit.begin(), unit.end(), 0.0);
+            unit[size_t(p)] = 1.0;
+            matLUSolve(rows.data(), unit.data(), perm.data(), U);
+            spread[size_t(p)] = rest * std::sqrt(std::max(0.0, unit[size_t(p)]));
+        }
+        return true;
+    };
+    std::vector<double> rhs, early, later, noise, noiseEarly, noiseLater;
+    double rest = 0.0, restEarly = 0.0, restLater = 0.0;
+    if (!fit(from, to, rhs, rest, noise))
         return false;
-    matLUSolve(rows.data(), rhs.data(), perm.data(), U);
-    double top = 0.0, rest = 0.0, asIs = 0.0;
+    double top = 0.0, asIs = 0.0;
     for (double x : h)
         top = std::max(top, std::fabs(x));
     for (int t = from; t < to; ++t)
         asIs += h[size_t(t)] * h[size_t(t)];
     asIs = std::sqrt(asIs / (to - from));
-    for (int t = from; t < to; ++t) {
-        basisAt(t);
-        double r = h[size_t(t)];
-        for (int a = 0; a < U; ++a)
-            r += basis[size_t(a)] * rhs[size_t(a)];
-        rest += r * r;
-    }
-    rest = std::sqrt(rest / (to - from));
     values.assign(static_cast<size_t>(missing), C());
     values[0] = data.re(i, j, 0) + rhs[0];
     for (int k = 1; k < missing; ++k)
         values[size_t(k)] = C(data.re(i, j, k), data.im(i, j, k)) + C(rhs[size_t(2 * k - 1)], rhs[size_t(2 * k)]);
-    // dead: what stays besides the changes within a thousandth of the response's largest sample;
-    // changes of more points than 0 Hz alone must also explain that part (take at least nine
-    // tenths of its RMS away): where they do not, it holds a response of its own (a tail, an
-    // echo) that their 2 missing - 1 values were only bent to
-    dead = rest <= kLateDead * top && (missing == 1 || rest <= kLateExplained * asIs);
+    // dead: the path's response arriving before that part (a through element's at its largest
+    // sample, a reflection's back from the farthest other port, twice the latest of theirs: a
+    // lossy line's distributed reflection lasts that long, as flat as the changes), what stays
+    // besides the changes within a thousandth of the response's largest sample; changes of more
+    // points than 0 Hz alone must also explain that part (take at least nine tenths of its RMS
+    // away): where they do not, it holds a response of its own (a tail, an echo) that their
+    // 2 missing - 1 values were only bent to
+    auto peak = [&](const std::vector<double>& r, int end) {
+        int at = 0;
+        for (int m = 1; m < end; ++m)
+            if (std::fabs(r[size_t(m)]) > std::fabs(r[size_t(at)]))
+                at = m;
+        return at;
+    };
+    int reach = peak(h, to);
+    if (i == j)
+        for (int k = 0; k < data.portCount; ++k) {
+            SparamElement through = data.at(std::min(i, k), std::max(i, k));
+            if (k != i && acResponse(data, through, Q, bins, out))
+                reach = std::max(reach, 2 * peak(through.response, through.split));
+        }
+    dead = reach < from && rest <= kLateDead * top && (missing == 1 || rest <= kLateExplained * asIs);
+    // How far the 0 Hz value may be off: three standard deviations of what the rest, as noise,
+    // moves it by; and for a response of that part's own that the changes were bent to (a skin
+    // effect's slow tail), which dies away or comes and goes while the changes add the same
+    // pattern over the whole part, how far the 0 Hz values of its two halves lie apart beyond
+    // what a measurement's noise moves them by (three standard deviations of the quieter half's
+    // rest, the noise the same in both), kTailBias times that (a tail falling as t^-3/2).
+    const int mid = (from + to) / 2;
+    uncertain = HUGE_VAL;
+    if (mid - from >= 4 * U && to - mid >= 4 * U && fit(from, mid, early, restEarly, noiseEarly) &&
+        fit(mid, to, later, restLater, noiseLater))
+        uncertain = std::max(3.0 * noise[0],
+                             kTailBias * std::max(0.0, std::fabs(early[0] - later[0]) -
+                                                           3.0 * std::sqrt(2.0) * std::min(noiseEarly[0], noiseLater[0])));
     for (const C& v : values)
         if (!std::isfinite(v.real()) || !std::isfinite(v.imag()))
             return false;

@@ -5,6 +5,7 @@
 // response above the data's gain where the data's phase or magnitude turns quickly.
 #include "cmlib/devices/sprm/sparamData.h"
 
+#include "foundation/Number.h"
 #include "foundation/fft/FftwPlans.h"
 
 #include <algorithm>
@@ -281,6 +282,23 @@ void binMatrix(const std::vector<C>& bins, int n, int N, int k, const std::vecto
         }
 }
 
+// The gain of every bin k = 0 .. N of the weights (each pair delayed by its shift); the largest.
+bool binGains(const SparamData& data, int N, const std::vector<double>& shifts, double enough, TFftBuffer<double>& real,
+              TFftBuffer<C>& spec, std::vector<C>& bins, std::vector<double>& gains, double& worst)
+{
+    std::vector<C> H, work;
+    if (!weightSpectra(data, N, real, spec, bins))
+        return false;
+    gains.resize(size_t(N) + 1);
+    worst = 0.0;
+    for (int k = 0; k <= N; ++k) {
+        binMatrix(bins, data.portCount, N, k, shifts, H);
+        gains[size_t(k)] = largestSingular(H.data(), data.portCount, work, enough);
+        worst = std::max(worst, gains[size_t(k)]);
+    }
+    return true;
+}
+
 } // namespace
 
 double sparamWeightGain(const SparamData& data)
@@ -291,15 +309,12 @@ double sparamWeightGain(const SparamData& data)
     const TFftwPlanUser plans;
     TFftBuffer<double> real;
     TFftBuffer<C> spec;
-    std::vector<C> bins, H, work;
-    if (!real.Reserve(2 * size_t(N)) || !spec.Reserve(size_t(N) + 1) || !weightSpectra(data, N, real, spec, bins))
-        return -1.0;
-    const std::vector<double> shifts = pairShifts(data);
+    std::vector<C> bins;
+    std::vector<double> gains;
     double gain = 0.0;
-    for (int k = 0; k <= N; ++k) {
-        binMatrix(bins, n, N, k, shifts, H);
-        gain = std::max(gain, largestSingular(H.data(), n, work));
-    }
+    if (!real.Reserve(2 * size_t(N)) || !spec.Reserve(size_t(N) + 1) ||
+        !binGains(data, N, pairShifts(data), 0.0, real, spec, bins, gains, gain))
+        return -1.0;
     return gain;
 }
 
@@ -309,38 +324,77 @@ double sparamMatrixGain(const std::complex<double>* S, int n)
     return largestSingular(S, n, work);
 }
 
+namespace {
+
+// The blend h'[t] = (1 - a) h[t] + a h[t - 1] of every pair's weights (the last one's share kept on
+// it, which keeps the sums), |G| = |1 - a + a e^{-j w}| falling from 1 at DC to 1 - 2a at the band
+// edge: the least a that brings every bin above limit to bound (gains[k] |G(k)| <= bound), or -1
+// when none of a <= 1/2 does (such a bin at or near DC).
+double blendFor(const std::vector<double>& gains, double bound, double limit, int N)
+{
+    double q = 0.0;  // the largest a (1 - a) needed: 1 - |G|^2 = 2 a (1 - a) (1 - cos w)
+    for (int k = 0; k <= N; ++k)
+        if (gains[size_t(k)] > limit) {
+            const double w = M_PI * k / N, fall = 1.0 - std::cos(w);
+            const double need = 1.0 - (bound / gains[size_t(k)]) * (bound / gains[size_t(k)]);
+            if (!(fall > 0.0))
+                return -1.0;
+            q = std::max(q, need / (2.0 * fall));
+        }
+    if (!(q <= 0.25))
+        return -1.0;
+    return 0.5 * (1.0 - std::sqrt(1.0 - 4.0 * q));
+}
+
+void blend(SparamData& data, double a)
+{
+    const int n = data.portCount;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) {
+            std::vector<double>& h = data.at(i, j).impulse;
+            const double last = h.empty() ? 0.0 : h.back();
+            for (size_t t = h.size(); t-- > 1;)
+                h[t] = (1.0 - a) * h[t] + a * h[t - 1];
+            if (!h.empty()) {
+                h[0] *= 1.0 - a;
+                h.back() += a * last;
+            }
+        }
+}
+
+} // namespace
+
 int sparamLimitGain(SparamData& data, double bound, int maxRounds)
 {
     const int n = data.portCount, N = data.fftLength / 2, P = 2 * N;
+    data.levelChange = data.scaledGain = data.scaledAt = 0.0;
+    data.levelRow = data.levelColumn = 0;
     if (n < 1 || N < 1)
         return 0;
     const TFftwPlanUser plans;
     TFftBuffer<double> real;
     TFftBuffer<C> spec;
-    std::vector<C> bins, H, work;
+    std::vector<C> bins;
     if (!real.Reserve(size_t(P)) || !spec.Reserve(size_t(N) + 1))
         return -1;
-    std::vector<double> scale(size_t(N) + 1);
+    std::vector<double> scale(size_t(N) + 1), gains;
     const std::vector<double> shifts = pairShifts(data);
-    size_t pair = 0;
     const double limit = bound * (1.0 + SPARAM_GAIN_SLACK);
     // at most some 2^25 entry products over the rounds' bins, and 8 rounds
     const double perRound = double(N + 1) * double(n) * double(n) * double(n);
     maxRounds = std::min(maxRounds, std::max(8, int(std::min(1e9, double(1 << 25) / perRound))));
     std::vector<double> excess;
     for (int round = 0;; ++round) {
-        if (!weightSpectra(data, N, real, spec, bins))
+        double worst = 0.0;
+        if (!binGains(data, N, shifts, limit, real, spec, bins, gains, worst))
             return -1;
         bool over = false;
-        double worst = 0.0;
         for (int k = 0; k <= N; ++k) {
-            binMatrix(bins, n, N, k, shifts, H);
-            const double g = largestSingular(H.data(), n, work, limit);
+            const double g = gains[size_t(k)];
             // as far below the bound as the bin is above it, since the fold takes part of it
             // back (not at DC, which the fold keeps)
             scale[size_t(k)] = g > limit ? (k == 0 ? bound / g : (bound / g) * (bound / g)) : 1.0;
             over = over || g > limit;
-            worst = std::max(worst, g);
         }
         if (!over)
             return round;
@@ -348,18 +402,36 @@ int sparamLimitGain(SparamData& data, double bound, int maxRounds)
         excess.push_back(worst / bound - 1.0);
         const bool stalled = round >= 8 && excess.back() > 0.999 * excess[excess.size() - 9];
         if (round >= maxRounds || stalled) {
-            // out of rounds: every weight scaled into the bound (the sums by that factor too)
+            // Out of rounds: the blend that brings the bins within the bound where it can (the
+            // levels kept), otherwise every weight scaled into it (the sums by that factor too).
+            const double a = blendFor(gains, bound, limit, N);
+            if (a >= 0.0) {
+                blend(data, a);
+                if (binGains(data, N, shifts, limit, real, spec, bins, gains, worst) && worst <= limit)
+                    return -1;
+            }
             const double c = bound / worst;
+            data.scaledGain = worst;
+            data.scaledAt = double(std::max_element(gains.begin(), gains.end()) - gains.begin()) * data.freq.back() / N;
             for (int i = 0; i < n; ++i)
-                for (int j = i; j < n; ++j)
-                    for (double& x : data.at(i, j).impulse)
+                for (int j = i; j < n; ++j) {
+                    double sum = 0.0;
+                    for (double& x : data.at(i, j).impulse) {
+                        sum += x;
                         x *= c;
+                    }
+                    if ((1.0 - c) * std::fabs(sum) > data.levelChange) {
+                        data.levelChange = (1.0 - c) * std::fabs(sum);
+                        data.levelRow = i + 1;
+                        data.levelColumn = j + 1;
+                    }
+                }
             data.weightScale *= c;
             return -1;
         }
         // Each bin scaled into the bound and back to time; the part that moved before time 0
         // folded back onto the N causal weights as the construction does, which keeps the sums.
-        pair = 0;
+        size_t pair = 0;
         for (int i = 0; i < n; ++i)
             for (int j = i; j < n; ++j, ++pair) {
                 for (int k = 0; k <= N; ++k)
@@ -371,6 +443,19 @@ int sparamLimitGain(SparamData& data, double bound, int maxRounds)
                     h[size_t(t)] = real[size_t(t)] + real[size_t(P - 1 - t)];
             }
     }
+}
+
+bool sparamLevelCheck(const SparamData& data, std::vector<SparamNotice>& notices, const std::string& path)
+{
+    if (!(data.levelChange > SPARAM_LEVEL_TOLERANCE))
+        return true;
+    notices.push_back({SparamNotice::LEVELS_SCALED, data.levelRow, data.levelColumn, data.weightScale,
+                       gFormat("S-parameter file %s: the transient's responses reach a gain of %.6g at %.4g GHz, above "
+                               "the data's %.6g, which no reshaping that keeps the levels brings down: every weight is "
+                               "scaled by %.6g, the level of S%d%d %.2g lower than the data's (AC follows the data).",
+                               path.c_str(), data.scaledGain, data.scaledAt, std::max(1.0, data.gain), data.weightScale,
+                               data.levelRow, data.levelColumn, data.levelChange)});
+    return false;
 }
 
 } // namespace ORV

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <malloc.h>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -18,37 +17,17 @@
 #include "common/TempDir.h"
 #include "ami/abi/TAmiLibrary.h"
 #include "tools/orvhost/OrvHost.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORV_TEST_ASAN 1
-#endif
-#endif
-#ifndef ORV_TEST_ASAN
-#define ORV_TEST_ASAN 0
-#endif
-#if defined(__SANITIZE_ADDRESS__) || ORV_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
-#endif
+#include "common/LibraryCalls.h"
 
 namespace {
 
+using orvtest::Init;
+using orvtest::LibraryPath;
+using orvtest::Report;
 using orvtest::RunChild;
 using orvtest::TChildResult;
+using orvtest::TInitCall;
 using TTempDir = orvtest::TempDir;
-
-std::string LibraryPath()
-{
-    // A different build of the library can be named for a manual run.
-    if (const char* other = std::getenv("ORV_AMI_TEST_LIBRARY"))
-        return other;
-    return ORV_LIBRARY_PATH;
-}
-
-void Report(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::app) << text;
-}
 
 int CountOf(const std::string& text, const std::string& part)
 {
@@ -102,35 +81,6 @@ TEST(AmiLibrary, EmptyChainPassesThroughWithGoldenTexts)
     EXPECT_EQ(CountOf(r.out, "OrvaneModel"), 1);
     for (const char* file : {"impulse_response.csv", "waveform.csv", "clock_times.csv"})
         EXPECT_TRUE(std::filesystem::exists(dir.File(file))) << file;
-}
-
-// Init on a fresh handle with a parameter string; hands back result, handle and message.
-struct TInitCall {
-    long result = -1;
-    void* handle = nullptr;
-    std::string msg;
-    bool msgSet = false;
-};
-
-TInitCall Init(ORV::TAmiLibrary& lib, const char* params, std::vector<double>& ir,
-               void* handle = nullptr)
-{
-    TInitCall c;
-    c.handle = handle;
-    char* out = nullptr;
-    char* msg = nullptr;
-    std::vector<char> text;
-    char* p = nullptr;
-    if (params) {
-        text.assign(params, params + std::strlen(params) + 1);
-        p = text.data();
-    }
-    c.result = lib.init(ir.data(), long(ir.size()), 0, 1e-12, 32e-12, p, &out, &c.handle, &msg);
-    if (msg) {
-        c.msgSet = true;
-        c.msg = msg;
-    }
-    return c;
 }
 
 TEST(AmiLibrary, MissingPresetTableFailsWithItsMessage)
@@ -191,47 +141,6 @@ TEST(AmiLibrary, UnloadedAfterASolveInTheBlasThreadsAndLoadedAgain)
                 return 10 * (run + 1) + status;
         }
         return 0;
-    });
-    ASSERT_TRUE(r.exited) << "signal " << r.signal << (r.timedOut ? " (timed out)" : "");
-    EXPECT_EQ(r.status, 0) << r.report << r.out;
-}
-
-// The heap in use, as the allocator of this build counts it.
-std::size_t HeapInUse()
-{
-#if defined(__SANITIZE_ADDRESS__) || ORV_TEST_ASAN
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
-
-// A host that loads the library for each run and unloads it after: the tables made at load (the
-// code-model device table, the line layouts) went with it, 0.9 MB a load were left on the heap.
-TEST(AmiLibrary, EachLoadAndUnloadLeavesTheHeapAsItWas)
-{
-    TTempDir dir;
-    const TChildResult r = RunChild(dir, [&](const std::string& report) {
-        std::size_t before = 0;
-        for (int run = 0; run < 6; ++run) {
-            if (run == 2)
-                before = HeapInUse();  // after the first loads' process-wide work
-            orvhost::THostOptions options;
-            options.library = LibraryPath();
-            options.impulse = std::string(ORV_SOURCE_DIR) + "/examples/channel_ir.csv";
-            options.parameterText = "(rx (MDL_SUB_MODS \"\"))";
-            options.bits = 64;
-            options.blockSize = 512;
-            orvhost::THostResult result;
-            std::string error;
-            if (orvhost::RunHost(options, result, error) != 0) {
-                Report(report, error + result.initMessage);
-                return 2;
-            }
-        }
-        const double perLoad = (double(HeapInUse()) - double(before)) / 4;
-        Report(report, "heap kept per load: " + std::to_string(perLoad) + " bytes");
-        return perLoad < 16384 ? 0 : 3;
     });
     ASSERT_TRUE(r.exited) << "signal " << r.signal << (r.timedOut ? " (timed out)" : "");
     EXPECT_EQ(r.status, 0) << r.report << r.out;

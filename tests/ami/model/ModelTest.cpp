@@ -12,6 +12,7 @@
 
 #include "ami/FakeStages.h"
 #include "common/TempDir.h"
+#include "ami/model/OwnTiming.h"
 #include "ami/model/TAMIModel.h"
 #include "ami/model/TStageRegistry.h"
 #include "ami/param/TAMIParam.h"
@@ -273,6 +274,78 @@ TEST(Model, UnusableTimingFailsInitAndGetWave)
     }
 }
 
+// A sample interval or bit time of the model's own is warned at Init, naming both values and what
+// the chain then does; one within the rounding of a six-digit text, or none, is not.
+TEST(Model, OwnTimingOtherThanTheHostsIsWarnedNamingBoth)
+{
+    struct TCase {
+        const char* what;
+        double sampleInterval;  // AMI_Init's
+        double bitTime;
+        const char* items;
+        std::vector<std::string> parts;  // of the one warning; none when empty
+    };
+    const std::vector<TCase> cases = {
+        {"a bit time half the host's", 1e-12, 32e-12, "(MDL_BIT_TIME 16e-12)",
+         {"W MDL_BIT_TIME 1.6e-11 s is not AMI_Init's bit_time 3.2e-11 s: the stages take a sample "
+          "every 1e-12 s and a bit every 1.6e-11 s (16 samples per bit; the host lays its bits and "
+          "clock arrays at 32). A DFE decides 2 times per bit of the host; the clock times "
+          "without room in the host's arrays (a block's bits + 1) are dropped. Leave MDL_BIT_TIME "
+          "out to run at the host's timing.\n"}},
+        {"a sample interval twice the host's", 1e-12, 32e-12, "(MDL_SAMP_INT 2e-12)",
+         {"W MDL_SAMP_INT 2e-12 s is not AMI_Init's sample_interval 1e-12 s",
+          "(16 samples per bit; the host lays its bits and clock arrays at 32)",
+          "every frequency of the chain acts at 2 times its value (1 GHz at 2 GHz)",
+          "a DFE's clock times count 2e-12 s for each 1e-12 s of the host's",
+          "A DFE decides 2 times per bit of the host; the clock times without room in the host's "
+          "arrays (a block's bits + 1) are dropped. Leave MDL_SAMP_INT out"}},
+        {"a sample interval half the host's", 2e-12, 64e-12, "(MDL_SAMP_INT 1e-12)",
+         {"(64 samples per bit; the host lays its bits and clock arrays at 32)",
+          "acts at 0.5 times its value (1 GHz at 0.5 GHz)",
+          "A DFE decides 0.5 times per bit of the host; the host receives fewer clock times than "
+          "bits."}},
+        {"both scaled alike", 1e-12, 32e-12, "(MDL_SAMP_INT 2e-12)(MDL_BIT_TIME 64e-12)",
+         {"W MDL_SAMP_INT 2e-12 s is not AMI_Init's sample_interval 1e-12 s and MDL_BIT_TIME "
+          "6.4e-11 s is not AMI_Init's bit_time 3.2e-11 s",
+          "(32 samples per bit; the host lays its bits and clock arrays at 32). On the host's",
+          "of the host's. Leave MDL_SAMP_INT and MDL_BIT_TIME out"}},
+        {"standing in for a bit time of none", 1e-12, 0.0, "(MDL_BIT_TIME 32e-12)",
+         {"W MDL_BIT_TIME 3.2e-11 s stands in for AMI_Init's bit_time 0, which is none"}},
+        {"the host's values written out", 1e-12, 32e-12,
+         "(MDL_SAMP_INT 1e-12)(MDL_BIT_TIME 3.2e-11)", {}},
+        {"within six digits", 1.0000004e-12, 32.000001e-12,
+         "(MDL_SAMP_INT 1e-12)(MDL_BIT_TIME 3.2e-11)", {}},
+        {"none", 6.25e-11 / 32, 6.25e-11, "", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto model = Build(std::string("(m (MDL_SUB_MODS XLIN)(XLIN_TAPS 2)") + c.items + ")",
+                           c.sampleInterval, c.bitTime);
+        std::vector<double> matrix = {1, 0};
+        std::ostringstream capture;
+        TLogger::Instance().SetSecondStream(&capture);
+        char params[] = "(m)";
+        const int init = model->Init(matrix.data(), 2, 0, c.sampleInterval, c.bitTime, params,
+                                     nullptr, nullptr);
+        TLogger::Instance().SetSecondStream(nullptr);
+        EXPECT_EQ(init, 1) << capture.str();
+        const std::string log = capture.str();
+        const std::size_t first = log.find("W MDL_");
+        if (c.parts.empty()) {
+            EXPECT_EQ(first, std::string::npos) << log;
+            continue;
+        }
+        EXPECT_EQ(log.find("W MDL_", first + 1), std::string::npos) << log;  // once
+        for (const std::string& part : c.parts)
+            EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+    }
+    // The older build's model writes the clock times itself, at the host's bits.
+    EXPECT_NE(gOwnTimingWarning({1e-12, 1e-12}, {16e-12, 32e-12}, true)
+                  .find("A DFE decides 2 times per bit of the host; the model writes the clock "
+                        "times at the host's bits."),
+              std::string::npos);
+}
+
 TEST(Model, ImpulseMatrixOfNoRowsIsRefusedNamingIt)
 {
     auto model = Build("(m (MDL_SUB_MODS XLIN)(XLIN_TAPS 2))");
@@ -316,23 +389,65 @@ TEST(Model, FailingStageFailsTheCallButOthersRun)
     EXPECT_EQ(dynamic_cast<orvtest::TFakeLinear*>(linear->Chain()[1])->setups, 1);
 }
 
-TEST(Model, OwnerAccessorsReadTheModelEntries)
+// The stages take the timing and modulation from the context the model hands them: as made, and
+// again at each Setup after a text or AMI_Init's timing changed.
+TEST(Model, StagesTakeTheContextOfTheModel)
 {
-    auto model = Build("(m (MDL_SUB_MODS XLIN))", 6.25e-11 / 32, 6.25e-11);
-    EXPECT_EQ(model->Value(TAMIModel::ENTRY_SAMP_INT), "1.95313e-12");
-    EXPECT_EQ(model->Chain()[0]->SamplesPerUI(), 32);
-    EXPECT_EQ(model->Chain()[0]->SamplesToUIs(64), 2);
-    auto bad = Build("(m (MDL_SUB_MODS XLIN)(MDL_SAMP_INT fast))");
-    EXPECT_THROW(bad->Chain()[0]->SampleInterval(), std::string);
-    orvtest::TFakeLinear prototype;
-    bool raised = false;
-    try {
-        prototype.BitTime();
-    } catch (TException* e) {
-        raised = true;
-        delete e;
+    struct TCase {
+        const char* items;
+        double dt, bitTime;         // AMI_Init's
+        const char* intervalText;   // the context's
+        int samplesPerBit;
+        double ratio;              // NaN: none
+        const char* ratioText;     // null: none looked at
+        double hostSamplesPerBit;
+        int modulation;
+    };
+    const double none = std::nan("");
+    const std::vector<TCase> cases = {
+        {"(MDL_MOD_TYPE MOD_TYPE_NRZ)", 6.25e-11 / 32, 6.25e-11, "1.95313e-12", 32, 32,
+         "32 samples per bit (AMI_Init's bit_time 6.25e-11 s over AMI_Init's sample_interval "
+         "1.95313e-12 s)",
+         32, 0},
+        {"(MDL_BIT_TIME 5e-11)(MDL_MOD_TYPE mod_type_pam4)", 1e-12, 1e-10, "1e-12", 50, 50,
+         "50 samples per bit (MDL_BIT_TIME 5e-11 s over AMI_Init's sample_interval 1e-12 s)", 100,
+         2},
+        {"(MDL_SAMP_INT 3e-12)(MDL_MOD_TYPE PAM)", 1e-12, 1e-10, "3e-12", 33, 1e-10 / 3e-12,
+         "33.3333 samples per bit (AMI_Init's bit_time 1e-10 s over MDL_SAMP_INT 3e-12 s)", 100, 3},
+        {"(MDL_BIT_TIME 1e-10)(MDL_SAMP_INT 1e-10)", 1e-12, 1e-10, "1e-10", 1, 1,
+         "1 sample per bit (MDL_BIT_TIME 1e-10 s over MDL_SAMP_INT 1e-10 s)", 100, 3},
+        {"(MDL_SAMP_INT fast)", 1e-12, 1e-10, "fast", 0, none, nullptr, 100, 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.items);
+        auto model = Build(std::string("(m (MDL_SUB_MODS XSTATE)") + c.items + ")", c.dt, c.bitTime);
+        const TStageContext& made = model->Chain()[0]->Context();
+        EXPECT_EQ(made.sampleIntervalText, c.intervalText);
+        EXPECT_EQ(made.samplesPerBit, c.samplesPerBit);
+        if (std::isnan(c.ratio))
+            EXPECT_TRUE(std::isnan(made.samplesPerBitRatio)) << made.samplesPerBitRatio;
+        else
+            EXPECT_DOUBLE_EQ(made.samplesPerBitRatio, c.ratio);
+        if (c.ratioText)
+            EXPECT_EQ(made.ratioText, c.ratioText);
+        EXPECT_EQ(made.modulation, c.modulation);
+        EXPECT_EQ(std::isnan(made.sampleInterval), c.samplesPerBit == 0);
+        std::vector<double> impulse = {1, 0};
+        char params[] = "(m)";
+        model->Init(impulse.data(), 2, 0, c.dt, c.bitTime, params, nullptr, nullptr);
+        EXPECT_DOUBLE_EQ(model->Chain()[0]->Context().hostSamplesPerBit, c.hostSamplesPerBit);
     }
-    EXPECT_TRUE(raised);
+    // A changed text reaches the stages at their next Setup, a changed host timing at Init.
+    auto model = Build("(m (MDL_SUB_MODS XSTATE))", 1e-12, 32e-12);
+    ASSERT_TRUE(model->SetValue("MDL_SAMP_INT", "2e-12"));
+    EXPECT_EQ(model->Chain()[0]->Context().samplesPerBit, 32);
+    ASSERT_TRUE(model->SetupAll());
+    EXPECT_EQ(model->Chain()[0]->Context().samplesPerBit, 16);
+    EXPECT_EQ(model->Chain()[0]->Context().sampleInterval, 2e-12);
+    std::vector<double> impulse = {1, 0};
+    char params[] = "(m)";
+    ASSERT_EQ(model->Init(impulse.data(), 2, 0, 1e-12, 64e-12, params, nullptr, nullptr), 1);
+    EXPECT_DOUBLE_EQ(model->Chain()[0]->Context().hostSamplesPerBit, 64);
 }
 
 TEST(Model, CallRecordsNamedAfterFolderAndModel)

@@ -1,6 +1,8 @@
 // The parameter tree's grammar, step by step, as a golden table of texts and lookups.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -222,22 +224,54 @@ TEST(ParamTree, HostileTextsEndAndKeepLaterItems)
     }
 }
 
-TEST(ParamTree, DepthCapDropsOnlyTheDeepItems)
+// Runs work on a thread of a small stack (as a host's worker thread may have).
+void OnSmallStack(const std::function<void()>& work)
 {
-    std::string text = "(m (a 1)";
-    for (int i = 0; i < 300; ++i)
-        text += "(g" + std::to_string(i) + " ";
-    text += "(deep 1)";
-    text += std::string(300, ')');
-    text += "(z 2))";
-    TAMIParam tree;
-    tree.Parse(text);
-    EXPECT_NE(tree.FindParam("a"), nullptr);
-    EXPECT_NE(tree.FindNode("g100"), nullptr);
-    EXPECT_EQ(tree.FindParam("deep"), nullptr);
-    TAMIParamNode* z = tree.FindParam("z");
-    ASSERT_NE(z, nullptr);
-    EXPECT_EQ(z->valueText, "2");
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+    pthread_t thread;
+    auto run = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+// Items nested at any depth are found, written back and read again, and the tree ends, on a
+// small stack (groups nested 256 deep and more gave no node).
+TEST(ParamTree, ItemsAreFoundAtAnyDepth)
+{
+    for (int depth : {255, 256, 300, 200000}) {
+        SCOPED_TRACE(depth);
+        std::string text = "(m (a 1)";
+        for (int i = 0; i < depth; ++i)
+            text += "(g" + std::to_string(i) + " ";
+        text += "(deep 1)";
+        text += std::string(std::size_t(depth), ')');
+        text += "(z 2))";
+        bool found = false, foundAgain = false;
+        std::string z;
+        OnSmallStack([&] {
+            TAMIParam tree;
+            tree.Parse(text);
+            std::string value;
+            found = tree.FindText("deep", value) && value == "1" &&
+                    tree.FindNode("g" + std::to_string(depth - 1)) != nullptr;
+            if (tree.FindText("z", value))
+                z = value;
+            std::ostringstream out;
+            tree.WriteTree(out, tree.Root());
+            TAMIParam again;
+            again.Parse(out.str());
+            foundAgain = again.FindText("deep", value) && value == "1";
+        });
+        EXPECT_TRUE(found);
+        EXPECT_TRUE(foundAgain);
+        EXPECT_EQ(z, "2");
+    }
 }
 
 TEST(ParamTree, FileReadingAndWritingBack)

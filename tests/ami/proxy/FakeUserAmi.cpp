@@ -1,10 +1,14 @@
 // A user AMI library for the proxy tests. Every call appends one line to the file named by
 // $FAKE_AMI_TRACE, so a test can see which functions ran, in which order and with what.
 //   AMI_Init      doubles the impulse matrix, sets parameters out and msg, returns 0 when the
-//                 parameters hold "fake_fail", else 1.
-//   AMI_GetWave   adds 1 to every sample, writes clock times k * 1e-10, sets parameters out.
+//                 parameters hold "fake_fail", else 1; with "fake_nan_init" sample 1 of the
+//                 matrix becomes NaN.
+//   AMI_GetWave   adds 1 to every sample, writes clock times k * 1e-10 (k from 0; one per
+//                 sample, or as many as "(fake_clocks N)" says, without a -1 behind them), sets
+//                 parameters out; with "fake_nan_wave" the block's last sample becomes NaN.
 //   AMI_Close     checks and frees the instance.
 //   AMI_Resolve   hands out a heap string, which only AMI_Resolve_Close may free.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +22,8 @@ struct Instance {
     unsigned magic = MAGIC;
     int getWaves = 0;
     std::string out;
+    long clocks = -1;  // clock times a GetWave writes; -1: one per sample
+    bool nanWave = false;
 };
 
 char* gResolveOut = nullptr;
@@ -56,6 +62,12 @@ __attribute__((visibility("default"))) long AMI_Init(double* impulse, long rows,
         impulse[i] *= 2.0;
     Instance* inst = new Instance;
     inst->out = "(fake (init_out 1))";
+    const std::string in = parametersIn ? parametersIn : "";
+    if (const std::size_t at = in.find("(fake_clocks "); at != std::string::npos)
+        inst->clocks = std::atol(in.c_str() + at + 13);
+    inst->nanWave = in.find("fake_nan_wave") != std::string::npos;
+    if (impulse && rows * (aggressors + 1) > 1 && in.find("fake_nan_init") != std::string::npos)
+        impulse[1] = std::nan("");
     if (handle) {
         if (Valid(*handle))
             delete static_cast<Instance*>(*handle);
@@ -79,7 +91,10 @@ __attribute__((visibility("default"))) long AMI_GetWave(double* wave, long size,
     Instance* inst = static_cast<Instance*>(handle);
     for (long i = 0; wave && i < size; ++i)
         wave[i] += 1.0;
-    for (long i = 0; clocks && i < size; ++i)
+    if (inst->nanWave && wave && size > 0)
+        wave[size - 1] = std::nan("");
+    const long times = inst->clocks < 0 ? size : inst->clocks;
+    for (long i = 0; clocks && i < times; ++i)
         clocks[i] = double(i) * 1e-10;
     inst->out = "(fake (getwave " + std::to_string(++inst->getWaves) + "))";
     if (parametersOut)

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/HostClockArray.h"
 #include "common/KeptAmiLibrary.h"
 #include "common/TempDir.h"
 
@@ -185,7 +186,11 @@ TEST_F(ProxyScenario, DelegatesToUserLibraryWithRecordsAroundEachCall)
         EXPECT_TRUE(FileExists(Work("gw_" + n + ".txt")));
         EXPECT_TRUE(FileExists(Work("gwb_" + n + ".txtAPI")));
         EXPECT_EQ((std::vector<double>{1.1, 1.2, 1.3}), wave);
-        EXPECT_EQ((std::vector<double>{0.0, 1e-10, 2e-10}), clocks);
+        // At 100 samples a bit the first block starts one bit, the second none: the host's array
+        // has 2 entries, then 1, and gets no more of the user's three clock times.
+        EXPECT_EQ(call == 1 ? (std::vector<double>{0.0, 1e-10, -1.0})
+                            : (std::vector<double>{0.0, -1.0, -1.0}),
+                  clocks);
         EXPECT_EQ("(fake (getwave " + n + "))", out);
     }
     EXPECT_NE(std::string::npos, ReadFile(Work("gw_1.txt")).find("# wave\n1.000000e-01\n"));
@@ -421,6 +426,7 @@ TEST_F(ProxyScenario, KeysFromEnvironmentYieldToParameters)
 TEST_F(ProxyScenario, LibraryThatDoesNotLoadFailsWithLoaderText)
 {
     WriteFile(Work("bad.so"), "not a shared library\n");
+    ASSERT_EQ(0, ::mkdir(Work("lib.so").c_str(), 0700));
     struct Case {
         std::string library;
         std::string errorPart;  // expected in the loader line
@@ -428,6 +434,7 @@ TEST_F(ProxyScenario, LibraryThatDoesNotLoadFailsWithLoaderText)
     const std::vector<Case> cases = {
         {Work("none.so"), Work("none.so") + ": file not found"},
         {"bad.so", "./bad.so"},  // a bare name is loaded from the current directory
+        {Work("lib.so"), Work("lib.so") + " is not a regular file (a directory)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.library);
@@ -593,4 +600,117 @@ TEST_F(ProxyScenario, ResolveScriptsWorkOnTheLibraryRecord)
     EXPECT_EQ("resolve_close own=yes", Lines(Trace()).back());
     EXPECT_TRUE(FileExists(Work("rcol.flag")));
     EXPECT_EQ(1, mClose(r.handle));
+}
+
+// No sample that is not a finite number reaches the host, from the user's library or a call
+// record: the call fails naming where it came from and hands back zeros.
+TEST_F(ProxyScenario, NonFiniteSamplesFailTheCallNamingWhereTheyCameFrom)
+{
+    WriteFile(Work("nan.sh"), "printf '# impulse_matrix\\nnan\\n2\\n' > out_0.txt\n");
+    const std::string lib = "(ORVPROXY_LOAD_LIBS " + Quoted(FAKE_USER_AMI) + ")";
+    const std::string libName = std::string("the AMI library ") + FAKE_USER_AMI;
+    struct TCase {
+        std::string params;
+        std::vector<double> impulse;
+        std::string error;  // the line in the message
+    };
+    const std::vector<TCase> cases = {
+        {lib + " (fake_nan_init 1)", {1.0, 0.5, 0.25, 0.125},
+         "E " + libName + " gave nan at sample 1 of 4 of impulse-response column 0; the column "
+         "is handed back as zeros"},
+        {"(ORVPROXY_INIT_CALL \"sh nan.sh\") (ORVPROXY_INIT_LOAD out.txt)", {1.0, 2.0},
+         "E the call record out_0.txt gave nan at sample 0 of 2 of impulse-response column 0; "
+         "the column is handed back as zeros"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.params);
+        std::vector<double> impulse = c.impulse;
+        InitResult r = Init("(m (IBISAMI_PROXY_TYPE x) " + c.params + ")", impulse, long(impulse.size()));
+        EXPECT_EQ(0, r.rc);
+        EXPECT_TRUE(HasLine(r.msg, c.error)) << r.msg;
+        EXPECT_EQ(std::vector<double>(impulse.size(), 0.0), impulse);
+        EXPECT_EQ(1, mClose(r.handle));
+    }
+
+    // The wave after the user's AMI_GetWave.
+    const std::string log = Work("wave.log");
+    std::vector<double> impulse = {1.0, 1.0};
+    InitResult r = Init("(m (IBISAMI_PROXY_TYPE x) (ORVPROXY_FILE_LOGS " + Quoted(log) + ") " + lib +
+                            " (fake_nan_wave 1))",
+                        impulse, 2);
+    ASSERT_EQ(1, r.rc) << r.msg;
+    std::vector<double> wave = {0.1, 0.2, 0.3};
+    EXPECT_EQ(0, GetWave(r.handle, wave, nullptr, nullptr));
+    EXPECT_EQ((std::vector<double>{0.0, 0.0, 0.0}), wave);
+    EXPECT_TRUE(HasLine(ReadFile(log), "E " + libName + " gave nan at sample 2 of 3; the block is "
+                                       "handed back as zeros"))
+        << ReadFile(log);
+    EXPECT_EQ(1, mClose(r.handle));
+}
+
+// The user's AMI_GetWave writes a clock array of its own, as large as the block, with a guard
+// behind it: the host's array (the bits its block starts + 1) gets its entries and never more,
+// and a write into the guard fails the call naming the library, block after block.
+TEST_F(ProxyScenario, UserLibraryWritesAClockArrayOfItsOwn)
+{
+    const std::string libName = std::string("the AMI library ") + FAKE_USER_AMI;
+    const orvtest::TSamplesPerBit perBit{100, 1};  // 1e-10 s over 1e-12 s
+    struct TCase {
+        long block;
+        long written;       // clock times the user writes
+        long rc;
+        std::string logged;  // a line of the log ("" none of the user's clock times)
+    };
+    const std::vector<TCase> cases = {
+        // 82 bits start in 8192 samples: the host's array has 83 entries.
+        {8192, 83, 1, ""},
+        {8192, 8193, 1,
+         "W " + libName + " wrote more clock times for a block of 8192 samples than the 83 "
+         "entries that the host's clock_times holds (the bits the block starts + 1): the first 83 "
+         "go to the host, the others are dropped (the library decides more often than bit_time; "
+         "warned once per AMI_Init)"},
+        {8192, 10000, 0,
+         "E " + libName + " wrote behind the 8193 entries of its clock_times array (at entry "
+         "8193); AMI_GetWave fails and hands back no clock times"},
+        // The whole guard of a small block.
+        {64, 65 + 4096, 0,
+         "E " + libName + " wrote behind the 65 entries of its clock_times array (at entry 65); "
+         "AMI_GetWave fails and hands back no clock times"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.written);
+        const std::string log = Work("clocks" + std::to_string(c.written) + ".log");
+        std::vector<double> impulse = {1.0};
+        InitResult r = Init("(m (IBISAMI_PROXY_TYPE x) (ORVPROXY_FILE_LOGS " + Quoted(log) +
+                                ") (ORVPROXY_LOAD_LIBS " + Quoted(FAKE_USER_AMI) +
+                                ") (fake_clocks " + std::to_string(c.written) + "))",
+                            impulse, 1);
+        ASSERT_EQ(1, r.rc) << r.msg;
+        long before = 0;
+        for (int block = 0; block < 2; ++block) {
+            SCOPED_TRACE(block);
+            orvtest::THostClockArray clocks(before, c.block, perBit);
+            std::vector<double> wave(std::size_t(c.block), 0.0);
+            EXPECT_EQ(c.rc, GetWave(r.handle, wave, clocks.Data(), nullptr));
+            EXPECT_TRUE(clocks.CanaryKept());
+            if (c.rc == 1) {
+                for (std::size_t k = 0; k < clocks.Entries(); ++k)
+                    EXPECT_EQ(double(k) * 1e-10, clocks.At(k)) << k;
+            } else {
+                EXPECT_EQ(-1.0, clocks.At(0));
+            }
+            before += c.block;
+        }
+        EXPECT_EQ(1, mClose(r.handle));
+        const std::string text = ReadFile(log);
+        int seen = 0;
+        for (const std::string& line : Lines(text)) {
+            if (line.find(" clock") == std::string::npos || line.find(libName) == std::string::npos)
+                continue;
+            EXPECT_EQ(c.logged, line);
+            ++seen;
+        }
+        // A write behind the array every block; dropped clock times once per AMI_Init.
+        EXPECT_EQ(c.logged.empty() ? 0 : (c.rc == 0 ? 2 : 1), seen) << text;
+    }
 }

@@ -204,7 +204,7 @@ TEST(FsvrSolveFlow, BadInputsFailWithAMessageAndLeaveNothingBehind)
         {"overlapping conductors",
          StriplineInput("SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n"
                         "RETURN b X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n"),
-         "Conductors 1 and 2 overlap"},
+         "line 11 (RETURN b): overlaps SIGNAL a (line 10), 10 UM deep"},
         {"a number that does not read", StriplineInput("SIGNAL a X1=O100 Z1=200 X2=200 Z2=210\n"),
          "/line.txt, line 10 (SIGNAL a): X1 \"O100\" is not a number\n"},
         {"a FREQUENCY line without three fields", StriplineInput("SIGNAL a X1=1 X2=2 Z2=1\n", 4.3, "FREQUENCY 1 2 3\n"),

@@ -11,6 +11,7 @@
 #include "fsvr/core/FSvrCodes.h"
 #include "fsvr/core/TFSvrBase.h"
 #include "fsvr/driver/TORVFSvr.h"
+#include "fsvr/input/FSvrInput.h"
 #include "fsvr/stub/FSvrStubSolvers.h"
 #include "fsvr/stub/FSvrTestInputs.h"
 
@@ -121,9 +122,10 @@ TEST(FsvrEngineRun, TableFormSweepsThePointsOfTheSettings)
     EXPECT_EQ(res->freqs[0], 1.0);
     EXPECT_NEAR(res->freqs[4], 1e10, 1e-3);
     EXPECT_STREQ(driver.Root()->settings->sweepScale, "LOG");
-    // The first point is the low solve, the last the high solve's R.
-    EXPECT_NEAR(res->points[0]->L[0][0], stub.Config().lLow, 1e-12);
+    // The last point has the high solve's R; a static solver whose L does not change with
+    // frequency gives the same L at every point.
     EXPECT_NEAR(res->points[4]->R[0][0], stub.Config().rHigh, 1e-9);
+    for (int32_t k = 0; k < 4; ++k) EXPECT_NEAR(res->points[k]->L[0][0], res->points[4]->L[0][0], 1e-12) << k;
 }
 
 TEST(FsvrEngineRun, FailuresReturnTheirCodesAndLeaveNoResult)
@@ -178,14 +180,17 @@ TEST(FsvrEngineRun, OverlappingConductorsAreRefusedBeforeAnySolve)
 {
     orvtest::StubSolvers stub;
     TORVFSvr driver;
-    std::string out = orvtest::CapturedStdout([&] {
-        EXPECT_EQ(driver.ParseAndSolve(SplitLines(StriplineInput("SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n"
-                                                                 "SIGNAL b X1=150 Z1=205 X2=300 Z2=220 SIGMA=5.8E7\n")),
-                                       FSVR_FORM_TABLE),
-                  FSvrCode::CONDUCTOR_OVERLAP_ERR);
-    });
-    EXPECT_NE(out.find("Conductors 1 and 2 overlap"), std::string::npos) << out;
+    try {
+        driver.ParseAndSolve(SplitLines(StriplineInput("SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n"
+                                                       "SIGNAL b X1=150 Z1=205 X2=300 Z2=220 SIGMA=5.8E7\n")),
+                             FSVR_FORM_TABLE);
+        ADD_FAILURE() << "the overlap was not refused";
+    } catch (const FSvrInputError& e) {
+        EXPECT_EQ(e.Line(), 10);
+        EXPECT_NE(std::string(e.what()).find("(SIGNAL b): overlaps SIGNAL a (line 9)"), std::string::npos) << e.what();
+    }
     EXPECT_EQ(stub.Log().finiteSolves, 0);
+    EXPECT_EQ(stub.Log().staticSolves, 0);
 }
 
 TEST(FsvrEngineRun, ASolverThrowingInVacuumStillGivesTheStackBack)
@@ -215,6 +220,15 @@ std::string TraceInput(double t, int points)
            " SIGMA=5.8E7\nSIGNAL b X1=300 Z1=100 X2=400 Z2=" + top +
            " SIGMA=5.8E7\nANALYSIS\nFREQUENCY BEGIN=1 END=2E10 POINTS=" + std::to_string(points) +
            "\nEND\n";
+}
+
+// The frequencies of the static solves of R (kind 0), in order.
+std::vector<double> ResistanceSolves(const orvtest::StubLog& log)
+{
+    std::vector<double> f;
+    for (std::size_t k = 0; k < log.staticKinds.size(); ++k)
+        if (log.staticKinds[k] == 0) f.push_back(log.staticFrequencies[k]);
+    return f;
 }
 
 }  // namespace
@@ -253,7 +267,7 @@ TEST(FsvrEngineRun, ThinConductorsGetStaticSolvesAtTheTableFrequenciesBelowW)
         stub.Config().staticR = c.R;
         TORVFSvr driver;
         ASSERT_EQ(Solve(driver, TraceInput(c.t, 5), c.form), 0) << c.name;
-        const std::vector<double>& f = stub.Log().staticFrequencies;
+        const std::vector<double> f = ResistanceSolves(stub.Log());
         ASSERT_EQ(f.size(), 2u + c.further.size()) << c.name;
         EXPECT_EQ(f[0], 1.0) << c.name;
         EXPECT_EQ(f[1], 2e10) << c.name;
@@ -272,7 +286,7 @@ TEST(FsvrEngineRun, ADenseTableIsSolvedAtAnEighthOfAnOctaveAtMost)
     stub.Config().rHigh = 1.0;
     TORVFSvr driver;
     ASSERT_EQ(Solve(driver, TraceInput(1.0, 1000), FSVR_FORM_TABLE), 0);
-    const std::vector<double>& f = stub.Log().staticFrequencies;
+    const std::vector<double> f = ResistanceSolves(stub.Log());
     const double ratio = std::pow(2e10, 1.0 / 999.0);
     // Points 995, 991, ... down to 31 (2.08 Hz; point 27 lies at 1.89 Hz).
     ASSERT_EQ(f.size(), 2u + 242u);
@@ -307,5 +321,55 @@ TEST(FsvrEngineRun, TheThinConductorTableFollowsEveryEntryOfTheSolves)
                 EXPECT_NEAR(res->points[k]->R[i][j], R(i, j, f), 0.01 * scale)
                     << "R" << i + 1 << j + 1 << " at " << f << " Hz";
             }
+    }
+}
+
+// The table's L follows the static solver's own L(f) at every point, within 1% of sqrt(L_ii L_jj)
+// (its excess over the value at w; the value at w is the external inductance and the internal one):
+// the curve is solved where it bends and interpolated where it does not, in sparse and dense
+// tables, with and without the solves of R of thin conductors.
+TEST(FsvrEngineRun, TheTableInductanceFollowsTheStaticSolvesAtEveryPoint)
+{
+    // nH/cm: the return current spreading out in the plane below some 100 kHz, the skin effect above.
+    auto L = [](int32_t i, int32_t j, double f) {
+        const double spread = 1.0 / (1.0 + std::pow(f / 1e5, 0.9));
+        if (i != j) return 0.9 + 1.5 * spread;
+        return 4.2 + 2.0 * spread + 0.5 / (1.0 + std::sqrt(f / 1e3)) + 0.09 * std::sqrt(1e9 / (f + 1e7));
+    };
+    const struct {
+        const char* name;
+        double t;
+        int points;
+        std::size_t mostSolves;
+    } cases[] = {
+        {"10 points", 35.0, 10, 8},
+        {"47 points", 35.0, 47, 30},
+        {"1000 points", 35.0, 1000, 70},
+        {"47 points, thin", 1.0, 47, 30},
+        {"2 points", 35.0, 2, 0},
+    };
+    for (const auto& c : cases) {
+        orvtest::StubSolvers stub;
+        stub.Config().staticL = L;
+        TORVFSvr driver;
+        ASSERT_EQ(Solve(driver, TraceInput(c.t, c.points), FSVR_FORM_TABLE), 0) << c.name;
+        const FSvrResult* res = driver.Root()->fsvrRes;
+        ASSERT_EQ(res->count, c.points) << c.name;
+        const FSvrRlgc* top = res->points[res->count - 1];
+        const double w = res->freqs[res->count - 1];
+        for (int32_t k = 0; k < res->count; ++k) {
+            const double f = res->freqs[k];
+            for (int32_t i = 0; i < 2; ++i)
+                for (int32_t j = 0; j <= i; ++j) {
+                    const double want = L(i, j, f) - L(i, j, w);
+                    const double scale = std::sqrt(L(i, i, f) * L(j, j, f));
+                    EXPECT_NEAR(res->points[k]->L[i][j] - top->L[i][j], want, 0.01 * scale)
+                        << c.name << ": L" << i + 1 << j + 1 << " at " << f << " Hz";
+                }
+        }
+        std::size_t solves = 0;
+        for (int32_t kind : stub.Log().staticKinds) solves += kind == FSVR_SOLVE_FIRST_SYSTEM;
+        EXPECT_LE(solves, c.mostSolves) << c.name;
+        EXPECT_EQ(driver.Root()->settings->fStart, 2e10) << c.name;
     }
 }

@@ -59,6 +59,27 @@ TEST(FsvrDielectricModel, DebyeBandAroundTheReferenceFrequency)
     }
 }
 
+// The model's real part falls as e (1 - (2 t / pi) ln(f / fRef)) between its corners, so it stays
+// above 0 up to fTop for loss tangents below pi / (2 ln(fTop / fRef)); none below fRef.
+TEST(FsvrDielectricModel, LossTangentLimitIsWhereTheRealPartReachesZero)
+{
+    for (double fRef : {1e6, 1e9, 1e10})
+        for (double top : {2e9, 1e10, 2e10, 5e10, 1e11, 1e12}) {
+            const double limit = fsvrDielectricTandLimit(top, fRef);
+            if (top <= fRef) {
+                EXPECT_TRUE(std::isinf(limit) || limit > 1e6) << fRef << " " << top << ": " << limit;
+                continue;
+            }
+            EXPECT_NEAR(limit, kPi / (2.0 * std::log(top / fRef)), 1e-6 * limit) << fRef << " " << top;
+            for (double share : {0.999, 1.001}) {
+                OneLine line(4.0, share * limit);
+                double e = 0, t = 0, re = 0, im = 0;
+                ASSERT_EQ(fsvrDielectricModel(0, 1, line.s->L, line.s->C, line.s->G, top, fRef, &e, &t, &re, &im), 0);
+                EXPECT_EQ(re > 0.0, share < 1.0) << fRef << " " << top << " " << share << ": " << re;
+            }
+        }
+}
+
 TEST(FsvrDielectricModel, LaterPointsReuseTheAveragesOfPointZero)
 {
     OneLine first(4.0, 0.02);

@@ -73,6 +73,13 @@ std::string Stripline(double er, const std::string& conductors)
     return s.str();
 }
 
+// The input with a GCMODEL section after its conductors and GCTLMODELA 1 before its END.
+std::string WithRoughness(std::string input, const std::string& section)
+{
+    input.insert(input.find("ANALYSIS\n"), section);
+    return input.insert(input.rfind("END\n"), "GCTLMODELA 1\n");
+}
+
 const std::string kTwoLines = "SIGNAL a X1=-250 Z1=200 X2=-150 Z2=220 SIGMA=5.8E7\n"
                               "SIGNAL b X1=150 Z1=200 X2=250 Z2=220 SIGMA=5.8E7\n";
 
@@ -175,8 +182,8 @@ TEST(FsvrFullFlow, AReturnConductorAnywhereGivesTheSameMatrices)
 
 TEST(FsvrFullFlow, GeometriesTheSolversRefuseFailWithAMessage)
 {
-    // Values no board holds are refused as the input is read, naming the line; a geometry the
-    // solvers cannot take, by the solver.
+    // Values no board holds, and geometries the solvers cannot take, are refused as the input is
+    // read, naming the line.
     const struct {
         const char* name;
         std::string input;
@@ -187,9 +194,22 @@ TEST(FsvrFullFlow, GeometriesTheSolversRefuseFailWithAMessage)
         {"a permittivity below 1", Stripline(0.5, kTwoLines),
          "line 7 (ILD1): E \"0.5\" is not a relative permittivity from 1 to 1000"},
         {"a conductor outside the planes", Stripline(4.3, "SIGNAL a X1=0 Z1=400 X2=100 Z2=500 SIGMA=5.8E7\n"),
-         "ORV error: "},
+         "line 10 (SIGNAL a): reaches 80 UM into TOPPLANE (line 5), whose face lies at 420 UM"},
         {"a conductor without conductivity", Stripline(4.3, "SIGNAL a X1=0 Z1=200 X2=100 Z2=220\n"),
          "line 10 (SIGNAL a): gives no SIGMA= (a conductivity from 1000 to 1e+08 S/m)"},
+        {"a rectangle under a wider top's overhang",
+         Stripline(4.3, "SIGNAL A X1=0 Z1=200 X2=100 Z2=200 X3=110 Z3=210 X4=-10 Z4=210 SIGMA=5.8E7\n"
+                        "SIGNAL B X1=105 Z1=205 X2=150 Z2=210 SIGMA=5.8E7\n"),
+         "/line.txt, line 11 (SIGNAL B): overlaps SIGNAL A (line 10), 3.53553 UM deep"},
+        {"a return inside a wider top's overhang",
+         Stripline(4.3, "SIGNAL A X1=0 Z1=200 X2=100 Z2=200 X3=110 Z3=210 X4=-10 Z4=210 SIGMA=5.8E7\n"
+                        "RETURN R X1=-6 Z1=207 X2=-2 Z2=209 SIGMA=5.8E7\n"),
+         "/line.txt, line 11 (RETURN R): overlaps SIGNAL A (line 10)"},
+        {"the roughness sweep without its section", WithRoughness(Stripline(4.3, kTwoLines), ""),
+         "/line.txt, line 14 (GCTLMODELA): GCTLMODELA 1 sweeps the table"},
+        {"roughness version 1",
+         WithRoughness(Stripline(4.3, kTwoLines), "GCMODEL\nSIGMA=5.8E7\nSRMS=0.8\nREFFREQ=1E9\nVER=1\n"),
+         "/line.txt, line 16 (GCMODEL VER): VER \"1\" is a version this solver does not sweep (MKL_ONLY_MODE)"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -202,6 +222,23 @@ TEST(FsvrFullFlow, GeometriesTheSolversRefuseFailWithAMessage)
         EXPECT_NE(out.find("FAILED.\n"), std::string::npos) << c.name;
         EXPECT_EQ(orvtest::ListFolder(dir.Path()), std::vector<std::string>{"line.txt"}) << c.name;
     }
+}
+
+// A rectangle beside a steep trapezoid's slant, apart from it, is solved as a conductor of its
+// own, although the static solver's rectangle of the trapezoid (its width at mid height) reaches
+// over its centre: the DC resistances are 1 / (sigma A) of each (the trapezoid's mean width).
+TEST(FsvrFullFlow, AConductorBesideASlantIsSolvedAsAConductorOfItsOwn)
+{
+    DriverSolve s(Stripline(4.3, "SIGNAL A X1=0 Z1=200 X2=100 Z2=200 X3=60 Z3=210 X4=40 SIGMA=5.8E7\n"
+                                 "SIGNAL B X1=69 Z1=208 X2=89 Z2=210 SIGMA=5.8E7\n"),
+                  FSVR_FORM_RLGC);
+    ASSERT_EQ(s.code, 0) << s.out;
+    ASSERT_EQ(s.points.size(), 2u);
+    const Point& dc = s.points[0];
+    EXPECT_NEAR(dc.R[0][0] * 100.0, 1.0 / (5.8e7 * 60e-6 * 10e-6), 0.01 * 1.0 / (5.8e7 * 60e-6 * 10e-6));
+    EXPECT_NEAR(dc.R[1][1] * 100.0, 1.0 / (5.8e7 * 20e-6 * 2e-6), 0.01 * 1.0 / (5.8e7 * 20e-6 * 2e-6));
+    EXPECT_GT(s.points[1].C[1][1], 0.0);
+    EXPECT_LT(s.points[1].C[0][1], 0.0);
 }
 
 // A thin coating over a back plane alone (er 3.3, 100 um over the plane) with a 100 x 35 um trace
@@ -255,6 +292,79 @@ TEST(FsvrFullFlow, AStackupBecomesATableModelBesideIt)
     const std::string model = orvtest::ReadFile(dir.File("board.tab"));
     EXPECT_NE(model.find(".MODEL TL1 W MODELTYPE=TABLE N=1\n"), std::string::npos);
     EXPECT_NE(model.find("+ DATA=46\n"), std::string::npos);
+}
+
+namespace {
+
+// The entries of a table model's block (".MODEL ORVC_..." up to the next model): every number of
+// its "+" lines, frequencies included.
+std::vector<double> TableBlock(const std::string& model, const std::string& card)
+{
+    std::vector<double> values;
+    const std::size_t from = model.find(".MODEL " + card);
+    if (from == std::string::npos) return values;
+    std::istringstream in(model.substr(from, model.find(".MODEL", from + 1) - from));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 2, "+ ") != 0) continue;
+        std::istringstream row(line.substr(2));
+        double v;
+        if (row >> v) values.push_back(v);
+    }
+    return values;
+}
+
+}  // namespace
+
+// A stack-up's table is swept with the wideband dielectric model, whose real part falls as
+// 1 - (2 tand / pi) ln(f / 1 GHz): a homogeneous stripline whose loss tangent takes C to 0 or
+// below by TOFREQ is refused, naming the file and the layer's line; one just inside the range
+// keeps C positive in every row, its INFINITY row (at TOFREQ) against a row in the band as the
+// closed form gives.
+TEST(FsvrFullFlow, AStackupsCapacitanceStaysPositiveOverItsSweep)
+{
+    auto board = [](const std::string& tand, const std::string& tofreq) {
+        return orvtest::StackupText({"0, TOP, 17, 5.8e7, x, 1, 0, 0, y, PLANE",
+                                     "1, D1, 200, 0, x, 4.3, " + tand + ", 0, y, MEDIUM",
+                                     "2, SIG, 17, 5.8e7, x, 4.3, " + tand + ", 100, y, SIGNAL",
+                                     "3, D2, 200, 0, x, 4.3, " + tand + ", 0, y, MEDIUM",
+                                     "4, GND, 17, 5.8e7, x, 1, 0, 0, y, PLANE"},
+                                    {"0, SE, 100, 0, 150, 0, a, b, SIG"},
+                                    "UNIT = UM\nMODEL = SL\nTOFREQ = " + tofreq + "\nNUMPTS = 11\n");
+    };
+    const struct {
+        const char* tand;
+        const char* tofreq;
+        bool solves;
+    } cases[] = {{"1", "50E9", false}, {"0.5", "2E10", true}, {"0.6", "2E10", false}, {"0.2", "1E12", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tand) + " to " + c.tofreq);
+        TempDir dir;
+        const std::string fsv = board(c.tand, c.tofreq);
+        const std::string input = dir.Write("sl.fsv", Stamped(fsv.substr(fsv.find('\n') + 1)));
+        char* text = nullptr;
+        const std::string out = CapturedStdout([&] { text = fsvrSolveFile(input.c_str(), "TAB", nullptr, 0); });
+        if (!c.solves) {
+            EXPECT_EQ(text, nullptr);
+            EXPECT_NE(out.find("/sl.fsv, line 8: LAYER_1's LOSSTANGENT (field 7) \"" + std::string(c.tand) +
+                               "\" is beyond the wideband dielectric model"),
+                      std::string::npos)
+                << out;
+            std::free(text);
+            continue;
+        }
+        ASSERT_NE(text, nullptr) << out;
+        const std::vector<double> cap = TableBlock(text, "ORVC_SL");
+        std::free(text);
+        ASSERT_EQ(cap.size(), 2u + 2u * 10u);  // DC, INFINITY, then 10 points of frequency and C
+        for (double v : cap) EXPECT_GT(v, 0.0);
+        // Against the first row at 1 MHz or above (the model's lower corner lies at 10 Hz).
+        std::size_t k = 2;
+        while (k + 2 < cap.size() && cap[k] < 1e6) k += 2;
+        const double a = 2.0 * std::stod(c.tand) / M_PI;
+        EXPECT_NEAR(cap[1] / cap[k + 1],
+                    (1.0 - a * std::log(std::stod(c.tofreq) / 1e9)) / (1.0 - a * std::log(cap[k] / 1e9)), 1e-6);
+    }
 }
 
 namespace {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fsvr/core/FSvrRecordOps.h"
@@ -268,16 +271,42 @@ std::string Board(const std::string& from, const std::string& to)
     return at == std::string::npos ? t : t.replace(at, from.size(), to);
 }
 
-// The refusal of the text as read and checked, or "" when it is accepted.
-std::string Refusal(const std::string& text)
+// The text with the first `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// The refusal of the text as read and checked (for the output form given, as the driver sets it
+// after the parse), or "" when it is accepted.
+std::string Refusal(const std::string& text, int32_t form = 0)
 {
     try {
         Parsed p(text);
+        if (form != 0) p.settings.outputForm = form;
         p.Check();
     } catch (const FSvrInputError& e) {
         return e.what();
     }
     return std::string();
+}
+
+// A text and the start of its refusal ("": accepted).
+struct RefusalCase {
+    const char* name;
+    std::string text;
+    const char* refusal;
+};
+
+// The refusal against the start it should have ("": accepted).
+void ExpectRefusal(const std::string& refusal, const char* start, const std::string& name)
+{
+    if (*start == '\0')
+        EXPECT_EQ(refusal, "") << name;
+    else
+        EXPECT_EQ(refusal.find(start), 0u) << name << ": " << refusal;
 }
 
 // n conductors 10 x 10 um in a row, or n layers of 1 um (each a line).
@@ -304,11 +333,7 @@ std::string Layers(int n)
 TEST(FsvrInput, ValuesABoardDoesNotHoldAreRefusedByLine)
 {
     const std::string layerLines = "ILD2 H=210 E=4.3 TAND=0.01\nILD1 H=200 E=4.3 TAND=0.01\n";
-    const struct {
-        const char* name;
-        std::string text;
-        const char* refusal;  // the start of what(); "" accepted
-    } cases[] = {
+    const RefusalCase cases[] = {
         {"the board", kBoard, ""},
         // The sweep.
         {"a negative start", Board("BEGIN=1E6", "BEGIN=-1E6"),
@@ -372,11 +397,220 @@ TEST(FsvrInput, ValuesABoardDoesNotHoldAreRefusedByLine)
         {"a reference frequency past the bound", Board("ANALYSIS\n", "GCMODEL\nreffreq=2e12\nANALYSIS\n"),
          "line 11: REFFREQ \"2e12\" is not a frequency"},
     };
+    for (const auto& c : cases) ExpectRefusal(Refusal(c.text), c.refusal, c.name);
+}
+
+namespace {
+
+// A conductor outline as the input draws it (um): the bottom face from bl to br at z1, the top
+// face from tl to tr at z2; a rectangle when both faces agree.
+struct Shape {
+    double bl, br, tl, tr, z1, z2;
+};
+Shape Rect(double x1, double x2, double z1, double z2) { return {x1, x2, x1, x2, z1, z2}; }
+Shape Trap(double bl, double br, double tl, double tr, double z1, double z2) { return {bl, br, tl, tr, z1, z2}; }
+
+std::string Fields(const Shape& s)
+{
+    std::ostringstream f;
+    f.precision(17);
+    if (s.bl == s.tl && s.br == s.tr)
+        f << "X1=" << s.bl << " Z1=" << s.z1 << " X2=" << s.br << " Z2=" << s.z2;
+    else
+        f << "X1=" << s.bl << " Z1=" << s.z1 << " X2=" << s.br << " Z2=" << s.z1 << " X3=" << s.tr << " Z3=" << s.z2
+          << " X4=" << s.tl;
+    return f.str() + " SIGMA=5.8E7\n";
+}
+
+// The area two convex outlines share, by clipping one with the other's sides (Sutherland-Hodgman).
+double SharedArea(const Shape& a, const Shape& b)
+{
+    using P = std::pair<double, double>;
+    std::vector<P> poly = {{a.bl, a.z1}, {a.br, a.z1}, {a.tr, a.z2}, {a.tl, a.z2}};
+    const P clip[4] = {{b.bl, b.z1}, {b.br, b.z1}, {b.tr, b.z2}, {b.tl, b.z2}};
+    for (int s = 0; s < 4 && !poly.empty(); ++s) {
+        const P p = clip[s], q = clip[(s + 1) % 4];
+        if (p == q) continue;
+        auto inside = [&](const P& v) {
+            return (q.first - p.first) * (v.second - p.second) - (q.second - p.second) * (v.first - p.first) >= 0;
+        };
+        std::vector<P> out;
+        for (std::size_t k = 0; k < poly.size(); ++k) {
+            const P u = poly[k], v = poly[(k + 1) % poly.size()];
+            const double du = (q.first - p.first) * (u.second - p.second) - (q.second - p.second) * (u.first - p.first);
+            const double dv = (q.first - p.first) * (v.second - p.second) - (q.second - p.second) * (v.first - p.first);
+            if (inside(u)) out.push_back(u);
+            if ((du >= 0) != (dv >= 0)) {
+                const double t = du / (du - dv);
+                out.push_back({u.first + t * (v.first - u.first), u.second + t * (v.second - u.second)});
+            }
+        }
+        poly = out;
+    }
+    double area = 0.0;
+    for (std::size_t k = 0; k < poly.size(); ++k) {
+        const P u = poly[k], v = poly[(k + 1) % poly.size()];
+        area += u.first * v.second - v.first * u.second;
+    }
+    return std::fabs(area) / 2;
+}
+
+enum class Meet { APART, TOUCH, OVERLAP };
+
+}  // namespace
+
+// Two conductors are judged by their whole outlines, in either order: outlines that share area
+// overlap (refused whatever their kinds); outlines that meet without sharing area touch, which is
+// one conductor electrically (refused with a signal among them; two RETURN conductors may touch);
+// apart outlines are taken, also within each other's bounding box. The stripline board: planes at
+// 0 and 410 um, lines 9 and 10 the two conductors.
+TEST(FsvrInput, ConductorsMeetByTheirWholeOutlines)
+{
+    const Shape slim = Trap(0, 100, 10, 90, 200, 210);    // narrower on top
+    const Shape wide = Trap(0, 100, -10, 110, 200, 210);  // wider on top
+    const Shape steep = Trap(0, 100, 40, 60, 200, 210);
+    const Shape triangle = Trap(0, 100, 50, 50, 200, 210);
+    const struct {
+        const char* name;
+        Shape a, b;
+        Meet meet;
+    } cases[] = {
+        {"rectangles apart", Rect(0, 100, 200, 210), Rect(150, 250, 200, 210), Meet::APART},
+        {"rectangles sharing a side", Rect(0, 100, 200, 210), Rect(100, 200, 200, 210), Meet::TOUCH},
+        {"rectangles sharing a corner", Rect(0, 100, 200, 210), Rect(100, 200, 210, 220), Meet::TOUCH},
+        {"a rectangle standing on another", Rect(0, 100, 200, 210), Rect(20, 80, 210, 220), Meet::TOUCH},
+        {"rectangles overlapping by a corner", Rect(0, 100, 200, 210), Rect(90, 190, 205, 215), Meet::OVERLAP},
+        {"a rectangle nested in another", Rect(0, 100, 190, 230), Rect(40, 60, 200, 210), Meet::OVERLAP},
+        {"the same rectangle twice", Rect(0, 100, 200, 210), Rect(0, 100, 200, 210), Meet::OVERLAP},
+        {"rectangles crossing", Rect(0, 300, 200, 205), Rect(100, 120, 190, 220), Meet::OVERLAP},
+        {"a rectangle under a wider top's overhang", wide, Rect(105, 150, 205, 210), Meet::OVERLAP},
+        {"a rectangle nested in a wider top's overhang", wide, Rect(-6, -2, 207, 209), Meet::OVERLAP},
+        {"a rectangle beside a slant, within its box", slim, Rect(96, 120, 208, 210), Meet::APART},
+        {"a rectangle beside a steep slant, over its mid-height width", steep, Rect(69, 89, 208, 210), Meet::APART},
+        {"a rectangle's corner on a slant", slim, Rect(95, 120, 205, 210), Meet::TOUCH},
+        {"a rectangle into a slant", slim, Rect(93, 120, 205, 210), Meet::OVERLAP},
+        {"trapezoids sharing a slant", slim, Trap(100, 200, 90, 200, 200, 210), Meet::TOUCH},
+        {"trapezoids apart across a slant", slim, Trap(101, 200, 91, 200, 200, 210), Meet::APART},
+        {"a wider top standing on a narrower one", slim, Trap(10, 90, 0, 100, 210, 220), Meet::TOUCH},
+        {"a wider top over a narrower one, apart", slim, Trap(10, 90, 0, 100, 211, 220), Meet::APART},
+        {"a wider top reaching into a narrower one", slim, Trap(10, 90, 0, 100, 209, 220), Meet::OVERLAP},
+        {"a rectangle into a triangle", triangle, Rect(60, 120, 206, 210), Meet::OVERLAP},
+        {"a rectangle beside a triangle, within its box", triangle, Rect(80, 120, 206, 210), Meet::APART},
+        {"sides that meet to round-off", Rect(0.3, 1.3, 200, 210), Rect(1.3, 2.3, 200, 210), Meet::TOUCH},
+        {"a gap of a nanometre", Rect(0, 100, 200, 210), Rect(100.001, 200, 200, 210), Meet::TOUCH},
+        {"a gap of 0.1 um", Rect(0, 100, 200, 210), Rect(100.1, 200, 200, 210), Meet::APART},
+    };
     for (const auto& c : cases) {
-        const std::string refusal = Refusal(c.text);
-        if (*c.refusal == '\0')
-            EXPECT_EQ(refusal, "") << c.name;
-        else
-            EXPECT_EQ(refusal.find(c.refusal), 0u) << c.name << ": " << refusal;
+        EXPECT_EQ(SharedArea(c.a, c.b) > 1e-9, c.meet == Meet::OVERLAP) << c.name;
+        EXPECT_EQ(SharedArea(c.b, c.a) > 1e-9, c.meet == Meet::OVERLAP) << c.name;
+        for (bool swapped : {false, true}) {
+            for (const char* kinds : {"SS", "RR", "SR"}) {
+                const std::string first = kinds[0] == 'S' ? "SIGNAL P " : "RETURN P ";
+                const std::string second = kinds[1] == 'S' ? "SIGNAL Q " : "RETURN Q ";
+                const std::string text =
+                    Board("SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n",
+                          first + Fields(swapped ? c.b : c.a) + second + Fields(swapped ? c.a : c.b));
+                const std::string at = "line 10 (" + second.substr(0, second.size() - 1) + "): ";
+                const std::string other = first.substr(0, first.size() - 1) + " (line 9)";
+                std::string expected;
+                if (c.meet == Meet::OVERLAP) expected = at + "overlaps " + other + ", ";
+                if (c.meet == Meet::TOUCH && std::string(kinds) != "RR") expected = at + "touches " + other + ": ";
+                ExpectRefusal(Refusal(text), expected.c_str(),
+                              std::string(c.name) + ", " + kinds + (swapped ? ", swapped" : ""));
+            }
+        }
+    }
+    // The refusal tells how deep the outlines overlap: the rectangle reaches 5 um over the wider
+    // top's slant at its top corner, 5 / sqrt(2) from the slant.
+    EXPECT_EQ(Refusal(Board("SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n",
+                            "SIGNAL A " + Fields(wide) + "SIGNAL B " + Fields(Rect(105, 150, 205, 210)))),
+              "line 10 (SIGNAL B): overlaps SIGNAL A (line 9), 3.53553 UM deep: the outlines share area, and "
+              "conductors must lie apart");
+}
+
+// Conductors keep apart from the planes (the solvers take none that touches one), judged by the
+// outline's lowest and highest points.
+TEST(FsvrInput, ConductorsKeepApartFromThePlanes)
+{
+    const std::string a = "SIGNAL a X1=100 Z1=200 X2=200 Z2=210 SIGMA=5.8E7\n";
+    const RefusalCase cases[] = {
+        {"on the back plane", Board(a, "SIGNAL a X1=0 Z1=0 X2=100 Z2=10 SIGMA=5.8E7\n"),
+         "line 9 (SIGNAL a): lies on BACKPLANE (line 7), whose face lies at 0 UM: a conductor must keep apart from "
+         "the planes"},
+        {"a return on the back plane", Board(a, "RETURN r X1=0 Z1=0 X2=100 Z2=10 SIGMA=5.8E7\n"),
+         "line 9 (RETURN r): lies on BACKPLANE (line 7)"},
+        {"into the back plane", Board(a, "SIGNAL a X1=0 Z1=-5 X2=100 Z2=10 SIGMA=5.8E7\n"),
+         "line 9 (SIGNAL a): reaches 5 UM into BACKPLANE (line 7)"},
+        {"a trapezoid's top face under the top plane",
+         Board(a, "SIGNAL a X1=0 Z1=400 X2=100 Z2=400 X3=90 Z3=410 X4=10 SIGMA=5.8E7\n"),
+         "line 9 (SIGNAL a): lies on TOPPLANE (line 4), whose face lies at 410 UM"},
+        {"0.1 um above the back plane", Board(a, "SIGNAL a X1=0 Z1=0.1 X2=100 Z2=10 SIGMA=5.8E7\n"), ""},
+        {"on the substrate alone",
+         Replaced(Board(a, "SIGNAL a X1=0 Z1=0 X2=100 Z2=10 SIGMA=5.8E7\n"), "BACKPLANE", "SUBSTRATE"),
+         "line 9 (SIGNAL a): lies on SUBSTRATE (line 7)"},
+        {"on the stack without a top plane",
+         Replaced(Board("TOPPLANE H=10 SIGMA=5.8E7\n", ""), a, "SIGNAL a X1=0 Z1=410 X2=100 Z2=420 SIGMA=5.8E7\n"), ""},
+    };
+    for (const auto& c : cases) ExpectRefusal(Refusal(c.text), c.refusal, c.name);
+}
+
+// With GCTLMODELA 1 a table is swept with the roughness and the wideband dielectric model of the
+// GCMODEL section: every value that sweep reads is checked with the input, naming its line; the
+// stack-up template's section is taken, and an RLGC model (which does not sweep) takes any.
+TEST(FsvrInput, TheRoughnessSweepsSettingsAreCheckedWithTheInput)
+{
+    const std::string gc = "GCMODEL\nsigma=5.8E7\nph=4.5\npw=9.4\nsrms=0.8\nreffreq=1E9\nver=2\n";  // 10-16
+    auto input = [](const std::string& section, const std::string& tand = "0.01", const std::string& end = "1E10") {
+        std::string t = Board("ANALYSIS\n", section + "ANALYSIS\n");
+        t = Replaced(t, "TAND=0.01", "TAND=" + tand);
+        t = Replaced(t, "END=1E10", "END=" + end);
+        return Replaced(t, "END\n", "GCTLMODELA 1\nEND\n");
+    };
+    const RefusalCase cases[] = {
+        {"the template's section", input(gc), ""},
+        {"no GCMODEL section", input(""),
+         "line 12 (GCTLMODELA): GCTLMODELA 1 sweeps the table with the conductor roughness and the wideband "
+         "dielectric model that a GCMODEL section sets, and the input has none"},
+        {"GCTLMODELA 2", Replaced(input(gc), "GCTLMODELA 1", "GCTLMODELA 2"),
+         "line 19 (GCTLMODELA): GCTLMODELA \"2\" is neither 0 (the plain sweep) nor 1"},
+        {"GCTLMODELA 0 with an unknown version", Replaced(Replaced(input(gc), "GCTLMODELA 1", "GCTLMODELA 0"), "ver=2", "ver=7"), ""},
+        {"an unknown version", Replaced(input(gc), "ver=2", "ver=7"),
+         "line 16 (GCMODEL VER): VER \"7\" is not a roughness model version; the versions are 0 (no roughness), 2 "
+         "and 21 (spherical nodules), 11 (Hammerstad-Jensen)"},
+        {"version 1", Replaced(input(gc), "ver=2", "ver=1"),
+         "line 16 (GCMODEL VER): VER \"1\" is a version this solver does not sweep (MKL_ONLY_MODE)"},
+        {"version 3", Replaced(input(gc), "ver=2", "ver=3"), "line 16 (GCMODEL VER): VER \"3\" is a version this"},
+        {"roughness values without a version", Replaced(input(gc), "ver=2\n", ""),
+         "line 10 (GCMODEL): the section gives SIGMA= but no VER=, which takes no roughness (0); give the roughness "
+         "model's version: 0 (no roughness), 2 and 21 (spherical nodules), 11 (Hammerstad-Jensen)"},
+        {"neither roughness values nor a version", input("GCMODEL\nreffreq=1E9\n"), ""},
+        {"nodules without their width", Replaced(input(gc), "pw=9.4\n", ""),
+         "line 15 (GCMODEL VER): VER \"2\" (spherical nodules) reads SIGMA=, PH= and PW=, and the GCMODEL section "
+         "(line 10) gives no PW="},
+        {"version 21 without a conductivity", Replaced(Replaced(input(gc), "ver=2", "ver=21"), "sigma=5.8E7\n", ""),
+         "line 15 (GCMODEL VER): VER \"21\" (spherical nodules) reads SIGMA=, PH= and PW=, and the GCMODEL section "
+         "(line 10) gives no SIGMA="},
+        {"Hammerstad-Jensen without a roughness", Replaced(Replaced(input(gc), "ver=2", "ver=11"), "srms=0.8\n", ""),
+         "line 15 (GCMODEL VER): VER \"11\" (Hammerstad-Jensen) reads SIGMA= and SRMS="},
+        {"Hammerstad-Jensen", Replaced(input(gc), "ver=2", "ver=11"), ""},
+        {"no roughness", input("GCMODEL\nreffreq=1E9\nver=0\n"), ""},
+        {"no reference frequency", input("GCMODEL\nver=0\n"),
+         "line 10 (GCMODEL): the section gives no REFFREQ= (the reference frequency of the wideband dielectric"},
+        // The wideband dielectric model's range: loss tangents below pi / (2 ln(top / REFFREQ)).
+        {"a loss tangent of 1 to 10 GHz", input(gc, "1"),
+         "line 5 (ILD2): TAND \"1\" is beyond the wideband dielectric model that GCTLMODELA 1 sweeps with to 1e+10 Hz "
+         "(REFFREQ 1e+09 Hz): its permittivity, and C, would fall to 0 or below there; loss tangents below 0.6822 "
+         "hold"},
+        {"a loss tangent of 0.6 to 10 GHz", input(gc, "0.6"), ""},
+        {"a loss tangent of 0.6 to 20 GHz", input(gc, "0.6", "2E10"), "line 5 (ILD2): TAND \"0.6\" is beyond"},
+        {"a loss tangent of 0.3 to 1 THz", input(gc, "0.3", "1E12"), "line 5 (ILD2): TAND \"0.3\" is beyond"},
+        {"a loss tangent of 0.2 to 1 THz", input(gc, "0.2", "1E12"), ""},
+        {"a loss tangent of 1 below the reference frequency", input(Replaced(gc, "1E9", "1E11"), "1", "5E10"), ""},
+    };
+    for (const auto& c : cases) {
+        const std::string r = Refusal(c.text, FSVR_FORM_TABLE);
+        ExpectRefusal(r, c.refusal, c.name);
+        // An RLGC model is not swept: only GCTLMODELA's own value is checked for it.
+        EXPECT_EQ(Refusal(c.text, FSVR_FORM_RLGC), r.find("GCTLMODELA \"2\"") == std::string::npos ? "" : r) << c.name;
     }
 }

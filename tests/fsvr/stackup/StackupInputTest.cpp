@@ -24,6 +24,23 @@ std::string CrossSection(const std::string& fsv)
     return text;
 }
 
+// Writes the stack-up's solver input: made when error is "", else refused with Error() starting
+// with it and ErrorLine() line, the lines left as they were.
+void ExpectSolverInput(const std::string& fsv, const char* error, long line)
+{
+    orvtest::TempDir dir;
+    TStackup s(dir.Write("s.fsv", fsv));
+    std::vector<std::string> lines = {"kept"};
+    const bool made = s.WriteSolverInput(lines);
+    EXPECT_EQ(made, *error == '\0');
+    if (*error == '\0')
+        EXPECT_EQ(s.Error(), "");
+    else
+        EXPECT_EQ(s.Error().find(error), 0u) << s.Error();
+    EXPECT_EQ(s.ErrorLine(), line);
+    if (!made) EXPECT_EQ(lines, std::vector<std::string>{"kept"});
+}
+
 const char* const kSignal = "0, TOP, 1.4, 5.8e7, x, 1, 0, 0, y, SIGNAL";
 const char* const kTrace = "0, SE, 5, 0.5, 10, 0, a, b, TOP";
 
@@ -265,19 +282,9 @@ TEST(FsvrStackupInput, ValuesABoardDoesNotHoldAreRefusedByEntry)
          "", 0},
         {"a given sweep", {top, diel, gnd}, {trace}, sweep, "", 0},
     };
-    orvtest::TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TStackup s(dir.Write("v.fsv", StackupText(c.layers, c.traces, c.settings)));
-        std::vector<std::string> lines = {"kept"};
-        const bool made = s.WriteSolverInput(lines);
-        EXPECT_EQ(made, *c.error == '\0');
-        if (*c.error == '\0')
-            EXPECT_EQ(s.Error(), "");
-        else
-            EXPECT_EQ(s.Error().find(c.error), 0u) << s.Error();
-        EXPECT_EQ(s.ErrorLine(), c.line);
-        if (!made) EXPECT_EQ(lines, std::vector<std::string>{"kept"});
+        ExpectSolverInput(StackupText(c.layers, c.traces, c.settings), c.error, c.line);
     }
 }
 
@@ -293,4 +300,106 @@ TEST(FsvrStackupInput, CoordinatesKeepEveryDigit)
         << text;
     EXPECT_NE(text.find(" X4=100000.5 Y4=0 "), std::string::npos) << text;
     EXPECT_NE(text.find("ILD1 Z=0 H=4.123456789 E=4.2"), std::string::npos) << text;
+}
+
+// A stack-up's trace conductors are judged by their outlines as a solver input's are (fill their
+// signal layer's height, the wide face at its bottom): overlapping or touching traces, and traces
+// on a plane, are refused naming both entries and their lines; the solver input is not made.
+TEST(FsvrStackupInput, TracesKeepApartFromEachOtherAndFromThePlanes)
+{
+    const std::string top = "0, TOP, 1.4, 5.8e7, x, 1, 0, 0, y, SIGNAL";   // line 5
+    const std::string diel = "1, DIEL, 4, 0, x, 4.2, 0.02, 0, y, MEDIUM";  // line 6
+    const std::string gnd = "2, GND, 1.4, 5.8e7, x, 1, 0, 0, y, PLANE";    // line 7
+    auto trace = [](const std::string& kind, const std::string& edw, const std::string& spacing,
+                    const std::string& sd = "0", const std::string& layer = "TOP") {
+        return "0, " + kind + ", 5, " + edw + ", " + spacing + ", " + sd + ", a, b, " + layer;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> layers, traces;
+        const char* error;  // "" accepted
+        long line;
+    } cases[] = {
+        {"two traces apart", {top, diel, gnd}, {trace("SE", "0.5", "10"), trace("SE", "0.5", "10")}, "", 0},
+        {"a negative spacing", {top, diel, gnd}, {trace("SE", "0", "-2"), trace("SE", "0", "10")},
+         "TRACE_1 overlaps TRACE_0 (line 9), 1.4 UM deep: the outlines share area", 10},
+        {"a spacing of 0", {top, diel, gnd}, {trace("SE", "0.5", "0"), trace("SE", "0.5", "10")},
+         "TRACE_1 touches TRACE_0 (line 9): touching conductors are one conductor electrically", 10},
+        {"a pair without a gap", {top, diel, gnd}, {trace("DIFF", "0.5", "10", "0")},
+         "TRACE_0's right conductor touches TRACE_0's left conductor (line 9)", 9},
+        {"a pair with a gap", {top, diel, gnd}, {trace("DIFF", "0.5", "10", "1")}, "", 0},
+        {"wider tops that meet", {top, diel, gnd}, {trace("SE", "-1", "2"), trace("SE", "-1", "10")},
+         "TRACE_1 touches TRACE_0 (line 9)", 10},
+        {"wider tops that overlap", {top, diel, gnd}, {trace("SE", "-1", "1.5"), trace("SE", "-1", "10")},
+         "TRACE_1 overlaps TRACE_0 (line 9)", 10},
+        {"wider tops apart", {top, diel, gnd}, {trace("SE", "-1", "2.5"), trace("SE", "-1", "10")}, "", 0},
+        {"a signal layer on the back plane", {top, gnd}, {trace("SE", "0.5", "10")},
+         "TRACE_0 lies on plane LAYER_1 GND (line 6), whose face lies at 0 UM: a conductor must keep apart from "
+         "the planes (neither solver takes one that touches a plane, and a signal touching one is shorted to it); "
+         "a trace fills its signal layer (LAYER_0 TOP): a dielectric layer must lie between it and the plane",
+         8},
+        {"a signal layer under the top plane", {"0, GT, 1.4, 5.8e7, x, 1, 0, 0, y, PLANE", top, diel, gnd},
+         {trace("SE", "0.5", "10")}, "TRACE_0 lies on plane LAYER_0 GT (line 5), whose face lies at 5.4 UM", 10},
+        {"a signal layer without traces on a plane", {top, gnd}, {}, "", 0},
+        {"stacked signal layers, traces over each other",
+         {top, "1, MID, 1.4, 5.8e7, x, 1, 0, 0, y, SIGNAL", diel, gnd},
+         {trace("SE", "0", "10"), trace("SE", "0", "10", "0", "MID")},
+         "TRACE_1 touches TRACE_0 (line 10)", 11},
+        {"stacked signal layers, traces apart",
+         {top, "1, MID, 1.4, 5.8e7, x, 1, 0, 20, y, SIGNAL", diel, gnd},
+         {trace("SE", "0", "10"), trace("SE", "0", "10", "0", "MID")}, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSolverInput(StackupText(c.layers, c.traces), c.error, c.line);
+    }
+}
+
+// The table of a stack-up is swept with the wideband dielectric model (its solver input's
+// GCTLMODELA 1 at REFFREQ 1 GHz): a dielectric or signal layer whose loss tangent would take C to
+// 0 or below by the table's last frequency is refused naming the entry, TOFREQ and the largest
+// loss tangent the model takes there.
+TEST(FsvrStackupInput, LossTangentsBeyondTheSweepsDielectricModelAreRefused)
+{
+    auto layers = [](const std::string& tand, const std::string& signalTand = "0") {
+        return std::vector<std::string>{"0, TOP, 1.4, 5.8e7, x, 1, " + signalTand + ", 0, y, SIGNAL",
+                                        "1, DIEL, 4, 0, x, 4.2, " + tand + ", 0, y, MEDIUM",
+                                        "2, GND, 1.4, 5.8e7, x, 1, 0, 0, y, PLANE"};
+    };
+    const std::string trace = "0, SE, 5, 0.5, 10, 0, a, b, TOP";
+    const struct {
+        const char* name;
+        std::vector<std::string> layers;
+        std::string settings;
+        const char* error;  // "" accepted
+        long line;
+    } cases[] = {
+        {"a loss tangent of 1 to 50 GHz", layers("1"), "UNIT = UM\nMODEL = TL1\n",
+         "LAYER_1's LOSSTANGENT (field 7) \"1\" is beyond the wideband dielectric model of the table's sweep to "
+         "5e+10 Hz (TOFREQ \"50E9\", REFFREQ 1e+09 Hz): its permittivity, and C, would fall to 0 or below there; "
+         "loss tangents below 0.4015 hold",
+         6},
+        {"0.4 to 50 GHz", layers("0.4"), "UNIT = UM\nMODEL = TL1\n", "", 0},
+        {"a signal layer's loss tangent", layers("0.02", "0.5"), "UNIT = UM\nMODEL = TL1\n",
+         "LAYER_0's LOSSTANGENT (field 7) \"0.5\" is beyond", 5},
+        {"0.6 to 20 GHz", layers("0.6"), "UNIT = UM\nMODEL = TL1\nTOFREQ = 2E10\n",
+         "LAYER_1's LOSSTANGENT (field 7) \"0.6\" is beyond the wideband dielectric model of the table's sweep to "
+         "2e+10 Hz (TOFREQ \"2E10\" (line 4), REFFREQ 1e+09 Hz)",
+         7},
+        {"1 to 1 GHz", layers("1"), "UNIT = UM\nMODEL = TL1\nTOFREQ = 1E8\n", "", 0},
+        {"0.02 to 1 THz", layers("0.02"), "UNIT = UM\nMODEL = TL1\nTOFREQ = 1E12\n", "", 0},
+    };
+    orvtest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStackup s(dir.Write("d.fsv", StackupText(c.layers, {trace}, c.settings)));
+        std::vector<std::string> lines;
+        ASSERT_TRUE(s.WriteSolverInput(lines)) << s.Error();
+        EXPECT_EQ(s.CheckDispersion(), *c.error == '\0');
+        if (*c.error == '\0')
+            EXPECT_EQ(s.Error(), "");
+        else
+            EXPECT_EQ(s.Error().find(c.error), 0u) << s.Error();
+        EXPECT_EQ(s.ErrorLine(), c.line);
+    }
 }

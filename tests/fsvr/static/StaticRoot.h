@@ -70,12 +70,13 @@ public:
     // Sets the start frequency (Hz) the next Solve uses, as the engine does.
     void Frequency(double hz) { root_->settings->fStart = hz; }
 
-    // R (ohm/cm) and L (nH/cm) of n lines at the present frequency; the code of Solve.
-    int32_t Solve(int32_t n, std::vector<double>* r, std::vector<double>* l)
+    // R (ohm/cm) and L (nH/cm) of n lines at the present frequency by the solve's kind (0, or
+    // FSVR_SOLVE_FIRST_SYSTEM); the code of Solve.
+    int32_t Solve(int32_t n, std::vector<double>* r, std::vector<double>* l, int32_t kind = 0)
     {
         ORV::FSvrRlgc* rlgc = nullptr;
         ORV::fsvrNewRlgc(n, &rlgc);
-        const int32_t code = solver_.Solve(rlgc, 0);
+        const int32_t code = solver_.Solve(rlgc, kind);
         r->assign(static_cast<std::size_t>(n) * n, 0.0);
         l->assign(static_cast<std::size_t>(n) * n, 0.0);
         for (int32_t i = 0; i < n; ++i)

@@ -332,6 +332,41 @@ TEST(TFSvrStatic, ExcitationsOfTheSameSystemShareItsFactor)
     EXPECT_EQ(ll[0], ll[1]);
 }
 
+// The first filament system alone (the table's solves of L) gives L within 0.5% of the refined
+// solve's, off the diagonal too (of sqrt(L_ii L_jj)), for a bar over a plane and a pair of
+// striplines from 10 kHz to 20 GHz, with a fraction of its factorisations; the session's count
+// of refinement steps stays.
+TEST(TFSvrStatic, TheFirstSystemGivesTheRefinedInductance)
+{
+    for (bool strip : {false, true})
+        for (double hz : {1e4, 1e9, 2e10}) {
+            std::vector<double> r[2], l[2];
+            int32_t factorisations[2] = {0, 0};
+            const int n = strip ? 2 : 1;
+            for (int kind : {0, 1}) {
+                StaticRoot s('L');
+                BackPlaneStack back;
+                StripStack both;
+                ASSERT_EQ(strip ? both.SetOn(s) : back.SetOn(s), 0);
+                for (int k = 0; k < n; ++k)
+                    s.Rect(200.0 * k, strip ? 200 : 100, 100, strip ? 17 : 35, static_cast<int16_t>(k + 1));
+                s.Frequency(hz);
+                ASSERT_EQ(s.Solve(n, &r[kind], &l[kind], kind ? FSVR_SOLVE_FIRST_SYSTEM : 0), 0)
+                    << s.session()->message;
+                factorisations[kind] = fsvrStaticLastStats().factorisations;
+                EXPECT_EQ(s.session()->maxRegrid, 7);
+            }
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j) {
+                    const double scale = std::sqrt(l[0][i * n + i] * l[0][j * n + j]);
+                    EXPECT_NEAR(l[1][i * n + j], l[0][i * n + j], 0.005 * scale)
+                        << (strip ? "striplines" : "bar") << " at " << hz << " Hz, L" << i + 1 << j + 1;
+                }
+            EXPECT_LE(factorisations[1], n) << hz;
+            EXPECT_GT(factorisations[0], 2 * factorisations[1]) << hz;
+        }
+}
+
 // A failed extraction returns TLINE_ERR and leaves no rows of an earlier one behind.
 TEST(TFSvrStatic, FailedSolveDropsTheEarlierResult)
 {

@@ -34,18 +34,20 @@ def anti_ln(u, v):
     return t
 
 
-def mean_ln(xk, yk, wk, hk, xl, yl, wl, hl):
+def mean_ln(xk, yk, wk, hk, xl, yl, wl, hl, near_sizes=None, dtype=np.longdouble):
     # <ln r> over two rectangles (centres, sizes), broadcast; exact corner sums in extended
-    # precision for near pairs, the second-order expansion about the centre distance for far ones.
-    args = np.broadcast_arrays(*[np.asarray(t, dtype=np.longdouble) for t in (xk, yk, wk, hk, xl, yl, wl, hl)])
+    # precision (or dtype) for pairs nearer than NEAR (or near_sizes) of their larger size, the
+    # second-order expansion about the centre distance for farther ones.
+    reach = NEAR if near_sizes is None else near_sizes
+    args = np.broadcast_arrays(*[np.asarray(t, dtype=dtype) for t in (xk, yk, wk, hk, xl, yl, wl, hl)])
     shape = args[0].shape
     xk, yk, wk, hk, xl, yl, wl, hl = [t.ravel() for t in args]
     dx = xl - xk
     dy = yl - yk
     d2 = dx * dx + dy * dy
     size = np.maximum(np.maximum(wk, hk), np.maximum(wl, hl))
-    near = d2 < (NEAR * size) ** 2
-    out = np.zeros(d2.shape, dtype=np.longdouble)
+    near = d2 < (reach * size) ** 2
+    out = np.zeros(d2.shape, dtype=dtype)
     f = ~near
     out[f] = 0.5 * np.log(d2[f]) + ((wk[f]**2 + wl[f]**2) * (dy[f]**2 - dx[f]**2) +
                                     (hk[f]**2 + hl[f]**2) * (dx[f]**2 - dy[f]**2)) / (24 * d2[f]**2)

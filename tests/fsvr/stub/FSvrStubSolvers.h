@@ -32,6 +32,8 @@ struct StubConfig {
     double lMutual = 1.0;
     // When set, R(i, j) at the settings' start frequency f (Hz) instead of rLow, rHigh and 0.01.
     std::function<double(int32_t i, int32_t j, double f)> staticR;
+    // When set, L(i, j) at f instead of lLow and lMutual.
+    std::function<double(int32_t i, int32_t j, double f)> staticL;
     // Codes the stand-ins return (0: success).
     int32_t staticSetStack = 0;
     int32_t staticAddConductor = 0;
@@ -51,6 +53,7 @@ struct StubLog {
     int finiteSolves = 0;
     int staticSolves = 0;
     std::vector<double> staticFrequencies;  // the settings' start frequency at every static Solve
+    std::vector<int32_t> staticKinds;       // and its kind
     std::vector<double> finiteStackEr;  // first-layer permittivity of every finite SetStack
     std::vector<const ORV::FSvrStack*> finiteStacks;
     std::vector<double> solveFrequencies;  // the settings' start frequency at every finite Solve
@@ -135,6 +138,7 @@ public:
     {
         ++gLog.staticSolves;
         gLog.staticFrequencies.push_back(sFSvrDat->settings->fStart);
+        gLog.staticKinds.push_back(kind);
         if (r->n != lineCount()) return 33;
         const double f = sFSvrDat->settings->fStart;
         const bool low = f <= 1.0;
@@ -142,7 +146,7 @@ public:
             for (int32_t j = 0; j < r->n; ++j) {
                 r->R[i][j] = gConfig.staticR ? gConfig.staticR(i, j, f)
                                              : i == j ? (low ? gConfig.rLow : gConfig.rHigh) : 0.01;
-                r->L[i][j] = i == j ? gConfig.lLow : gConfig.lMutual;
+                r->L[i][j] = gConfig.staticL ? gConfig.staticL(i, j, f) : i == j ? gConfig.lLow : gConfig.lMutual;
             }
         return 0;
     }

@@ -252,7 +252,7 @@ TEST(SettingRange, InitTimingOutsideWhatTheModelRunsIsRefused)
     };
     const std::vector<TCase> cases = {
         {1e-11, 1e-10, 256, nullptr},
-        {1e-13, 1e-13, 256, nullptr},           // 10 Tb/s at one sample a bit
+        {5e-14, 1e-13, 256, nullptr},           // 10 Tb/s at two samples a bit
         {1e-9, 1e-6, 256, nullptr},             // 1 Mb/s
         {1e-11 / 33.4, 1e-11, 256, nullptr},    // a ratio that is no whole number
         {1e-11, 1e-30, 256, "Bit time 1e-30 s (AMI_Init's bit_time) is outside 1e-13 to 1e-06 s"},

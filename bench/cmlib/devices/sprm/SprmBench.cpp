@@ -3,7 +3,7 @@
 // history convolution direct (method 1) or partitioned (method 2), once per accepted grid point;
 // beside it the cost of the direct sums at every call; the impulse responses (the grid form of
 // data on a uniform grid from 0 Hz, and the interpolation other data take); the bulk delays, the
-// grid form and the window check of the read; and sprm4 in a
+// grid form, the window checks and the choice of reference of the read; and sprm4 in a
 // transient run of the real simulator (libngspice with the deliverable registered by "codemodel").
 
 #include "cmlib/devices/sprm/sparamNetwork.h"
@@ -121,7 +121,7 @@ void BM_SprmImpulses(benchmark::State& state)
 }
 
 // The data's preparation after the read: the elements' bulk delays, their grid form and the
-// check of the time window of the data's step.
+// checks of the time window of the data's step.
 void BM_SprmBulkDelaysAndWindow(benchmark::State& state)
 {
     SparamData d = network(int(state.range(0)));
@@ -130,7 +130,28 @@ void BM_SprmBulkDelaysAndWindow(benchmark::State& state)
         sparamBulkDelays(d);
         sparamBuildGrid(d);
         notices.clear();
-        benchmark::DoNotOptimize(sparamWindowCheck(d, notices));
+        benchmark::DoNotOptimize(sparamWindowCheck(d, notices) && sparamTailCheck(d, notices));
+    }
+}
+
+// The read's choice of reference for data written in 75 ohm: carried to 50 ohm at every point
+// (the matrix of the reflections' energy compared in both).
+void BM_SprmReference(benchmark::State& state)
+{
+    const SparamData& given = network(int(state.range(0)));
+    const int n = given.portCount;
+    std::vector<double> to(static_cast<size_t>(n), 75.0);
+    std::vector<std::vector<double>> points;
+    SparamData in75 = given;
+    sparamRenormalised(given, to, points);
+    for (size_t e = 0; e < in75.elements.size(); ++e) {
+        in75.elements[e].points = points[e];
+        in75.elements[e].refZ = 75.0;
+    }
+    for (auto _ : state) {
+        SparamData d = in75;
+        sparamChooseReference(d);
+        benchmark::DoNotOptimize(d.elements[0].points.data());
     }
 }
 
@@ -202,4 +223,5 @@ BENCHMARK(BM_SprmImpulses)
     ->Args({20, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SprmBulkDelaysAndWindow)->ArgNames({"ports"})->Arg(4)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SprmReference)->ArgNames({"ports"})->Arg(4)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sprm4Ngspice)->Unit(benchmark::kMillisecond)->Iterations(1);

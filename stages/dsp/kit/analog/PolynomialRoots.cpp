@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include <boost/multiprecision/cpp_bin_float.hpp>
-
 namespace ORV {
 namespace Dsp {
 

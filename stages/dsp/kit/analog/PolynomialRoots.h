@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include <boost/multiprecision/cpp_int.hpp>
+#include "stages/dsp/kit/analog/Multiprecision.h"
 
 #include "stages/dsp/kit/Types.h"
 

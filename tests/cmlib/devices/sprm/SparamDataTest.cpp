@@ -2,6 +2,7 @@
 // what is refused, reference impedances, reciprocity, the resampling grid and the AC
 // interpolation.
 #include "cmlib/devices/sprm/sparamData.h"
+#include "cmlib/devices/sprm/sparamNetwork.h"
 #include "cmlib/devices/sprm/sparamSettings.h"
 
 #include "common/TempDir.h"
@@ -289,6 +290,120 @@ TEST(SparamData, TouchstoneOrderImpedanceAndReciprocity)
 
 namespace {
 
+// A two-port of chain matrix [[a, b], [c, d]] (reciprocal) between ports of references z1 and z2
+// (power waves): entry (i, j).
+C fromChain(int i, int j, C a, C b, C c, C d, double z1, double z2)
+{
+    const C den = a * z2 + b + c * z1 * z2 + d * z1;
+    if (i != j)
+        return 2.0 * std::sqrt(z1 * z2) / den;
+    return i == 0 ? (a * z2 + b - c * z1 * z2 - d * z1) / den : (-a * z2 + b - c * z1 * z2 + d * z1) / den;
+}
+
+// A lossless line of impedance z and delay tau (ns) at f GHz between references z1, z2.
+C line(int i, int j, double f, double z, double tau, double z1, double z2)
+{
+    const double t = 2.0 * M_PI * f * tau;
+    return fromChain(i, j, std::cos(t), C(0.0, z * std::sin(t)), C(0.0, std::sin(t) / z), std::cos(t), z1, z2);
+}
+
+// A Touchstone 2 two-port whose ports have the references z1 and z2 ([Reference]), order 12_21.
+std::string touchstone2(const std::vector<double>& freqs, std::function<C(int, int, int)> s, double z1, double z2)
+{
+    std::ostringstream o;
+    o.precision(17);
+    o << "[Version] 2.0\n# Hz S RI R 50\n[Number of Ports] 2\n[Two-Port Data Order] 12_21\n[Number of Frequencies] "
+      << freqs.size() << "\n[Reference] " << z1 << " " << z2 << "\n[Network Data]\n";
+    for (size_t k = 0; k < freqs.size(); ++k) {
+        o << freqs[k];
+        for (auto [i, j] : rowMajor(2))
+            o << " " << s(i, j, int(k)).real() << " " << s(i, j, int(k)).imag();
+        o << "\n";
+    }
+    return o.str() + "[End]\n";
+}
+
+} // namespace
+
+// The block works at 50 ohm, where the data of a network matched to 50 ohm hold one path per
+// entry, unless the data reflect less in the file's own references (a network matched to them)
+// or cannot be carried (an active port whose I - R S is singular). Each file is written from a
+// chain matrix in its references; what the block holds is that chain matrix in the references it
+// keeps, and its AC admittance at the points the network's own whatever the file's references.
+TEST(SparamData, DataWorkInTheReferenceTheyAreMatchedTo)
+{
+    orvtest::TempDir dir;
+    std::vector<double> f;
+    for (int k = 0; k <= 20; ++k)
+        f.push_back(1e9 * k);
+    struct Case {
+        const char* name;
+        std::string file, text;
+        std::function<C(int, int, double, double, double)> s;  // (i, j, f GHz, z1, z2)
+        double kept1, kept2;                                    // the references the block works in
+    };
+    auto written = [&](std::function<C(int, int, double, double, double)> s, double z1, double z2) {
+        return [=](int i, int j, int k) { return s(i, j, f[size_t(k)] * 1e-9, z1, z2); };
+    };
+    auto matched = [](int i, int j, double x, double z1, double z2) { return line(i, j, x, 50.0, 1.234, z1, z2); };
+    auto line75 = [](int i, int j, double x, double z1, double z2) { return line(i, j, x, 75.0, 0.1, z1, z2); };
+    auto series25 = [](int i, int j, double, double z1, double z2) { return fromChain(i, j, 1.0, 25.0, 0.0, 1.0, z1, z2); };
+    auto option = [](double z) { return "# Hz S RI R " + std::to_string(int(z)); };
+    std::vector<Case> cases = {
+        {"a 50 ohm line written with R 75", "a.s2p", touchstone(2, f, written(matched, 75, 75), option(75)), matched, 50,
+         50},
+        {"a 50 ohm line written with R 25", "b.s2p", touchstone(2, f, written(matched, 25, 25), option(25)), matched, 50,
+         50},
+        {"a 50 ohm line with [Reference] 40 60", "c.s2p", touchstone2(f, written(matched, 40, 60), 40, 60), matched, 50, 50},
+        {"a 50 ohm line in a CITIfile of 75 ohm ports", "d.citi",
+         citi(2, f, written(matched, 75, 75), rowMajor(2), "RI", "BEGIN\n75\n75\nEND\n"), matched, 50, 50},
+        {"a 75 ohm line written with R 75", "e.s2p", touchstone(2, f, written(line75, 75, 75), option(75)), line75, 75, 75},
+        {"a 75 ohm line written with R 100", "f.s2p", touchstone(2, f, written(line75, 100, 100), option(100)), line75,
+         100, 100},
+        {"a series 25 ohm written with R 75", "g.s2p", touchstone(2, f, written(series25, 75, 75), option(75)), series25,
+         75, 75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRead r = read(dir, c.file, c.text);
+        ASSERT_EQ(r.rc, 0);
+        for (const SparamNotice& w : r.notices)
+            ADD_FAILURE() << w.text;
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) {
+                EXPECT_EQ(r.data.at(i, j).refZ, i == 0 ? c.kept1 : c.kept2);
+                for (size_t k = 0; k < f.size(); ++k)
+                    EXPECT_LT(std::abs(at(r.data, i, j, int(k)) - c.s(i, j, f[k] * 1e-9, c.kept1, c.kept2)), 1e-12)
+                        << i << j << " at " << f[k];
+            }
+        // Y = Z^-1/2 (I + S)^-1 (I - S) Z^-1/2 is the network's, in any reference
+        for (double x : {3.0, 11.0}) {
+            std::vector<C> Y, Y50;
+            sparamAdmittanceAC(r.data, x, Y);
+            SparamData fifty;
+            fifty.portCount = 2;
+            fifty.pointCount = 1;
+            fifty.freq = {x};
+            fifty.elements.resize(4);
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 2; ++j) {
+                    const C v = c.s(i, j, x, 50.0, 50.0);
+                    fifty.at(i, j).points = {v.real(), v.imag()};
+                }
+            sparamAdmittanceAC(fifty, x, Y50);
+            for (size_t e = 0; e < 4; ++e)
+                EXPECT_LT(std::abs(Y[e] - Y50[e]), 1e-12) << e << " at " << x << " GHz";
+        }
+    }
+    // An active port (S = -5 at 75 ohm, which 50 ohm would make infinite) stays as read.
+    TRead r = read(dir, "h.s1p", touchstone(1, f, [](int, int, int) { return C(-5.0, 0.0); }, option(75)));
+    ASSERT_EQ(r.rc, 0);
+    EXPECT_EQ(r.data.at(0, 0).refZ, 75.0);
+    EXPECT_EQ(at(r.data, 0, 0, 3), C(-5.0, 0.0));
+}
+
+namespace {
+
 // One-port data on the grid, value s(f) at f GHz.
 SparamData onePort(const std::vector<double>& f, std::function<C(double)> s)
 {
@@ -320,9 +435,19 @@ std::vector<double> geometricGrid(double a, double b, int n)
     return g;
 }
 
+// 0 Hz, then n - 1 points from a to b in a geometric progression.
+std::vector<double> zeroAndGeometric(double a, double b, int n)
+{
+    std::vector<double> g = geometricGrid(a, b, n - 1);
+    g.insert(g.begin(), 0.0);
+    return g;
+}
+
 } // namespace
 
-// The new points lie on the data's curve at the new frequencies, whatever the grids.
+// The new points lie on the data's curve at the new frequencies, whatever the grids. The log mode
+// gives data from 0 Hz (as all are once carried down to it) a geometric grid from their first
+// frequency above 0 Hz, the 0 Hz point kept; before, its grid was linear for them.
 TEST(SparamData, ResamplingFollowsTheFrequencies)
 {
     auto line = [](double f) { return C(0.9 - 0.02 * f, 0.01 * f); };  // a spline keeps a line
@@ -339,7 +464,8 @@ TEST(SparamData, ResamplingFollowsTheFrequencies)
         {"auto, even grid of 2000 points: enough", SPARAM_INTERP_AUTO, linearGrid(0.01, 20, 2000), 2000, true},
         {"log mode on an even grid", SPARAM_INTERP_LOG, linearGrid(0.2, 20, 100), 400, false},
         {"auto on a geometric grid", SPARAM_INTERP_AUTO, geometricGrid(0.2, 20, 50), 400, false},
-        {"log mode from 0 Hz: even grid", SPARAM_INTERP_LOG, linearGrid(0.0, 20, 100), 400, true},
+        {"log mode from 0 Hz: 0 Hz and a geometric grid", SPARAM_INTERP_LOG, linearGrid(0.0, 20, 100), 400, false},
+        {"log mode from 0 Hz on a geometric grid", SPARAM_INTERP_LOG, zeroAndGeometric(0.01, 20, 100), 400, false},
         {"auto from 0 Hz, even grid", SPARAM_INTERP_AUTO, linearGrid(0.0, 20, 100), 400, true},
         {"no resampling", SPARAM_INTERP_NONE, linearGrid(0.2, 20, 100), 100, true},
         // 20 points per GHz up to 819.225 GHz: the bound itself
@@ -359,6 +485,8 @@ TEST(SparamData, ResamplingFollowsTheFrequencies)
         EXPECT_DOUBLE_EQ(d.freq.back(), c.grid.back());
         if (c.points > int(c.grid.size())) {
             const double r = d.freq[2] - d.freq[1], q = d.freq[2] / d.freq[1];
+            if (c.grid.front() == 0.0 && !c.linearOut)
+                EXPECT_DOUBLE_EQ(d.freq[1], c.grid[1]);  // geometric from the first above 0 Hz
             if (c.linearOut)
                 EXPECT_NEAR(d.freq[c.points / 2 + 1] - d.freq[c.points / 2], r, 1e-9);
             else
@@ -594,6 +722,6 @@ TEST(SparamData, CoarseStepForTheResponseGivesANotice)
                 EXPECT_EQ(n.b, 2);
                 EXPECT_NEAR(n.value, c.step, 1e-9);
             }
-        EXPECT_EQ(notices, c.notice ? 1 : 0);
+        EXPECT_EQ(notices, c.notice ? 1 : 0) << (r.notices.empty() ? std::string() : r.notices.back().text);
         }
 }

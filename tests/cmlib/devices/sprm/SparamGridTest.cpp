@@ -12,6 +12,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <random>
 #include <vector>
 
 using namespace ORV;
@@ -400,26 +401,46 @@ C noise(int i, int j, double f)
     return {part(x), part(x + 0.5)};
 }
 
+// A white noise of RMS rms on entry (i, j) at f GHz (Rayleigh in magnitude, uniform in phase),
+// the same at every call.
+C whiteNoise(int i, int j, double f, double rms)
+{
+    std::mt19937_64 g(uint64_t(std::llround(f * 1e6)) * 1000003u + uint64_t(7 * i + 13 * j));
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double r = std::sqrt(-std::log(1.0 - u(g)));
+    return std::polar(r * rms, 2.0 * kPi * u(g));
+}
+
 } // namespace
 
 // The 0 Hz value of data that start above 0 Hz: files of lossy lines, paths (also with a
 // measurement's noise), a resonator, a notch and a filter on a 100 MHz grid to 20 GHz, and two
 // short files (to 2.4 and 3 GHz), each without its first 1, 2, 3, 4, 5, 10 and 30 rows (the short
-// ones keeping two thirds of theirs), against the same file with them. Every entry's value comes
-// within 1 % of the full file's (of |1 + S_ii| for a reflection, of |S_ij| and at least 0.1 for a
-// path) or the file gets a warning naming a guess; over the table the rule is no worse than the
-// magnitude and phase carried down alone (the rule before), in median and worst row. The two
-// paths' S21 carried down from 100 and 200 MHz is 0.9483 for 0.9 (+5.4 % of the step); their
-// response dead in the late window puts it at 0.9. A second estimate that the late window's own
-// response (a tail, an echo) bent, not explained, was taken before: the lossy 75 ohm line without
-// 3 rows got S21 -0.577 at 0 Hz for 0.997 (0.999 carried down), without 4 rows -0.262.
+// ones keeping two thirds of theirs); a measured 4-port board on 50 MHz steps without its first two
+// rows; a measured cable on 100 MHz steps and a lossy 24 in line, two and three paths on 10 MHz
+// steps without their first rows; against the same file with them. No entry's value lies further
+// from the full file's than the magnitude and phase carried down alone put it (the rule before a
+// second estimate, with the same passivity); where one may move a 1 V step through 50 ohm by more
+// than 0.5 mV (lies more than 1e-3 off), the file is warned. The two paths' S21 carried down from
+// 100 and 200 MHz is 0.9483 for 0.9 (+5.4 % of the step); their response dead in the late window
+// puts it at 0.9. A second estimate is taken where it is less uncertain than the rule: a skin
+// effect's tail in the late window (the cables' S21) or a reflection lasting into it (the 1 m
+// line's, back after 12 ns) is no offset of the points below the first. Before, a second estimate
+// bent by a skin effect's tail was taken (the cable without 2 rows got S21 0.98758 for 0.99602,
+// 0.99811 carried down), the two paths from 10 MHz sat 1.7 mV off without a word (their estimates
+// 0.3 % apart), and a board's through path was ranked below its crosstalk in the warning; a rule
+// that judged the halves of the late window against the change they make left the lossy 75 ohm
+// line's S11 at 0.054 carried down (0.031 from its late window, 0.003 in the full file).
 TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
 {
     const double w = 2.0 * kPi;  // per GHz
     struct File {
         const char* name;
         std::function<C(int, int, double)> s;
-        int points = 201;  // 0 Hz and every 100 MHz
+        int points = 201;  // 0 Hz and every step
+        double step = 0.1;  // GHz
+        int ports = 2;
+        std::vector<int> removals = {1, 2, 3, 4, 5, 10, 30};
     };
     auto paths = [](std::vector<std::pair<double, double>> p) {
         return [=](int i, int j, double f) {
@@ -428,6 +449,23 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
                 v += a * delay(f, t);
             return i == j ? C() : v;
         };
+    };
+    // a board as an analyser measures it: two lossy traces of 0.15 and 0.16 m (ports 1-3, 2-4), their
+    // near- and far-end crosstalk, a noise of some 1e-4 on every value
+    auto board = [](int i, int j, double f) {
+        const Chain a = lossyLine(f, 0.15, 1.0, 3e-4), b = lossyLine(f, 0.16, 1.0, 3e-4);
+        C v = 0.0;
+        if (i == 0 && j == 0) v = a.s(0, 0);
+        else if (i == 2 && j == 2) v = a.s(1, 1);
+        else if (i == 0 && j == 2) v = a.s(0, 1);
+        else if (i == 1 && j == 1) v = b.s(0, 0);
+        else if (i == 3 && j == 3) v = b.s(1, 1);
+        else if (i == 1 && j == 3) v = b.s(0, 1);
+        else if ((i == 0 && j == 1) || (i == 2 && j == 3))
+            v = 0.02 * (1.0 - delay(f, 1.8)) * std::min(1.0, f / 2.0);  // near end
+        else
+            v = C(0.0, -0.004 * f) * delay(f, 0.9);  // far end
+        return v + noise(i, j, f);
     };
     const std::vector<File> files = {
         {"cable 0.4 m", [](int i, int j, double f) { return lossyLine(f, 0.4, 1.0, 2e-4).s(i, j); }},
@@ -461,34 +499,46 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
         {"lossy line 1 m to 3 GHz", [](int i, int j, double f) { return lossyLine(f, 1.0, 2.0, 4e-4).s(i, j); }, 31},
         {"line, loss linear in f, to 2.4 GHz",
          [](int i, int j, double f) { return i == j ? 0.05 * delay(f, 0.1) : (0.94 - 0.01 * f) * delay(f, 0.4); }, 25},
+        {"4-port board, measured, 50 MHz", board, 401, 0.05, 4, {2}},
+        {"cable 0.5 m, measured", [](int i, int j, double f) { return lossyLine(f, 0.5, 0.1, 2e-4).s(i, j) + 3.0 * noise(i, j, f); },
+         201, 0.1, 2, {1, 2, 3, 4}},
+        {"lossy line 24 in, 10 MHz", [](int i, int j, double f) { return lossyLine(f, 0.61, 1.5, 6e-4).s(i, j); }, 2001,
+         0.01, 2, {1, 2, 3, 4}},
+        {"two paths, 10 MHz", paths({{0.6, 2.25}, {0.3, 4.25}}), 2001, 0.01, 2, {1}},
+        {"three paths, 10 MHz", paths({{0.5, 1.0}, {0.2, 3.0}, {-0.1, 7.5}}), 2001, 0.01, 2, {1}},
     };
     std::vector<double> before, after;
-    std::printf("%-36s %5s %4s %10s %10s %10s %8s\n", "file", "rows", "S", "full", "carried", "block", "warned");
+    std::printf("%-36s %5s %4s %10s %10s %10s %10s %8s\n", "file", "rows", "S", "full", "carried", "before", "block",
+                "warned");
     for (const File& file : files)
-        for (int removed : {1, 2, 3, 4, 5, 10, 30}) {
+        for (int removed : file.removals) {
             if (3 * removed > file.points)
                 continue;  // the short files keep two thirds of their points
             SCOPED_TRACE(std::string(file.name) + ", first " + std::to_string(removed) + " rows removed");
-            SparamData d = network(2, grid(0.1 * removed, 0.1, file.points - removed), file.s);
+            const int n = file.ports;
+            const std::vector<double> f = grid(file.step * removed, file.step, file.points - removed);
+            SparamData d = network(n, f, file.s), previous = network(n, f, file.s);
             std::vector<SparamNotice> notices;
             sparamExtendToDc(d, "file.s2p", &notices);
+            sparamExtendToDc(previous, "file.s2p", nullptr, false);
             ASSERT_EQ(d.freq[0], 0.0);
             bool warned = false;
-            for (const SparamNotice& n : notices)
-                warned = warned || n.code == SparamNotice::ZERO_HZ_GUESS;
-            for (int i = 0; i < 2; ++i)
-                for (int j = i; j < 2; ++j) {
+            for (const SparamNotice& w : notices)
+                warned = warned || w.code == SparamNotice::ZERO_HZ_GUESS;
+            for (int i = 0; i < n; ++i)
+                for (int j = i; j < n; ++j) {
                     const double full = file.s(i, j, 0.0).real();
                     const double scale = i == j ? std::fabs(1.0 + full) : std::max(std::fabs(full), 0.1);
-                    SparamData first = network(2, grid(0.1 * removed, 0.1, file.points - removed), file.s);
+                    const SparamData first = network(n, f, file.s);
                     const double carried = sparamExtrapolated(first, i, j, 0.0).real();
-                    const double block = d.re(i, j, 0);
-                    before.push_back(std::fabs(carried - full) / scale);
+                    const double block = d.re(i, j, 0), rule = previous.re(i, j, 0);
+                    before.push_back(std::fabs(rule - full) / scale);
                     after.push_back(std::fabs(block - full) / scale);
+                    EXPECT_LE(std::fabs(block - full), std::fabs(rule - full) + 1e-9) << "S" << i + 1 << j + 1;
                     if (!warned)
-                        EXPECT_LE(after.back(), 0.01) << "S" << i + 1 << j + 1;
-                    std::printf("%-36s %5d  S%d%d %10.5f %10.5f %10.5f %8s\n", file.name, removed, i + 1, j + 1, full,
-                                carried, block, warned ? "yes" : "no");
+                        EXPECT_LE(std::fabs(block - full), 1e-3) << "S" << i + 1 << j + 1;
+                    std::printf("%-36s %5d  S%d%d %10.5f %10.5f %10.5f %10.5f %8s\n", file.name, removed, i + 1, j + 1,
+                                full, carried, rule, block, warned ? "yes" : "no");
                 }
         }
     auto median = [](std::vector<double> v) {
@@ -497,49 +547,65 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
     };
     const double worstBefore = *std::max_element(before.begin(), before.end());
     const double worstAfter = *std::max_element(after.begin(), after.end());
-    std::printf("off the full file: median %.3g (carried down alone %.3g), worst %.3g (%.3g)\n", median(after),
-                median(before), worstAfter, worstBefore);
+    std::printf("off the full file (of |1 + S_ii|, |S_ij| and at least 0.1): median %.3g (carried down alone %.3g), "
+                "worst %.3g (%.3g)\n",
+                median(after), median(before), worstAfter, worstBefore);
     EXPECT_LE(median(after), median(before));
     EXPECT_LE(worstAfter, worstBefore);
 }
 
-// A first point a few steps up on a grid too short for a second estimate of the 0 Hz values (the
-// late part of its window too short for the values fitted): the value carried down is named as a
-// guess. Before, it was taken without a word.
+// A first point a few steps up on a short grid (16 to 32 steps, where the late part of the window
+// is short for a second estimate or holds none): the value carried down is named as a guess where
+// the first points leave it uncertain by more than what moves a 1 V step by 0.5 mV, with that
+// effect, and not where they do not (a line whose magnitude and phase are straight lines comes
+// down exactly). Before, every such file without a second estimate was warned, and a file whose
+// estimates lay 0.3 % apart was not.
 TEST(SparamGrid, ZeroHertzGuessWithoutASecondEstimateIsWarned)
 {
     auto line = [](int i, int j, double f) { return i == j ? 0.05 * delay(f, 0.1) : (0.94 - 0.01 * f) * delay(f, 0.4); };
+    auto paths = [](int i, int j, double f) { return i == j ? C() : 0.6 * delay(f, 0.25) + 0.3 * delay(f, 0.45); };
     struct Case {
+        const char* name;
+        std::function<C(int, int, double)> s;
         int steps, removed;
         const char* guess;  // the notice's text from "S12 at 0 Hz", or null for none
     };
     const std::vector<Case> cases = {
-        {16, 1, nullptr},  // estimates that agree
-        {16, 2, "S11 at 0 Hz is a guess, 0.05 carried down from 0.049606-0.0062667j: no second estimate could be made "
-                "from its window of 17 points."},
-        {16, 3, "S11 at 0 Hz is a guess, 0.05 carried down from 0.049114-0.0093691j: no second estimate"},
-        {16, 4, "S11 at 0 Hz is a guess"},
-        {20, 3, "S11 at 0 Hz is a guess"},
-        {32, 2, nullptr},
+        {"line", line, 16, 1, nullptr},
+        {"line", line, 16, 2, nullptr},
+        {"line", line, 16, 4, nullptr},
+        {"line", line, 20, 3, nullptr},
+        {"line", line, 32, 2, nullptr},
+        {"two paths", paths, 16, 1, "S12 at 0 Hz is a guess, 0.90315 carried down and 0.90006 from its late window; "
+                                    "the block uses 0.90315"},
+        {"two paths", paths, 16, 3, "S12 at 0 Hz is a guess"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.steps) + " steps, " + std::to_string(c.removed) + " rows removed");
-        SparamData d = network(2, grid(0.1 * c.removed, 0.1, c.steps + 1 - c.removed), line);
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.steps) + " steps, " + std::to_string(c.removed) +
+                     " rows removed");
+        SparamData d = network(2, grid(0.1 * c.removed, 0.1, c.steps + 1 - c.removed), c.s);
         std::vector<SparamNotice> notices;
         sparamExtendToDc(d, "short.s2p", &notices);
         ASSERT_EQ(d.measuredFrom, c.removed);
         int guesses = 0;
-        for (const SparamNotice& n : notices)
+        for (const SparamNotice& n : notices) {
+            EXPECT_TRUE(n.code != SparamNotice::POINTS_ADDED || !c.guess) << n.text;  // one line: in the guess
             if (n.code == SparamNotice::ZERO_HZ_GUESS) {
                 ++guesses;
                 ASSERT_NE(c.guess, nullptr) << n.text;
-                EXPECT_EQ(n.text.rfind(std::string("S-parameter file short.s2p starts at ") +
-                                           std::to_string(100 * c.removed) + " MHz: " + c.guess, 0),
-                          0u)
-                    << n.text;
+                const std::string from = std::string("S-parameter file short.s2p starts at ") +
+                                         std::to_string(100 * c.removed) + " MHz" +
+                                         (c.removed > 1 ? gFormat(": the block adds %d points below it", c.removed) : "");
+                EXPECT_EQ(n.text.rfind(from, 0), 0u) << n.text;
+                EXPECT_NE(n.text.find(c.guess), std::string::npos) << n.text;
+                EXPECT_NE(n.text.find(" mV off: give the file its 0 Hz row)."), std::string::npos) << n.text;
             }
+        }
         EXPECT_EQ(guesses, c.guess ? 1 : 0);
-        EXPECT_NEAR(d.re(0, 1, 0), 0.94, 0.01 * 0.94);
+        if (!c.guess)
+            EXPECT_NEAR(d.re(0, 1, 0), c.s(0, 1, 0.0).real(), 1e-3);
+        if (!c.guess && c.removed > 1)
+            EXPECT_EQ(notices.size(), 1u);  // the points added
     }
 }
 
@@ -564,10 +630,10 @@ TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
         {"75 ohm, 1.5 ns", 0.1, 20.0, line(75.0, 1.5), nullptr},
         {"75 ohm, 2.25 ns", 0.1, 20.0, line(75.0, 2.25), nullptr},
         {"matched, 6 ns", 0.1, 20.0, line(50.0, 6.0), nullptr},
-        {"75 ohm, 3.33 ns", 0.1, 20.0, line(75.0, 3.33), "S12 outlasts the 10 ns window of its 100 MHz step: energy at -0.0099 ns"},
+        {"75 ohm, 3.33 ns", 0.1, 20.0, line(75.0, 3.33), "S12 outlasts the 10 ns window of its 100 MHz step: energy at -0.01 ns (an echo at 9.99 ns aliased"},
         {"75 ohm, 3.5 ns", 0.1, 20.0, line(75.0, 3.5), "S12 outlasts the 10 ns window of its 100 MHz step: its echo between ports 1 and 2 (0.071 of the path) arrives after 3 x 3.5 ns = 10.5 ns and needs a step of 71.4 MHz or less."},
         {"60 ohm, 4 ns", 0.1, 20.0, line(60.0, 4.0), "after 3 x 4 ns = 12 ns"},
-        {"75 ohm, 4.9 ns", 0.1, 20.0, line(75.0, 4.9), "S11 outlasts the 10 ns window of its 100 MHz step: energy at -0.2 ns (an echo at 9.8 ns aliased"},
+        {"75 ohm, 4.9 ns", 0.1, 20.0, line(75.0, 4.9), "S11 outlasts the 10 ns window of its 100 MHz step: energy at -0.2 ns (an echo at 9.799 ns aliased"},
         {"75 ohm, 5.2 ns", 0.1, 20.0, line(75.0, 5.2), "after 3 x 5.2 ns = 15.6 ns"},
         {"75 ohm, 7 ns", 0.1, 20.0, line(75.0, 7.0), "after 3 x 7 ns = 21 ns"},
     };
@@ -581,7 +647,10 @@ TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
         // three quarters), beyond it and (the reflection) just before time 0, on every grid
         const std::string window = gFormat("S12 outlasts the %g ns window of its %g MHz step: ", 1.0 / step, 1e3 * step);
         all.push_back({"75 ohm, a third of the window", step, top, line(75.0, 0.333 / step), "", window});
-        all.push_back({"75 ohm, 0.35 of the window", step, top, line(75.0, 0.35 / step), "", window + "its echo"});
+        // (on the 1 GHz grid the reflection's echo at 0.7 ns reaches the window's end, read as
+        // energy before time 0)
+        all.push_back({"75 ohm, 0.35 of the window", step, top, line(75.0, 0.35 / step), "",
+                       step == 1.0 ? "S11 outlasts the 1 ns window of its 1000 MHz step: energy at -" : window + "its echo"});
         all.push_back({"75 ohm, 0.49 of the window", step, top, line(75.0, 0.49 / step), "",
                        gFormat("S11 outlasts the %g ns window of its %g MHz step: energy at -", 1.0 / step, 1e3 * step)});
     }
@@ -601,4 +670,354 @@ TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
         EXPECT_NE(notices[0].text.find(*c.warned ? std::string(c.warned) : c.part), std::string::npos) << notices[0].text;
         std::printf("%s every %g GHz: %s\n", c.name.c_str(), c.step, notices[0].text.c_str());
     }
+}
+
+// A quarter and half a step beyond the last point, each entry against the element its data were
+// written from: lines and paths as written and as measured (a noise of some 1e-4 and 1e-3 in each
+// part), a 100 ohm line of 0.05 ns whose last point (20 GHz) falls on a zero of S11, and lumped
+// elements. The grid form's continuation serves wherever a prediction continues the data better
+// than the line in magnitude and phase; before, only where it was a millionth of the line's error:
+// the 0.05 ns line's S11 was held at 0 (0.059 off at 20.25 GHz), measured lines and paths followed
+// the line (0.44 and 0.15 off).
+TEST(SparamGrid, ValuesBeyondTheLastPoint)
+{
+    const double w = 2.0 * kPi;
+    struct Case {
+        std::string name;
+        double step, top, noisy, bound;  // noisy: the noise's scale (1 for some 1e-4)
+        std::function<C(int, int, double)> s;
+    };
+    auto line = [](double z, double tau) { return [=](int i, int j, double f) { return mismatched(i, j, f, z, tau); }; };
+    auto paths = [](int i, int j, double f) { return i == j ? C() : 0.6 * delay(f, 2.25) + 0.3 * delay(f, 4.2625); };
+    auto shunt = [=](double pF) {
+        return [=](int i, int j, double f) { return fromChain(i, j, 1.0, 0.0, C(0, w * f * pF * 1e-3), 1.0); };
+    };
+    const std::vector<Case> cases = {
+        {"100 ohm, 0.05 ns, to 20 GHz", 1.0, 20.0, 0.0, 2e-3, line(100.0, 0.05)},
+        {"100 ohm, 0.05 ns, to 16 GHz", 1.0, 16.0, 0.0, 2e-3, line(100.0, 0.05)},
+        {"75 ohm, 1.1625 ns", 0.1, 20.0, 0.0, 2e-3, line(75.0, 1.1625)},
+        {"two paths", 0.01, 20.0, 0.0, 2e-3, paths},
+        {"shunt 1 pF", 1.0, 16.0, 0.0, 2e-3, shunt(1.0)},
+        {"shunt 5 pF", 1.0, 20.0, 0.0, 2e-3, shunt(5.0)},
+        {"series 1 nH", 1.0, 16.0, 0.0, 2e-3,
+         [=](int i, int j, double f) { return fromChain(i, j, 1.0, C(0, w * f), 0.0, 1.0); }},
+        {"75 ohm, 1.1625 ns, measured", 0.1, 20.0, 1.0, 1e-3, line(75.0, 1.1625)},
+        {"75 ohm, 1.1625 ns, measured roughly", 0.1, 20.0, 10.0, 4e-3, line(75.0, 1.1625)},
+        {"75 ohm, 0.1 ns, measured roughly", 1.0, 16.0, 10.0, 4e-3, line(75.0, 0.1)},
+        {"two paths, measured roughly", 0.01, 20.0, 10.0, 4e-3, paths},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int K = int(std::round(c.top / c.step));
+        SparamData d = network(2, grid(0.0, c.step, K + 1), [&](int i, int j, double f) {
+            const C v = c.s(i, j, f) + c.noisy * noise(i, j, f);
+            return f == 0.0 ? C(v.real()) : v;
+        });
+        ASSERT_TRUE(sparamBuildGrid(d));
+        double worst = 0.0;
+        for (int i = 0; i < 2; ++i)
+            for (int j = i; j < 2; ++j)
+                for (double x : {0.25, 0.5}) {
+                    const double f = c.top + x * c.step;
+                    worst = std::max(worst, std::abs(value(d, i, j, f) - c.s(i, j, f)));
+                }
+        std::printf("%-40s beyond the last point within %.3g\n", c.name.c_str(), worst);
+        EXPECT_LT(worst, c.bound);
+    }
+}
+
+// A response that still falls where the grid form splits its window: a 5 pF shunt's (125 ps
+// through the ports) on a 1 GHz grid is warned, naming the entry, its time constant and a step
+// that holds it (the same shunt on that step lies within 2e-3 of it between the points); a
+// 1 pF shunt, a 1 nH series, lines and paths, as written and as measured, on every grid, are not.
+// Before, the 5 pF shunt's AC between the points was 4.8e-3 off (to 20 GHz) and 8.0e-3 (to 16
+// GHz), its step's level 1.8 and 2.4 mV, without a word.
+TEST(SparamGrid, TailsCutByTheWindowAreWarned)
+{
+    const double w = 2.0 * kPi;
+    struct Case {
+        std::string name;
+        double step, top, noisy;
+        std::function<C(int, int, double)> s;
+        const char* warned;  // a part of the notice, or null for none
+        bool between = false;  // AC between the points checked against the element
+    };
+    auto shunt = [=](double pF) {
+        return [=](int i, int j, double f) { return fromChain(i, j, 1.0, 0.0, C(0, w * f * pF * 1e-3), 1.0); };
+    };
+    auto line = [](double z, double tau) { return [=](int i, int j, double f) { return mismatched(i, j, f, z, tau); }; };
+    std::vector<Case> cases = {
+        {"shunt 5 pF", 1.0, 20.0, 0.0, shunt(5.0),
+         "S11 outlasts the 1 ns window of its 1000 MHz step: its response still falls (by e in 0.126 ns) where the "
+         "window is cut at 0.75 ns, and the 0.0028 of a step beyond is read as times before 0: AC between the points "
+         "may be some 0.0055 off and the transient's levels 0.0028 of a step; a step of 822 MHz or less holds it."},
+        {"shunt 5 pF", 1.0, 16.0, 0.0, shunt(5.0), "(by e in 0.125 ns) where the window is cut at 0.688 ns, and the 0.0046 of a step"},
+        {"shunt 5 pF", 0.8, 20.0, 0.0, shunt(5.0), nullptr, true},
+        {"shunt 5 pF", 0.75, 16.5, 0.0, shunt(5.0), nullptr, true},
+    };
+    for (auto [step, top] : {std::pair<double, double>{1.0, 16.0}, {0.1, 20.0}, {0.01, 20.0}})
+        for (double noisy : {0.0, 10.0}) {
+            const std::string as = noisy > 0.0 ? ", measured roughly" : "";
+            cases.push_back({"shunt 1 pF" + as, step, top, noisy, shunt(1.0), nullptr});
+            cases.push_back({"series 1 nH" + as, step, top, noisy,
+                             [=](int i, int j, double f) { return fromChain(i, j, 1.0, C(0, w * f), 0.0, 1.0); }, nullptr});
+            cases.push_back({"75 ohm, a fifth of the window" + as, step, top, noisy, line(75.0, 0.2 / step), nullptr});
+            const double first = 0.2 / step, second = 0.41 / step;
+            cases.push_back({"two paths" + as, step, top, noisy, [=](int i, int j, double f) {
+                                 return i == j ? C() : 0.6 * delay(f, first) + 0.3 * delay(f, second);
+                             }, nullptr});
+        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " every " + std::to_string(c.step) + " GHz to " + std::to_string(c.top));
+        const int K = int(std::round(c.top / c.step));
+        SparamData d = network(2, grid(0.0, c.step, K + 1), [&](int i, int j, double f) {
+            const C v = c.s(i, j, f) + c.noisy * noise(i, j, f);
+            return f == 0.0 ? C(v.real()) : v;
+        });
+        ASSERT_TRUE(sparamBuildGrid(d));
+        std::vector<SparamNotice> notices;
+        EXPECT_EQ(sparamTailCheck(d, notices, "shunt.s2p"), c.warned == nullptr);
+        if (c.warned) {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0].code, SparamNotice::WINDOW_SHORT);
+            EXPECT_EQ(notices[0].text.rfind("S-parameter file shunt.s2p: ", 0), 0u) << notices[0].text;
+            EXPECT_NE(notices[0].text.find(c.warned), std::string::npos) << notices[0].text;
+            continue;
+        }
+        EXPECT_TRUE(notices.empty()) << notices[0].text;
+        if (!c.between)
+            continue;
+        double between = 0.0;
+        for (int i = 0; i < 2; ++i)
+            for (int j = i; j < 2; ++j)
+                for (int k = 0; k < K; k += std::max(1, K / 200))
+                    for (double x : {0.25, 0.5})
+                        between = std::max(between, std::abs(value(d, i, j, c.step * (k + x)) - c.s(i, j, c.step * (k + x))));
+        EXPECT_LT(between, 2e-3);
+    }
+}
+
+// Networks as an analyser measures them, with a white noise of RMS 1e-3 and 3e-3 on every value:
+// a 1 m cable with its launches (from 0 Hz and from 2 GHz), a 10 in board trace with its vias, a 2
+// in microstrip thru and the differential mode of a coupled pair (92 ohm, as SDD data in 100 ohm).
+// Their responses fit the window: none is named. Before, under the larger noise, the grid form's
+// continuation beyond the top (which carries the cable's S11 of 0.03 up to 1 there) spread the
+// cable's S11 about time 0, named with energy at -0.063 ns where its band holds none (numpy:
+// 1.3e-5 of S12's energy before 0, less than after), and the noise, read as a tail ringing past
+// the window, named the thru's and the pair's S11 with energy up to 17 ns. Named: the cable with
+// its S11 0.2 ns ahead of its port (before at -0.017 ns), 1 ns ahead from 2 GHz (before "energy up
+// to 99.1 ns", now at -1 ns) and a series RLC of Q 50 at 2 GHz (its AC between the points 0.38
+// off).
+TEST(SparamGrid, MeasuredDataThatFitTheirWindowAreNotWarned)
+{
+    const double w = 2.0 * kPi;  // per GHz: nH, nF
+    auto launch = [=](double f, double l, double c) { return seriesZ(C(0.0, w * f * l)) * shuntY(C(0.0, w * f * c)); };
+    auto turned = [=](double f, double l, double c) { return shuntY(C(0.0, w * f * c)) * seriesZ(C(0.0, w * f * l)); };
+    auto cable = [=](int i, int j, double f) {
+        return (launch(f, 0.1, 5e-5) * lossyLine(f, 1.0, 0.05, 1e-4, 250e-9, 100e-12) * turned(f, 0.1, 5e-5)).s(i, j);
+    };
+    struct Case {
+        const char* name;
+        double from, step;  // GHz, to 20 GHz
+        std::function<C(int, int, double)> s;
+        const char* named;  // the start of the notice under the larger noise, or null for none
+    };
+    // the cable with its S11 ahead of its port by tau ns
+    auto ahead = [=](double tau) {
+        return [=](int i, int j, double f) { return cable(i, j, f) * (i == 0 && j == 0 ? delay(f, -tau) : C(1.0)); };
+    };
+    const std::vector<Case> cases = {
+        {"1 m cable with its launches", 0.0, 0.01, cable, nullptr},
+        {"1 m cable with its launches, from 2 GHz", 2.0, 0.01, cable, nullptr},
+        {"10 in board trace with its vias", 0.0, 0.01, [=](int i, int j, double f) {
+             return (launch(f, 0.15, 1.5e-4) * lossyLine(f, 0.254, 2.0, 8e-4, 360e-9, 119e-12) *
+                     turned(f, 0.15, 1.5e-4)).s(i, j);
+         }, nullptr},
+        {"2 in microstrip thru", 0.0, 0.1, [=](int i, int j, double f) {
+             return (launch(f, 0.2, 1.5e-4) * lossyLine(f, 0.0508, 3.0, 1e-3, 330e-9, 130e-12) *
+                     turned(f, 0.2, 1.5e-4)).s(i, j);
+         }, nullptr},
+        {"differential mode of a coupled pair", 0.0, 0.1, [=](int i, int j, double f) {
+             return lossyLine(f, 0.15, 1.5, 7e-4, 320e-9, 150e-12).s(i, j);
+         }, nullptr},
+        {"1 m cable, S11 0.2 ns ahead of its port", 0.0, 0.01, ahead(0.2),
+         "S-parameter file meas.s2p: S11 outlasts the 100 ns window of its 10 MHz step: energy at -0.1"},
+        {"1 m cable, S11 1 ns ahead of its port, from 2 GHz", 2.0, 0.01, ahead(1.0),
+         "S-parameter file meas.s2p: S11 outlasts the 100 ns window of its 10 MHz step: energy at -"},
+        {"series RLC, Q 50 at 2 GHz", 0.0, 0.1, [=](int i, int j, double f) {
+             const double l = 50.0 * 100.0 / (w * 2.0), c = 1.0 / (w * 2.0 * w * 2.0 * l);
+             return f == 0.0 ? C(i == j ? 1.0 : 0.0) : seriesZ(C(0.0, w * f * l) + 1.0 / C(0.0, w * f * c)).s(i, j);
+         }, "S-parameter file meas.s2p: S1"},
+    };
+    for (const Case& c : cases)
+        for (double rms : {1e-3, 3e-3}) {
+            SCOPED_TRACE(gFormat("%s, noise %g", c.name, rms));
+            SparamData d = network(2, grid(c.from, c.step, int(std::round((20.0 - c.from) / c.step)) + 1),
+                                   [&](int i, int j, double f) { return c.s(i, j, f) + whiteNoise(i, j, f, rms); });
+            ASSERT_EQ(sparamBuildGrid(d), c.from == 0.0);
+            std::vector<SparamNotice> notices;
+            EXPECT_EQ(sparamWindowCheck(d, notices, "meas.s2p"), c.named == nullptr);
+            if (c.named) {
+                ASSERT_EQ(notices.size(), 1u);
+                EXPECT_EQ(notices[0].text.rfind(c.named, 0), 0u) << notices[0].text;
+            } else {
+                EXPECT_TRUE(notices.empty()) << notices[0].text;
+            }
+        }
+}
+
+namespace {
+
+// The window check's verdict on a file whose AC between the points lies off its closed form by
+// off: warned beyond 2e-3 (counted in warned), quiet within 1e-3 (in quiet); a warning is one
+// notice naming the file and an entry, with the advice given.
+void judge(bool fits, const std::vector<SparamNotice>& notices, double off, const std::string& file,
+           const std::string& advice, int& warned, int& quiet)
+{
+    if (off > 2e-3) {
+        EXPECT_FALSE(fits) << off;
+        ++warned;
+    }
+    if (off < 1e-3) {
+        EXPECT_TRUE(fits) << notices.at(0).text;
+        ++quiet;
+    }
+    if (!fits) {
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].text.rfind("S-parameter file " + file + ": S", 0), 0u) << notices[0].text;
+        EXPECT_NE(notices[0].text.find(advice), std::string::npos) << notices[0].text;
+    }
+}
+
+} // namespace
+
+// Log-spaced data (201 and 2001 points from 10 MHz to 20 GHz, their steps growing to 746 and 76 MHz)
+// of matched lines of 0.5 to 2.25 ns, 75 ohm lines and series RLCs, against the closed form between
+// the points: every file more than 2e-3 off in AC there is warned, naming the data's own step where
+// its points cannot follow the entry (the top step for a delay), and none within 1e-3 is. Before,
+// the window check interpolated the points without the entries' bulk delays, unlike the block, and
+// asked for a finer step on the median's window: every file of 201 points was warned (the 0.5 ns
+// line, exact between the points, "energy up to 56.5 ns needs a step of 13.3 MHz or less"), and so
+// was the 5 ns line of 2001 points, 1.7e-13 off.
+TEST(SparamGrid, LogSpacedDataAreJudgedOnTheirOwnSteps)
+{
+    const double w = 2.0 * kPi;
+    auto line = [](double z, double tau) {
+        return std::function<C(int, int, double)>([=](int i, int j, double f) { return mismatched(i, j, f, z, tau); });
+    };
+    auto rlc = [=](double f0, double q) {
+        const double l = q * 100.0 / (w * f0), c = 1.0 / (w * f0 * w * f0 * l);  // nH, nF
+        return std::function<C(int, int, double)>(
+            [=](int i, int j, double f) { return seriesZ(C(0.0, w * f * l) + 1.0 / C(0.0, w * f * c)).s(i, j); });
+    };
+    const struct {
+        const char* name;
+        std::function<C(int, int, double)> s;
+    } cases[] = {{"matched, 0.5 ns", line(50.0, 0.5)}, {"matched, 1 ns", line(50.0, 1.0)},
+                 {"matched, 2.25 ns", line(50.0, 2.25)}, {"matched, 5 ns", line(50.0, 5.0)},
+                 {"75 ohm, 0.5 ns", line(75.0, 0.5)},     {"75 ohm, 2.25 ns", line(75.0, 2.25)},
+                 {"series RLC, Q 10 at 5 GHz", rlc(5.0, 10.0)}, {"series RLC, Q 50 at 2 GHz", rlc(2.0, 50.0)}};
+    int warned = 0, quiet = 0;
+    for (int points : {201, 2001})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(gFormat("%s, %d points", c.name, points));
+            std::vector<double> f;
+            for (int k = 0; k < points; ++k)
+                f.push_back(0.01 * std::pow(2000.0, double(k) / (points - 1)));
+            SparamData d = network(2, f, c.s);
+            sparamBulkDelays(d);
+            ASSERT_FALSE(sparamBuildGrid(d));
+            std::vector<SparamNotice> notices;
+            const bool fits = sparamWindowCheck(d, notices, "log.s2p");
+            double off = 0.0;
+            for (size_t k = 0; k + 1 < f.size(); ++k)
+                for (double u : {0.25, 0.5, 0.75})
+                    for (int i = 0; i < 2; ++i)
+                        for (int j = i; j < 2; ++j) {
+                            const double x = f[k] + u * (f[k + 1] - f[k]);
+                            off = std::max(off, std::abs(value(d, i, j, x) - c.s(i, j, x)));
+                        }
+            judge(fits, notices, off, "log.s2p", "give the data a uniform step (one of ", warned, quiet);
+            if (points == 201 && std::string(c.name) == "matched, 2.25 ns")
+                EXPECT_EQ(notices.at(0).text.rfind("S-parameter file log.s2p: S12 changes between its points 746 MHz "
+                                                   "apart at 20 GHz faster than the block's interpolation follows",
+                                                   0),
+                          0u)
+                    << notices[0].text;
+        }
+    EXPECT_GT(warned, 6);
+    EXPECT_GT(quiet, 4);
+}
+
+// Resonators and filters of loaded Q 10 to 100 (a series RLC and a shunt LC between 50 ohm ports, a
+// two-pole band-pass) at 0.5 to 5 GHz on grids of 1 GHz, 100 MHz and 10 MHz to 20 GHz: every file
+// whose AC between the points lies more than 2e-3 off the closed form (its response ringing past
+// the window, aliased into it) is warned, naming an entry, and none that lies within 1e-3 is. Each
+// entry is judged on its own energy: before, the window check skipped files of fewer than 64 steps
+// and judged an entry's late energy against the largest entry's, so an S11 near 1 hid a ringing S21
+// (Q 50 at 2 GHz 0.37 off in AC between the points of a 100 MHz grid, unwarned).
+TEST(SparamGrid, ResonancesRingingPastTheWindowAreWarned)
+{
+    const double w = 2.0 * kPi;  // per GHz
+    // series R L C between the ports: loaded Q = w0 L / (R + 100)
+    auto seriesRlc = [=](double f0, double q) {
+        const double l = q * 100.0 / (w * f0), c = 1.0 / (w * f0 * w * f0 * l);  // nH, nF
+        return [=](int i, int j, double f) {
+            if (f == 0.0)
+                return C(i == j ? 1.0 : 0.0);
+            return seriesZ(C(0.0, w * f * l) + 1.0 / C(0.0, w * f * c)).s(i, j);
+        };
+    };
+    // a parallel L C from the through node to ground: loaded Q = 25 w0 C
+    auto shuntLc = [=](double f0, double q) {
+        const double c = q / (25.0 * w * f0), l = 1.0 / (w * f0 * w * f0 * c);
+        return [=](int i, int j, double f) {
+            if (f == 0.0)
+                return C(i == j ? -1.0 : 0.0);
+            return shuntY(C(0.0, w * f * c) + 1.0 / C(0.0, w * f * l)).s(i, j);
+        };
+    };
+    // a two-pole Butterworth band-pass of fractional bandwidth 1 / q: series and shunt resonators
+    auto bandPass = [=](double f0, double q) {
+        const double g = std::sqrt(2.0), w0 = w * f0, bw = 1.0 / q;
+        const double l1 = g * 50.0 / (w0 * bw), c1 = bw / (w0 * g * 50.0);
+        const double c2 = g / (w0 * bw * 50.0), l2 = bw * 50.0 / (w0 * g);
+        return [=](int i, int j, double f) {
+            if (f == 0.0)
+                return C(i != j ? 0.0 : i == 0 ? 1.0 : -1.0);  // the series C open, the shunt L a short
+            const Chain m = seriesZ(C(0.0, w * f * l1) + 1.0 / C(0.0, w * f * c1)) *
+                            shuntY(C(0.0, w * f * c2) + 1.0 / C(0.0, w * f * l2));
+            return m.s(i, j);
+        };
+    };
+    struct Family {
+        const char* name;
+        std::function<std::function<C(int, int, double)>(double, double)> make;
+    };
+    const Family families[] = {{"series RLC", seriesRlc}, {"shunt LC", shuntLc}, {"two-pole band-pass", bandPass}};
+    int warned = 0, quiet = 0;
+    std::printf("%-20s %5s %4s %8s %10s %s\n", "network", "f0", "Q", "step", "AC off", "warned");
+    for (const Family& family : families)
+        for (double f0 : {0.5, 2.0, 5.0})
+            for (double q : {10.0, 50.0, 100.0})
+                for (double step : {1.0, 0.1, 0.01}) {
+                    if (f0 < 2.0 * step)
+                        continue;  // a resonance between the first points: no data show it
+                    SCOPED_TRACE(gFormat("%s, f0 %g GHz, Q %g, step %g GHz", family.name, f0, q, step));
+                    const auto s = family.make(f0, q);
+                    SparamData d = network(2, grid(0.0, step, int(std::round(20.0 / step)) + 1), s);
+                    ASSERT_TRUE(sparamBuildGrid(d));
+                    std::vector<SparamNotice> notices;
+                    const bool fits = sparamWindowCheck(d, notices, "ring.s2p");
+                    // AC a third and two thirds between the points up to 3 f0
+                    double off = 0.0;
+                    for (double f = step / 3.0; f < std::min(20.0, 3.0 * f0); f += step / 3.0)
+                        for (int i = 0; i < 2; ++i)
+                            for (int j = i; j < 2; ++j)
+                                off = std::max(off, std::abs(value(d, i, j, f) - s(i, j, f)));
+                    std::printf("%-20s %5g %4g %8g %10.3g %s\n", family.name, f0, q, step, off, fits ? "no" : "yes");
+                    judge(fits, notices, off, "ring.s2p", " needs a step of ", warned, quiet);
+                }
+    EXPECT_GT(warned, 5);
+    EXPECT_GT(quiet, 5);
 }

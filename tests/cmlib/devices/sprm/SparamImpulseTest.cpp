@@ -2,6 +2,7 @@
 // edge, the transform against a direct evaluation, and where an ideal delay puts its weight.
 #include "cmlib/devices/sprm/sparamData.h"
 #include "cmlib/devices/sprm/sparamSettings.h"
+#include "foundation/Number.h"
 
 #include "common/TempDir.h"
 
@@ -270,7 +271,9 @@ C response(const std::vector<double>& h, double f, double dt)
 // The taper spreads a causal response to both sides of time 0, and folding the part before 0 into
 // positive time lifts the weights' gain above the data's (a lossless shunt 10 pF to 1.078, 1 pF to
 // 1.22, scikit-rf's ntwk1.s2p to 1.05, its RS_ZNB8.s4p to 1.84): the weights are brought back within
-// max(1, data gain) with their sums kept and the band below the taper still close to the data.
+// max(1, data gain) with their sums kept, nothing scaled, and the band below the taper still close
+// to the data. Before, the rounds of the lossless 100 ohm line and of the LC stalled and every
+// weight was scaled by 0.99946 (the line's step at port 2 0.72 mV low) and 0.99936.
 TEST(SparamImpulse, PassiveDataGivePassiveWeights)
 {
     struct Case {
@@ -296,6 +299,27 @@ TEST(SparamImpulse, PassiveDataGivePassiveWeights)
              sparamBulkDelays(d);
              return d;
          }, 0.01},
+        // gain 1.0098 before the limit, 1.001 between the points below the taper
+        {"lossless 100 ohm line of 1.234 ns every 100 MHz", [] {
+             SparamData d = network(2, 201, 0.0, 20.0, [](int i, int j, double f) {
+                 const double g = 1.0 / 3.0;
+                 const C e = delay(f, 1.234), den = 1.0 - g * g * e * e;
+                 return i == j ? g * (1.0 - e * e) / den : (1.0 - g * g) * e / den;
+             });
+             sparamBuildGrid(d);
+             return d;
+         }, 0.01},
+        // 100 nH in series with 11.26 pF to ground seen from a 50 ohm port, resonating at 150 MHz
+        // between the points (its response rings past the window)
+        {"lossless series LC every 100 MHz", [] {
+             SparamData d = network(1, 201, 0.0, 20.0, [](int, int, double f) {
+                 const double w = 2.0 * kPi * f * 1e9, l = 100e-9, c = 1.0 / (std::pow(2.0 * kPi * 150e6, 2) * l);
+                 const C z(0.0, w * l - 1.0 / (w * c));
+                 return f == 0.0 ? C(1.0) : (z - 50.0) / (z + 50.0);
+             });
+             sparamBuildGrid(d);
+             return d;
+         }, -1.0},
         {"scikit-rf ntwk1.s2p", [&] { return file((skrf + "data/ntwk1.s2p").c_str()); }, 0.2},
         {"scikit-rf RS_ZNB8.s4p", [&] { return file((skrf + "tests/RS_ZNB8.s4p").c_str()); }, -1.0},
     };
@@ -309,6 +333,8 @@ TEST(SparamImpulse, PassiveDataGivePassiveWeights)
         const double bound = std::max(1.0, sparamDataGain(d));
         ASSERT_EQ(sparamToImpulse(d, 0.75), 0);
         EXPECT_LE(sparamWeightGain(d), bound * (1.0 + SPARAM_GAIN_SLACK));
+        EXPECT_EQ(d.weightScale, 1.0);
+        EXPECT_EQ(d.levelChange, 0.0);
         EXPECT_EQ(sparamLimitGain(d, bound, 0), 0);
         const int n = d.portCount;
         for (int i = 0; i < n; ++i)
@@ -324,7 +350,8 @@ TEST(SparamImpulse, PassiveDataGivePassiveWeights)
         for (int k = 0; k < d.pointCount && d.freq[size_t(k)] <= 0.7 * d.freq.back(); ++k)
             for (int i = 0; i < n; ++i)
                 for (int j = i; j < n; ++j)
-                    worst = std::max(worst, std::abs(response(d.at(i, j).impulse, d.freq[size_t(k)], d.timeStep) -
+                    worst = std::max(worst, std::abs(response(d.at(i, j).impulse, d.freq[size_t(k)], d.timeStep) *
+                                                         delay(d.freq[size_t(k)], d.at(i, j).shift) -
                                                      C(d.re(i, j, k), d.im(i, j, k))));
         EXPECT_LT(worst, c.inBand);
     }
@@ -374,19 +401,28 @@ TEST(SparamImpulse, DataGainOfNearlyEqualSingularValues)
 
 // The limit on weights given directly (one port, N = 64): within the bound nothing changes; above
 // it the response comes down to the bound with the sum kept, unless the sum itself is above it.
+// Out of rounds, a blend (1 - a) h[t] + a h[t - 1] brings an excess away from DC within the bound
+// and keeps the sum; an excess at DC can only be scaled, the sum with it.
 TEST(SparamImpulse, LimitOfTheGain)
 {
+    enum { WITHIN, BLENDED, SCALED };
     struct Case {
         const char* name;
         std::vector<double> h;
         bool unchanged;
         double sum;  // after the limit
+        int once;    // with one round allowed: within the bound after it, blended or scaled
     };
+    std::vector<double> nearDc(64, 0.0);  // 1.4 at a 32nd of the band, 1 at DC
+    nearDc[0] = 1.0;
+    nearDc[16] = -0.2;
+    nearDc[32] = 0.2;
     const std::vector<Case> cases = {
-        {"gain 1 at DC", {0.5, 0.5}, true, 1.0},
-        {"gain 1.2 at the band edge", {0.5, -0.7}, false, -0.2},
-        {"a delayed echo, gain 1.3", {0.0, 0.0, 0.0, 0.8, 0.0, -0.5}, false, 0.3},
-        {"sum 1.8", {0.9, 0.9}, false, 1.0},
+        {"gain 1 at DC", {0.5, 0.5}, true, 1.0, WITHIN},
+        {"gain 1.2 at the band edge", {0.5, -0.7}, false, -0.2, BLENDED},
+        {"a delayed echo, gain 1.3", {0.0, 0.0, 0.0, 0.8, 0.0, -0.5}, false, 0.3, WITHIN},
+        {"sum 1.8", {0.9, 0.9}, false, 1.0, WITHIN},
+        {"gain 1.4 near DC", nearDc, false, 1.0, SCALED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -409,24 +445,48 @@ TEST(SparamImpulse, LimitOfTheGain)
         for (double x : h)
             sum += x;
         EXPECT_NEAR(sum, c.sum, 1e-12);
-        // Out of rounds (one allowed): every weight scaled into the bound, the factor recorded
-        // and the sum with it.
+        // Out of rounds (one allowed): blended, or every weight scaled into the bound, the factor
+        // recorded and the sum with it.
         if (c.unchanged)
             continue;
         h = c.h;
         h.resize(64, 0.0);
         d.weightScale = 1.0;
-        if (sparamLimitGain(d, 1.0, 1) == -1) {
-            EXPECT_LT(d.weightScale, 1.0);
-            EXPECT_LE(sparamWeightGain(d), 1.0 + SPARAM_GAIN_SLACK);
-        }
+        double given = 0.0;
+        for (double x : h)
+            given += x;
+        EXPECT_EQ(sparamLimitGain(d, 1.0, 1), c.once == WITHIN ? 1 : -1);
+        EXPECT_LE(sparamWeightGain(d), 1.0 + SPARAM_GAIN_SLACK);
         sum = 0.0;
         for (double x : h)
             sum += x;
-        double given = 0.0;
-        for (double x : c.h)
-            given += x;
-        EXPECT_NEAR(sum, std::min(1.0, d.weightScale) * (c.h == std::vector<double>{0.9, 0.9} ? 1.0 : given), 1e-12);
+        if (c.once != SCALED) {
+            EXPECT_EQ(d.weightScale, 1.0);
+            EXPECT_EQ(d.levelChange, 0.0);
+            EXPECT_NEAR(sum, c.sum, 1e-12);
+        } else {
+            EXPECT_LT(d.weightScale, 1.0);
+            EXPECT_NEAR(sum, d.weightScale * given, 1e-12);
+            EXPECT_NEAR(d.levelChange, std::fabs(sum - given), 1e-12);
+            EXPECT_GT(d.scaledGain, 1.0);
+        }
+        // a notice says by how much
+        std::vector<SparamNotice> notices;
+        EXPECT_EQ(sparamLevelCheck(d, notices, "weights.s1p"), c.once != SCALED);
+        if (c.once == SCALED) {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0].code, SparamNotice::LEVELS_SCALED);
+            EXPECT_NE(notices[0].text.find(gFormat("S-parameter file weights.s1p: the transient's responses reach a gain of %.6g",
+                                                   d.scaledGain)),
+                      std::string::npos)
+                << notices[0].text;
+            EXPECT_NE(notices[0].text.find(gFormat("every weight is scaled by %.6g, the level of S11 %.2g lower",
+                                                   d.weightScale, d.levelChange)),
+                      std::string::npos)
+                << notices[0].text;
+        } else {
+            EXPECT_TRUE(notices.empty());
+        }
     }
 }
 

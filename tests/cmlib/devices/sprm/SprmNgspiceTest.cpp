@@ -94,11 +94,29 @@ std::map<std::string, std::vector<C>> printed(const std::string& file)
 
 class TSprmDeck : public cmhost::TStandAlone {
 protected:
+    // The programs a test starts (the simulator, scikit-rf's scripts) keep what they write in the
+    // test's own folder, with one thread each: tests that run at once share no home, file or
+    // folder, and a loaded machine's thread limit stays out of reach.
+    const std::vector<std::string> kOwn = {"HOME", "OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS"};
+    std::vector<std::pair<bool, std::string>> saved;
+    void TearDown() override
+    {
+        for (size_t k = 0; k < saved.size(); ++k)
+            saved[k].first ? setenv(kOwn[k].c_str(), saved[k].second.c_str(), 1) : unsetenv(kOwn[k].c_str());
+        cmhost::TStandAlone::TearDown();
+    }
     void SetUp() override
     {
         cmhost::TStandAlone::SetUp();
         if (IsSkipped())
             return;
+        for (const std::string& name : kOwn) {
+            const char* v = std::getenv(name.c_str());
+            saved.push_back({v != nullptr, v ? v : ""});
+        }
+        setenv("HOME", tmp.Path().c_str(), 1);
+        setenv("OPENBLAS_NUM_THREADS", "1", 1);
+        setenv("OMP_NUM_THREADS", "1", 1);
         if (!haveSkrf())
             GTEST_SKIP() << "scikit-rf not installed";
         cmhost::TRun r = cmhost::runProgram(
@@ -392,7 +410,8 @@ TEST_F(TSprmDeck, NetworkDataAsInstrumentsWriteThem)
         if (std::string(c.file) == "twopath_nodc.s2p")
             EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4012] S-parameter file twopath_nodc.s2p starts at 100 MHz: S12 at "
                                                 "0 Hz is a guess, 0.9483 carried down and 0.9 from its late window; the "
-                                                "block uses 0.9.\n"),
+                                                "block uses 0.9 (a 1 V step may settle up to 24.1 mV off: give the file "
+                                                "its 0 Hz row).\n"),
                       1)
                 << r.output;
         EXPECT_NEAR(low, c.final, c.tolerance * c.final);
@@ -469,140 +488,298 @@ TEST_F(TSprmDeck, BetweenThePointsAndAcrossTheWindow)
     cmhost::TRun r = run(twoPortDeck("line75_333.s2p", kStep, "", ".tran 5p 1n"), &w);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file line75_333.s2p: S12 outlasts the 10 ns window of its "
-                                        "100 MHz step: energy at -0.0099 ns (an echo at 9.99 ns aliased, or data that "
+                                        "100 MHz step: energy at -0.01 ns (an echo at 9.99 ns aliased, or data that "
                                         "are not causal) needs a step of 75.1 MHz or less.\n"),
               1)
         << r.output;
 }
 
-// Elements written on grids of 1 GHz, 100 MHz and 10 MHz (make_sparam_inputs.py elements), each
-// beside the ngspice element it was written from in one deck per grid: a series 25 ohm, a shunt
-// 1 pF, a series 1 nH (whose data do not fall to 0 at the band's top), matched and 75 ohm lines
-// whose delays lie on and off the 1 / (2 fmax) samples, and two paths (T lines summed by
-// controlled sources). AC at 999 points between and half a step beyond the data's and at the data's
-// own (every tenth on 10 MHz) within 2e-3 (S11 and S21), and a step's levels within 0.5 mV over 1.6 windows (away from the
-// 0.65 ns after each arrival of an edge), before and after one window; no warning.
-TEST_F(TSprmDeck, ElementsOnThreeGrids)
+namespace {
+
+// A grid of the elements' files (make_sparam_inputs.py elements).
+struct TElementGrid {
+    const char* name;
+    double step, top;  // Hz
+};
+
+const TElementGrid kElementGrids[] = {{"1g", 1e9, 16e9}, {"100m", 1e8, 20e9}, {"10m", 1e7, 20e9}};
+
+// A block's file beside the ngspice element it was written from (its card between nodes aN, fed
+// from the source through 50 ohm, and bN), the times its edges arrive (s) and whether S11 is
+// compared.
+struct TBeside {
+    std::string file, reference;
+    std::vector<double> arrivals;
+    bool reflects;
+};
+
+// How close a block came to its element: AC (the largest of S11 and S21), a step's levels before
+// and after one window.
+struct TCloseness {
+    double ac = 0.0, before = 0.0, after = 0.0;
+};
+
+// The T line card of impedance z and delay td between aN and bN.
+std::string tline(double z, double td)
 {
-    cmhost::TRun made = cmhost::runProgram(
-        {"/usr/bin/python3", std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/sprm/make_sparam_inputs.py", tmp.Path(),
-         "elements"},
-        "", tmp.Path());
+    std::ostringstream o;
+    o.precision(17);
+    o << "t{n} a{n} 0 b{n} 0 z0=" << z << " td=" << td << "\n";
+    return o.str();
+}
+
+// The files of make_sparam_inputs.py's mode (its arguments after the folder) in the folder.
+void makeInputs(const std::string& folder, const std::vector<std::string>& mode)
+{
+    std::vector<std::string> args{"/usr/bin/python3",
+                                  std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/sprm/make_sparam_inputs.py", folder};
+    args.insert(args.end(), mode.begin(), mode.end());
+    cmhost::TRun made = cmhost::runProgram(args, "", folder);
     ASSERT_EQ(made.status, 0) << made.output;
+}
+
+// Each block of rows (data on a grid of step to top, Hz) beside its element in one deck per
+// analysis, run by run: AC at 999 points between and half a step beyond the data's and at the
+// data's own (every tenth above 400), and a step's levels over 1.6 windows away from its edges
+// (from ahead before each arrival to 0.65 ns after it, and the first 0.65 ns), before and after
+// one window. The runs' outputs are added to output.
+std::vector<TCloseness> besideNgspice(const std::vector<TBeside>& rows, double step, double top,
+                                      std::function<cmhost::TRun(const std::string&, TWave*)> run, std::string& output,
+                                      double ahead = 0.0)
+{
+    std::vector<TCloseness> out(rows.size());
+    const double window = 1.0 / step;
+    auto text = [&](const std::string& source, const std::string& analysis) {
+        std::string t = "rows\nv1 s 0 " + source + "\n";
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const TBeside& e = rows[k];
+            std::string card = "rs{n} s p{n} 50\nx{n} p{n} 0 q{n} 0 p{n} q{n} 0 0 m{n}\n.model m{n} sprm2(file=\"" +
+                               e.file + "\")\nrl{n} q{n} 0 50\n";
+            card += e.reflects ? "rr{n} s a{n} 50\n" + e.reference + "rrl{n} b{n} 0 50\n" : e.reference;
+            for (size_t at = card.find("{n}"); at != std::string::npos; at = card.find("{n}"))
+                card.replace(at, 3, std::to_string(k));
+            card.replace(card.find("x" + std::to_string(k) + " "), 1, "a");
+            t += card;
+        }
+        return t + analysis + "\n.end\n";
+    };
+    const int K = int(std::round(top / step)), every = K > 400 ? 10 : 1;
+    std::ostringstream between, at;
+    between << ".ac lin 999 1.234e6 " << top + 0.5 * step;
+    at << ".ac lin " << K / every << " " << every * step << " " << top;
+    for (const std::string& analysis : {between.str(), at.str()}) {
+        TWave w;
+        cmhost::TRun r = run(text("dc 0 ac 1", analysis), &w);
+        EXPECT_EQ(r.status, 0) << r.output;
+        output += r.output;
+        if (w.t.empty()) {
+            ADD_FAILURE() << r.output;
+            return out;
+        }
+        auto value = [&](const std::string& node, size_t q) {
+            return C(w.v.at("v(" + node + ")_REAL")[q], w.v.at("v(" + node + ")_IMAG")[q]);
+        };
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const std::string n = std::to_string(k);
+            for (size_t q = 0; q < w.t.size(); ++q) {
+                double e = std::abs(2.0 * value("q" + n, q) - 2.0 * value("b" + n, q));
+                if (rows[k].reflects)
+                    e = std::max(e, std::abs(2.0 * value("p" + n, q) - 2.0 * value("a" + n, q)));
+                out[k].ac = std::max(out[k].ac, e);
+            }
+        }
+    }
+    TWave w;
+    std::ostringstream tran;
+    tran << ".tran " << (window < 20e-9 ? "5p " : "20p ") << std::max(3e-9, 1.6 * window);
+    cmhost::TRun r = run(text(kStep, tran.str()), &w);
+    EXPECT_EQ(r.status, 0) << r.output;
+    output += r.output;
+    if (w.t.empty()) {
+        ADD_FAILURE() << r.output;
+        return out;
+    }
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const std::string n = std::to_string(k);
+        for (size_t q = 0; q < w.t.size(); ++q) {
+            const double t = w.t[q];
+            bool edge = t < 0.65e-9;
+            for (double arrival : rows[k].arrivals)
+                edge = edge || (t > arrival - ahead && t < arrival + 0.65e-9);
+            if (edge)
+                continue;
+            double e = std::fabs(w.v.at("v(q" + n + ")")[q] - w.v.at("v(b" + n + ")")[q]);
+            if (rows[k].reflects)
+                e = std::max(e, std::fabs(w.v.at("v(p" + n + ")")[q] - w.v.at("v(a" + n + ")")[q]));
+            double& level = t < window ? out[k].before : out[k].after;
+            level = std::max(level, e);
+        }
+    }
+    return out;
+}
+
+// The table of one grid of the elements' files in folder, those of the references named by refs
+// ("" for 50 ohm, "_r75", ...): each element beside the ngspice element it was written from
+// (besideNgspice), AC within 2e-3 (S11 and S21), a step's levels within 0.5 mV; no warning.
+void elementsBesideNgspice(const std::string& folder, const TElementGrid& g, const std::string& refs,
+                           std::function<cmhost::TRun(const std::string&, TWave*)> run)
+{
+    SCOPED_TRACE(std::string(g.name) + (refs.empty() ? " at 50 ohm" : " at" + refs));
     std::map<std::string, std::pair<double, double>> delays;  // on, off per grid (s)
-    std::istringstream listing(orvtest::ReadFile(dir + "elements.txt"));
+    std::istringstream listing(orvtest::ReadFile(folder + "/elements.txt"));
     std::string name;
     double on = 0, off = 0;
     while (listing >> name >> on >> off)
         delays[name] = {on, off};
-    struct Grid {
-        const char* name;
-        double step, top;  // Hz
+    ASSERT_EQ(delays.count(g.name), 1u);
+    const double a = delays[g.name].first, b = delays[g.name].second;
+    std::vector<double> echoes, echoesOff;
+    for (int k = 0; k < 12; ++k) {
+        echoes.push_back(k * a / 2);
+        echoesOff.push_back(k * b / 2);
+    }
+    std::ostringstream paths;
+    paths.precision(17);
+    paths << "ta{n} s 0 pa{n} 0 z0=50 td=" << a << "\nrpa{n} pa{n} 0 50\ntb{n} s 0 pb{n} 0 z0=50 td=" << 2 * b
+          << "\nrpb{n} pb{n} 0 50\nec{n} c{n} 0 pa{n} 0 0.3\neb{n} b{n} c{n} pb{n} 0 0.15\n";
+    std::vector<TBeside> rows = {
+        {"r25", "r{n} a{n} b{n} 25\n", {0.0}, true},
+        {"c1p", "c{n} a{n} 0 1p\nrx{n} a{n} b{n} 1e-6\n", {0.0}, true},
+        {"l1n", "l{n} a{n} b{n} 1n\n", {0.0}, true},
+        {"mon", tline(50, a), {a}, true},
+        {"moff", tline(50, b), {b}, true},
+        {"z75on", tline(75, a / 2), echoes, true},
+        {"z75off", tline(75, b / 2), echoesOff, true},
+        {"paths", paths.str(), {a, 2 * b}, false},
     };
-    for (const Grid& g : {Grid{"1g", 1e9, 16e9}, Grid{"100m", 1e8, 20e9}, Grid{"10m", 1e7, 20e9}}) {
-        SCOPED_TRACE(g.name);
-        ASSERT_EQ(delays.count(g.name), 1u);
-        const double a = delays[g.name].first, b = delays[g.name].second, window = 1.0 / g.step;
-        struct Element {
-            std::string file, reference;  // the reference between nodes aN (from the source through 50 ohm) and bN
-            std::vector<double> arrivals;
-            bool reflects;                // S11 compared
-        };
-        auto tline = [](double z, double td) {
-            std::ostringstream o;
-            o.precision(17);
-            o << "t{n} a{n} 0 b{n} 0 z0=" << z << " td=" << td << "\n";
-            return o.str();
-        };
-        std::vector<double> echoes;
-        for (int k = 0; k < 12; ++k)
-            echoes.push_back(k * a / 2);
-        std::vector<double> echoesOff;
-        for (int k = 0; k < 12; ++k)
-            echoesOff.push_back(k * b / 2);
-        std::ostringstream paths;
-        paths.precision(17);
-        paths << "ta{n} s 0 pa{n} 0 z0=50 td=" << a << "\nrpa{n} pa{n} 0 50\ntb{n} s 0 pb{n} 0 z0=50 td=" << 2 * b
-              << "\nrpb{n} pb{n} 0 50\nec{n} c{n} 0 pa{n} 0 0.3\neb{n} b{n} c{n} pb{n} 0 0.15\n";
-        const std::vector<Element> elements = {
-            {"r25", "r{n} a{n} b{n} 25\n", {0.0}, true},
-            {"c1p", "c{n} a{n} 0 1p\nrx{n} a{n} b{n} 1e-6\n", {0.0}, true},
-            {"l1n", "l{n} a{n} b{n} 1n\n", {0.0}, true},
-            {"mon", tline(50, a), {a}, true},
-            {"moff", tline(50, b), {b}, true},
-            {"z75on", tline(75, a / 2), echoes, true},
-            {"z75off", tline(75, b / 2), echoesOff, true},
-            {"paths", paths.str(), {a, 2 * b}, false},
-        };
-        auto deck = [&](const std::string& source, const std::string& analysis) {
-            std::string text = "elements\nv1 s 0 " + source + "\n";
-            for (size_t k = 0; k < elements.size(); ++k) {
-                const Element& e = elements[k];
-                std::string card = "rs{n} s p{n} 50\nx{n} p{n} 0 q{n} 0 p{n} q{n} 0 0 m{n}\n.model m{n} sprm2(file=\"el_" +
-                                   e.file + "_" + g.name + ".s2p\")\nrl{n} q{n} 0 50\n";
-                card += e.reflects ? "rr{n} s a{n} 50\n" + e.reference + "rrl{n} b{n} 0 50\n" : e.reference;
-                for (size_t at = card.find("{n}"); at != std::string::npos; at = card.find("{n}"))
-                    card.replace(at, 3, std::to_string(k));
-                card.replace(card.find("x" + std::to_string(k) + " "), 1, "a");
-                text += card;
+    std::vector<std::string> names;
+    for (TBeside& e : rows) {
+        names.push_back(e.file);
+        e.file = "el_" + e.file + "_" + g.name + refs + ".s2p";
+    }
+    std::string output;
+    const std::vector<TCloseness> close = besideNgspice(rows, g.step, g.top, run, output);
+    EXPECT_EQ(output.find("[W"), std::string::npos) << output;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        EXPECT_LT(close[k].ac, 2e-3);
+        EXPECT_LT(close[k].before, 0.5e-3);
+        EXPECT_LT(close[k].after, 0.5e-3);
+        std::printf("%s%s, %s: AC within %.3g; a step's levels within %.3g mV before %g ns and %.3g mV after\n",
+                    g.name, refs.c_str(), names[k].c_str(), close[k].ac, close[k].before * 1e3, 1e9 / g.step,
+                    close[k].after * 1e3);
+    }
+}
+
+} // namespace
+
+// Elements written on grids of 1 GHz, 100 MHz and 10 MHz, at 50 ohm: a series 25 ohm, a shunt
+// 1 pF, a series 1 nH (whose data do not fall to 0 at the band's top), matched and 75 ohm lines
+// whose delays lie on and off the 1 / (2 fmax) samples, and two paths (T lines summed by
+// controlled sources), each beside the ngspice element it was written from (elementsBesideNgspice).
+TEST_F(TSprmDeck, ElementsOnThreeGrids)
+{
+    makeInputs(tmp.Path(), {"elements"});
+    for (const TElementGrid& g : kElementGrids)
+        elementsBesideNgspice(tmp.Path(), g, "", [&](const std::string& t, TWave* w) { return run(t, w); });
+}
+
+// The same elements written in the references of 25, 75 and 100 ohm and per port (40 and 60 ohm,
+// Touchstone 2 [Reference]), as close to the ngspice elements as at 50 ohm. Before, the block
+// convolved in the file's reference, where a port's reflections must cancel in the circuit around
+// it against echoes whose delays between the samples each entry rounds in its own way: the matched
+// line between the samples written with R 75 on the 100 MHz grid showed 12.1 mV at port 1 at twice
+// its delay (ngspice's T line none), with R 25 23 mV, on the 10 MHz grid 79 mV; with R 25 and R 100
+// its echoes outlasted the window (warned) and AC was 0.025 off; the two paths written with R 75
+// were 0.016 off in AC and 4.0 mV in levels.
+TEST_F(TSprmDeck, ElementsInOtherReferences)
+{
+    makeInputs(tmp.Path(), {"elements", "references"});
+    for (const TElementGrid& g : kElementGrids)
+        for (const char* refs : {"_r25", "_r75", "_r100", "_r40_60"})
+            elementsBesideNgspice(tmp.Path(), g, refs, [&](const std::string& t, TWave* w) { return run(t, w); });
+}
+
+// Lossless lines of 1.234 ns every 100 MHz beside the T lines they were written from: a matched
+// one written in 50 and 75 ohm, one of 100 ohm in 50, 75, and 40 and 60 ohm. AC within 2e-3, a
+// step's levels within 0.5 mV (away from the edges: from 0.2 ns before an edge's start, where the
+// data's 20 GHz band rings, to 0.5 ns after its end), and nothing warned (the responses' gain is
+// brought within 1 without scaling their levels). Before, the 100 ohm line sat 0.72 mV low at port 2
+// from 4 to 6 ns (every weight scaled by 0.99946 in silence), in 40 and 60 ohm 0.59 mV; the
+// matched line in 75 ohm showed a spike of 12.4 mV at port 1 at twice its delay.
+TEST_F(TSprmDeck, LosslessLinesKeepTheirLevels)
+{
+    makeInputs(tmp.Path(), {"lines"});
+    std::vector<double> round;
+    for (int k = 1; k < 14; ++k)
+        round.push_back(k * 1.234e-9);
+    const std::vector<TBeside> rows = {
+        {"ln_m1234_r50.s2p", tline(50, 1.234e-9), {1.234e-9}, true},
+        {"ln_m1234_r75.s2p", tline(50, 1.234e-9), {1.234e-9}, true},
+        {"ln_z100_r50.s2p", tline(100, 1.234e-9), round, true},
+        {"ln_z100_r75.s2p", tline(100, 1.234e-9), round, true},
+        {"ln_z100_r40_60.s2p", tline(100, 1.234e-9), round, true},
+    };
+    std::string output;
+    const std::vector<TCloseness> close =
+        besideNgspice(rows, 1e8, 20e9, [&](const std::string& t, TWave* w) { return run(t, w); }, output, 0.1e-9);
+    EXPECT_EQ(output.find("[W"), std::string::npos) << output;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(rows[k].file);
+        EXPECT_LT(close[k].ac, 2e-3);
+        EXPECT_LT(close[k].before, 0.5e-3);
+        EXPECT_LT(close[k].after, 0.5e-3);
+        std::printf("%s: AC within %.3g; a step's levels within %.3g mV before 10 ns and %.3g mV after\n",
+                    rows[k].file.c_str(), close[k].ac, close[k].before * 1e3, close[k].after * 1e3);
+    }
+}
+
+// Data on coarse grids, between and beyond their points: a 100 ohm line of 0.05 ns every 1 GHz to
+// 20 GHz (its last point on a zero of S11) and to 16 GHz, AC within 2e-3 up to half a step beyond
+// the last point and a step's levels within 0.5 mV of the T line; a 5 pF shunt (125 ps through the
+// ports) every 1 GHz to 20 GHz, whose response has not died out where its window is split, warned
+// once per run with the step that holds it, and every 800 MHz (within that step) within the same
+// bounds of the capacitor, not warned. Before, the line's S11 was held at 0 beyond 20 GHz (0.059 off
+// at 20.25 GHz) and the shunt's AC between the points was 4.8e-3 off and its level 1.8 mV, silently.
+TEST_F(TSprmDeck, CoarseDataBetweenAndBeyondThePoints)
+{
+    makeInputs(tmp.Path(), {"coarse"});
+    std::vector<double> round;  // the echoes down to 1e-5 of the step
+    for (int k = 1; k < 6; ++k)
+        round.push_back(k * 0.05e-9);
+    const std::string shunt = "c{n} a{n} 0 5p\nrx{n} a{n} b{n} 1e-6\n";
+    struct Deck {
+        double step, top;
+        std::vector<TBeside> rows;
+        bool warned;  // the first row warned
+    };
+    const Deck decks[] = {
+        {1e9, 20e9, {{"co_shunt5p_1g_20.s2p", shunt, {0.0}, true}, {"co_short_1g_20.s2p", tline(100, 0.05e-9), round, true}}, true},
+        {1e9, 16e9, {{"co_short_1g_16.s2p", tline(100, 0.05e-9), round, true}}, false},
+        {8e8, 20e9, {{"co_shunt5p_800m_20.s2p", shunt, {0.0}, true}}, false},
+    };
+    for (const Deck& d : decks) {
+        std::string output;
+        const std::vector<TCloseness> close =
+            besideNgspice(d.rows, d.step, d.top, [&](const std::string& t, TWave* w) { return run(t, w); }, output);
+        const std::string warning = "[W4009] S-parameter file " + d.rows[0].file +
+                                    ": S11 outlasts the 1 ns window of its 1000 MHz step: its response still falls";
+        size_t warnings = 0, found = 0;
+        for (size_t at = output.find("[W"); at != std::string::npos; at = output.find("[W", at + 1))
+            ++warnings;
+        for (size_t at = output.find(warning); at != std::string::npos; at = output.find(warning, at + 1))
+            ++found;
+        EXPECT_EQ(warnings, d.warned ? 3u : 0u) << output;  // one for each of the three runs
+        EXPECT_EQ(found, warnings) << output;
+        for (size_t k = 0; k < d.rows.size(); ++k) {
+            SCOPED_TRACE(d.rows[k].file);
+            if (!(d.warned && k == 0)) {
+                EXPECT_LT(close[k].ac, 2e-3);
+                EXPECT_LT(close[k].before, 0.5e-3);
+                EXPECT_LT(close[k].after, 0.5e-3);
             }
-            return text + analysis + "\n.end\n";
-        };
-        // every point of the data, or every tenth of the 10 MHz grid's
-        const int K = int(std::round(g.top / g.step)), every = K > 400 ? 10 : 1;
-        std::ostringstream between, at;
-        between << ".ac lin 999 1.234e6 " << g.top + 0.5 * g.step;
-        at << ".ac lin " << K / every << " " << every * g.step << " " << g.top;
-        for (const std::string& analysis : {between.str(), at.str()}) {
-            TWave w;
-            cmhost::TRun r = run(deck("dc 0 ac 1", analysis), &w);
-            EXPECT_EQ(r.status, 0) << r.output;
-            EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
-            ASSERT_FALSE(w.t.empty()) << r.output;
-            auto value = [&](const std::string& node, size_t q) {
-                return C(w.v.at("v(" + node + ")_REAL")[q], w.v.at("v(" + node + ")_IMAG")[q]);
-            };
-            for (size_t k = 0; k < elements.size(); ++k) {
-                SCOPED_TRACE(elements[k].file + ", " + analysis);
-                const std::string n = std::to_string(k);
-                double worst = 0.0;
-                for (size_t q = 0; q < w.t.size(); ++q) {
-                    const C s21 = 2.0 * value("q" + n, q), r21 = 2.0 * value("b" + n, q);
-                    double e = std::abs(s21 - r21);
-                    if (elements[k].reflects)
-                        e = std::max(e, std::abs(2.0 * value("p" + n, q) - 2.0 * value("a" + n, q)));
-                    worst = std::max(worst, e);
-                }
-                EXPECT_LT(worst, 2e-3);
-            }
-        }
-        TWave w;
-        std::ostringstream tran;
-        tran << ".tran " << (window < 20e-9 ? "5p " : "20p ") << std::max(3e-9, 1.6 * window);
-        cmhost::TRun r = run(deck(kStep, tran.str()), &w);
-        EXPECT_EQ(r.status, 0) << r.output;
-        EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
-        ASSERT_FALSE(w.t.empty()) << r.output;
-        for (size_t k = 0; k < elements.size(); ++k) {
-            SCOPED_TRACE(elements[k].file);
-            const std::string n = std::to_string(k);
-            double before = 0.0, after = 0.0;
-            for (size_t q = 0; q < w.t.size(); ++q) {
-                const double t = w.t[q];
-                bool edge = t < 0.65e-9;
-                for (double arrival : elements[k].arrivals)
-                    edge = edge || (t > arrival && t < arrival + 0.65e-9);
-                if (edge)
-                    continue;
-                double e = std::fabs(w.v.at("v(q" + n + ")")[q] - w.v.at("v(b" + n + ")")[q]);
-                if (elements[k].reflects)
-                    e = std::max(e, std::fabs(w.v.at("v(p" + n + ")")[q] - w.v.at("v(a" + n + ")")[q]));
-                (t < window ? before : after) = std::max(t < window ? before : after, e);
-            }
-            EXPECT_LT(before, 0.5e-3);
-            EXPECT_LT(after, 0.5e-3);
-            std::printf("%s, %s: a step's levels within %.3g mV before %g ns and %.3g mV after\n", g.name,
-                        elements[k].file.c_str(), before * 1e3, window * 1e9, after * 1e3);
+            std::printf("%s: AC within %.3g; a step's levels within %.3g mV before %g ns and %.3g mV after\n",
+                        d.rows[k].file.c_str(), close[k].ac, close[k].before * 1e3, 1e9 / d.step, close[k].after * 1e3);
         }
     }
 }
@@ -652,8 +829,10 @@ TEST_F(TSprmDeck, DataWithoutTheirZeroHertzRowUnderEveryResampling)
 // connectors, a noise of 3e-4; make_sparam_inputs.py), beside the same file with its 0 Hz row in
 // one deck: a 1 V step settles within 1 % of the full file's level (0.5 S21(0) = 0.49975 V) and holds
 // it within 0.5 mV before and after one window (10 ns), both waves apart by no more than that
-// level's difference after the edge; AC below the first point within 0.005 of the full file's;
-// nothing warned (the two estimates of S(0) agree within 1 %).
+// level's difference after the edge; AC below the first point within 0.005 of the full file's.
+// The level settles 1.9 mV low and port 1's 1.95 mV high: one warning says the 0 Hz values are a
+// guess that may move a step by some mV (before, nothing was warned: the two estimates of S(0)
+// agreed within 1 %).
 TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
 {
     const std::string both = "rs1 s q1 50\na2 q1 0 q2 0 q1 q2 0 0 sf\n.model sf sprm2(file=\"cable_meas_dc.s2p\")\n"
@@ -662,7 +841,13 @@ TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
     cmhost::TRun r = run(twoPortDeck("cable_meas.s2p", kStep, both, ".tran 5p 30n"), &w);
     EXPECT_EQ(r.status, 0) << r.output;
     ASSERT_FALSE(w.t.empty()) << r.output;
-    EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
+    EXPECT_EQ(cmhost::countOf(r.output, "[W"), 1) << r.output;
+    EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4012] S-parameter file cable_meas.s2p starts at 100 MHz: S11 at 0 Hz is "
+                                        "a guess, 0.010225 carried down and 0.0067333 from its late window; the block "
+                                        "uses 0.0067333 (a 1 V step may settle up to 1.75 mV off: give the file its 0 "
+                                        "Hz row).\n"),
+              1)
+        << r.output;
     const double full = 0.5 * 0.99950025;
     double lowBefore = 1, highBefore = 0, lowAfter = 1, highAfter = 0, apart = 0, fullAfter = 0;
     for (double t = 3.5e-9; t <= 30e-9; t += 5e-12) {
@@ -683,10 +868,12 @@ TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
     EXPECT_LT(highAfter - lowAfter, 0.5e-3);
     EXPECT_LT(std::fabs(lowAfter - settled), 0.5e-3);
     EXPECT_LT(apart, std::fabs(settled - full) + 0.5e-3);
-    std::printf("measured cable from 100 MHz: a 1 V step settles at %.5f V (the file with its 0 Hz row %.5f V); "
+    std::printf("measured cable from 100 MHz: a 1 V step settles at %.5f V (the file with its 0 Hz row %.5f V), port 1 "
+                "at %.5f V (%.5f V); "
                 "%.5f .. %.5f V from 5 to 10 ns, %.5f .. %.5f V from 10 to 30 ns; the waves apart by up to %.3g mV "
                 "after the edge\n",
-                settled, w.at("v(q2)", 30e-9), lowBefore, highBefore, lowAfter, highAfter, apart * 1e3);
+                settled, w.at("v(q2)", 30e-9), w.at("v(p1)", 30e-9), w.at("v(q1)", 30e-9), lowBefore, highBefore, lowAfter,
+                highAfter, apart * 1e3);
 
     const std::string control = ".control\nset numdgt=15\nforeach f 1e6 1e7 3e7 7e7\nac lin 1 $f $f\n"
                                 "print v(p2) v(q2) >> results.txt\nend\n.endc";
@@ -702,6 +889,63 @@ TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
     EXPECT_LT(worst, 0.005);
     std::printf("measured cable from 100 MHz: S21 at 1 MHz %.5f (with its 0 Hz row %.5f), below 100 MHz within %.3g\n",
                 2.0 * std::abs(v["v(p2)"][0]), 2.0 * std::abs(v["v(q2)"][0]), worst);
+}
+
+// Two series L Cs between the ports that ring past the 1 ns window of a 1 GHz grid (loaded Q 10 at
+// 5 GHz, Q 50 at 2 GHz), each beside ngspice's own L and C in the same deck under a 1 V step: both
+// files are warned, once each, and their waves lie 10 and 133 mV off at port 2 (the last round:
+// the same, unwarned). The same resonators in 10 MHz steps print nothing and lie within 2 mV of
+// ngspice's after the edge (what remains, 1.6 mV for Q 10 at 5 GHz, the band's top of 20 GHz).
+TEST_F(TSprmDeck, ResonatorsRingingPastTheWindow)
+{
+    auto deck = [](const std::string& grid) {
+        std::string d = "resonators\nv1 s 0 " + std::string(kStep) + "\n";
+        const char* const parts[][3] = {{"rlc10_5g", "31.830988618379067n", "0.03183098861837907p"},
+                                        {"rlc50_2g", "397.8873577297383n", "0.015915494309189534p"}};
+        for (int k = 0; k < 2; ++k) {
+            const std::string a = "a" + std::to_string(k), b = "b" + std::to_string(k);
+            d += "rs" + a + " s " + a + "1 50\n" + a + " " + a + "1 0 " + a + "2 0 " + a + "1 " + a + "2 0 0 m" + a +
+                 "\n.model m" + a + " sprm2(file=\"" + parts[k][0] + grid + ".s2p\")\nrl" + a + " " + a + "2 0 50\n";
+            d += "rs" + b + " s " + b + "1 50\nl" + b + " " + b + "1 " + b + "m " + parts[k][1] + "\nc" + b + " " + b +
+                 "m " + b + "2 " + parts[k][2] + "\nrl" + b + " " + b + "2 0 50\n";
+        }
+        return d + ".tran 1p 20n\n.end\n";
+    };
+    for (const std::string grid : {"", "_10m"}) {
+        SCOPED_TRACE(grid.empty() ? "1 GHz steps" : "10 MHz steps");
+        TWave w;
+        cmhost::TRun r = run(deck(grid), &w);
+        EXPECT_EQ(r.status, 0) << r.output;
+        ASSERT_FALSE(w.t.empty()) << r.output;
+        double off[2][2] = {{0, 0}, {0, 0}}, whole[2] = {0, 0};  // resonator, port: after the edge; port 2
+        for (size_t k = 0; k < w.t.size(); ++k)
+            for (int n = 0; n < 2; ++n)
+                for (int port = 0; port < 2; ++port) {
+                    const std::string at = std::to_string(n) + std::to_string(port + 1) + ")";
+                    const double e = std::fabs(w.v["v(a" + at][k] - w.v["v(b" + at][k]);
+                    if (w.t[k] > 0.3e-9)
+                        off[n][port] = std::max(off[n][port], e);
+                    if (port == 1)
+                        whole[n] = std::max(whole[n], e);
+                }
+        if (grid.empty()) {
+            EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file rlc10_5g.s2p: S12 outlasts the 1 ns window"),
+                      1)
+                << r.output;
+            EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file rlc50_2g.s2p: S11 outlasts the 1 ns window"),
+                      1)
+                << r.output;
+            EXPECT_EQ(cmhost::countOf(r.output, "[W"), 2) << r.output;
+            EXPECT_GT(std::min(off[0][1], off[1][1]), 5e-3);
+        } else {
+            EXPECT_EQ(r.output.find("[W"), std::string::npos) << r.output;
+            EXPECT_LT(std::max({off[0][0], off[0][1], off[1][0], off[1][1]}), 2e-3);
+        }
+        std::printf("%s: Q 10 at 5 GHz %.3g and %.3g mV, Q 50 at 2 GHz %.3g and %.3g mV off ngspice's L C at ports 1 "
+                    "and 2 after the edge (port 2 over the whole run: %.3g and %.3g mV)\n",
+                    grid.empty() ? "1 GHz steps" : "10 MHz steps", off[0][0] * 1e3, off[0][1] * 1e3, off[1][0] * 1e3,
+                    off[1][1] * 1e3, whole[0] * 1e3, whole[1] * 1e3);
+    }
 }
 
 TEST_F(TSprmDeck, ShuntCapacitorAgainstTheSameCircuit)
@@ -805,18 +1049,20 @@ std::string measuringDeck(const std::string& file, int n, double z0, const std::
 TEST_F(TSprmDeck, ScikitRfFiles)
 {
     struct Case {
-        const char* source;
+        std::string source;
         const char* name;
         int stride;  // every stride-th frequency of the file
     };
+    // (the first two copied into the tests' data, the third scikit-rf's own)
+    const std::string data = std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/sprm/data/";
     const Case cases[] = {
-        {"data/ntwk1.s2p", "ntwk1.s2p", 1},
-        {"tests/Agilent_E5071B.s4p", "agilent_e5071b.s4p", 1},
-        {"tests/RS_ZNB8.s4p", "rs_znb8.s4p", 10},
+        {data + "ntwk1.s2p", "ntwk1.s2p", 1},
+        {data + "agilent_e5071b.s4p", "agilent_e5071b.s4p", 1},
+        {kSkrfData + "tests/RS_ZNB8.s4p", "rs_znb8.s4p", 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string file = copy(kSkrfData + c.source, c.name);
+        const std::string file = copy(c.source, c.name);
         const TSkrf data = skrfRead(tmp, file);
         ASSERT_GT(data.ports, 1);
         const int n = data.ports;
@@ -835,12 +1081,21 @@ TEST_F(TSprmDeck, ScikitRfFiles)
         control += "\nac lin 1 $f $f\nprint all >> results.txt\nend\n.endc";
         cmhost::TRun r = run(measuringDeck(c.name, n, data.z0, control));
         EXPECT_TRUE(ranThrough(r)) << r.output.substr(0, 2000);
-        // Each starts far above 0 Hz (1 GHz, 500 MHz, 40 MHz in 20 kHz steps): the points added
-        // below and the guess at 0 Hz are warned once, nothing else.
+        // Each starts far above 0 Hz (1 GHz, 500 MHz, 40 MHz in 20 kHz steps): the guess at 0 Hz
+        // (with the points added below) is warned in one line for the n blocks; the 4-port of
+        // segments from 5 to 40 MHz steps also for its S11 between the points 40 MHz apart (up to
+        // 0.024 off the cubic through the points about them; scipy's cubic spline: 0.0102 at 3.52
+        // GHz), nothing else.
         const std::string named = std::string("S-parameter file ") + c.name + " starts at ";
-        EXPECT_EQ(cmhost::countOf(r.output, "[W4011] " + named), 1) << r.output.substr(0, 2000);
         EXPECT_EQ(cmhost::countOf(r.output, "[W4012] " + named), 1) << r.output.substr(0, 2000);
-        EXPECT_EQ(cmhost::countOf(r.output, "[W"), 2) << r.output.substr(0, 2000);
+        const bool segments = std::string(c.name) == "agilent_e5071b.s4p";
+        if (segments)
+            EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file agilent_e5071b.s4p: S11 changes between its "
+                                                "points 40 MHz apart at 3.54 GHz faster than the block's interpolation "
+                                                "follows (its AC there up to 0.024 off)"),
+                      1)
+                << r.output.substr(0, 2000);
+        EXPECT_EQ(cmhost::countOf(r.output, "[W"), segments ? 2 : 1) << r.output.substr(0, 2000);
         auto nodes = printed(results());
         double worst = 0.0;
         for (int j = 1; j <= n; ++j)
@@ -886,6 +1141,108 @@ TEST_F(TSprmDeck, ScikitRfFiles)
 
 namespace {
 
+// Two instances of each file, under a model card of its own (n ports of z0, port 1 driven by src
+// through z0), in one deck.
+std::string twoOfEach(const std::vector<std::pair<std::string, int>>& files, double z0, const std::string& src,
+                      const std::string& analysis)
+{
+    std::ostringstream d;
+    d << "two of each\nv1 s 0 " << src << "\n";
+    int id = 0;
+    for (const auto& file : files)
+        for (int copy = 0; copy < 2; ++copy, ++id) {
+            const int n = file.second;
+            auto node = [&](int p) { return "x" + std::to_string(id) + "p" + std::to_string(p); };
+            d << "rs" << id << " s " << node(1) << " " << z0 << "\n";
+            for (int p = 2; p <= n; ++p)
+                d << "r" << id << "_" << p << " " << node(p) << " 0 " << z0 << "\n";
+            d << "a" << id;
+            for (int p = 1; p <= n; ++p)
+                d << " " << node(p) << " 0";
+            for (int p = 1; p <= n; ++p)
+                for (int q = p + 1; q <= n; ++q)
+                    d << " " << node(p) << " " << node(q);
+            d << " 0 0 m" << id << "\n.model m" << id << " sprm" << n << "(file=\"" << file.first << "\")\n";
+        }
+    d << analysis << "\n.end\n";
+    return d.str();
+}
+
+} // namespace
+
+// Files as network analysers write them, two instances of each (under two model cards) in one
+// deck: measured networks made from closed forms with an analyser's noise (a cable from 10 MHz and
+// with its 0 Hz row, a board trace, a coupled pair as a 4-port and its differential mode, a
+// microstrip thru from 300 kHz: noise of RMS 1e-3 to 3e-3, gains to 1.005, S_ij and S_ji apart up
+// to 0.03) and two of scikit-rf's measured files (from 1 GHz and from 500 MHz, in 75 ohm). Only the
+// 0 Hz guesses of the files that start above 0 Hz (and the 4-port's S11 between its points 40 MHz
+// apart, see ScikitRfFiles) are warned, each in one line; the noise prints nothing. (The last round printed 24 lines for these two decks: [W4008] for every instance of
+// every measured file, S_ij and S_ji 0.017 to 0.029 apart, [W4010] for gains of 1.004 to 1.006,
+// [W4011] beside [W4012], and nothing for the cable from 10 MHz.)
+TEST_F(TSprmDeck, MeasuredFilesTwoInstancesEach)
+{
+    cmhost::TRun made = cmhost::runProgram(
+        {"/usr/bin/python3", std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/sprm/make_sparam_inputs.py", tmp.Path(),
+         "measured"});
+    ASSERT_EQ(made.status, 0) << made.output;
+    std::istringstream listing(orvtest::ReadFile(dir + "measured.txt"));
+    std::string name;
+    double gain = 0, apart = 0, mostGain = 0, mostApart = 0;
+    while (listing >> name >> gain >> apart) {
+        mostGain = std::max(mostGain, gain);
+        mostApart = std::max(mostApart, apart);
+    }
+    EXPECT_GT(mostGain, 1.004);
+    EXPECT_GT(mostApart, 0.025);
+    const std::string data = std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/sprm/data/";
+    copy(data + "ntwk1.s2p", "ntwk1.s2p");
+    copy(data + "agilent_e5071b.s4p", "agilent_e5071b.s4p");
+    const std::string analysis = ".tran 10p 2n";
+    TWave w, v;
+    cmhost::TRun r = run(twoOfEach({{"m_cable.s2p", 2}, {"m_cable_dc.s2p", 2}, {"m_trace.s2p", 2}, {"m_pair.s4p", 4},
+                                    {"m_sdd.s2p", 2}, {"m_thru.s2p", 2}, {"ntwk1.s2p", 2}},
+                                   50.0, kStep, analysis),
+                         &w);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_FALSE(w.t.empty()) << r.output;
+    for (const char* file : {"m_cable.s2p starts at 10 MHz", "ntwk1.s2p starts at 1000 MHz"})
+        EXPECT_EQ(cmhost::countOf(r.output, std::string("[W4012] S-parameter file ") + file), 1) << r.output;
+    EXPECT_EQ(cmhost::countOf(r.output, "[W"), 2) << r.output;
+    cmhost::TRun a = run(twoOfEach({{"agilent_e5071b.s4p", 4}}, 75.0, kStep, analysis), &v);
+    EXPECT_EQ(a.status, 0) << a.output;
+    EXPECT_FALSE(v.t.empty()) << a.output;
+    EXPECT_EQ(cmhost::countOf(a.output, "[W4012] S-parameter file agilent_e5071b.s4p starts at 500 MHz"), 1)
+        << a.output;
+    EXPECT_EQ(cmhost::countOf(a.output, "[W4009] S-parameter file agilent_e5071b.s4p: S11 changes between"), 1)
+        << a.output;
+    EXPECT_EQ(cmhost::countOf(a.output, "[W"), 2) << a.output;
+    // the cable's guess against its 0 Hz row: the levels a step settles at 40 ns, within the bound
+    // the warning names
+    TWave c;
+    cmhost::TRun g = run(twoPortDeck("m_cable.s2p", kStep,
+                                     "rs1 s q1 50\na2 q1 0 q2 0 q1 q2 0 0 sf\n.model sf sprm2(file=\"m_cable_dc.s2p\")\n"
+                                     "rl1 q2 0 50\n",
+                                     ".tran 5p 40n"),
+                         &c);
+    ASSERT_FALSE(c.t.empty()) << g.output;
+    EXPECT_NE(g.output.find("(a 1 V step may settle up to 2.47 mV off: give the file its 0 Hz row)"), std::string::npos)
+        << g.output;
+    const double port1 = c.at("v(p1)", 40e-9) - c.at("v(q1)", 40e-9), port2 = c.at("v(p2)", 40e-9) - c.at("v(q2)", 40e-9);
+    EXPECT_LT(std::max(std::fabs(port1), std::fabs(port2)), 2.47e-3);
+    std::printf("measured files: gains up to %.5f, S_ij and S_ji apart by up to %.4f; the cable from 10 MHz settles "
+                "%.3g mV (port 1) and %.3g mV (port 2) from the file with its 0 Hz row\n",
+                mostGain, mostApart, port1 * 1e3, port2 * 1e3);
+    for (const std::string& out : {r.output, a.output}) {
+        std::istringstream lines(out);
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.find("[W") != std::string::npos)
+                std::printf("%s\n", line.c_str());
+    }
+}
+
+namespace {
+
 // A CITIfile two-port, S = 0, frequencies as a segment, with a trailing block when given.
 std::string citiMatch(const std::string& format, const std::string& tail)
 {
@@ -917,23 +1274,23 @@ TEST_F(TSprmDeck, Reports)
         double v1;  // port 1's voltage when the run goes on
     };
     const std::vector<Case> cases = {
-        // two steps of 0.5 MHz up, on a grid too short for a second estimate of the 0 Hz values
+        // two steps of 0.5 MHz up, the rule carrying the flat data down exactly
         {"CITIfile at 75 ohm", "z75.citi",
          {"a1: [W4011] S-parameter file z75.citi starts at 1 MHz: the block adds 2 points below it (0 Hz and every "
-          "0.5 MHz), carried down from the first points.",
-          "a1: [W4012] S-parameter file z75.citi starts at 1 MHz: S11 at 0 Hz is a guess, 0 carried down from 0+0j: "
-          "no second estimate could be made from its window of 5 points."},
+          "0.5 MHz), carried down from the first points (a file with its rows from 0 Hz keeps its own)."},
          false, 0.6},
         {"CITIfile at 0 and 250 ohm", "z0250.citi",
-         {"a1: [W4007] Reference impedance 0 ohm of port 1 cannot be used: 50 ohm is used.",
-          "a1: [W4007] Reference impedance 250 ohm of port 2 cannot be used: 50 ohm is used.",
+         {"a1: [W4007] S-parameter file z0250.citi: the reference impedance 0 ohm of port 1 cannot be used (a "
+          "CITIfile's are 1 to 200 ohm): 50 ohm is used.",
+          "a1: [W4007] S-parameter file z0250.citi: the reference impedance 250 ohm of port 2 cannot be used (a "
+          "CITIfile's are 1 to 200 ohm): 50 ohm is used.",
           "a1: [W4011] S-parameter file z0250.citi starts at 1 MHz: the block adds 2 points below it (0 Hz and "
-          "every 0.5 MHz), carried down from the first points.",
-          "a1: [W4012] S-parameter file z0250.citi starts at 1 MHz: S11 at 0 Hz is a guess, 0 carried down from "
-          "0+0j: no second estimate could be made from its window of 5 points."},
+          "every 0.5 MHz), carried down from the first points (a file with its rows from 0 Hz keeps its own)."},
          false, 0.5},
         {"non-reciprocal data", "onesided.s2p",
-         {"a1: [W4008] S12 and S21 differ by up to 0.5: the block uses S12 for both."}, false, 0.5},
+         {"a1: [W4008] S-parameter file onesided.s2p: S21 and S12 differ by up to 0.5 at 0 GHz, more than a "
+          "measurement's noise (0.05): the block is reciprocal and uses S12 for both."},
+         false, 0.5},
         {"magnitude data", "mag.citi",
          {"a1: [F4003] S-parameter file mag.citi can't be parsed properly: a data block in MAG format (the block "
           "reads RI only)."},
@@ -969,7 +1326,7 @@ TEST_F(TSprmDeck, Reports)
         EXPECT_NEAR(v["v(p1)"][0].real(), c.v1, 1e-12);
     }
     // A three-port whose S12 is 200: an amplifier's data, kept as they are (a 1 V step through 50
-    // ohm gives 100 V at port 2) and named: the lower triangle replaced and the gain.
+    // ohm gives 100 V at port 2) and named: the gain a reciprocal block cannot model, and the gain.
     TWave w;
     cmhost::TRun r = run("active\nv1 s 0 " + std::string(kStep) +
                              "\nrs s p1 50\na1 p1 0 p2 0 p3 0 p1 p2 p1 p3 p2 p3 0 0 sm\n.model sm sprm3(file=\"gain200.s3p\")\n"
@@ -977,11 +1334,14 @@ TEST_F(TSprmDeck, Reports)
                          &w);
     EXPECT_EQ(r.status, 0) << r.output;
     ASSERT_FALSE(w.t.empty()) << r.output;
-    EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4008] S12 and S21 differ by up to 200: the block uses S12 for both.\n"), 1)
+    EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4008] S-parameter file gain200.s3p: |S21| 0 and |S12| 200 at 0 GHz: an "
+                                        "amplifier's gain, which a reciprocal block cannot model: it uses S12 for both "
+                                        "(model the gain with a controlled source).\n"),
+              1)
         << r.output;
     EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4010] S-parameter file gain200.s3p is not passive: its gain reaches 200 at "
-                                        "0 GHz; the block keeps that gain (AC as the data, the transient held within "
-                                        "it).\n"),
+                                        "0 GHz, beyond a measurement's 1.01; the block keeps that gain (AC as the "
+                                        "data, the transient held within it).\n"),
               1)
         << r.output;
     EXPECT_NEAR(w.at("v(p2)", 2e-9), 100.0, 0.5);
