@@ -179,7 +179,7 @@ double TSubStage::CheckedSetting(int entry, const TStageKey& key) const
                             (closed ? v <= key.hi : v < key.hi);
         if (key.kind == SETTING_NUMBER && within)
             return v;
-        if (within && v == std::trunc(v))
+        if (within && v == std::trunc(v) && v >= double(INT_MIN) && v <= double(INT_MAX))
             return double(int(v));
     }
     return CheckedSetting(entry, key, key.lo, key.hi, key.reason ? key.reason : "");
