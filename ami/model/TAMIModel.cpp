@@ -11,6 +11,7 @@
 #include "ami/preset/TPresetTable.h"
 #include "ami/records/TCallRecord.h"
 #include "ami/stage/TSubStage.h"
+#include "foundation/FiniteSamples.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TException.h"
@@ -45,22 +46,17 @@ void LogStatus(const char* step, bool ok)
         TLogger::Instance().Log(LOG_INFO, MessageText(3), step, ok ? "OK" : "Failed");
 }
 
+std::string NonFiniteAt(const double* samples, int k, int count)
+{
+    return gFormat("%s at sample %d of %d", toText(samples[k]).c_str(), k, count);
+}
+
 }  // namespace
 
 std::string gNonFiniteSample(const double* samples, int count)
 {
-    if (!samples || count < 1)
-        return std::string();
-    // x - x is 0 for every finite x and NaN otherwise: one pass that vectorises.
-    double any = 0.0;
-    for (int k = 0; k < count; ++k)
-        any += samples[k] - samples[k];
-    if (any == 0.0)
-        return std::string();
-    for (int k = 0; k < count; ++k)
-        if (!std::isfinite(samples[k]))
-            return gFormat("%s at sample %d of %d", toText(samples[k]).c_str(), k, count);
-    return std::string();
+    const long k = samples && count > 0 ? gFirstNonFinite(samples, std::size_t(count)) : -1;
+    return k < 0 ? std::string() : NonFiniteAt(samples, int(k), count);
 }
 
 TAMIModel* TAMIModel::BuildModel(TAMIParam& tree, const std::string& modelName,
@@ -188,8 +184,9 @@ const TStageContext& TAMIModel::StageContext() const
     const std::string& bitTime = Value(ENTRY_BIT_TIME);
     const std::string& modulation = Value(ENTRY_MOD_TYPE);
     const double host = HostSamplesPerBit();
-    const std::string sampleIntervalSource = TimingName(ENTRY_SAMP_INT);
-    const std::string bitTimeSource = TimingName(ENTRY_BIT_TIME);
+    // Literals: the comparison below runs before every block of a chain without state.
+    const char* sampleIntervalSource = TimingName(ENTRY_SAMP_INT);
+    const char* bitTimeSource = TimingName(ENTRY_BIT_TIME);
     TStageContext& c = mContext;
     if (c.version != 0 && c.sampleIntervalText == sampleInterval && c.bitTimeText == bitTime &&
         c.modulationText == modulation && c.modulation == mModulation &&
@@ -211,8 +208,8 @@ const TStageContext& TAMIModel::StageContext() const
     c.bitTimeSource = bitTimeSource;
     const double perBit = c.samplesPerBitRatio;
     c.ratioText = gFormat("%g sample%s per bit (%s %s s over %s %s s)", perBit,
-                          perBit == 1.0 ? "" : "s", bitTimeSource.c_str(), bitTime.c_str(),
-                          sampleIntervalSource.c_str(), sampleInterval.c_str());
+                          perBit == 1.0 ? "" : "s", bitTimeSource, bitTime.c_str(),
+                          sampleIntervalSource, sampleInterval.c_str());
     c.hostSamplesPerBit = host;
     c.modulation = mModulation;
     static std::atomic<unsigned long long> made{0};
@@ -250,16 +247,30 @@ bool TAMIModel::ProcessAll(double* samples, int count, double* clockTimes)
     // The host learns that no clock times follow unless a stage (clock recovery) writes them.
     if (!OLDER_MODEL_CLOCK_TIMES && clockTimes && samples && count > 0)
         clockTimes[0] = -1.0;
-    const bool given = FiniteBlock(samples, count, nullptr);
+    // The block given is checked by the first stage's own pass where it can, else here.
+    const bool folded = samples && count > 0 && !mChain.empty() && mChain[0]->ChecksItsInput();
+    const bool given = folded || FiniteBlock(samples, count, nullptr);
     bool ok = given;
     for (TSubStage* stage : mChain) {
         if (!given)
             break;
-        if (!stage->Process(samples, count, clockTimes)) {
+        stage->ForgetOutputCheck();
+        const bool first = stage == mChain[0];
+        if (first && folded)
+            stage->CheckInputNext();
+        const bool processed = stage->Process(samples, count, clockTimes);
+        if (first && folded && stage->InputNonFiniteAt() >= 0) {
+            // The stage left its state: the block is named and zeroed as the model's check does.
+            RefuseBlock(samples, count, nullptr,
+                        NonFiniteAt(samples, stage->InputNonFiniteAt(), count));
+            ok = false;
+            break;
+        }
+        if (!processed) {
             ok = false;
             NoteStageFailure(*stage, "on its samples");
         }
-        if (!FiniteBlock(samples, count, stage)) {
+        if (!StageGaveFinite(samples, count, *stage)) {
             ok = false;
             break;
         }
@@ -275,6 +286,13 @@ bool TAMIModel::FiniteBlock(double* samples, int count, const TSubStage* stage)
     const std::string nonFinite = gNonFiniteSample(samples, count);
     if (nonFinite.empty())
         return true;
+    RefuseBlock(samples, count, stage, nonFinite);
+    return false;
+}
+
+void TAMIModel::RefuseBlock(double* samples, int count, const TSubStage* stage,
+                            const std::string& nonFinite)
+{
     // No sample that is not a finite number leaves the model: the block becomes zeros.
     const std::string why = (stage ? "the " + stage->StageName() + " stage gave "
                                    : std::string("the block given holds ")) +
@@ -282,7 +300,11 @@ bool TAMIModel::FiniteBlock(double* samples, int count, const TSubStage* stage)
     TLogger::Instance().Log(LOG_ERROR, "%s", why.c_str());
     NoteFailure(why);
     std::fill(samples, samples + count, 0.0);
-    return false;
+}
+
+bool TAMIModel::StageGaveFinite(double* samples, int count, const TSubStage& stage)
+{
+    return stage.OutputKnownFinite() || FiniteBlock(samples, count, &stage);
 }
 
 std::string TAMIModel::RecordName(const std::string& suffix) const
@@ -314,11 +336,12 @@ bool TAMIModel::EqualiseStateless(double* column, int rows)
     for (TSubStage* stage : mChain) {
         if (!finite || stage->KeepsState())
             continue;
+        stage->ForgetOutputCheck();
         if (!stage->Process(column, rows, nullptr)) {
             ok = false;
             NoteStageFailure(*stage, "on its samples");
         }
-        finite = FiniteBlock(column, rows, stage);
+        finite = StageGaveFinite(column, rows, *stage);
         ok = ok && finite;
     }
     // Ready for the next column or the first block, from a restarted state.
@@ -341,7 +364,7 @@ bool PositiveSeconds(const std::string& text, double& seconds)
 
 }  // namespace
 
-std::string TAMIModel::TimingName(int entry) const
+const char* TAMIModel::TimingName(int entry) const
 {
     const bool samples = entry == ENTRY_SAMP_INT;
     if (mTimingFromTree[samples ? 0 : 1])
@@ -361,19 +384,19 @@ std::string TAMIModel::TimingRefusal() const
     if (!(bitTime >= MIN_BIT_TIME && bitTime <= MAX_BIT_TIME))
         return gFormat("Bit time %s s (%s) is outside %g to %g s (10 Tb/s to 1 Mb/s), the bit "
                        "times the model runs.",
-                       Value(ENTRY_BIT_TIME).c_str(), TimingName(ENTRY_BIT_TIME).c_str(),
+                       Value(ENTRY_BIT_TIME).c_str(), TimingName(ENTRY_BIT_TIME),
                        MIN_BIT_TIME, MAX_BIT_TIME);
     // The texts carry six digits: a ratio within 1e-5 of a bound counts as on it.
     const double perBit = bitTime / dt;
     if (!(perBit >= 1.0 - 1e-5))
         return gFormat("Sample interval %s s (%s) is longer than the bit time %s s: the model "
                        "takes at least one sample per bit.",
-                       Value(ENTRY_SAMP_INT).c_str(), TimingName(ENTRY_SAMP_INT).c_str(),
+                       Value(ENTRY_SAMP_INT).c_str(), TimingName(ENTRY_SAMP_INT),
                        Value(ENTRY_BIT_TIME).c_str());
     if (!(perBit <= MAX_SAMPLES_PER_BIT * (1.0 + 1e-5)))
         return gFormat("Sample interval %s s (%s) gives %.6g samples per bit of %s s; the model "
                        "runs 1 to %d (a bit's samples within one impulse response).",
-                       Value(ENTRY_SAMP_INT).c_str(), TimingName(ENTRY_SAMP_INT).c_str(), perBit,
+                       Value(ENTRY_SAMP_INT).c_str(), TimingName(ENTRY_SAMP_INT), perBit,
                        Value(ENTRY_BIT_TIME).c_str(), MAX_SAMPLES_PER_BIT);
     return std::string();
 }

@@ -110,13 +110,18 @@ private:
     std::string TimingRefusal() const;
     // Where the value of ENTRY_SAMP_INT or ENTRY_BIT_TIME came from: the setting's name, or
     // AMI_Init's argument.
-    std::string TimingName(int entry) const;
+    const char* TimingName(int entry) const;
     // Warns of a usable MDL_SAMP_INT or MDL_BIT_TIME other than AMI_Init's (ami/model/OwnTiming.h).
     void WarnOfOwnTiming(double sampleInterval, double bitTime) const;
     // True when every sample is a finite number; otherwise logs and keeps (NoteFailure) where a
     // non-finite sample came from (the stage that gave it, or the block given when stage is
     // null) and zeroes the block.
     bool FiniteBlock(double* samples, int count, const TSubStage* stage);
+    // The logging, keeping and zeroing of FiniteBlock for the sample nonFinite names.
+    void RefuseBlock(double* samples, int count, const TSubStage* stage,
+                     const std::string& nonFinite);
+    // FiniteBlock after the stage's Process, unless the stage found its output finite itself.
+    bool StageGaveFinite(double* samples, int count, const TSubStage& stage);
     // Keeps the first failure since the last Init began.
     void NoteFailure(const std::string& what);
     void NoteStageFailure(const TSubStage& stage, const char* step);

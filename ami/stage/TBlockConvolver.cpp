@@ -6,6 +6,8 @@
 #include <string>
 
 #include "ami/stage/DirectTiles.h"
+#include "foundation/FiniteSamples.h"
+#include "foundation/fft/SpectrumProduct.h"
 
 namespace ORV {
 
@@ -134,6 +136,7 @@ void TBlockConvolver::ResizeHistory(int keep)
     mHistory.swap(history);
     mNextHistory.assign(std::size_t(keep), 0.0);
     mHead.assign(2 * std::size_t(keep), 0.0);
+    mCarry.assign(std::size_t(keep), 0.0);
     mKeep = keep;
 }
 
@@ -178,8 +181,9 @@ TBlockConvolver::TKernel* TBlockConvolver::KernelFor(int size, const double* h, 
     return &kernel;
 }
 
-bool TBlockConvolver::Process(double* x, int n, const double* h, int m)
+bool TBlockConvolver::Process(double* x, int n, const double* h, int m, bool checkInput)
 {
+    mInputNonFiniteAt = -1;
     if (!x || !h || n <= 0 || m <= 0)
         return false;
     const uint64_t hash = TapsHash(h, m);
@@ -191,6 +195,7 @@ bool TBlockConvolver::Process(double* x, int n, const double* h, int m)
         ResizeHistory(m - 1);
 
     const int taps = mSparse ? int(mValue.size()) : m;
+    mOutputFinite = false;
     int size = 0;
     if (mMethod != METHOD_DIRECT && m <= MAX_FFT_SIZE / 2) {
         size = FftSizeFor(m, n);
@@ -199,30 +204,21 @@ bool TBlockConvolver::Process(double* x, int n, const double* h, int m)
     }
     if (size) {
         TKernel* kernel = KernelFor(size, h, m);
-        if (!kernel || !Fft(x, n, m, *kernel))
+        if (!kernel || !Fft(x, n, m, *kernel, checkInput))
             return false;
         mLast = METHOD_FFT;
     } else {
+        const long at = checkInput ? gFirstNonFinite(x, std::size_t(n)) : -1;
+        if (at >= 0) {
+            mInputNonFiniteAt = int(at);
+            return false;
+        }
         Direct(x, n, h, m);
         mLast = METHOD_DIRECT;
     }
     mLastSize = size;
     mHistory.swap(mNextHistory);
     return true;
-}
-
-void TBlockConvolver::Window(const double* x, long start, int count, double* dst) const
-{
-    long at = start;
-    const long end = start + count;
-    if (at < 0) {
-        const long fromHistory = std::min(end, 0L) - at;
-        std::copy(mHistory.end() + at, mHistory.end() + at + fromHistory, dst);
-        dst += fromHistory;
-        at += fromHistory;
-    }
-    if (at < end)
-        std::copy(x + at, x + end, dst);
 }
 
 namespace {
@@ -271,7 +267,7 @@ void TBlockConvolver::Direct(double* x, int n, const double* h, int m)
     }
 }
 
-bool TBlockConvolver::Fft(double* x, int n, int m, TKernel& kernel)
+bool TBlockConvolver::Fft(double* x, int n, int m, TKernel& kernel, bool checkInput)
 {
     const int keep = m - 1;
     const int size = kernel.size;
@@ -287,23 +283,35 @@ bool TBlockConvolver::Fft(double* x, int n, int m, TKernel& kernel)
     NextHistory(mHistory, x, n, mNextHistory);
     double* re = reinterpret_cast<double*>(freq);
     const double* kr = reinterpret_cast<const double*>(kernel.spectrum.Data());
-    // Segments of step outputs, from the last one backwards: each reads inputs below its end,
-    // which the segments after it left unchanged.
+    // Segments of step outputs from the first on, each transforming the keep inputs before it
+    // (the history's, then those the segment before kept before it wrote its outputs over them)
+    // and its own.
+    double* carry = mCarry.data();
+    std::copy(mHistory.begin(), mHistory.end(), carry);
     const int count = (n + step - 1) / step;
-    for (int i = count - 1; i >= 0; --i) {
+    bool finite = true;
+    for (int i = 0; i < count; ++i) {
         const int start = i * step;
         const int len = std::min(step, n - start);
-        Window(x, long(start) - keep, keep + len, seg);
-        std::fill(seg + keep + len, seg + size, 0.0);
-        fftw_execute_dft_r2c(forward, seg, reinterpret_cast<fftw_complex*>(freq));
-        for (std::size_t k = 0; k < 2 * bins; k += 2) {
-            const double ar = re[k], ai = re[k + 1], br = kr[k], bi = kr[k + 1];
-            re[k] = ar * br - ai * bi;
-            re[k + 1] = ar * bi + ai * br;
+        std::copy(carry, carry + keep, seg);
+        if (checkInput) {
+            if (!gCopyFinite(x + start, seg + keep, std::size_t(len))) {
+                // The segments before wrote only samples before this one's.
+                mInputNonFiniteAt = start + int(gFirstNonFinite(x + start, std::size_t(len)));
+                return false;
+            }
+        } else {
+            std::copy(x + start, x + start + len, seg + keep);
         }
+        std::fill(seg + keep + len, seg + size, 0.0);
+        if (i + 1 < count)
+            std::copy(seg + len, seg + len + keep, carry);
+        fftw_execute_dft_r2c(forward, seg, reinterpret_cast<fftw_complex*>(freq));
+        gMultiplySpectrum(re, kr, bins);
         fftw_execute_dft_c2r(backward, reinterpret_cast<fftw_complex*>(freq), seg);
-        std::copy(seg + keep, seg + keep + len, x + start);
+        finite = gCopyFinite(seg + keep, x + start, std::size_t(len)) && finite;
     }
+    mOutputFinite = finite;
     return true;
 }
 

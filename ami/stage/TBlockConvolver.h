@@ -26,12 +26,19 @@ public:
     TBlockConvolver& operator=(const TBlockConvolver&) = delete;
 
     // Replaces x[0..n-1] by its convolution with h[0..m-1], continuing from the history.
-    // False (x unchanged) when a pointer is null, n <= 0 or m <= 0, or memory runs out.
-    bool Process(double* x, int n, const double* h, int m);
+    // False (x unchanged) when a pointer is null, n <= 0 or m <= 0, or memory runs out. With
+    // checkInput, false too when x holds a sample that is not a finite number: the first is
+    // InputNonFiniteAt() (else -1), the history stays as it was, and x holds the samples given
+    // from that one on.
+    bool Process(double* x, int n, const double* h, int m, bool checkInput = false);
+    int InputNonFiniteAt() const { return mInputNonFiniteAt; }
     // Forgets the history.
     void Clear();
 
     void SetMethod(Method method) { mMethod = method; }
+    // Whether the last Process wrote only finite numbers, as far as it looked: the transform
+    // path checks its output in the copy that writes it; the direct one answers false.
+    bool OutputFinite() const { return mOutputFinite; }
     // The method the last Process used, and its transform length (0 when direct).
     Method LastMethod() const { return mLast; }
     int LastFftSize() const { return mLastSize; }
@@ -55,15 +62,16 @@ private:
     void PrepareTaps(const double* h, int m);
     TKernel* KernelFor(int size, const double* h, int m);
     void ResizeHistory(int keep);
-    // Extended-stream samples [start, start + count) into dst: negative positions from the
-    // history, the others from the block (still unchanged there).
-    void Window(const double* x, long start, int count, double* dst) const;
     void Direct(double* x, int n, const double* h, int m);
-    bool Fft(double* x, int n, int m, TKernel& kernel);
+    // The transform path; with checkInput, each segment's inputs are checked as they are
+    // copied, before the segment writes anything.
+    bool Fft(double* x, int n, int m, TKernel& kernel, bool checkInput);
 
     Method mMethod = METHOD_AUTO;
     Method mLast = METHOD_AUTO;
     int mLastSize = 0;
+    bool mOutputFinite = false;
+    int mInputNonFiniteAt = -1;
     // The taps the prepared state belongs to: their hash, count, and non-zero taps.
     uint64_t mHash = 0;
     int mTaps = 0;
@@ -76,6 +84,9 @@ private:
     std::vector<double> mHistory;
     std::vector<double> mNextHistory;
     std::vector<double> mHead;
+    // The transform path's keep inputs before a segment, kept before the segment before it
+    // writes its outputs over them.
+    std::vector<double> mCarry;
     // Kernel spectra of the last few transform lengths (block sizes may alternate).
     static const int KERNELS = 3;
     TKernel mKernels[KERNELS];

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ami/stage/TBlockConvolver.h"
+#include "foundation/FiniteSamples.h"
 
 namespace ORV {
 
@@ -31,13 +32,26 @@ TLnkStage::~TLnkStage() = default;
 
 bool TLnkStage::Process(double* samples, int count, double* /*clockTimes*/)
 {
+    const bool check = TakeInputCheck();
     if (!samples || count <= 0)
         return false;
     if (mImpulse.empty()) {
+        const long at = check ? gFirstNonFinite(samples, std::size_t(count)) : -1;
+        if (at >= 0) {
+            NoteInputNonFiniteAt(int(at));
+            return false;
+        }
         std::fill(samples, samples + count, 0.0);
         return false;
     }
-    return mConvolver->Process(samples, count, mImpulse.data(), int(mImpulse.size()));
+    const bool ok =
+        mConvolver->Process(samples, count, mImpulse.data(), int(mImpulse.size()), check);
+    if (mConvolver->InputNonFiniteAt() >= 0) {
+        NoteInputNonFiniteAt(mConvolver->InputNonFiniteAt());
+        return false;
+    }
+    NoteOutputFinite(ok && mConvolver->OutputFinite());
+    return ok;
 }
 
 void TLnkStage::ClearHistory()

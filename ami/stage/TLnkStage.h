@@ -38,15 +38,47 @@ public:
     // Reset and before each impulse-response column of Init.
     void ClearHistory();
 
+    // Whether the last Process found every sample it left in the block a finite number, in the
+    // pass that wrote them (false: not known). Samples a stage leaves as they came count as
+    // found: the model hands a stage only finite ones. The model forgets it before each Process
+    // and looks at the block itself when the stage does not know.
+    bool OutputKnownFinite() const { return mOutputFinite; }
+    void ForgetOutputCheck() { mOutputFinite = false; }
+
+    // Whether the stage's Process, asked by CheckInputNext, finds in its own passes over a
+    // block whether the block holds only finite numbers (the model's check of a host's block,
+    // folded into them): true for the default convolution and the stages that say so.
+    virtual bool ChecksItsInput() const { return false; }
+    void CheckInputNext() { mCheckInput = true; }
+    // After a Process so asked: the first sample of the block given that is not a finite
+    // number, -1 when there is none. The stage's state is then as before the call, and that
+    // sample holds its value as given (the others may have changed).
+    int InputNonFiniteAt() const { return mInputNonFiniteAt; }
+
     std::vector<double>& ImpulseResponse() { return mImpulse; }
     const std::vector<double>& ImpulseResponse() const { return mImpulse; }
 
 protected:
+    void NoteOutputFinite(bool finite) { mOutputFinite = finite; }
+    // For a Process: whether it is asked to check its input (the request is taken), and the
+    // first sample it found that is not a finite number.
+    bool TakeInputCheck()
+    {
+        const bool asked = mCheckInput;
+        mCheckInput = false;
+        mInputNonFiniteAt = -1;
+        return asked;
+    }
+    void NoteInputNonFiniteAt(int at) { mInputNonFiniteAt = at; }
+
     // The stage's impulse response, one value per sample interval; empty at construction.
     std::vector<double> mImpulse;
 
 private:
     std::unique_ptr<TBlockConvolver> mConvolver;
+    bool mOutputFinite = false;
+    bool mCheckInput = false;
+    int mInputNonFiniteAt = -1;
 };
 
 }  // namespace ORV

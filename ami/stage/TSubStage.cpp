@@ -17,16 +17,28 @@
 
 namespace ORV {
 
-int FindName(const std::string& text, const char* const* names, int count)
+namespace {
+
+// The index of the name that the length characters at text are, upper-cased; -1 for none.
+// Without a copy: choices are read before every block of a chain without state.
+int FindNameIn(const char* text, std::size_t length, const char* const* names, int count)
 {
     if (!names)
         return -1;
-    std::string upper = text;
-    strToUpper(upper);
+    const TToUpperChar up;
     for (int i = 0; i < count; ++i)
-        if (names[i] && upper == names[i])
+        if (names[i] && std::strlen(names[i]) == length &&
+            std::equal(text, text + length, names[i],
+                       [&up](char c, char name) { return up(c) == name; }))
             return i;
     return -1;
+}
+
+}  // namespace
+
+int FindName(const std::string& text, const char* const* names, int count)
+{
+    return FindNameIn(text.data(), text.size(), names, count);
 }
 
 std::string TSubStage::LastItem(const std::string& text)
@@ -154,6 +166,22 @@ double TSubStage::OptionalNumber(int entry, double fallback, double lo, double h
 
 double TSubStage::CheckedSetting(int entry, const TStageKey& key) const
 {
+    // A choice, and a value within its range, are taken without making the reason's text: Setup
+    // runs before every block of a chain without state.
+    if (key.kind == SETTING_CHOICE)
+        return CheckedSetting(entry, key, key.lo, key.hi, std::string());
+    if (key.kind == SETTING_INTEGER || key.kind == SETTING_NUMBER) {
+        if (key.fallback && IsBlank(entry))
+            return strtod(key.fallback, nullptr);
+        const double v = NumberSetting(entry);
+        const bool closed = key.kind == SETTING_INTEGER || key.bounds == BOUNDS_CLOSED;
+        const bool within = (key.bounds == BOUNDS_OPEN && !closed ? v > key.lo : v >= key.lo) &&
+                            (closed ? v <= key.hi : v < key.hi);
+        if (key.kind == SETTING_NUMBER && within)
+            return v;
+        if (within && v == std::trunc(v) && v >= double(INT_MIN) && v <= double(INT_MAX))
+            return double(int(v));
+    }
     return CheckedSetting(entry, key, key.lo, key.hi, key.reason ? key.reason : "");
 }
 
@@ -162,7 +190,10 @@ double TSubStage::CheckedSetting(int entry, const TStageKey& key, double lo, dou
 {
     switch (key.kind) {
     case SETTING_CHOICE: {
-        const int fallback = key.fallback ? FindName(key.fallback, key.names, key.nameCount) : -1;
+        const int fallback =
+            key.fallback
+                ? FindNameIn(key.fallback, std::strlen(key.fallback), key.names, key.nameCount)
+                : -1;
         return ChoiceSetting(entry, key.names, key.nameCount, fallback);
     }
     case SETTING_INTEGER:
@@ -230,9 +261,11 @@ int TSubStage::ChoiceSetting(int entry, const char* const* names, int count, int
             return fallback;
         throw StageName() + ": " + Name(entry) + " is absent: it takes " + gNameList(names, count);
     }
-    std::string text = Value(entry);
-    strTrim(text);
-    const int index = FindName(text, names, count);
+    const std::string& text = Value(entry);
+    const std::size_t first = text.find_first_not_of(TRIM_SET);
+    const std::size_t length =
+        first == std::string::npos ? 0 : text.find_last_not_of(TRIM_SET) + 1 - first;
+    const int index = FindNameIn(text.data() + (length ? first : 0), length, names, count);
     if (index < 0)
         throw SettingText(entry) + " is not " + gNameList(names, count);
     return index;

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/AddToEach.h"
+#include "foundation/RingRefill.h"
+
 namespace ORV {
 
 namespace {
@@ -45,18 +48,29 @@ double summed(const boost::circular_buffer<double>& history)
 double summedSquares(const boost::circular_buffer<double>& history)
 {
     double sum = 0.0;
-    for (double p : history)
-        sum += p * p;
+    const auto one = history.array_one();
+    const auto two = history.array_two();
+    for (std::size_t i = 0; i < one.second; ++i)
+        sum += one.first[i] * one.first[i];
+    for (std::size_t i = 0; i < two.second; ++i)
+        sum += two.first[i] * two.first[i];
     return sum;
 }
 
 }  // namespace
 
+double TCDRLoop::PerEntry(double sum) const
+{
+    // Over a power of two the product by its inverse is the quotient, bit for bit, and takes
+    // the division off the loop's path from one period to the next.
+    return mInverseCount > 0.0 ? sum * mInverseCount : sum / static_cast<double>(mPhase.size());
+}
+
 bool TCDRLoop::FrequencyHeld(double mean, double integrated, double limit) const
 {
     if (mPhase.empty() || integrated == 0.0)
         return false;
-    const double moved = mean + integrated / static_cast<double>(mPhase.size());
+    const double moved = mean + PerEntry(integrated);
     return std::fabs(moved) > limit && (moved > 0.0) == (integrated > 0.0);
 }
 
@@ -89,6 +103,8 @@ bool TCDRLoop::Setup(int lock, int loclen, double bitTime)
 
 void TCDRLoop::Restart()
 {
+    const std::size_t n = mPhase.size();
+    mInverseCount = n > 0 && (n & (n - 1)) == 0 ? 1.0 / static_cast<double>(n) : 0.0;
     mWindowSums.assign(mPhase.size(), 0.0);
     mWindowDone = 0;
     mWindowsFilled = 0;
@@ -101,11 +117,32 @@ void TCDRLoop::Restart()
         mLockPasses += ok ? 1 : 0;
 }
 
+void TCDRLoop::SaveState()
+{
+    mSaved.phase.assign(mPhase.begin(), mPhase.end());
+    mSaved.correction.assign(mCorrection.begin(), mCorrection.end());
+    mSaved.lock.assign(mLockHist.begin(), mLockHist.end());
+    mSaved.settings = mSettings;
+    mSaved.locked = mLocked;
+    mSaved.period = mPeriod;
+}
+
+void TCDRLoop::RestoreState()
+{
+    gRefill(mPhase, mSaved.phase);
+    gRefill(mCorrection, mSaved.correction);
+    gRefill(mLockHist, mSaved.lock);
+    mSettings = mSaved.settings;
+    mLocked = mSaved.locked;
+    mPeriod = mSaved.period;
+    Restart();
+}
+
 double TCDRLoop::MeanPhase() const
 {
     if (mPhase.empty())
         return 0.0;
-    return mPhaseSum / static_cast<double>(mPhase.size());
+    return PerEntry(mPhaseSum);
 }
 
 void TCDRLoop::PushPhase(double phase)
@@ -120,17 +157,10 @@ void TCDRLoop::PushPhase(double phase)
     }
     // Each window's sum takes its entries in the order the history holds them, so a whole one
     // is, bit for bit, the sum of the history.
-    double* sums = mWindowSums.data();
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        sums[i] += phase;
-        sums[i + 1] += phase;
-        sums[i + 2] += phase;
-        sums[i + 3] += phase;
-    }
-    for (; i < n; ++i)
-        sums[i] += phase;
-    const double whole = mWindowSums[mWindowDone];
+    // The window that completes is summed in a register (the addition the pass makes), so the
+    // period that waits on it does not wait on the pass's stores.
+    const double whole = mWindowSums[mWindowDone] + phase;
+    gAddToEach(mWindowSums.data(), n, phase);
     mWindowSums[mWindowDone] = 0.0;
     if (++mWindowDone == n)
         mWindowDone = 0;
@@ -221,7 +251,8 @@ bool TCDRLoop::CorrectionTest(double step) const
     const double a = std::fabs(step);
     if (mCounted && mOther == 0 && n > 0 && n <= MAX_COUNTED && a > MIN_STEP &&
         a * size < MAX_STEP) {
-        const double ratio = std::fabs(static_cast<double>(mLate - mEarly)) / size;
+        const double late = std::fabs(static_cast<double>(mLate - mEarly));
+        const double ratio = n == mPhase.size() ? PerEntry(late) : late / size;
         const double margin = 4.0 * (size + 4.0) * DBL_EPSILON;
         if (mSettings.loctol > ratio + margin)
             return true;
@@ -247,7 +278,7 @@ bool TCDRLoop::VarianceTest(double step, double meanPhase) const
             const double count = static_cast<double>(n);
             const double slack = 1.0 + 8.0 * (3.0 * count + 16.0) * DBL_EPSILON;
             const double bound =
-                2.0 * (mSquareBound + count * meanPhase * meanPhase) / count / step * slack +
+                PerEntry(2.0 * (mSquareBound + count * meanPhase * meanPhase)) / step * slack +
                 TINY_VARIANCE_RATIO;
             if (tol > bound)
                 return true;
@@ -282,7 +313,9 @@ TCDRLoop::TResult TCDRLoop::Update(double s0, double s1, double s2)
     // ALPHA / LOCK. A period built on a single entry couples LOCK loops that each correct the
     // others' errors, and diverges for any LOCK >= 2.
     const double meanPhase = MeanPhase();
-    mPeriod = std::fmin(std::fmax(meanPhase, -limit), limit) + mUnitInterval + h;
+    // fmin(fmax(meanPhase, -limit), limit) for the positive limit, a NaN taking -limit.
+    const double held = !(meanPhase >= -limit) ? -limit : (meanPhase > limit ? limit : meanPhase);
+    mPeriod = held + mUnitInterval + h;
     if (!mCorrection.empty() && mCorrection.full() && !mPhase.empty()) {
         PushLockResult(LockTest(step, meanPhase));
         const double count = static_cast<double>(mLockPasses);

@@ -59,9 +59,16 @@ public:
     const boost::circular_buffer<double>& CorrectionHistory() const { return mCorrection; }
     const boost::circular_buffer<bool>& LockHistory() const { return mLockHist; }
 
+    // Keeps the histories, lock state, period and settings; RestoreState puts them back (the
+    // running state restarts from them).
+    void SaveState();
+    void RestoreState();
+
 private:
     // The running state below restarts from the histories.
     void Restart();
+    // sum / the phase history's entry count.
+    double PerEntry(double sum) const;
     void PushPhase(double phase);
     void PushCorrection(double h, double step);
     void PushLockResult(bool pass);
@@ -94,6 +101,8 @@ private:
     std::size_t mWindowDone = 0;
     std::size_t mWindowsFilled = 0;
     double mPhaseSum = 0.0;  // sum of the phase history, as MeanPhase adds it
+    // 1 / the phase history's entry count when that is a power of two, else 0.
+    double mInverseCount = 0.0;
     // Not below the sum of the squared phases held (summed afresh every history length).
     double mSquareBound = 0.0;
     std::size_t mSquareAge = 0;
@@ -104,6 +113,15 @@ private:
     long long mEarly = 0;  // -step
     long long mOther = 0;  // neither 0 nor +-step
     long long mLockPasses = 0;
+
+    struct TSaved {
+        std::vector<double> phase, correction;
+        std::vector<bool> lock;
+        TUpdateSettings settings;
+        bool locked = false;
+        double period = 0.0;
+    };
+    TSaved mSaved;
 };
 
 }  // namespace ORV

@@ -59,6 +59,8 @@ public:
     bool Setup() override;
     bool Reset() override;
     bool KeepsState() const override { return false; }
+    // Process is the default convolution, which checks the block it is given when asked.
+    bool ChecksItsInput() const override { return true; }
     bool DefineKeys(TAMIParam& tree) override;
 
     // Builds the frequency response of the settings the last Setup read (empty on failure).

@@ -6,6 +6,7 @@
 #include "ami/model/TStageRegistry.h"
 #include "ami/param/TAMIParam.h"
 #include "ami/stage/FreqRespToImpulse.h"
+#include "foundation/FiniteSamples.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
@@ -178,10 +179,19 @@ TDFEEngine::TSlice TDFE::Slice(double x) const
 
 bool TDFE::Process(double* samples, int count, double* clockTimes)
 {
-    if (!mEngine)
-        return true;
+    const bool check = TakeInputCheck();
     if (!samples)
         count = 0;
+    if (check && (!mEngine || mBlockFailed)) {
+        // The block given is judged before the stage does anything.
+        const long at = gFirstNonFinite(samples, std::size_t(count));
+        if (at >= 0) {
+            NoteInputNonFiniteAt(int(at));
+            return true;
+        }
+    }
+    if (!mEngine)
+        return true;
     if (!mHaveRead) {
         // No Setup got this far: read the settings now.
         ReadBlockSettings(false);
@@ -189,10 +199,17 @@ bool TDFE::Process(double* samples, int count, double* clockTimes)
     }
     if (mBlockFailed)
         throw mBlockFailure;
-    mEngine->Process(samples, count, clockTimes, mBlock, [this](TDFEEngine::TDecisionSettings& d) {
-        d.gain = mSettings.gain;
-        mCdr->LoadUpdateSettings();
-    });
+    mEngine->Process(
+        samples, count, clockTimes, mBlock,
+        [this](TDFEEngine::TDecisionSettings& d) {
+            d.gain = mSettings.gain;
+            mCdr->LoadUpdateSettings();
+        },
+        check);
+    if (mEngine->InputNonFiniteAt() >= 0) {
+        NoteInputNonFiniteAt(mEngine->InputNonFiniteAt());
+        return true;
+    }
     const int64_t dropped = mEngine->ClocksDropped();
     if (dropped > 0 && mClocksDropped == 0)
         TLogger::Instance().Log(
@@ -204,6 +221,8 @@ bool TDFE::Process(double* samples, int count, double* clockTimes)
             gFormat("%g", mBlock.hostSamplesPerBit).c_str());
     mClocksDropped = dropped;
     mEngine->ImpulseResponse(mBlock.samplesPerUI, mImpulse);
+    // The samples the engine did not write are those the block came with.
+    NoteOutputFinite(mEngine->WroteFinite());
     return true;
 }
 

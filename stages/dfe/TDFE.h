@@ -40,6 +40,8 @@ public:
     // host's clock array has room (TDFEEngine::Process), then -1; logs a warning the first time
     // after a Setup that a decision's clock time had no room.
     bool Process(double* samples, int count, double* clockTimes) override;
+    // Its engine checks the block as it goes (TDFEEngine::Process).
+    bool ChecksItsInput() const override { return true; }
     bool KeepsState() const override { return true; }
     // Reads the six keys and makes the clock recovery on the same tree.
     bool DefineKeys(TAMIParam& tree) override;

@@ -6,6 +6,9 @@
 
 #include "ami/stage/FreqRespToImpulse.h"
 #include "foundation/BitGrid.h"
+#include "foundation/FiniteSamples.h"
+#include "foundation/Prefetch.h"
+#include "foundation/RingRefill.h"
 #include "stages/cdr/TCDRLoop.h"
 #include "variants/stages/dfe/OlderDfeHistory.h"
 
@@ -18,19 +21,6 @@ double signOf(double x)
     return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0);
 }
 
-void subtract(double* x, int n, double value)
-{
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        x[i] -= value;
-        x[i + 1] -= value;
-        x[i + 2] -= value;
-        x[i + 3] -= value;
-    }
-    for (; i < n; ++i)
-        x[i] -= value;
-}
-
 // n entries of zeros; for OLDER_DFE_KEEPS_HISTORY the first ones a history holds (new places 0).
 void setHistory(boost::circular_buffer<double>& buf, std::size_t n)
 {
@@ -38,6 +28,46 @@ void setHistory(boost::circular_buffer<double>& buf, std::size_t n)
         buf.clear();
     buf.set_capacity(n);
     buf.resize(n, 0.0);
+}
+
+// A checked block of fewer samples is checked whole before the engine starts, a longer one in
+// the pass that writes it; the samples PREFETCHED_AHEAD of an instant are fetched.
+const int SAVED_FROM = 256;
+const int PREFETCHED_AHEAD = 1024;
+// Pieces of the block (a bit each) written in one pass.
+const std::size_t PIECES = 32;
+
+// The first j in [from, n) whose time reaches limit (TDFEEngine::FirstReaching), inline in the
+// loop of Process.
+inline int firstReaching(int64_t before, double dt, double perDt, double limit, int from, int n)
+{
+    auto t = [&](int j) { return static_cast<double>(before + j) * dt; };
+    if (t(from) >= limit)
+        return from;
+    if (!(t(n - 1) >= limit))
+        return n;
+    if (!(dt > 0.0 && dt <= DBL_MAX)) {
+        int j = from + 1;
+        while (!(t(j) >= limit))
+            ++j;
+        return j;
+    }
+    // t rises with j: start next to limit / dt and step to the first sample that reaches it.
+    double guess = limit * perDt - static_cast<double>(before);
+    if (!(guess >= static_cast<double>(from + 1)))
+        guess = static_cast<double>(from + 1);
+    if (guess > static_cast<double>(n - 1))
+        guess = static_cast<double>(n - 1);
+    int j = static_cast<int>(guess);
+    if (t(j) >= limit) {
+        while (t(j - 1) >= limit)
+            --j;
+    } else {
+        do
+            ++j;
+        while (!(t(j) >= limit));
+    }
+    return j;
 }
 
 }  // namespace
@@ -125,17 +155,18 @@ double TDFEEngine::Adapt(double v, double error, bool adapt, double gain, int na
         return 0.0;
     }
     // Weights and accumulators are only ever indexed, so they stay in one piece; the decisions
-    // turn round in their buffer.
+    // turn round in their buffer: its two pieces in order.
     double* weights = mWeights.linearize();
     double* accum = mAccum.linearize();
-    auto decisionAt = [this](std::size_t i) {
-        const auto one = mDecisions.array_one();
-        return i < one.second ? one.first[i] : mDecisions.array_two().first[i - one.second];
-    };
     if (std::fabs(error) > 1e-14) {
         const double step = gain * error;
-        for (std::size_t i = 0; i < taps; ++i)
-            accum[i] += step * decisionAt(i);
+        const auto one = mDecisions.array_one();
+        const auto two = mDecisions.array_two();
+        const std::size_t first = std::min(one.second, taps);
+        for (std::size_t i = 0; i < first; ++i)
+            accum[i] += step * one.first[i];
+        for (std::size_t i = first; i < taps; ++i)
+            accum[i] += step * two.first[i - first];
     }
     if (adapt && nave >= 1) {
         for (std::size_t i = 0; i < taps; ++i)
@@ -144,50 +175,48 @@ double TDFEEngine::Adapt(double v, double error, bool adapt, double gain, int na
             accum[i] = 0.0;
     }
     mDecisions.push_back(v);
+    const auto one = mDecisions.array_one();
+    const auto two = mDecisions.array_two();
+    const std::size_t first = std::min(one.second, taps);
     double fb = 0.0;
-    for (std::size_t i = 0; i < taps; ++i)
-        fb += decisionAt(i) * weights[i];
+    for (std::size_t i = 0; i < first; ++i)
+        fb += one.first[i] * weights[i];
+    for (std::size_t i = first; i < taps; ++i)
+        fb += two.first[i - first] * weights[i];
     return fb;
 }
 
 int TDFEEngine::FirstReaching(int64_t before, double dt, double perDt, double limit, int from,
                               int n)
 {
-    auto t = [&](int j) { return static_cast<double>(before + j) * dt; };
-    if (t(from) >= limit)
-        return from;
-    if (!(t(n - 1) >= limit))
-        return n;
-    if (!(dt > 0.0 && dt <= DBL_MAX)) {
-        int j = from + 1;
-        while (!(t(j) >= limit))
-            ++j;
-        return j;
-    }
-    // t rises with j: start next to limit / dt and step to the first sample that reaches it.
-    double guess = limit * perDt - static_cast<double>(before);
-    if (!(guess >= static_cast<double>(from + 1)))
-        guess = static_cast<double>(from + 1);
-    if (guess > static_cast<double>(n - 1))
-        guess = static_cast<double>(n - 1);
-    int j = static_cast<int>(guess);
-    if (t(j) >= limit) {
-        while (t(j - 1) >= limit)
-            --j;
-    } else {
-        do
-            ++j;
-        while (!(t(j) >= limit));
-    }
-    return j;
+    return firstReaching(before, dt, perDt, limit, from, n);
 }
 
 int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettings& block,
-                        const TDecisionReader& readDecision)
+                        const TDecisionReader& readDecision, bool checkInput)
 {
     mBits.clear();
+    mInputNonFiniteAt = -1;
     if (n < 0)
         n = 0;
+    if (checkInput && (n < SAVED_FROM || block.bitPatternOut)) {
+        // Checked whole: a block this short costs less so than a state kept, and the engine
+        // does not write one the bit pattern replaces.
+        const long at = gFirstNonFinite(x, std::size_t(n));
+        if (at >= 0) {
+            mInputNonFiniteAt = int(at);
+            return 0;
+        }
+        checkInput = false;
+    }
+    if (checkInput)
+        SaveState();
+    // A sample given that is not a finite number: back to the state kept.
+    auto stop = [&](int at) {
+        RestoreState();
+        mBits.clear();
+        mInputNonFiniteAt = at;
+    };
     const double dt = block.sampleInterval;
     const double perDt = 1.0 / dt;
     const double level = block.level;
@@ -197,26 +226,58 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
 
     const int64_t before = mSample;
     double clock = mNextClockTime;
+    // Each sample takes the feedback in force off, which changes only after a boundary
+    // instant's sample: the samples from `owed` on are kept as pieces, each with its feedback,
+    // and written PIECES at a time (and at the end) in one pass, which with checkInput stops at
+    // a sample given that is not a finite number (flush is then false). The bit pattern replaces
+    // the block afterwards; samples it does not reach keep their input values.
+    bool wroteFinite = true;
+    std::size_t owed = 0;
+    std::size_t ends[PIECES];
+    double feedbacks[PIECES];
+    std::size_t pieces = 0;
+    auto flush = [&]() {
+        if (pieces == 0)
+            return true;
+        bool finite = true;
+        const long at =
+            gSubtractPieces(x, owed, ends, feedbacks, pieces, checkInput, finite);
+        if (at >= 0) {
+            stop(int(at));
+            return false;
+        }
+        wroteFinite = wroteFinite && finite;
+        owed = ends[pieces - 1];
+        pieces = 0;
+        return true;
+    };
+    // The samples before end take the feedback in force off.
+    auto write = [&](int end) {
+        const std::size_t to = std::size_t(end);
+        if (block.bitPatternOut || to <= (pieces ? ends[pieces - 1] : owed))
+            return true;
+        ends[pieces] = to;
+        feedbacks[pieces] = mFeedback;
+        return ++pieces < PIECES || flush();
+    };
     int k = 0;
     int j = 0;
     while (j < n) {
-        // Up to the next sample at a boundary or data instant, each sample only takes the
-        // feedback in force off. The bit pattern replaces the block afterwards; samples it does
-        // not reach keep their input values.
         // A sample is an event when it reaches either instant (one that is not a number never).
         const double limit =
             (mNextBoundary < mNextData || mNextData != mNextData) ? mNextBoundary : mNextData;
-        const int event = FirstReaching(mSample, dt, perDt, limit, j, n);
-        if (!block.bitPatternOut)
-            subtract(x + j, event - j, mFeedback);
-        if (event == n)
+        j = firstReaching(mSample, dt, perDt, limit, j, n);
+        if (j == n)
             break;
-        j = event;
+        // The block, which may be far from the cache (a host's, or one too long for it), is
+        // fetched a little ahead of the engine.
+        if (j + PREFETCHED_AHEAD < n)
+            gPrefetch(x + j + PREFETCHED_AHEAD, 16);
         const double t = static_cast<double>(mSample + j) * dt;
         const double y = x[j] - mFeedback;
-        if (!block.bitPatternOut)
-            x[j] = y;
         if (t >= mNextBoundary) {
+            if (!write(j + 1))
+                return 0;
             mBoundary = y;
             mFeedback = mPending;
             mNextBoundary += mClockPeriod;
@@ -230,8 +291,21 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
                 s0 -= shift, s1 -= shift, s2 -= shift;
             }
             if (!haveDecision) {
-                if (readDecision)
-                    readDecision(decision);
+                try {
+                    if (readDecision)
+                        readDecision(decision);
+                } catch (...) {
+                    // As when the block was checked before the stage: its input first (the
+                    // samples from owed on are as given); else the samples before are written.
+                    const long at =
+                        checkInput ? gFirstNonFinite(x + owed, std::size_t(n) - owed) : -1;
+                    if (at >= 0) {
+                        stop(int(owed) + int(at));
+                        return 0;
+                    }
+                    flush();
+                    throw;
+                }
                 haveDecision = true;
             }
             const TCDRLoop::TResult r = mCdr.Update(s0, s1, s2);
@@ -254,23 +328,65 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
         }
         ++j;
     }
+    if (!write(n) || !flush())
+        return 0;
     mSample += n;
     mNextClockTime = clock;
     // A time belongs to the block of its nearest sample.
     ReportClocks(clockTimes, TBitGrid(block.hostSamplesPerBit).BitsStarted(before, n),
                  (double(mSample) - 0.5) * dt);
 
+    // The bit pattern writes only +-1; what it does not reach keeps the input.
+    mWroteFinite = wroteFinite;
     if (block.bitPatternOut)
         BitPatternOut(x, n, block.samplesPerUI);
     return k;
+}
+
+void TDFEEngine::SaveState()
+{
+    mSaved.weights.assign(mWeights.begin(), mWeights.end());
+    mSaved.decisions.assign(mDecisions.begin(), mDecisions.end());
+    mSaved.accum.assign(mAccum.begin(), mAccum.end());
+    mSaved.pendingClocks = mPendingClocks;
+    mSaved.clockPeriod = mClockPeriod;
+    mSaved.nextClockTime = mNextClockTime;
+    mSaved.sample = mSample;
+    mSaved.decision = mDecision;
+    mSaved.feedback = mFeedback;
+    mSaved.pending = mPending;
+    mSaved.lastData = mLastData;
+    mSaved.boundary = mBoundary;
+    mSaved.nextBoundary = mNextBoundary;
+    mSaved.nextData = mNextData;
+    mCdr.SaveState();
+}
+
+void TDFEEngine::RestoreState()
+{
+    gRefill(mWeights, mSaved.weights);
+    gRefill(mDecisions, mSaved.decisions);
+    gRefill(mAccum, mSaved.accum);
+    mPendingClocks = mSaved.pendingClocks;
+    mClockPeriod = mSaved.clockPeriod;
+    mNextClockTime = mSaved.nextClockTime;
+    mSample = mSaved.sample;
+    mDecision = mSaved.decision;
+    mFeedback = mSaved.feedback;
+    mPending = mSaved.pending;
+    mLastData = mSaved.lastData;
+    mBoundary = mSaved.boundary;
+    mNextBoundary = mSaved.nextBoundary;
+    mNextData = mSaved.nextData;
+    mCdr.RestoreState();
 }
 
 void TDFEEngine::ReportClocks(double* clockTimes, int64_t room, double end)
 {
     if (!clockTimes) {
         // The host takes no clock times: only the newest is kept, to go on from.
-        while (mPendingClocks.size() > 1)
-            mPendingClocks.pop_front();
+        if (mPendingClocks.size() > 1)
+            mPendingClocks.erase(mPendingClocks.begin(), mPendingClocks.end() - 1);
         return;
     }
     // Oldest first, one per bit the block starts, and the -1 behind them; the newest only when

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <vector>
 
@@ -61,14 +60,23 @@ public:
     // MAX_PENDING_CLOCKS waiting the oldest are dropped (ClocksDropped). With clockTimes null
     // only the newest is kept. readDecision is called once, before the block's first decision.
     // Returns the number of decisions of the block.
+    // With checkInput, the block's samples are checked in the pass that writes them: at the
+    // first that is not a finite number (InputNonFiniteAt) the engine and its clock recovery go
+    // back to their state before the call, that sample still as given, and no clock time is
+    // written; Bits() is then empty. An exception from readDecision in such a block yields to
+    // that.
     int Process(double* x, int n, double* clockTimes, const TBlockSettings& block,
-                const TDecisionReader& readDecision);
+                const TDecisionReader& readDecision, bool checkInput = false);
+    // After a Process with checkInput: the first sample that is not a finite number, else -1.
+    int InputNonFiniteAt() const { return mInputNonFiniteAt; }
     // Clock times waiting for room at most: a clock recovery at the host's bit rate holds one or
     // two, a few while it pulls in; one that decides faster drops the oldest beyond, so that
     // the times reported lag its decisions by no more than these.
     static constexpr std::size_t MAX_PENDING_CLOCKS = 16;
     // Clock times dropped since Setup.
     int64_t ClocksDropped() const { return mClocksDropped; }
+    // Whether every sample the last Process wrote was a finite number.
+    bool WroteFinite() const { return mWroteFinite; }
 
     TSlice Slice(double x) const;
     // Accumulates the correction, adapts when asked, appends v to the decisions and returns the
@@ -103,6 +111,9 @@ private:
     // only when it lies before end (half a sample before the block's end: the next block holds
     // the times nearest its samples).
     void ReportClocks(double* clockTimes, int64_t room, double end);
+    // The state a Process with checkInput goes back to (the clock recovery's with it).
+    void SaveState();
+    void RestoreState();
 
     TCDRLoop& mCdr;
     boost::circular_buffer<double> mWeights;
@@ -113,9 +124,13 @@ private:
     int mModulation = MOD_NRZ;
     double mClockPeriod = 0.0;
     double mNextClockTime = 0.0;
-    // Clock times not reported yet, oldest first; the newest is mNextClockTime.
-    std::deque<double> mPendingClocks{0.0};
+    // Clock times not reported yet, oldest first; the newest is mNextClockTime. Its storage
+    // stays with the engine: a block's decisions are appended without an allocation once a
+    // block as long has been seen.
+    std::vector<double> mPendingClocks{0.0};
     int64_t mClocksDropped = 0;
+    bool mWroteFinite = false;
+    int mInputNonFiniteAt = -1;
 
     // Timing that runs on from block to block.
     int64_t mSample = 0;      // samples seen since the timing restarted
@@ -126,6 +141,16 @@ private:
     double mBoundary = 0.0;   // boundary sample
     double mNextBoundary = 0.0;
     double mNextData = 0.0;
+
+    // What SaveState keeps.
+    struct TSaved {
+        std::vector<double> weights, decisions, accum, pendingClocks;
+        double clockPeriod = 0.0, nextClockTime = 0.0;
+        int64_t sample = 0, decision = 0;
+        double feedback = 0.0, pending = 0.0, lastData = 0.0, boundary = 0.0;
+        double nextBoundary = 0.0, nextData = 0.0;
+    };
+    TSaved mSaved;
 };
 
 }  // namespace ORV

@@ -1,6 +1,7 @@
 #include "stages/dsp/TDSP.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 
 #include "ami/model/TStageRegistry.h"
@@ -179,7 +180,7 @@ bool TDSP::Setup()
 {
     // Parse everything before the design is touched: a value that is no number, or a name that
     // is none of its kind, throws.
-    std::vector<double> settings(KEY_COUNT, 0.0);
+    std::array<double, KEY_COUNT> settings{};
     for (int key : {int(KEY_FTNAME), int(KEY_FTTYPE), int(KEY_FTFORM), int(KEY_FTCUST)})
         settings[key] = CheckedSetting(key, kKeys[key]);
     settings[KEY_SMOOTH] = int(CheckedSetting(KEY_SMOOTH, kKeys[KEY_SMOOTH])) % 2 == 1 ? 1.0 : 0.0;
@@ -194,11 +195,10 @@ bool TDSP::Setup()
             IntegerSetting(KEY_ORDER);
     }
     settings[KEY_SRATE] = 1.0 / Context().sampleInterval;
-    mSettings = settings;
+    mSettings.assign(settings.begin(), settings.end());
 
-    std::vector<std::string> signature = ReportSignature();
     // The design of these settings stays, and its filter state goes on from the last block.
-    if (mDesign && signature == mReported)
+    if (mDesign && ReportedSettingsHold())
         return true;
     mReported.clear();
     std::vector<int> used;
@@ -239,7 +239,8 @@ bool TDSP::Setup()
     }
     // The report describes the settings: written again only when they change.
     WriteFilterInfo();
-    mReported = signature;
+    mReported = ReportSignature();
+    mReportedRate = mSettings[KEY_SRATE];
     return true;
 }
 
@@ -248,8 +249,18 @@ std::vector<std::string> TDSP::ReportSignature() const
     std::vector<std::string> s;
     for (int i = 0; i < KEY_COUNT; ++i)
         s.push_back(Value(i));
-    s.push_back(gFormat("%.17g", mSettings[KEY_SRATE]));
     return s;
+}
+
+bool TDSP::ReportedSettingsHold() const
+{
+    // Compared in place: Setup runs before every block.
+    if (mReported.size() != std::size_t(KEY_COUNT))
+        return false;
+    for (int i = 0; i < KEY_COUNT; ++i)
+        if (Value(i) != mReported[std::size_t(i)])
+            return false;
+    return mSettings[KEY_SRATE] == mReportedRate;
 }
 
 bool TDSP::Reset()

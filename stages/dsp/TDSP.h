@@ -79,13 +79,18 @@ private:
     // family and type give it no meaning (a biquad low-pass, high-pass or shelf, a custom
     // section).
     bool RangeOutsideDesign(int key) const;
+    // The setting values the report describes, and whether they and the sample rate are those
+    // of the last report.
     std::vector<std::string> ReportSignature() const;
+    bool ReportedSettingsHold() const;
 
     std::vector<double> mSettings = std::vector<double>(KEY_COUNT, 0.0);
     TDesignSlot mDesign;
     std::vector<float> mWork;
-    // Values of the settings the design was made and the last report written for.
+    // Values of the settings and the sample rate the design was made and the last report
+    // written for.
     std::vector<std::string> mReported;
+    double mReportedRate = 0.0;
 };
 
 }  // namespace ORV

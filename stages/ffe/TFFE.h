@@ -29,6 +29,8 @@ public:
     bool Setup() override;
     bool Reset() override;
     bool KeepsState() const override { return false; }
+    // Process is the default convolution, which checks the block it is given when asked.
+    bool ChecksItsInput() const override { return true; }
     bool DefineKeys(TAMIParam& tree) override;
 
     const std::vector<double>& Taps() const { return mTaps; }

@@ -20,6 +20,8 @@ public:
     bool Setup() override;
     bool Reset() override;
     bool KeepsState() const override { return false; }
+    // Process is the default convolution, which checks the block it is given when asked.
+    bool ChecksItsInput() const override { return true; }
 
     // Solves the taps from the pulse table; false when the table or the problem gives none.
     virtual bool Optimise();
