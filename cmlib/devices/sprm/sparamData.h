@@ -144,22 +144,33 @@ int sparamToImpulse(SparamData& data, double rho, bool filterGiven = false);
 
 // Largest singular value of S over the data points (the upper triangle serving both halves), and
 // of the impulse weights' response (each element's shift applied) over the band 0 .. fmax (-1
-// without memory); of one row-major n x n matrix.
+// without memory; perBin receives it at each bin 0 .. N); of one row-major n x n matrix.
 double sparamDataGain(const SparamData& data, int* at = nullptr);  // at: the point of the largest
-double sparamWeightGain(const SparamData& data);
+double sparamWeightGain(const SparamData& data, std::vector<double>* perBin = nullptr);
 double sparamMatrixGain(const std::complex<double>* S, int n);
-// Brings the weights' gain within bound (1 + SPARAM_GAIN_SLACK): bins of their response above it
-// scaled down to it, the weights that moved before time 0 folded back (their sums kept), at most
-// maxRounds times (and at most 2^25 / ((N + 1) n^3) times, 8 at least, ending early when eight
-// rounds bring the excess down by less than a thousandth); then, when still above, the least blend
-// h'[t] = (1 - a) h[t] + a h[t - 1] of every weight that brings each bin within it (a gain from 1
-// at DC to 1 - 2a at the band edge, which keeps the levels) or, where no blend does (an excess at
-// or near DC), every weight scaled by bound / their gain (the factor into weightScale, the largest
-// change of an entry's level into levelChange). The rounds taken (0: already
-// within), or -1 when the rounds did not reach the bound, or without memory. Upper triangle only
-// (j >= i).
+// Brings the weights' gain within bound (1 + SPARAM_GAIN_SLACK) at each bin, or where the data's
+// own interpolation there (sparamInterpolationGains: what AC gives between the points, whose
+// window cuts the responses) exceeds bound, within that gain up to SPARAM_INTERPOLATION_SLACK
+// above bound: bins above their bound scaled down to it, the weights that moved before time 0
+// folded back (their sums kept), at most maxRounds times (and at most 2^25 / ((N + 1) n^3) times,
+// 8 at least, ending early when eight rounds bring the excess down by less than a thousandth);
+// then, when still above, the least blend h'[t] = (1 - a) h[t] + a h[t - 1] of every weight that
+// brings each bin within it (a gain from 1 at DC to 1 - 2a at the band edge, which keeps the
+// levels) or, where no blend does (an excess at or near DC), every weight scaled into the bounds
+// (the factor into weightScale, the largest change of an entry's level into levelChange). The
+// rounds taken (0: already within), or -1 when the rounds did not reach the bounds, or without
+// memory. Upper triangle only (j >= i).
 constexpr double SPARAM_GAIN_SLACK = 1e-6;
+// The AC error a window's cut of the responses may leave between the points that passes without a
+// warning (sparamWindowCheck): as much gain between the points is the data's own.
+constexpr double SPARAM_INTERPOLATION_SLACK = 2e-3;
 int sparamLimitGain(SparamData& data, double bound, int maxRounds);
+// The data's own interpolation at the impulse grid's bins k fmax / N, k = 0 .. N, of element
+// (i, j): in the grid form its response's transform, otherwise the points interpolated as
+// sparamImpulseSpectrum gives them (no taper); and the gain of the matrix of every element's
+// there, per bin. False without memory or FFTW plan.
+bool sparamInterpolatedBins(const SparamData& data, int i, int j, int N, std::vector<std::complex<double>>& bins);
+bool sparamInterpolationGains(const SparamData& data, int N, std::vector<double>& gains);
 // A LEVELS_SCALED notice naming the file, the gain the weights reached and where, the factor and
 // the entry whose level moved most, when sparamLimitGain moved a level by more than
 // SPARAM_LEVEL_TOLERANCE; false then.

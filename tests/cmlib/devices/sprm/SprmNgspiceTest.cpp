@@ -514,9 +514,9 @@ struct TBeside {
 };
 
 // How close a block came to its element: AC (the largest of S11 and S21), a step's levels before
-// and after one window.
+// and after one window (and at port 2 alone before it).
 struct TCloseness {
-    double ac = 0.0, before = 0.0, after = 0.0;
+    double ac = 0.0, before = 0.0, after = 0.0, port2 = 0.0;
 };
 
 // The T line card of impedance z and delay td between aN and bN.
@@ -609,6 +609,8 @@ std::vector<TCloseness> besideNgspice(const std::vector<TBeside>& rows, double s
             if (edge)
                 continue;
             double e = std::fabs(w.v.at("v(q" + n + ")")[q] - w.v.at("v(b" + n + ")")[q]);
+            if (t < window)
+                out[k].port2 = std::max(out[k].port2, e);
             if (rows[k].reflects)
                 e = std::max(e, std::fabs(w.v.at("v(p" + n + ")")[q] - w.v.at("v(a" + n + ")")[q]));
             double& level = t < window ? out[k].before : out[k].after;
@@ -703,10 +705,11 @@ TEST_F(TSprmDeck, ElementsInOtherReferences)
 // Lossless lines of 1.234 ns every 100 MHz beside the T lines they were written from: a matched
 // one written in 50 and 75 ohm, one of 100 ohm in 50, 75, and 40 and 60 ohm. AC within 2e-3, a
 // step's levels within 0.5 mV (away from the edges: from 0.2 ns before an edge's start, where the
-// data's 20 GHz band rings, to 0.5 ns after its end), and nothing warned (the responses' gain is
-// brought within 1 without scaling their levels). Before, the 100 ohm line sat 0.72 mV low at port 2
-// from 4 to 6 ns (every weight scaled by 0.99946 in silence), in 40 and 60 ohm 0.59 mV; the
-// matched line in 75 ohm showed a spike of 12.4 mV at port 1 at twice its delay.
+// data's 20 GHz band rings, to 0.5 ns after its end), at port 2 within 0.2 mV, and nothing warned
+// (the responses' gain is brought within the data's interpolation without scaling their levels).
+// Before, the 100 ohm line sat 0.72 mV low at port 2 from 4 to 6 ns (every weight scaled by
+// 0.99946 in silence), in 40 and 60 ohm 0.59 mV, then (held within 1 between the points too) 0.454
+// mV; the matched line in 75 ohm showed a spike of 12.4 mV at port 1 at twice its delay.
 TEST_F(TSprmDeck, LosslessLinesKeepTheirLevels)
 {
     makeInputs(tmp.Path(), {"lines"});
@@ -729,8 +732,10 @@ TEST_F(TSprmDeck, LosslessLinesKeepTheirLevels)
         EXPECT_LT(close[k].ac, 2e-3);
         EXPECT_LT(close[k].before, 0.5e-3);
         EXPECT_LT(close[k].after, 0.5e-3);
-        std::printf("%s: AC within %.3g; a step's levels within %.3g mV before 10 ns and %.3g mV after\n",
-                    rows[k].file.c_str(), close[k].ac, close[k].before * 1e3, close[k].after * 1e3);
+        EXPECT_LT(close[k].port2, 0.2e-3);
+        std::printf("%s: AC within %.3g; a step's levels within %.3g mV before 10 ns (port 2 %.3g mV) and %.3g mV "
+                    "after\n",
+                    rows[k].file.c_str(), close[k].ac, close[k].before * 1e3, close[k].port2 * 1e3, close[k].after * 1e3);
     }
 }
 
