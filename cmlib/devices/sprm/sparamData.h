@@ -214,7 +214,8 @@ std::complex<double> sparamExtrapolated(const SparamData& data, int i, int j, do
 // cannot hold, left out) and of Q = max(16, K) points beyond fmax that continue them (of a straight
 // line in magnitude and unwrapped phase and linear predictions of orders 1, 2, 4 and 8, the one
 // that best predicts the data's last points from those before them, its magnitudes within max(1,
-// the data's largest)) under a smooth fall to 0, on 2 (K + Q) samples of 1 / (2 (fmax + Q df)). The
+// the data's largest) and within what the data show near the top: continuation()) under a smooth
+// fall to 0, on 2 (K + Q) samples of 1 / (2 (fmax + Q df)). The
 // window is one period of the response: split where its envelope is least in the window's last
 // eighth (at least its last 24 samples; the latest such sample), the samples from there on are its
 // times before 0. An element whose own delay (the linear part of its unwrapped phase) lies between

@@ -411,6 +411,17 @@ C whiteNoise(int i, int j, double f, double rms)
     return std::polar(r * rms, 2.0 * kPi * u(g));
 }
 
+// Launches of a series l nH and a shunt c nF at f GHz, from a port inwards and back out.
+Chain launch(double f, double l, double c) { return seriesZ(C(0.0, 2.0 * kPi * f * l)) * shuntY(C(0.0, 2.0 * kPi * f * c)); }
+Chain launchOut(double f, double l, double c) { return shuntY(C(0.0, 2.0 * kPi * f * c)) * seriesZ(C(0.0, 2.0 * kPi * f * l)); }
+
+// A 1 m cable of 50 ohm (0.05 ohm/m, a skin effect, the Debye dielectric) with launches of 0.1 nH
+// and 0.05 pF, entry (i, j) at f GHz.
+C cableWithLaunches(int i, int j, double f)
+{
+    return (launch(f, 0.1, 5e-5) * lossyLine(f, 1.0, 0.05, 1e-4, 250e-9, 100e-12) * launchOut(f, 0.1, 5e-5)).s(i, j);
+}
+
 } // namespace
 
 // The 0 Hz value of data that start above 0 Hz: files of lossy lines, paths (also with a
@@ -674,11 +685,15 @@ TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
 
 // A quarter and half a step beyond the last point, each entry against the element its data were
 // written from: lines and paths as written and as measured (a noise of some 1e-4 and 1e-3 in each
-// part), a 100 ohm line of 0.05 ns whose last point (20 GHz) falls on a zero of S11, and lumped
-// elements. The grid form's continuation serves wherever a prediction continues the data better
-// than the line in magnitude and phase; before, only where it was a millionth of the line's error:
-// the 0.05 ns line's S11 was held at 0 (0.059 off at 20.25 GHz), measured lines and paths followed
-// the line (0.44 and 0.15 off).
+// part), a 100 ohm line of 0.05 ns whose last point (20 GHz) falls on a zero of S11, lumped
+// elements, and a cable as an analyser measures it (white noise of RMS 1e-3 and 3e-3 on an S11 of
+// 0.036 at 20 GHz). The grid form's continuation serves wherever a prediction continues the data
+// better than the line in magnitude and phase; before, only where it was a millionth of the line's
+// error: the 0.05 ns line's S11 was held at 0 (0.059 off at 20.25 GHz), measured lines and paths
+// followed the line (0.44 and 0.15 off). It goes no further than the data show near the top: the
+// measured cable's continuation stays within 1.5 times the top quarter's largest, its AC up to a
+// tenth of the band beyond within 0.008 and 0.026 of the cable; before, a prediction of its noisy
+// S11 rose to 25 times that (up to 1 under the fall to 0 the response holds), 0.048 and 0.27 off.
 TEST(SparamGrid, ValuesBeyondTheLastPoint)
 {
     const double w = 2.0 * kPi;
@@ -686,6 +701,8 @@ TEST(SparamGrid, ValuesBeyondTheLastPoint)
         std::string name;
         double step, top, noisy, bound;  // noisy: the noise's scale (1 for some 1e-4)
         std::function<C(int, int, double)> s;
+        double white = 0.0;    // a white noise's RMS instead
+        double further = 0.0;  // the bound up to a tenth of the band beyond the top (0: bound)
     };
     auto line = [](double z, double tau) { return [=](int i, int j, double f) { return mismatched(i, j, f, z, tau); }; };
     auto paths = [](int i, int j, double f) { return i == j ? C() : 0.6 * delay(f, 2.25) + 0.3 * delay(f, 4.2625); };
@@ -705,24 +722,51 @@ TEST(SparamGrid, ValuesBeyondTheLastPoint)
         {"75 ohm, 1.1625 ns, measured roughly", 0.1, 20.0, 10.0, 4e-3, line(75.0, 1.1625)},
         {"75 ohm, 0.1 ns, measured roughly", 1.0, 16.0, 10.0, 4e-3, line(75.0, 0.1)},
         {"two paths, measured roughly", 0.01, 20.0, 10.0, 4e-3, paths},
+        // as an analyser measures it: S11 of 0.036 at 20 GHz under a noise of RMS 1e-3 and 3e-3
+        {"1 m cable with its launches, measured", 0.01, 20.0, 0.0, 2e-3, cableWithLaunches, 1e-3, 0.015},
+        {"1 m cable with its launches, measured roughly", 0.01, 20.0, 0.0, 4e-3, cableWithLaunches, 3e-3, 0.04},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int K = int(std::round(c.top / c.step));
         SparamData d = network(2, grid(0.0, c.step, K + 1), [&](int i, int j, double f) {
-            const C v = c.s(i, j, f) + c.noisy * noise(i, j, f);
+            const C v = c.s(i, j, f) + c.noisy * noise(i, j, f) + (c.white > 0.0 ? whiteNoise(i, j, f, c.white) : C());
             return f == 0.0 ? C(v.real()) : v;
         });
         ASSERT_TRUE(sparamBuildGrid(d));
-        double worst = 0.0;
+        double worst = 0.0, further = 0.0;
         for (int i = 0; i < 2; ++i)
-            for (int j = i; j < 2; ++j)
+            for (int j = i; j < 2; ++j) {
                 for (double x : {0.25, 0.5}) {
                     const double f = c.top + x * c.step;
                     worst = std::max(worst, std::abs(value(d, i, j, f) - c.s(i, j, f)));
                 }
-        std::printf("%-40s beyond the last point within %.3g\n", c.name.c_str(), worst);
+                for (double x : {0.02, 0.05, 0.1}) {
+                    const double f = c.top * (1.0 + x);
+                    further = std::max(further, std::abs(value(d, i, j, f) - c.s(i, j, f)));
+                }
+            }
+        // the continuation the response holds beyond the top (under its fall to 0), against the
+        // data's largest over the band's top quarter
+        double continued = 0.0, near = 0.0;
+        for (int i = 0; i < 2; ++i)
+            for (int j = i; j < 2; ++j) {
+                for (int k = K - K / 4; k <= K; ++k)
+                    near = std::max(near, std::abs(C(d.re(i, j, k), d.im(i, j, k))));
+                for (int q = 1; q <= d.gridExtra; ++q) {
+                    double re = 0.0, im = 0.0;
+                    sparamGridValue(d, i, j, K + q, re, im);
+                    continued = std::max(continued, std::abs(C(re, im)) / std::max(near, 1e-3));
+                }
+            }
+        std::printf("%-48s beyond the last point within %.3g, up to a tenth of the band beyond %.3g; continued up to "
+                    "%.3g of the top quarter's largest\n",
+                    c.name.c_str(), worst, further, continued);
         EXPECT_LT(worst, c.bound);
+        if (c.further > 0.0) {
+            EXPECT_LT(further, c.further);
+            EXPECT_LT(continued, 2.0);
+        }
     }
 }
 
@@ -801,8 +845,9 @@ TEST(SparamGrid, TailsCutByTheWindowAreWarned)
 // a 1 m cable with its launches (from 0 Hz and from 2 GHz), a 10 in board trace with its vias, a 2
 // in microstrip thru and the differential mode of a coupled pair (92 ohm, as SDD data in 100 ohm).
 // Their responses fit the window: none is named. Before, under the larger noise, the grid form's
-// continuation beyond the top (which carries the cable's S11 of 0.03 up to 1 there) spread the
-// cable's S11 about time 0, named with energy at -0.063 ns where its band holds none (numpy:
+// continuation beyond the top (which carried the cable's S11 of 0.03 up to 1 there, see
+// ValuesBeyondTheLastPoint) spread the cable's S11 about time 0, named with energy at -0.063 ns
+// where its band holds none (numpy:
 // 1.3e-5 of S12's energy before 0, less than after), and the noise, read as a tail ringing past
 // the window, named the thru's and the pair's S11 with energy up to 17 ns. Named: the cable with
 // its S11 0.2 ns ahead of its port (before at -0.017 ns), 1 ns ahead from 2 GHz (before "energy up
@@ -811,11 +856,7 @@ TEST(SparamGrid, TailsCutByTheWindowAreWarned)
 TEST(SparamGrid, MeasuredDataThatFitTheirWindowAreNotWarned)
 {
     const double w = 2.0 * kPi;  // per GHz: nH, nF
-    auto launch = [=](double f, double l, double c) { return seriesZ(C(0.0, w * f * l)) * shuntY(C(0.0, w * f * c)); };
-    auto turned = [=](double f, double l, double c) { return shuntY(C(0.0, w * f * c)) * seriesZ(C(0.0, w * f * l)); };
-    auto cable = [=](int i, int j, double f) {
-        return (launch(f, 0.1, 5e-5) * lossyLine(f, 1.0, 0.05, 1e-4, 250e-9, 100e-12) * turned(f, 0.1, 5e-5)).s(i, j);
-    };
+    const auto cable = cableWithLaunches;
     struct Case {
         const char* name;
         double from, step;  // GHz, to 20 GHz
@@ -831,11 +872,11 @@ TEST(SparamGrid, MeasuredDataThatFitTheirWindowAreNotWarned)
         {"1 m cable with its launches, from 2 GHz", 2.0, 0.01, cable, nullptr},
         {"10 in board trace with its vias", 0.0, 0.01, [=](int i, int j, double f) {
              return (launch(f, 0.15, 1.5e-4) * lossyLine(f, 0.254, 2.0, 8e-4, 360e-9, 119e-12) *
-                     turned(f, 0.15, 1.5e-4)).s(i, j);
+                     launchOut(f, 0.15, 1.5e-4)).s(i, j);
          }, nullptr},
         {"2 in microstrip thru", 0.0, 0.1, [=](int i, int j, double f) {
              return (launch(f, 0.2, 1.5e-4) * lossyLine(f, 0.0508, 3.0, 1e-3, 330e-9, 130e-12) *
-                     turned(f, 0.2, 1.5e-4)).s(i, j);
+                     launchOut(f, 0.2, 1.5e-4)).s(i, j);
          }, nullptr},
         {"differential mode of a coupled pair", 0.0, 0.1, [=](int i, int j, double f) {
              return lossyLine(f, 0.15, 1.5, 7e-4, 320e-9, 150e-12).s(i, j);

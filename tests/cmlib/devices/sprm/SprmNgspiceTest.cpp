@@ -848,8 +848,8 @@ TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
     ASSERT_FALSE(w.t.empty()) << r.output;
     EXPECT_EQ(cmhost::countOf(r.output, "[W"), 1) << r.output;
     EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4012] S-parameter file cable_meas.s2p starts at 100 MHz: S11 at 0 Hz is "
-                                        "a guess, 0.010225 carried down and 0.0067333 from its late window; the block "
-                                        "uses 0.0067333 (a 1 V step may settle up to 1.75 mV off: give the file its 0 "
+                                        "a guess, 0.010225 carried down and 0.0067308 from its late window; the block "
+                                        "uses 0.0067308 (a 1 V step may settle up to 1.75 mV off: give the file its 0 "
                                         "Hz row).\n"),
               1)
         << r.output;
