@@ -14,6 +14,9 @@ struct SparamElement {
     std::vector<double> impulse;  // N weights: h[t] applies to the incident wave t intervals back
     double refZ = 50.0;           // reference impedance of port i (row i), ohm
     double delay = 0.0;           // bulk delay taken out of the points while interpolating, ns
+    // Off the grid form: per interval k (F - 1 of them, from the first measured point on) the delay
+    // taken out of points k and k + 1 instead (sparamBulkDelays); empty: delay everywhere.
+    std::vector<double> between;
     // Data on a grid from 0 Hz (sparamBuildGrid), upper triangle only: the data's own response
     // over their window 1 / df, 2 (K + Q) samples at 1 / (2 (fmax + Q df)) (the inverse
     // transform of the K + 1 points and Q points that continue them smoothly to 0 beyond fmax);
@@ -272,12 +275,21 @@ void sparamGridValue(const SparamData& data, int i, int j, double position, doub
 // unwrapped phase (least squares weighted by |S|^2, at least 0). Interpolation between points
 // takes it out of both points (S e^{j 2 pi f delay}) and puts it back at the new frequency, so
 // that a delayed response whose phase turns far between points keeps its magnitude; delays of
-// that form keep the gain of S, so the data's gain still bounds the values between points.
+// that form keep the gain of S, so the data's gain still bounds the values between points. Then
+// sparamIntervalDelays (whose delays may not: the gain limit holds what they add).
 void sparamBulkDelays(SparamData& data);
 
-// S_ij at f GHz between points k and k + 1, w = (f - f_k) / (f_k+1 - f_k): linear with the bulk
-// delay taken out; below a first point above 0 Hz (data not extended by sparamExtendToDc)
-// linear from the value sparamExtendToDc gives at 0 Hz to the first point.
+// Data off a uniform grid from 0 Hz with at least four measured points: each element's delay per
+// interval between two measured points, the one within half a turn per step of its bulk delay
+// that leaves the four points about the interval least curved (the least sum of squared second
+// divided differences), where linear interpolation follows them best: a reflection whose phase
+// turns at its own rate, not its ports'. Cleared for other data.
+void sparamIntervalDelays(SparamData& data);
+
+// S_ij at f GHz between points k and k + 1, w = (f - f_k) / (f_k+1 - f_k): linear with the
+// interval's delay (or the bulk delay) taken out; below a first point above 0 Hz (data not
+// extended by sparamExtendToDc) linear from the value sparamExtendToDc gives at 0 Hz to the first
+// point.
 void sparamBetween(const SparamData& data, int i, int j, size_t k, double w, double f, double& re,
                    double& im);
 void sparamBelowFirst(const SparamData& data, int i, int j, double f, double& re, double& im);

@@ -1088,16 +1088,16 @@ TEST_F(TSprmDeck, ScikitRfFiles)
         EXPECT_TRUE(ranThrough(r)) << r.output.substr(0, 2000);
         // Each starts far above 0 Hz (1 GHz, 500 MHz, 40 MHz in 20 kHz steps): the guess at 0 Hz
         // (with the points added below) is warned in one line for the n blocks; the 4-port of
-        // segments from 5 to 40 MHz steps also for its S11 between the points 40 MHz apart (up to
-        // 0.024 off the cubic through the points about them; scipy's cubic spline: 0.0102 at 3.52
-        // GHz), nothing else.
+        // segments from 5 to 40 MHz steps also for its S11 between the points 40 MHz apart, at
+        // its notch (0.86 to 0.12 to 0.47 from 3.78 to 3.90 GHz, up to 0.022 off the cubic through
+        // the points about them), nothing else.
         const std::string named = std::string("S-parameter file ") + c.name + " starts at ";
         EXPECT_EQ(cmhost::countOf(r.output, "[W4012] " + named), 1) << r.output.substr(0, 2000);
         const bool segments = std::string(c.name) == "agilent_e5071b.s4p";
         if (segments)
             EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file agilent_e5071b.s4p: S11 changes between its "
-                                                "points 40 MHz apart at 3.54 GHz faster than the block's interpolation "
-                                                "follows (its AC there up to 0.024 off)"),
+                                                "points 40 MHz apart at 3.82 GHz faster than the block's interpolation "
+                                                "follows (its AC there up to 0.022 off)"),
                       1)
                 << r.output.substr(0, 2000);
         EXPECT_EQ(cmhost::countOf(r.output, "[W"), segments ? 2 : 1) << r.output.substr(0, 2000);
