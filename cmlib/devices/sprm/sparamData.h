@@ -198,8 +198,11 @@ bool sparamNoSignChange(const SparamData& data);
 // extended), taken when the late window is dead, its 0 Hz value lies more than 1e-3 (what moves a
 // 1 V step through 50 ohm by 0.5 mV) but at most three times the rule's own error from the one
 // carried down, and it is less uncertain than that error. A file whose 0 Hz values may move such a
-// step by more than 0.5 mV (two estimates further apart, or the rule's own error beyond it) gets
-// one ZERO_HZ_GUESS notice naming the entry that may move it most (both values, the points added);
+// step by more than 0.5 mV (two estimates further apart, or, where the second is not taken, the
+// uncertainty the carrying adds to the data's own: their noise, told from a shape by how the
+// misses change from point to point, and the shape's error, from the misses beyond their noise or
+// a fit of the first magnitudes) gets one ZERO_HZ_GUESS notice naming the entry that may move it
+// most (both values, the points added);
 // points added besides 0 Hz otherwise give a POINTS_ADDED notice.
 // The added points stay within max(1, the data's gain): at 0 Hz the reflections (the diagonal) are
 // scaled first, by the largest common factor that brings the matrix within it, the through paths

@@ -836,8 +836,8 @@ TEST_F(TSprmDeck, DataWithoutTheirZeroHertzRowUnderEveryResampling)
 // it within 0.5 mV before and after one window (10 ns), both waves apart by no more than that
 // level's difference after the edge; AC below the first point within 0.005 of the full file's.
 // The level settles 1.9 mV low and port 1's 1.95 mV high: one warning says the 0 Hz values are a
-// guess that may move a step by some mV (before, nothing was warned: the two estimates of S(0)
-// agreed within 1 %).
+// guess that may move a step by some mV, naming S12 (a skin effect the first points' noise hides:
+// 1.76 mV; before, nothing was warned: the two estimates of S(0) agreed within 1 %).
 TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
 {
     const std::string both = "rs1 s q1 50\na2 q1 0 q2 0 q1 q2 0 0 sf\n.model sf sprm2(file=\"cable_meas_dc.s2p\")\n"
@@ -847,9 +847,9 @@ TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
     EXPECT_EQ(r.status, 0) << r.output;
     ASSERT_FALSE(w.t.empty()) << r.output;
     EXPECT_EQ(cmhost::countOf(r.output, "[W"), 1) << r.output;
-    EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4012] S-parameter file cable_meas.s2p starts at 100 MHz: S11 at 0 Hz is "
-                                        "a guess, 0.010225 carried down and 0.0067308 from its late window; the block "
-                                        "uses 0.0067308 (a 1 V step may settle up to 1.75 mV off: give the file its 0 "
+    EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4012] S-parameter file cable_meas.s2p starts at 100 MHz: S12 at 0 Hz is "
+                                        "a guess, 0.99573 carried down and 0.99376 from its late window; the block "
+                                        "uses 0.99573 (a 1 V step may settle up to 1.76 mV off: give the file its 0 "
                                         "Hz row).\n"),
               1)
         << r.output;
@@ -1221,19 +1221,27 @@ TEST_F(TSprmDeck, MeasuredFilesTwoInstancesEach)
     EXPECT_EQ(cmhost::countOf(a.output, "[W4009] S-parameter file agilent_e5071b.s4p: S11 changes between"), 1)
         << a.output;
     EXPECT_EQ(cmhost::countOf(a.output, "[W"), 2) << a.output;
-    // the cable's guess against its 0 Hz row: the levels a step settles at 40 ns, within the bound
-    // the warning names
+    // the cable's guess against its 0 Hz row: the levels a step settles at after the cable's window
+    // of 100 ns (a change at 0 Hz moves the response evenly over the window: at 40 ns, 0.4 of it),
+    // within the bound the warning names and no more than twice as far inside it (the noise of its
+    // first points, sigma 1.1e-3 on S12, leaves the value carried down sqrt(5) sigma uncertain where
+    // a 0 Hz row would be sigma: the bound is the 2 sigma the carrying adds; before, it was the first
+    // point's miss alone, 2.47 mV on S22)
     TWave c;
     cmhost::TRun g = run(twoPortDeck("m_cable.s2p", kStep,
                                      "rs1 s q1 50\na2 q1 0 q2 0 q1 q2 0 0 sf\n.model sf sprm2(file=\"m_cable_dc.s2p\")\n"
                                      "rl1 q2 0 50\n",
-                                     ".tran 5p 40n"),
+                                     ".tran 5p 110n"),
                          &c);
     ASSERT_FALSE(c.t.empty()) << g.output;
-    EXPECT_NE(g.output.find("(a 1 V step may settle up to 2.47 mV off: give the file its 0 Hz row)"), std::string::npos)
+    EXPECT_NE(g.output.find("S12 at 0 Hz is a guess, 1.0007 carried down and 1.0042 from its late window; the block uses "
+                            "1.0007 (a 1 V step may settle up to 1.08 mV off: give the file its 0 Hz row)"),
+              std::string::npos)
         << g.output;
-    const double port1 = c.at("v(p1)", 40e-9) - c.at("v(q1)", 40e-9), port2 = c.at("v(p2)", 40e-9) - c.at("v(q2)", 40e-9);
-    EXPECT_LT(std::max(std::fabs(port1), std::fabs(port2)), 2.47e-3);
+    const double port1 = c.at("v(p1)", 110e-9) - c.at("v(q1)", 110e-9),
+                 port2 = c.at("v(p2)", 110e-9) - c.at("v(q2)", 110e-9);
+    EXPECT_LT(std::max(std::fabs(port1), std::fabs(port2)), 1.08e-3);
+    EXPECT_GT(std::max(std::fabs(port1), std::fabs(port2)), 0.5 * 1.08e-3);
     std::printf("measured files: gains up to %.5f, S_ij and S_ji apart by up to %.4f; the cable from 10 MHz settles "
                 "%.3g mV (port 1) and %.3g mV (port 2) from the file with its 0 Hz row\n",
                 mostGain, mostApart, port1 * 1e3, port2 * 1e3);
