@@ -428,20 +428,22 @@ C cableWithLaunches(int i, int j, double f)
 // measurement's noise), a resonator, a notch and a filter on a 100 MHz grid to 20 GHz, and two
 // short files (to 2.4 and 3 GHz), each without its first 1, 2, 3, 4, 5, 10 and 30 rows (the short
 // ones keeping two thirds of theirs); a measured 4-port board on 50 MHz steps without its first two
-// rows; a measured cable on 100 MHz steps and a lossy 24 in line, two and three paths on 10 MHz
-// steps without their first rows; against the same file with them. No entry's value lies further
-// from the full file's than the magnitude and phase carried down alone put it (the rule before a
-// second estimate, with the same passivity); where one may move a 1 V step through 50 ohm by more
-// than 0.5 mV (lies more than 1e-3 off), the file is warned. The two paths' S21 carried down from
-// 100 and 200 MHz is 0.9483 for 0.9 (+5.4 % of the step); their response dead in the late window
-// puts it at 0.9. A second estimate is taken where it is less uncertain than the rule: a skin
-// effect's tail in the late window (the cables' S21) or a reflection lasting into it (the 1 m
-// line's, back after 12 ns) is no offset of the points below the first. Before, a second estimate
-// bent by a skin effect's tail was taken (the cable without 2 rows got S21 0.98758 for 0.99602,
-// 0.99811 carried down), the two paths from 10 MHz sat 1.7 mV off without a word (their estimates
-// 0.3 % apart), and a board's through path was ranked below its crosstalk in the warning; a rule
-// that judged the halves of the late window against the change they make left the lossy 75 ohm
-// line's S11 at 0.054 carried down (0.031 from its late window, 0.003 in the full file).
+// rows, also with its crosstalk at an analyser's noise floor; a measured cable on 100 MHz steps and
+// a lossy 24 in line, two and three paths on 10 MHz steps without their first rows; against the
+// same file with them. No entry's value lies further from the full file's than the magnitude and
+// phase carried down alone put it (the rule before a second estimate, with the same passivity);
+// where one may move a 1 V step through 50 ohm by more than 0.5 mV (lies more than 1e-3 off), the
+// file is warned, naming an entry ranked by that effect (a reflection or a through path, not a
+// crosstalk entry near 0). The two paths' S21 carried down from 100 and 200 MHz is 0.9483 for 0.9
+// (+5.4 % of the step); their response dead in the late window puts it at 0.9. A second estimate is
+// taken where it is less uncertain than the rule: a skin effect's tail in the late window (the
+// cables' S21) or a reflection lasting into it (the 1 m line's, back after 12 ns) is no offset of
+// the points below the first. Before, a second estimate bent by a skin effect's tail was taken (the
+// cable without 2 rows got S21 0.98758 for 0.99602, 0.99811 carried down), the two paths from 10
+// MHz sat 1.7 mV off without a word (their estimates 0.3 % apart), and a board's through path was
+// ranked below its crosstalk in the warning; a rule that judged the halves of the late window
+// against the change they make left the lossy 75 ohm line's S11 at 0.054 carried down (0.031 from
+// its late window, 0.003 in the full file).
 TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
 {
     const double w = 2.0 * kPi;  // per GHz
@@ -462,8 +464,8 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
         };
     };
     // a board as an analyser measures it: two lossy traces of 0.15 and 0.16 m (ports 1-3, 2-4), their
-    // near- and far-end crosstalk, a noise of some 1e-4 on every value
-    auto board = [](int i, int j, double f) {
+    // near- and far-end crosstalk, a noise of some 1e-4 (or rough times that) on every value
+    auto board = [](int i, int j, double f, double rough = 1.0) {
         const Chain a = lossyLine(f, 0.15, 1.0, 3e-4), b = lossyLine(f, 0.16, 1.0, 3e-4);
         C v = 0.0;
         if (i == 0 && j == 0) v = a.s(0, 0);
@@ -476,7 +478,7 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
             v = 0.02 * (1.0 - delay(f, 1.8)) * std::min(1.0, f / 2.0);  // near end
         else
             v = C(0.0, -0.004 * f) * delay(f, 0.9);  // far end
-        return v + noise(i, j, f);
+        return v + rough * noise(i, j, f);
     };
     const std::vector<File> files = {
         {"cable 0.4 m", [](int i, int j, double f) { return lossyLine(f, 0.4, 1.0, 2e-4).s(i, j); }},
@@ -511,6 +513,8 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
         {"line, loss linear in f, to 2.4 GHz",
          [](int i, int j, double f) { return i == j ? 0.05 * delay(f, 0.1) : (0.94 - 0.01 * f) * delay(f, 0.4); }, 25},
         {"4-port board, measured, 50 MHz", board, 401, 0.05, 4, {2}},
+        // its crosstalk at an analyser's floor, some 1e-3
+        {"4-port board, measured roughly", [&](int i, int j, double f) { return board(i, j, f, 10.0); }, 401, 0.05, 4, {2}},
         {"cable 0.5 m, measured", [](int i, int j, double f) { return lossyLine(f, 0.5, 0.1, 2e-4).s(i, j) + 3.0 * noise(i, j, f); },
          201, 0.1, 2, {1, 2, 3, 4}},
         {"lossy line 24 in, 10 MHz", [](int i, int j, double f) { return lossyLine(f, 0.61, 1.5, 6e-4).s(i, j); }, 2001,
@@ -520,7 +524,7 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
     };
     std::vector<double> before, after;
     std::printf("%-36s %5s %4s %10s %10s %10s %10s %8s\n", "file", "rows", "S", "full", "carried", "before", "block",
-                "warned");
+                "named");
     for (const File& file : files)
         for (int removed : file.removals) {
             if (3 * removed > file.points)
@@ -534,8 +538,15 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
             sparamExtendToDc(previous, "file.s2p", nullptr, false);
             ASSERT_EQ(d.freq[0], 0.0);
             bool warned = false;
+            std::string named = "no";  // the entry the guess's warning names
             for (const SparamNotice& w : notices)
-                warned = warned || w.code == SparamNotice::ZERO_HZ_GUESS;
+                if (w.code == SparamNotice::ZERO_HZ_GUESS) {
+                    warned = true;
+                    named = "S" + std::to_string(w.a) + std::to_string(w.b);
+                    // ranked by the effect on a step, a crosstalk entry (off the diagonal, near 0)
+                    // is never the one named (a board's S23 was, ranked relative to its value)
+                    EXPECT_TRUE(w.a == w.b || std::fabs(file.s(w.a - 1, w.b - 1, 0.0).real()) >= 0.1) << named;
+                }
             for (int i = 0; i < n; ++i)
                 for (int j = i; j < n; ++j) {
                     const double full = file.s(i, j, 0.0).real();
@@ -549,7 +560,7 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
                     if (!warned)
                         EXPECT_LE(std::fabs(block - full), 1e-3) << "S" << i + 1 << j + 1;
                     std::printf("%-36s %5d  S%d%d %10.5f %10.5f %10.5f %10.5f %8s\n", file.name, removed, i + 1, j + 1,
-                                full, carried, rule, block, warned ? "yes" : "no");
+                                full, carried, rule, block, named.c_str());
                 }
         }
     auto median = [](std::vector<double> v) {
