@@ -271,8 +271,9 @@ void sparamExtendToDc(SparamData& data, const std::string& path, std::vector<Spa
     // (sparamLateFit). The second is taken when that part is dead, the two lie further apart than
     // matters (kStepEffect) but within what the rule may be off by (kExplained times its own
     // error), and the second is less uncertain than that error. A guess whose value may move a
-    // 1 V step by more than 0.5 mV (the second's change where it is taken, else the rule's own
-    // error beyond kStepEffect) is warned, naming the entry whose value may move it most.
+    // 1 V step by more than 0.5 mV (the second's change where it is taken, else the uncertainty
+    // the carrying adds to the data's noise, carriedError's honest) is warned, naming the entry
+    // whose value may move it most.
     struct Guess {
         int i = -1, j = -1;
         double carried = 0.0, late = 0.0, used = 0.0;
