@@ -1,6 +1,7 @@
 #include "ami/model/TAMIModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -119,6 +120,9 @@ bool TAMIModel::DefineKeys(TAMIParam& tree)
         }
     }
     mKeepsState = false;
+    // Before the chain: each stage takes the context at once.
+    const int index = FindName(Value(ENTRY_MOD_TYPE), MODULATIONS, 3);
+    mModulation = index < 0 ? MOD_OTHER : index;
 
     std::vector<std::string> names;
     gSplitString(gReplaceAll(Value(ENTRY_SUB_MODS), ",", " "), names, " ", true);
@@ -142,6 +146,7 @@ bool TAMIModel::DefineKeys(TAMIParam& tree)
         if (!stage)
             continue;
         mChain.push_back(stage);
+        stage->SetContext(StageContext());
         if (prototype->KeepsState())
             mKeepsState = true;
     }
@@ -154,9 +159,6 @@ bool TAMIModel::DefineKeys(TAMIParam& tree)
             folder += '/';
         SetValueAt(ENTRY_INP_SAVE, folder);
     }
-
-    const int index = FindName(Value(ENTRY_MOD_TYPE), MODULATIONS, 3);
-    mModulation = index < 0 ? MOD_OTHER : index;
 
     if constexpr (!OLDER_QUIET_MODEL)
         TLogger::Instance().Log(LOG_INFO, MessageText(8), ModelName().c_str());
@@ -180,11 +182,50 @@ std::string TAMIModel::FailedInitReason() const
     return mFailure.empty() ? TAMIInterface::FailedInitReason() : mFailure;
 }
 
+const TStageContext& TAMIModel::StageContext() const
+{
+    const std::string& sampleInterval = Value(ENTRY_SAMP_INT);
+    const std::string& bitTime = Value(ENTRY_BIT_TIME);
+    const std::string& modulation = Value(ENTRY_MOD_TYPE);
+    const double host = HostSamplesPerBit();
+    const std::string sampleIntervalSource = TimingName(ENTRY_SAMP_INT);
+    const std::string bitTimeSource = TimingName(ENTRY_BIT_TIME);
+    TStageContext& c = mContext;
+    if (c.version != 0 && c.sampleIntervalText == sampleInterval && c.bitTimeText == bitTime &&
+        c.modulationText == modulation && c.modulation == mModulation &&
+        c.sampleIntervalSource == sampleIntervalSource && c.bitTimeSource == bitTimeSource &&
+        (c.hostSamplesPerBit == host || (std::isnan(c.hostSamplesPerBit) && std::isnan(host))))
+        return c;
+    auto seconds = [](const std::string& text) {
+        double value = 0.0;
+        return gReadSettingNumber(text, value) ? value : std::nan("");
+    };
+    c.sampleIntervalText = sampleInterval;
+    c.bitTimeText = bitTime;
+    c.modulationText = modulation;
+    c.sampleInterval = seconds(sampleInterval);
+    c.bitTime = seconds(bitTime);
+    c.samplesPerBitRatio = gSnapRatio(c.bitTime / c.sampleInterval);
+    c.samplesPerBit = gRatioToCount(c.bitTime / c.sampleInterval);
+    c.sampleIntervalSource = sampleIntervalSource;
+    c.bitTimeSource = bitTimeSource;
+    const double perBit = c.samplesPerBitRatio;
+    c.ratioText = gFormat("%g sample%s per bit (%s %s s over %s %s s)", perBit,
+                          perBit == 1.0 ? "" : "s", bitTimeSource.c_str(), bitTime.c_str(),
+                          sampleIntervalSource.c_str(), sampleInterval.c_str());
+    c.hostSamplesPerBit = host;
+    c.modulation = mModulation;
+    static std::atomic<unsigned long long> made{0};
+    c.version = ++made;
+    return c;
+}
+
 bool TAMIModel::SetupAll()
 {
+    const TStageContext& context = StageContext();
     bool ok = true;
     for (TSubStage* stage : mChain)
-        if (!stage->Setup()) {
+        if (!stage->SetupWith(context)) {
             ok = false;
             NoteStageFailure(*stage, "its set-up");
         }
@@ -282,8 +323,9 @@ bool TAMIModel::EqualiseStateless(double* column, int rows)
     }
     // Ready for the next column or the first block, from a restarted state.
     ok = RestartStateless() && ok;
+    const TStageContext& context = StageContext();
     for (TSubStage* stage : mChain)
-        if (!stage->KeepsState() && !stage->Setup()) {
+        if (!stage->KeepsState() && !stage->SetupWith(context)) {
             ok = false;
             NoteStageFailure(*stage, "its set-up");
         }

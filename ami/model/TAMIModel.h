@@ -7,6 +7,7 @@
 
 #include "ami/model/TAMIInterface.h"
 #include "ami/stage/TLnkStage.h"
+#include "ami/stage/TStageContext.h"
 #include "variants/model/OlderClockTimes.h"
 
 namespace ORV {
@@ -80,9 +81,9 @@ public:
     std::string FailedInitReason() const override;
 
     int ModulationIndex() const { return mModulation; }
-    // Where the value of ENTRY_SAMP_INT or ENTRY_BIT_TIME came from: the setting's name, or
-    // AMI_Init's argument.
-    std::string TimingName(int entry) const;
+    // What the stages are set up with: the timing and modulation texts and numbers, and the last
+    // AMI_Init's timing (made again only when one of them changed).
+    const TStageContext& StageContext() const;
     // The last AMI_Init's bit_time over its sample_interval: the samples per bit by which the
     // host lays its bits and sizes each block's clock array (foundation/BitGrid.h), whatever
     // MDL_BIT_TIME and MDL_SAMP_INT say.
@@ -107,6 +108,9 @@ private:
     // else mTimingReason says why.
     bool TimingUsable() const;
     std::string TimingRefusal() const;
+    // Where the value of ENTRY_SAMP_INT or ENTRY_BIT_TIME came from: the setting's name, or
+    // AMI_Init's argument.
+    std::string TimingName(int entry) const;
     // Warns of a usable MDL_SAMP_INT or MDL_BIT_TIME other than AMI_Init's (ami/model/OwnTiming.h).
     void WarnOfOwnTiming(double sampleInterval, double bitTime) const;
     // True when every sample is a finite number; otherwise logs and keeps (NoteFailure) where a
@@ -138,6 +142,7 @@ private:
     TOlderClock mClock;
     double mInitSampleInterval = 0.0;
     double mInitBitTime = 0.0;
+    mutable TStageContext mContext;
 };
 
 }  // namespace ORV

@@ -1,6 +1,7 @@
 // The frame of a chain stage class T, declared "class T : public TStage<T>". T gives
 //   - a constructor without arguments (every member initialised there);
-//   - KEY_COUNT and its key table: static const TStageKey kKeys[KEY_COUNT];
+//   - KEY_COUNT and its settings table: static const TStageKey kKeys[KEY_COUNT] (a row's kind,
+//     range and fallback serve the range checks, CheckedSetting; its README cells the README);
 //   - optionally kKeyRule (static constexpr TStageKeyRule): how the tree's texts are taken;
 //   - its behaviour (Setup, Reset, Process, KeepsState, ...).
 // The frame gives the prototype constructor (the stage name is the one its registration line
@@ -59,6 +60,10 @@ public:
     {
         DefineTableKeys(tree);
         return true;
+    }
+    std::vector<TSettingsTable> SettingsTables() const override
+    {
+        return {TSettingsTable{T::kKeys, TStageEntries<T>::Count()}};
     }
 
 protected:

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
-#include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
 #include "foundation/FileUtil.h"
 #include "foundation/InputFile.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
-#include "foundation/TException.h"
 #include "foundation/TLogger.h"
 #include "foundation/UtilMessages.h"
 #include "foundation/os/OsFile.h"
@@ -95,16 +94,12 @@ TSubStage::TSubStage(const std::string& stageName, int entryCount, TAMIModel* ow
 
 TSubStage::~TSubStage() = default;
 
-namespace {
-
-const TAMIModel& OwnerOf(const TSubStage& stage)
+bool TSubStage::SetupWith(const TStageContext& context)
 {
-    if (!stage.Owner())
-        ORV_THROW("Stage has no owner model.");
-    return *stage.Owner();
+    if (context.version == 0 || context.version != mContext.version)
+        mContext = context;
+    return Setup();
 }
-
-}  // namespace
 
 bool gReadSettingNumber(const std::string& text, double& value)
 {
@@ -155,6 +150,64 @@ double TSubStage::OptionalNumber(int entry, double fallback, double lo, double h
                                  const std::string& reason) const
 {
     return IsBlank(entry) ? fallback : NumberSetting(entry, lo, hi, reason);
+}
+
+double TSubStage::CheckedSetting(int entry, const TStageKey& key) const
+{
+    return CheckedSetting(entry, key, key.lo, key.hi, key.reason ? key.reason : "");
+}
+
+double TSubStage::CheckedSetting(int entry, const TStageKey& key, double lo, double hi,
+                                 const std::string& reason) const
+{
+    switch (key.kind) {
+    case SETTING_CHOICE: {
+        const int fallback = key.fallback ? FindName(key.fallback, key.names, key.nameCount) : -1;
+        return ChoiceSetting(entry, key.names, key.nameCount, fallback);
+    }
+    case SETTING_INTEGER:
+        if (key.fallback && IsBlank(entry))
+            return strtod(key.fallback, nullptr);
+        return IntegerSetting(entry, int(lo), int(hi), reason);
+    case SETTING_NUMBER: {
+        if (key.fallback && IsBlank(entry))
+            return strtod(key.fallback, nullptr);
+        if (key.bounds == BOUNDS_CLOSED)
+            return NumberSetting(entry, lo, hi, reason);
+        const double value = NumberSetting(entry);
+        const bool open = key.bounds == BOUNDS_OPEN;
+        if (!((open ? value > lo : value >= lo) && value < hi))
+            throw SettingText(entry) + (open ? " is not above " : " is not from ") +
+                gFormat("%g", lo) + (open ? " and below " : " to below ") + gFormat("%g", hi) +
+                (reason.empty() ? std::string() : " (" + reason + ")");
+        return value;
+    }
+    default:
+        return NumberSetting(entry);
+    }
+}
+
+std::string TSubStage::FileSetting(int entry, const TStageKey& key) const
+{
+    if (IsBlank(entry)) {
+        if (key.fallback)
+            return std::string();
+        throw StageName() + ": " + Name(entry) + " is absent" +
+            (key.reason ? std::string(": ") + key.reason : std::string());
+    }
+    const std::string& path = Value(entry);
+    if (!gIsReadableFile(path))
+        throw SettingText(entry) + " names no file that can be read";
+    return path;
+}
+
+std::string gSettingRow(const TStageKey& key)
+{
+    if (!key.range)
+        return std::string();
+    const std::string absent = key.absent ? key.absent : key.fallback ? key.fallback : "refused";
+    return std::string("| `") + key.name + "` | " + key.range + " |" +
+           (absent.empty() ? std::string() : " " + absent) + " |";
 }
 
 bool TSubStage::IsBlank(int entry) const
@@ -238,76 +291,20 @@ bool TSubStage::ReadTable(int entry, const std::string& path, TTable& table,
 
 void TSubStage::RequireImpulseFits(long long bits, const std::string& what) const
 {
-    const double perBit = SamplesPerBit();
+    const double perBit = mContext.samplesPerBitRatio;
     if (bits < 1 || !(perBit >= 1.0) ||
         std::ceil(double(bits) * perBit) <= double(MAX_IMPULSE_TAPS))
         return;
-    const TAMIModel& owner = OwnerOf(*this);
     throw StageName() + ": " + what + " of " + std::to_string(bits) + " bits at " +
-        gFormat("%g", perBit) + " samples per bit (MDL_BIT_TIME " +
-        owner.Value(TAMIModel::ENTRY_BIT_TIME) + " over MDL_SAMP_INT " +
-        owner.Value(TAMIModel::ENTRY_SAMP_INT) + ") would be longer than " +
+        gFormat("%g", perBit) + " samples per bit (MDL_BIT_TIME " + mContext.bitTimeText +
+        " over MDL_SAMP_INT " + mContext.sampleIntervalText + ") would be longer than " +
         std::to_string(MAX_IMPULSE_TAPS) + " samples";
-}
-
-namespace {
-
-// A model timing text as a number; a text that is no number is thrown as it stands.
-double TimingValue(const std::string& text)
-{
-    double value = 0.0;
-    if (!gReadSettingNumber(text, value))
-        throw text;
-    return value;
-}
-
-}  // namespace
-
-double TSubStage::SampleInterval() const
-{
-    return TimingValue(OwnerOf(*this).Value(TAMIModel::ENTRY_SAMP_INT));
-}
-
-double TSubStage::BitTime() const
-{
-    return TimingValue(OwnerOf(*this).Value(TAMIModel::ENTRY_BIT_TIME));
-}
-
-int TSubStage::SamplesPerUI() const
-{
-    return gRatioToCount(BitTime() / SampleInterval());
-}
-
-double TSubStage::SamplesPerBit() const
-{
-    return gSnapRatio(BitTime() / SampleInterval());
-}
-
-std::string TSubStage::RatioText() const
-{
-    const TAMIModel& owner = OwnerOf(*this);
-    const double perBit = SamplesPerBit();
-    return gFormat("%g sample%s per bit (%s %s s over %s %s s)", perBit, perBit == 1.0 ? "" : "s",
-                   owner.TimingName(TAMIModel::ENTRY_BIT_TIME).c_str(),
-                   owner.Value(TAMIModel::ENTRY_BIT_TIME).c_str(),
-                   owner.TimingName(TAMIModel::ENTRY_SAMP_INT).c_str(),
-                   owner.Value(TAMIModel::ENTRY_SAMP_INT).c_str());
 }
 
 void TSubStage::RequireSamplesPerBit(double least, const std::string& why) const
 {
-    if (!(SamplesPerBit() >= least))
-        throw StageName() + ": " + RatioText() + ": " + why;
-}
-
-int TSubStage::SamplesToUIs(int count) const
-{
-    return gRatioToCount(SampleInterval() * double(count) / BitTime());
-}
-
-int TSubStage::ModulationType() const
-{
-    return OwnerOf(*this).ModulationIndex();
+    if (!(mContext.samplesPerBitRatio >= least))
+        throw StageName() + ": " + mContext.ratioText + ": " + why;
 }
 
 void TSubStage::CurrentSettings(std::vector<std::string>& texts) const
@@ -315,30 +312,21 @@ void TSubStage::CurrentSettings(std::vector<std::string>& texts) const
     texts.clear();
     for (int i = 0; i < EntryCount(); ++i)
         texts.push_back(Value(i));
-    if (mOwner)
-        for (int entry : {TAMIModel::ENTRY_SAMP_INT, TAMIModel::ENTRY_BIT_TIME,
-                          TAMIModel::ENTRY_MOD_TYPE})
-            texts.push_back(mOwner->Value(entry));
+    texts.push_back(mContext.sampleIntervalText);
+    texts.push_back(mContext.bitTimeText);
+    texts.push_back(mContext.modulationText);
 }
 
 bool TSubStage::SameSettings() const
 {
-    if (!mHaveParsed)
-        return false;
-    const std::size_t owned = mOwner ? 3 : 0;
-    if (mParsedSettings.size() != std::size_t(EntryCount()) + owned)
+    if (!mHaveParsed || mParsedSettings.size() != std::size_t(EntryCount()) + 3)
         return false;
     for (int i = 0; i < EntryCount(); ++i)
         if (Value(i) != mParsedSettings[std::size_t(i)])
             return false;
-    if (mOwner) {
-        const std::string* owner = &mParsedSettings[std::size_t(EntryCount())];
-        if (mOwner->Value(TAMIModel::ENTRY_SAMP_INT) != owner[0] ||
-            mOwner->Value(TAMIModel::ENTRY_BIT_TIME) != owner[1] ||
-            mOwner->Value(TAMIModel::ENTRY_MOD_TYPE) != owner[2])
-            return false;
-    }
-    return true;
+    const std::string* timing = &mParsedSettings[std::size_t(EntryCount())];
+    return mContext.sampleIntervalText == timing[0] && mContext.bitTimeText == timing[1] &&
+           mContext.modulationText == timing[2];
 }
 
 void TSubStage::KeepSettings()

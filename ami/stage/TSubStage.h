@@ -1,5 +1,5 @@
-// A stage of the built-in model's chain: a TLnkStage with a stage name and an owner model whose
-// sample interval, bit time and modulation it reads.
+// A stage of the built-in model's chain: a TLnkStage with a stage name, an owner model and the
+// context (timing and modulation) the model hands it at Setup.
 //
 // Pattern of a stage class (see the existing stages):
 //   - prototype constructor without arguments: TSubStage(name, entries, nullptr); reads nothing;
@@ -20,6 +20,7 @@
 
 #include "ami/stage/FreqRespToImpulse.h"
 #include "ami/stage/TLnkStage.h"
+#include "ami/stage/TStageContext.h"
 #include "foundation/DataTable.h"
 
 namespace ORV {
@@ -34,11 +35,48 @@ int FindName(const std::string& text, const char* const* names, int count);
 // "A, B or C": the count names, for a refusal that lists what a setting takes.
 std::string gNameList(const char* const* names, int count);
 
-// One row of a stage's key table.
+// What a setting holds: a text the stage reads itself, a number, an integer, one of names, a
+// list of numbers (blanks or commas between them), the path of a file the stage reads, the path
+// of a file it writes (none when empty).
+enum ESettingKind {
+    SETTING_TEXT, SETTING_NUMBER, SETTING_INTEGER, SETTING_CHOICE, SETTING_LIST, SETTING_FILE,
+    SETTING_OUTPUT
+};
+
+// Which ends a number's range holds: both (lo to hi), neither (above lo and below hi), lo only
+// (lo to below hi).
+enum ESettingBounds { BOUNDS_CLOSED, BOUNDS_OPEN, BOUNDS_BELOW_HI };
+
+// One row of a stage's settings table: its name and description (the configuration entry), and
+// for the settings the table describes whole, what it takes. The range checks (CheckedSetting),
+// the preset key map (the entries), the README's settings table and the settings fuzz target's
+// oracle read the same row.
 struct TStageKey {
     const char* name;
     const char* description;
+    ESettingKind kind = SETTING_TEXT;
+    // A number's, an integer's or a list item's range, and its unit and meaning (shown in a
+    // refusal; a file's: why it is needed); a bound a stage takes from other settings or the
+    // timing narrows it at Setup.
+    double lo = 0.0;
+    double hi = 0.0;
+    const char* reason = nullptr;
+    // The names of a choice, in their index order.
+    const char* const* names = nullptr;
+    int nameCount = 0;
+    // The value of a setting absent or empty; null: the stage needs it (refused when absent).
+    const char* fallback = nullptr;
+    // The README's "range" and "absent or empty" cells; null for a row the README writes itself.
+    const char* range = nullptr;
+    const char* absent = nullptr;
+    // The most items of a list.
+    int maxItems = 0;
+    ESettingBounds bounds = BOUNDS_CLOSED;
 };
+
+// The README's settings-table row of a key: "| `NAME` | range | absent |" (absent: "refused"
+// for a setting needed); empty when the key gives no range text.
+std::string gSettingRow(const TStageKey& key);
 
 class TSubStage : public TLnkStage {
 public:
@@ -53,20 +91,12 @@ public:
     // Names the configuration entries and reads their values from the tree.
     virtual bool DefineKeys(TAMIParam& tree) = 0;
 
-    // The owner's "MDL_SAMP_INT" / "MDL_BIT_TIME" read as numbers; a text that is no number is
-    // thrown as a std::string, a stage without owner throws a TException*.
-    double SampleInterval() const;
-    double BitTime() const;
-    // BitTime() / SampleInterval() as an integer: the nearest one when the ratio lies within
-    // 1e-5 (relative) of it (the rounding of six-digit texts), else truncated toward zero; 0
-    // when the ratio is not a finite number in the 32-bit range.
-    int SamplesPerUI() const;
-    // BitTime() / SampleInterval(), as gSnapRatio gives it.
-    double SamplesPerBit() const;
-    // SampleInterval() * count / BitTime(), rounded the same way.
-    int SamplesToUIs(int count) const;
-    // The owner's modulation index: 0 NRZ, 1 duo-binary, 2 PAM4, 3 other.
-    int ModulationType() const;
+    // Takes the context, then sets the stage up (Setup), as the model does; the stage's Setup
+    // and Process read the timing and modulation from the context taken last.
+    bool SetupWith(const TStageContext& context);
+    // A stage a model makes takes the model's context at once.
+    void SetContext(const TStageContext& context) { mContext = context; }
+    const TStageContext& Context() const { return mContext; }
 
     // The entry's text read as a number: the whole text (blanks around it aside) must be one
     // finite decimal number (gReadReal). Otherwise throws, as a std::string,
@@ -86,6 +116,17 @@ public:
     // The same, a setting given empty or not at all giving fallback.
     double OptionalNumber(int entry, double fallback, double lo, double hi,
                           const std::string& reason = std::string()) const;
+    // The entry read as its table row describes it: a number or an integer within lo to hi (the
+    // row's, or those given), with the row's reason; a choice's index among its names. A setting
+    // absent or empty reads as the row's fallback, or is refused when the row has none. Throws
+    // the refusals above.
+    double CheckedSetting(int entry, const TStageKey& key) const;
+    double CheckedSetting(int entry, const TStageKey& key, double lo, double hi,
+                          const std::string& reason) const;
+    // A file setting's path: one given must name a file that can be read ("<stage>: <key>
+    // \"<text>\" names no file that can be read"); one absent or empty is empty when the row
+    // has a fallback, else refused ("<stage>: <key> is absent: <the row's reason>").
+    std::string FileSetting(int entry, const TStageKey& key) const;
     // True when the entry's text holds no more than blanks.
     bool IsBlank(int entry) const;
     // The index of the entry's text among count names (compared ignoring case); a blank text
@@ -96,13 +137,11 @@ public:
     std::string SettingText(int entry) const;
     // Throws "<stage>: <what> of <bits> bits at <n> samples per bit (MDL_BIT_TIME <t> over
     // MDL_SAMP_INT <dt>) would be longer than <MAX_IMPULSE_TAPS> samples" when bits bit times
-    // of SamplesPerBit() samples do not fit in an impulse response; checked before one is made.
+    // of the context's samples per bit (its ratio) do not fit in an impulse response; checked
+    // before one is made.
     void RequireImpulseFits(long long bits, const std::string& what) const;
-    // "<r> samples per bit (<bit time's source> <t> s over <sample interval's source> <dt> s)",
-    // each source the setting or AMI_Init's argument the value came from.
-    std::string RatioText() const;
-    // Throws "<stage>: <RatioText()>: <why>" when SamplesPerBit() is below least; checked at Setup
-    // by the stages that cannot be right at fewer samples per bit.
+    // Throws "<stage>: <the context's ratioText>: <why>" when the context's samplesPerBitRatio is
+    // below least; checked at Setup by the stages that cannot be right at fewer samples per bit.
     void RequireSamplesPerBit(double least, const std::string& why) const;
     // Reads the comma data table that the setting entry names, at path (as gReadDataTable reads
     // it: the first row's width, no column names). A file of more than MAX_TABLE_BYTES bytes,
@@ -116,8 +155,19 @@ public:
     bool ReadTable(int entry, const std::string& path, TTable& table,
                    std::vector<std::size_t>* rowLines = nullptr) const;
 
+    // The settings tables of this stage and of the objects it holds settings in (SettingHolders):
+    // a table and its row count each; none for a stage without one.
+    struct TSettingsTable {
+        const TStageKey* keys;
+        int count;
+    };
+    virtual std::vector<TSettingsTable> SettingsTables() const { return {}; }
+
+    // The objects holding this stage's settings: the stage, and one it owns that takes settings
+    // of its own (the DFE's clock recovery). A preset table sets them all.
+    virtual std::vector<TSubStage*> SettingHolders() { return {this}; }
+
     const std::string& StageName() const { return mStageName; }
-    TAMIModel* Owner() const { return mOwner; }
 
     // A value reduction for DefineKeysFrom.
     using TValueReduce = std::string (*)(const std::string& text);
@@ -138,8 +188,8 @@ protected:
     void DefineKeysKeeping(TAMIParam& tree, const TStageKey* keys, int count);
 
     // Setup and Process parse the settings again only when they changed: SameSettings is true
-    // while the entry values and the owner's sample interval, bit time and modulation texts are
-    // those recorded by the last KeepSettings.
+    // while the entry values and the context's sample interval, bit time and modulation texts
+    // are those recorded by the last KeepSettings.
     bool SameSettings() const;
     void KeepSettings();
     void ForgetSettings();
@@ -151,6 +201,7 @@ protected:
     std::string mStageName;
 
 private:
+    TStageContext mContext;
     void CurrentSettings(std::vector<std::string>& texts) const;
 
     std::vector<std::string> mParsedSettings;
@@ -161,9 +212,11 @@ private:
 // gReadReal reads it (foundation/Number.h); false for any other text.
 bool gReadSettingNumber(const std::string& text, double& value);
 
-// The ratio rule of SamplesPerBit: the nearest whole number within 1e-5 relative, else the ratio.
+// The ratio rule of TStageContext::samplesPerBitRatio: the nearest whole number when the ratio
+// lies within 1e-5 (relative) of it (the rounding of six-digit texts), else the ratio.
 double gSnapRatio(double ratio);
-// The ratio rule of SamplesPerUI: gSnapRatio truncated to an integer.
+// A ratio of the six-digit timing texts as a count (TStageContext::samplesPerBit): gSnapRatio
+// truncated toward zero; 0 when the ratio is not a finite number in the 32-bit range.
 int gRatioToCount(double ratio);
 
 }  // namespace ORV

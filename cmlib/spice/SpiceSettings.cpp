@@ -12,12 +12,26 @@
 
 namespace ORV {
 
+// Every setting holds no control characters (gSpiceSettingsFault); the history window's bound is
+// the sample interval's.
 const TStageKey TSpiceKeys::kKeys[TSpiceKeys::KEY_COUNT] = {
-    {"SPC_PARM_VAL", "List of user provided spice param and values"},
-    {"SPC_CKT_FILE", "Path to the spice subckt file"},
-    {"SPC_SUB_NAME", "AMI sub circuit name"},
-    {"SPC_EXE_FILE", "Path to the ngspice/quandor executable"},
-    {"SPC_HIST_WIN", "Input history simulated again ahead of a block when a run cannot go on (s)"},
+    {"SPC_PARM_VAL", "List of user provided spice param and values", SETTING_TEXT, 0.0, 0.0,
+     nullptr, nullptr, 0, "", "`name=value` items separated by commas, without blanks, `;` or `$`",
+     "none"},
+    {"SPC_CKT_FILE", "Path to the spice subckt file", SETTING_FILE, 0.0, 0.0,
+     "it names the file of the sub-circuit", nullptr, 0, nullptr,
+     "a file that can be read ([the SPICE stage](#the-spice-stage)), no `;`"},
+    {"SPC_SUB_NAME", "AMI sub circuit name", SETTING_TEXT, 0.0, 0.0,
+     "it names the sub-circuit the stage runs", nullptr, 0, nullptr,
+     "one name: the sub-circuit the stage runs"},
+    {"SPC_EXE_FILE", "Path to the ngspice/quandor executable", SETTING_FILE, 0.0, 0.0, nullptr,
+     nullptr, 0, "",
+     "an executable simulator program; a name that is none falls back to the embedded simulator "
+     "with a warning",
+     "the embedded simulator"},
+    {"SPC_HIST_WIN", "Input history simulated again ahead of a block when a run cannot go on (s)",
+     SETTING_NUMBER, 0.0, 0.0, nullptr, nullptr, 0, nullptr, "0 to 1048576 samples' time, s",
+     "64 bit times"},
 };
 
 namespace {
@@ -76,7 +90,8 @@ std::string gSpiceSettingsFault(const TCfgObject& entries, const std::string& pa
         return quoted(TSpiceKeys::SPC_CKT_FILE) + " holds ';'";
     const std::string& sub = entries.Value(TSpiceKeys::SPC_SUB_NAME);
     if (sub.empty())
-        return "SPC_SUB_NAME is absent: it names the sub-circuit the stage runs";
+        return std::string("SPC_SUB_NAME is absent: ") +
+               TSpiceKeys::kKeys[TSpiceKeys::SPC_SUB_NAME].reason;
     if (hasBlank(sub))
         return quoted(TSpiceKeys::SPC_SUB_NAME) + " is not one name";
     std::vector<std::string> rawItems;

@@ -20,32 +20,39 @@ namespace {
 
 TLogger& logger() { return TLogger::Instance(); }
 
-// The owner's sample interval; 0 when its text is no number.
-double sampleInterval(const TSubStage& stage)
-{
-    try {
-        return stage.SampleInterval();
-    } catch (...) {
-        return 0.0;
-    }
-}
-
 } // namespace
 
 bool TSpice::Setup()
 {
+    // Texts set since the settings were read (a preset row's) reach the deck and the run.
+    if (EntryTexts() != mReadTexts)
+        ReadSettings();
     const std::string fault = gSpiceSettingsFault(*this, mSettings.paramText);
     if (!fault.empty())
         throw StageName() + ": " + fault;
-    if (IsBlank(SPC_CKT_FILE))
-        throw StageName() + ": SPC_CKT_FILE is absent: it names the file of the sub-circuit";
-    if (!gIsReadableFile(Value(SPC_CKT_FILE)))
-        throw SettingText(SPC_CKT_FILE) + " names no file that can be read";
+    FileSetting(SPC_CKT_FILE, kKeys[SPC_CKT_FILE]);
     // The history is kept as samples: at most kMaxHistory of them.
     if (!IsBlank(SPC_HIST_WIN))
-        NumberSetting(SPC_HIST_WIN, 0.0, double(kMaxHistory) * SampleInterval(),
-                      gFormat("seconds: at most %d samples of MDL_SAMP_INT", kMaxHistory));
+        CheckedSetting(SPC_HIST_WIN, kKeys[SPC_HIST_WIN], 0.0,
+                       double(kMaxHistory) * Context().sampleInterval,
+                       gFormat("seconds: at most %d samples of MDL_SAMP_INT", kMaxHistory));
     return true;
+}
+
+std::vector<std::string> TSpice::EntryTexts() const
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < KEY_COUNT; ++i)
+        texts.push_back(Value(i));
+    return texts;
+}
+
+void TSpice::ReadSettings()
+{
+    TSpiceSettings settings;
+    gReadSpiceSettings(*this, settings);
+    mSettings = settings;
+    mReadTexts = EntryTexts();
 }
 
 bool TSpice::Reset()
@@ -58,7 +65,7 @@ bool TSpice::Reset()
 bool TSpice::DefineKeys(TAMIParam& tree)
 {
     DefineTableKeys(tree);
-    gReadSpiceSettings(*this, mSettings);
+    ReadSettings();
     return true;
 }
 
@@ -78,7 +85,7 @@ bool TSpice::GenSpice(const double* samples, int count, std::string& deckPath, b
     deckPath.clear();
     std::vector<std::string> lines;
     std::string error;
-    if (!BuildDeck(samples, count, sampleInterval(*this), lines, error, external)) {
+    if (!BuildDeck(samples, count, Context().sampleInterval, lines, error, external)) {
         logger().Log(TLogger::ERROR, "SPICE stage: %s", error.c_str());
         return false;
     }
@@ -87,9 +94,7 @@ bool TSpice::GenSpice(const double* samples, int count, std::string& deckPath, b
 
 std::vector<std::string> TSpice::RunSettings(double dt) const
 {
-    std::vector<std::string> key;
-    for (int i = 0; i < KEY_COUNT; ++i)
-        key.push_back(Value(i));
+    std::vector<std::string> key = EntryTexts();
     key.push_back(gFormat("%.17g", dt));
     return key;
 }
@@ -98,14 +103,10 @@ int TSpice::HistoryLength(double dt) const
 {
     double window = 0.0;
     const std::string& text = Value(SPC_HIST_WIN);
-    try {
-        if (text.empty())
-            window = kDefaultHistoryBits * BitTime();
-        else if (!gReadSettingNumber(text, window))
-            window = 0.0;
-    } catch (...) {
+    if (text.empty())
+        window = kDefaultHistoryBits * Context().bitTime;
+    else if (!gReadSettingNumber(text, window))
         window = 0.0;
-    }
     if (!(window > 0.0) || !std::isfinite(window))
         return 0;
     // Whole samples covering the window (a ratio a rounding step above an integer is that one).
@@ -115,7 +116,7 @@ int TSpice::HistoryLength(double dt) const
 bool TSpice::Process(double* samples, int count, double* clockTimes)
 {
     (void)clockTimes;
-    const double dt = sampleInterval(*this);
+    const double dt = Context().sampleInterval;
     if (!samples || count <= 0 || !(dt > 0.0) || !std::isfinite(dt)) {
         logger().Log(TLogger::INFO, MessageText(3), "GenSpice", "Failed");
         logger().Log(TLogger::INFO, MessageText(3), "Simulate", "Failed");

@@ -40,7 +40,8 @@ public:
     bool Reset() override;
     bool Process(double* samples, int count, double* clockTimes) override;
     bool KeepsState() const override { return false; }
-    // Reads the five keys and what they give (gReadSpiceSettings).
+    // Reads the five keys and what they give (gReadSpiceSettings); Setup reads them again when a
+    // text changed since.
     bool DefineKeys(TAMIParam& tree) override;
 
     // Writes the deck for the samples (BuildDeck); false (logged) when the settings are unsafe to
@@ -64,8 +65,12 @@ public:
 private:
     // The texts an embedded run is made with: the settings' and the sample interval.
     std::vector<std::string> RunSettings(double dt) const;
+    std::vector<std::string> EntryTexts() const;
+    // What the settings' texts give (gReadSpiceSettings), and the texts it came from.
+    void ReadSettings();
 
     TSpiceSettings mSettings;
+    std::vector<std::string> mReadTexts;
     TSpiceFiles mFiles{mSettings};  // after the settings it reads
     TSpiceHistory mHistory;
     TSpiceEmbeddedRun mRun;  // last: the run ends before the files go

@@ -14,12 +14,21 @@ namespace {
 const double kFloorGain = 1e-4;
 }  // namespace
 
+// Ranges that keep the running gain finite and meaningful. A setting absent or empty keeps the
+// value it had (the running gain included), from the initial values of DefineKeys.
 const TStageKey TAGC::kKeys[TAGC::KEY_COUNT] = {
-    {"AGC_PARM_ATKR", "Attack_rate for fast changing signals"},
-    {"AGC_PARM_DECR", "Decay rate for slow changing signals"},
-    {"AGC_PARM_REFV", "Reference value"},
-    {"AGC_PARM_GAIN", "Current gain"},
-    {"AGC_PARM_MAXG", "Maximum gain"},
+    {"AGC_PARM_ATKR", "Attack_rate for fast changing signals", SETTING_NUMBER, 0.0, 1.0,
+     "a rate per sample: above 1 the gain overshoots", nullptr, 0, nullptr,
+     "0 to 1 per sample (above 1 the gain overshoots)", "1e-5"},
+    {"AGC_PARM_DECR", "Decay rate for slow changing signals", SETTING_NUMBER, 0.0, 1.0,
+     "a rate per sample: above 1 the gain overshoots", nullptr, 0, nullptr,
+     "0 to 1 per sample (above 1 the gain overshoots)", "1e-4"},
+    {"AGC_PARM_REFV", "Reference value", SETTING_NUMBER, 1e-6, 10.0,
+     "volts: the level the gain aims at", nullptr, 0, nullptr, "1e-6 to 10 V", "1"},
+    {"AGC_PARM_GAIN", "Current gain", SETTING_NUMBER, 1e-4, 1e4, "the gain's floor 1e-4 to 80 dB",
+     nullptr, 0, nullptr, "1e-4 (the gain's floor) to 1e4 (80 dB)", "1"},
+    {"AGC_PARM_MAXG", "Maximum gain", SETTING_NUMBER, 0.0, 1e4,
+     "0 sets no maximum; at most 80 dB", nullptr, 0, nullptr, "0 (no maximum) to 1e4", "1.2"},
 };
 const TStageKeyRule TAGC::kKeyRule{LastItem};
 
@@ -38,22 +47,10 @@ bool TAGC::DefineKeys(TAMIParam& tree)
 
 bool TAGC::Setup()
 {
-    // Ranges that keep the running gain finite and meaningful.
-    struct TRange {
-        double lo, hi;
-        const char* reason;
-    };
-    static const TRange ranges[KEY_COUNT] = {
-        {0.0, 1.0, "a rate per sample: above 1 the gain overshoots"},
-        {0.0, 1.0, "a rate per sample: above 1 the gain overshoots"},
-        {1e-6, 10.0, "volts: the level the gain aims at"},
-        {1e-4, 1e4, "the gain's floor 1e-4 to 80 dB"},
-        {0.0, 1e4, "0 sets no maximum; at most 80 dB"},
-    };
     double* const settings[KEY_COUNT] = {&mAttack, &mDecay, &mReference, &mGain, &mMaxGain};
     for (int i = 0; i < KEY_COUNT; ++i)
         if (!IsBlank(i))
-            *settings[i] = NumberSetting(i, ranges[i].lo, ranges[i].hi, ranges[i].reason);
+            *settings[i] = CheckedSetting(i, kKeys[i]);
     return true;
 }
 

@@ -21,6 +21,9 @@ public:
         ENTRY_COUNT,
     };
 
+    // The settings table.
+    static const TStageKey kKeys[ENTRY_COUNT];
+
     TCDR();
     TCDR(TAMIParam& tree, TAMIModel* owner);
     ~TCDR() override;
@@ -43,8 +46,18 @@ public:
     TSubStage* Clone(TAMIParam& tree, TAMIModel* owner) override;
     bool DefineKeys(TAMIParam& tree) override;
 
-    // Reads DELTA, ALPHA, LOCTOL and LOCLEN (Setup does). A text that is no number is kept
-    // for LoadUpdateSettings to throw.
+    // The settings as Setup reads them.
+    struct TSettings {
+        int lock = 1;
+        double bitTime = 0.0;
+        TCDRLoop::TUpdateSettings update;
+    };
+    // Reads every setting against its range; a refusal is thrown as its text.
+    TSettings ReadSettings() const;
+
+    // Reads DELTA, ALPHA, LOCTOL and LOCLEN without their ranges, for an update that no Setup
+    // came before (Setup reads them with theirs). A text that is no number is kept for
+    // LoadUpdateSettings to throw.
     void ReadUpdateSettings();
     // Hands the update settings read to the loop (reading them first when they were not read
     // yet); a setting that is no number is thrown as its text. The equaliser calls it once per

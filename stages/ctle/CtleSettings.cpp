@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "ami/param/TAMIParam.h"
+#include "foundation/FileUtil.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
+#include "foundation/os/OsFile.h"
 #include "variants/stages/ctle/OlderCtle.h"
 
 namespace ORV {
@@ -13,6 +15,7 @@ namespace ORV {
 namespace {
 const char* const kModes[] = {"CTLE_MODE_DISABLED", "CTLE_MODE_PASSIVE", "CTLE_MODE_AGC",
                               "CTLE_MODE_MANUAL"};
+const char* const kDataTypes[] = {"CTLE_DATA_FILE", "CTLE_DATA_PZDT", "CTLE_DATA_PARM"};
 // Where a CTLE's poles, zeros, peak and bandwidth lie (GHz), the peak over the gain at 0 Hz it
 // reaches and the range of its gain at 0 Hz (dB).
 const double kMinGHz = 1e-3;
@@ -20,7 +23,60 @@ const double kMaxGHz = 1e3;
 const double kMaxPeakingDb = 40.0;
 const double kMaxOffsetDb = 40.0;
 const char* const kFrequencyReason = "GHz: a CTLE's poles and zeros lie between 1 MHz and 1 THz";
+const char* const kPeakingNeeds = "refused for the peaking curve (but disabled)";
+const char* const kTableNeeds = "refused for a table";
 }  // namespace
+
+// What each curve reads is in the README's cells; CheckNumbers holds every setting given to its
+// row, whichever curve reads it.
+const TStageKey TCTLE::kKeys[TCTLE::KEY_COUNT] = {
+    {"CTLE_PARM_MODE", "CTLE mode", SETTING_CHOICE, 0.0, 0.0, nullptr, kModes, 4, nullptr,
+     "`CTLE_MODE_DISABLED` (the signal passes unchanged), `CTLE_MODE_PASSIVE`, `CTLE_MODE_AGC`, "
+     "`CTLE_MODE_MANUAL`; read by the peaking curve",
+     "refused for the peaking curve"},
+    {"CTLE_PARM_TYPE", "Data type", SETTING_CHOICE, 0.0, 0.0, nullptr, kDataTypes, 3, nullptr,
+     "`CTLE_DATA_FILE` (a table), `CTLE_DATA_PZDT` (poles and zeros), `CTLE_DATA_PARM` (the "
+     "peaking curve); a curve (but disabled) at least 2 samples per bit (the older build: any)"},
+    {"CTLE_PARM_FILE", "FD response file", SETTING_FILE, 0.0, 0.0,
+     "CTLE_DATA_FILE reads the response from a table", nullptr, 0, nullptr,
+     "a response table (at most 64 MiB, 1048576 lines, 4194304 cells), as given or by its file "
+     "name in `AMI_LIB_PATH`: a header row, then rows whose frequency and value cells are each "
+     "wholly a finite number, frequencies 0 to 1e13 Hz and rising, gains at most 1e5 (100 dB), "
+     "at least two rows; a refusal names the file, the line and the column",
+     kTableNeeds},
+    {"CTLE_PARM_INDX", "FD response file beginning id", SETTING_INTEGER, 1.0, double(INT_MAX - 1),
+     "the value pair's first column counted from 0; column 0 is the frequency", nullptr, 0,
+     nullptr,
+     "1 to the rows' width less 2 (the value pair in columns INDX + 1 and INDX + 2, column 1 "
+     "holding the frequency)",
+     kTableNeeds},
+    {"CTLE_PARM_PEAK", "The location of the desired peak in the frequency response.",
+     SETTING_NUMBER, kMinGHz, kMaxGHz, kFrequencyReason, nullptr, 0, nullptr,
+     "0.001 to 1000 GHz (1 MHz to 1 THz): the peak", kPeakingNeeds},
+    {"CTLE_PARM_BW", "The natural (or, unequalized) signal path bandwidth.", SETTING_NUMBER,
+     kMinGHz, kMaxGHz, kFrequencyReason, nullptr, 0, nullptr,
+     "0.001 to 1000 GHz (1 MHz to 1 THz): the bandwidth", kPeakingNeeds},
+    {"CTLE_PARM_BOOST", "The desired relative magnitude of the peak (dB). (mag(H(0)) = 1)",
+     SETTING_NUMBER, 0.0, kMaxPeakingDb, "dB: the peak over the gain at 0 Hz that a CTLE reaches",
+     nullptr, 0, nullptr, "0 to 40 dB", kPeakingNeeds},
+    {"CTLE_PARM_OFST", "The d.c. offset of the CTLE gain curve (dB) (manual mode)", SETTING_NUMBER,
+     -kMaxOffsetDb, kMaxOffsetDb, "dB: a CTLE's gain at 0 Hz", nullptr, 0, nullptr,
+     "-40 to 40 dB", "refused for poles and zeros and the manual mode; 0 dB otherwise"},
+    {"CTLE_PARM_POLE", "List of up to 3 poles in GHz (like p of matlab's zp2tf)", SETTING_LIST,
+     kMinGHz, kMaxGHz, kFrequencyReason, nullptr, 0, nullptr,
+     "values separated by blanks or commas: up to 3 poles, each 0.001 to 1000 GHz by magnitude (a "
+     "negative value is a left-half-plane root as matlab writes it); with the zeros, the curve's "
+     "peak at most 40 dB over its gain at 0 Hz",
+     "none", 3},
+    {"CTLE_PARM_ZERO", "List of up to 2 zeros in GHz (like z of matlab's zp2tf)", SETTING_LIST,
+     kMinGHz, kMaxGHz, kFrequencyReason, nullptr, 0, nullptr,
+     "values separated by blanks or commas: up to 2 zeros, each 0.001 to 1000 GHz by magnitude, "
+     "no more zeros than poles",
+     "none", 2},
+    {"CTLE_OUPT_FILE", "Output generated FD array for checking purpose", SETTING_OUTPUT, 0.0, 0.0,
+     nullptr, nullptr, 0, "", "the response dump (csv: frequency, magnitude, real, imaginary)",
+     "none written"},
+};
 
 double TCTLE::FrequencySetting(int key) const
 {
@@ -28,24 +84,23 @@ double TCTLE::FrequencySetting(int key) const
     if (!(NumberSetting(key) > 0.0))
         throw SettingText(key) + " is not above 0 GHz: the peaking curve has no causal "
                                  "stable filter with a pole there";
-    return NumberSetting(key, kMinGHz, kMaxGHz, kFrequencyReason);
+    return CheckedSetting(key, kKeys[key]);
 }
 
 double TCTLE::BoostSetting() const
 {
-    return NumberSetting(KEY_BOOST, 0.0, kMaxPeakingDb,
-                         "dB: the peak over the gain at 0 Hz that a CTLE reaches");
+    return CheckedSetting(KEY_BOOST, kKeys[KEY_BOOST]);
 }
 
 double TCTLE::OffsetSetting() const
 {
-    return NumberSetting(KEY_OFST, -kMaxOffsetDb, kMaxOffsetDb, "dB: a CTLE's gain at 0 Hz");
+    return CheckedSetting(KEY_OFST, kKeys[KEY_OFST]);
 }
 
 TCTLE::TPeaking TCTLE::Peaking() const
 {
     TPeaking p{};
-    p.mode = ChoiceSetting(KEY_MODE, kModes, 4, -1);
+    p.mode = int(CheckedSetting(KEY_MODE, kKeys[KEY_MODE]));
     // A disabled CTLE passes the signal through: it needs no curve.
     if (p.mode == CTLE_MODE_DISABLED)
         return p;
@@ -71,8 +126,10 @@ std::vector<std::string> TCTLE::ListItems(int key) const
     return items;
 }
 
-std::vector<double> TCTLE::FrequencyList(int key, std::size_t maxCount, const char* what) const
+std::vector<double> TCTLE::FrequencyList(int key, const char* what) const
 {
+    const TStageKey& row = kKeys[key];
+    const std::size_t maxCount = std::size_t(row.maxItems);
     const std::vector<std::string> items = ListItems(key);
     if (items.size() > maxCount || (OLDER_CTLE_LISTS && items.size() != maxCount))
         throw SettingText(key) + " holds " + std::to_string(items.size()) +
@@ -97,9 +154,10 @@ std::vector<double> TCTLE::FrequencyList(int key, std::size_t maxCount, const ch
                      : "a zero frequency must lie above " + unit);
         }
         const double unit = OLDER_CTLE_LISTS ? 1e9 : 1.0;
-        if (!(v >= kMinGHz * unit && v <= kMaxGHz * unit))
+        if (!(v >= row.lo * unit && v <= row.hi * unit))
             throw SettingText(key) + " holds " + item + ": a " + what + " lies between " +
-                (OLDER_CTLE_LISTS ? "1e6 and 1e12 Hz" : "0.001 and 1000 GHz") +
+                (OLDER_CTLE_LISTS ? std::string("1e6 and 1e12 Hz")
+                                  : gFormat("%g and %g GHz", row.lo, row.hi)) +
                 " (a CTLE's poles and zeros lie between 1 MHz and 1 THz)";
         values.push_back(OLDER_CTLE_LISTS ? v : v * 1e9);
     }
@@ -108,17 +166,15 @@ std::vector<double> TCTLE::FrequencyList(int key, std::size_t maxCount, const ch
 
 int TCTLE::TableColumn() const
 {
-    return IntegerSetting(KEY_INDX, 1, INT_MAX - 1,
-                          "the value pair's first column counted from 0; column 0 is the "
-                          "frequency");
+    return int(CheckedSetting(KEY_INDX, kKeys[KEY_INDX]));
 }
 
 TCTLE::TPoleZero TCTLE::PoleZero() const
 {
     TPoleZero pz;
     pz.gain = std::pow(10.0, OffsetSetting() / 20.0);
-    pz.poles = FrequencyList(KEY_POLE, 3, "pole");
-    pz.zeros = FrequencyList(KEY_ZERO, 2, "zero");
+    pz.poles = FrequencyList(KEY_POLE, "pole");
+    pz.zeros = FrequencyList(KEY_ZERO, "zero");
     if (pz.zeros.size() > pz.poles.size()) {
         auto count = [](std::size_t n, const char* one) {
             return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
@@ -141,7 +197,7 @@ void TCTLE::CheckNumbers() const
     // Every setting given is wholly a value of its kind within its range, whichever curve reads
     // it.
     if (!IsBlank(KEY_MODE))
-        ChoiceSetting(KEY_MODE, kModes, 4, -1);
+        CheckedSetting(KEY_MODE, kKeys[KEY_MODE]);
     if (!IsBlank(KEY_INDX))
         TableColumn();
     for (int key : {int(KEY_PEAK), int(KEY_BW)})
@@ -159,10 +215,44 @@ void TCTLE::CheckNumbers() const
     }
 }
 
-TCtleRational TCTLE::PoleZeroRational() const
+TCTLE::TSettings TCTLE::ReadSettings(int type) const
 {
-    const TPoleZero pz = PoleZero();
-    return gCtlePoleZeroRational(pz.gain, pz.poles, pz.zeros);
+    TSettings set;
+    set.type = type;
+    CheckNumbers();
+    set.dump = OLDER_CTLE_NO_DUMP ? std::string() : Value(KEY_OUPT);
+    switch (type) {
+    case DATA_FILE:
+        set.table = ResolveTablePath();
+        if (set.table.empty()) {
+            if (IsBlank(KEY_FILE))
+                throw StageName() + ": " + Name(KEY_FILE) + " is absent: " + kKeys[KEY_FILE].reason;
+            const char* dir = os::GetEnv("AMI_LIB_PATH");
+            throw SettingText(KEY_FILE) + " names no file that can be read" +
+                (dir ? ", as given or as " + gFileBaseName(Value(KEY_FILE), true) +
+                           " in AMI_LIB_PATH " + dir
+                     : std::string());
+        }
+        set.column = TableColumn();
+        break;
+    case DATA_PZDT:
+        if constexpr (!OLDER_CTLE_CAUSAL_HALF)
+            RequireCurveSampling(type);
+        if constexpr (OLDER_CTLE_LISTS) {
+            // Three poles and two zeros, each above 0 Hz; the response takes the texts.
+            FrequencyList(KEY_POLE, "pole");
+            FrequencyList(KEY_ZERO, "zero");
+        } else {
+            set.poleZero = PoleZero();
+        }
+        break;
+    default:
+        set.peaking = Peaking();
+        if (!OLDER_CTLE_CAUSAL_HALF && set.peaking.mode != CTLE_MODE_DISABLED)
+            RequireCurveSampling(type);
+        break;
+    }
+    return set;
 }
 
 }  // namespace ORV

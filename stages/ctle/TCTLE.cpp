@@ -20,13 +20,12 @@ namespace ORV {
 ORV_REGISTER_STAGE(TCTLE, "CTLE");
 
 namespace {
-const char* const kDataTypes[] = {"CTLE_DATA_FILE", "CTLE_DATA_PZDT", "CTLE_DATA_PARM"};
 const double kThreshold = 0.001;
 
-int MatchUpper(std::string text, const char* const* names, int count)
+int MatchUpper(std::string text, const TStageKey& row)
 {
     strToUpper(text);
-    return FindName(text, names, count);
+    return FindName(text, row.names, row.nameCount);
 }
 
 std::string Bits(double value)
@@ -37,19 +36,6 @@ std::string Bits(double value)
 }
 }  // namespace
 
-const TStageKey TCTLE::kKeys[TCTLE::KEY_COUNT] = {
-    {"CTLE_PARM_MODE", "CTLE mode"},
-    {"CTLE_PARM_TYPE", "Data type"},
-    {"CTLE_PARM_FILE", "FD response file"},
-    {"CTLE_PARM_INDX", "FD response file beginning id"},
-    {"CTLE_PARM_PEAK", "The location of the desired peak in the frequency response."},
-    {"CTLE_PARM_BW", "The natural (or, unequalized) signal path bandwidth."},
-    {"CTLE_PARM_BOOST", "The desired relative magnitude of the peak (dB). (mag(H(0)) = 1)"},
-    {"CTLE_PARM_OFST", "The d.c. offset of the CTLE gain curve (dB) (manual mode)"},
-    {"CTLE_PARM_POLE", "List of up to 3 poles in GHz (like p of matlab's zp2tf)"},
-    {"CTLE_PARM_ZERO", "List of up to 2 zeros in GHz (like z of matlab's zp2tf)"},
-    {"CTLE_OUPT_FILE", "Output generated FD array for checking purpose"},
-};
 const TStageKeyRule TCTLE::kKeyRule{nullptr};
 // Without the dump the entries end before CTLE_OUPT_FILE.
 const int TCTLE::kEntryCount = OLDER_CTLE_NO_DUMP ? TCTLE::KEY_OUPT : TCTLE::KEY_COUNT;
@@ -75,7 +61,7 @@ std::string TCTLE::CacheKey(int type, double dt)
         if (i != KEY_OUPT)
             key += "|" + Value(i);
     if (type == DATA_FILE) {
-        std::string path = ResolveTablePath();
+        const std::string& path = mSettings.table;
         int64_t mtime = 0;
         if (path.empty() || !os::ModTimeNs(path, mtime))
             return std::string();
@@ -102,52 +88,38 @@ std::string TCTLE::CurveText(int type) const
 bool TCTLE::BuildResponse(std::vector<double>& response)
 {
     response.clear();
-    switch (MatchUpper(Value(KEY_TYPE), kDataTypes, 3)) {
+    switch (mSettings.type) {
     case DATA_FILE: {
-        std::string path = ResolveTablePath();
-        if (path.empty()) {
-            if (IsBlank(KEY_FILE))
-                throw StageName() + ": " + Name(KEY_FILE) +
-                    " is absent: CTLE_DATA_FILE reads the response from a table";
-            const char* dir = os::GetEnv("AMI_LIB_PATH");
-            throw SettingText(KEY_FILE) + " names no file that can be read" +
-                (dir ? ", as given or as " + gFileBaseName(Value(KEY_FILE), true) +
-                           " in AMI_LIB_PATH " + dir
-                     : std::string());
-        }
-        const int column = TableColumn();
+        const std::string& path = mSettings.table;
         TTable table;
         std::vector<std::size_t> lines;
         if (!ReadTable(KEY_FILE, path, table, &lines))
             return false;
-        CheckTable(table, lines, column, path);
+        CheckTable(table, lines, mSettings.column, path);
         std::string reason;
         bool read = false;
         if constexpr (OLDER_CTLE_TABLE)
-            read = gOlderCtleTableResponse(table, column, response, reason);
+            read = gOlderCtleTableResponse(table, mSettings.column, response, reason);
         else
-            read = gCtleTableResponse(table, column, response, reason);
+            read = gCtleTableResponse(table, mSettings.column, response, reason);
         if (!read)
             throw "CTLE: CTLE_PARM_FILE " + path + ": " + reason;
         return true;
     }
     case DATA_PZDT: {
         if constexpr (OLDER_CTLE_LISTS) {
-            // The lists are checked (three poles, two zeros, each above 0 Hz) before they are used.
-            FrequencyList(KEY_POLE, 3, "pole");
-            FrequencyList(KEY_ZERO, 2, "zero");
             std::string reason;
             if (gOlderCtleListResponse(Value(KEY_POLE), Value(KEY_ZERO), response, reason))
                 return true;
             throw "CTLE: " + CurveText(DATA_PZDT) + ": " + reason;
         }
-        TPoleZero pz = PoleZero();
+        const TPoleZero& pz = mSettings.poleZero;
         gCtlePoleZeroResponse(pz.gain, pz.poles, pz.zeros, response);
         return true;
     }
     case DATA_PARM: {
-        const TPeaking p = Peaking();
-        const double dt = SampleInterval();
+        const TPeaking& p = mSettings.peaking;
+        const double dt = Context().sampleInterval;
         if (std::size_t(std::max(0L, gCtlePeakingPoints(dt))) > MAX_DUMP_POINTS) {
             TLogger::Instance().Log(LOG_WARNING,
                                     "CTLE: the peaking curve at a sample interval of %g s has more "
@@ -202,7 +174,7 @@ void TCTLE::NotFinite(int type) const
 // The peaking curve goes to the conversion point by point; the array is built only for a dump.
 bool TCTLE::BuildPeakingImpulse(double dt, const std::string& dumpPath)
 {
-    const TPeaking p = Peaking();
+    const TPeaking& p = mSettings.peaking;
     ++mBuildCount;
     TCtlePeakingGrid grid(p.peak, p.bw, p.boost, p.offset, p.mode, dt);
     if (!dumpPath.empty()) {
@@ -260,15 +232,18 @@ bool TCTLE::BuildArrayImpulse(double dt, const std::string& dumpPath)
         return false;
     if (!dumpPath.empty())
         DumpIfChanged(response, dumpPath);
-    const int type = MatchUpper(Value(KEY_TYPE), kDataTypes, 3);
+    const int type = mSettings.type;
     if (!gAllFinite(response))
         NotFinite(type);
     // The pole-zero curve as its causal filter (bilinear transform), a table in its causal form;
     // else the causal half of every sampled curve.
     if constexpr (!OLDER_CTLE_CAUSAL_HALF) {
-        if (type == DATA_PZDT)
-            return Converted(gCtleBilinearImpulse(PoleZeroRational(), dt, kThreshold, mImpulse),
+        if (type == DATA_PZDT) {
+            const TPoleZero& pz = mSettings.poleZero;
+            return Converted(gCtleBilinearImpulse(gCtlePoleZeroRational(pz.gain, pz.poles, pz.zeros),
+                                                  dt, kThreshold, mImpulse),
                              dt, type);
+        }
         TResponseArray grid(response);
         return ConvertResponse(grid, dt, type == DATA_FILE, type);
     }
@@ -278,7 +253,7 @@ bool TCTLE::BuildArrayImpulse(double dt, const std::string& dumpPath)
 
 void TCTLE::RequireCurveSampling(int type) const
 {
-    const double x = M_PI / (2.0 * SamplesPerBit());
+    const double x = M_PI / (2.0 * Context().samplesPerBitRatio);
     RequireSamplesPerBit(
         MIN_CURVE_SAMPLES_PER_BIT,
         gFormat("the causal filter of %s gives half the bit rate the curve's gain at %s; it "
@@ -291,7 +266,7 @@ void TCTLE::RequireCurveSampling(int type) const
 
 bool TCTLE::Setup()
 {
-    const int type = MatchUpper(Value(KEY_TYPE), kDataTypes, 3);
+    const int type = MatchUpper(Value(KEY_TYPE), kKeys[KEY_TYPE]);
     if (type < 0) {
         mCacheKey.clear();
         mImpulse.clear();
@@ -308,12 +283,16 @@ bool TCTLE::Setup()
         return true;
     }
 
-    CheckNumbers();
-    if (!OLDER_CTLE_CAUSAL_HALF &&
-        (type == DATA_PZDT || (type == DATA_PARM && Peaking().mode != CTLE_MODE_DISABLED)))
-        RequireCurveSampling(type);
-    const double dt = SampleInterval();
-    const std::string dumpPath = OLDER_CTLE_NO_DUMP ? std::string() : Value(KEY_OUPT);
+    try {
+        mSettings = ReadSettings(type);
+    } catch (...) {
+        mCacheKey.clear();
+        mImpulse.clear();
+        ForgetSettings();
+        throw;
+    }
+    const double dt = Context().sampleInterval;
+    const std::string dumpPath = mSettings.dump;
     const std::string key = CacheKey(type, dt);
     if (!key.empty() && key == mCacheKey) {
         if (mImpulse.size() != mCachedImpulse.size())

@@ -61,8 +61,7 @@ public:
     bool KeepsState() const override { return false; }
     bool DefineKeys(TAMIParam& tree) override;
 
-    // Builds the frequency response of the current settings (empty on failure). A setting that
-    // must be a number and is not throws its text.
+    // Builds the frequency response of the settings the last Setup read (empty on failure).
     bool BuildResponse(std::vector<double>& response);
     // Writes the response dump to path ("MEG", "REAL", "IMAG" columns over frequency).
     static bool WriteDump(const std::vector<double>& response, const std::string& path);
@@ -103,11 +102,25 @@ private:
     // frequency).
     int TableColumn() const;
     std::vector<std::string> ListItems(int key) const;
-    std::vector<double> FrequencyList(int key, std::size_t maxCount, const char* what) const;
+    // The list's values in Hz, each within its row's range, at most its row's count of them.
+    std::vector<double> FrequencyList(int key, const char* what) const;
     // Refuses, naming it, a setting given as text that is not wholly a value of its kind within
     // its range.
     void CheckNumbers() const;
-    TCtleRational PoleZeroRational() const;
+
+    // The settings the curve of a data type is built from.
+    struct TSettings {
+        int type = -1;
+        TPeaking peaking{};  // CTLE_DATA_PARM
+        TPoleZero poleZero;  // CTLE_DATA_PZDT
+        std::string table;   // CTLE_DATA_FILE: the file read (as given, or in AMI_LIB_PATH)
+        int column = 0;
+        std::string dump;    // CTLE_OUPT_FILE; empty: none
+    };
+    // Every setting given checked (CheckNumbers), then those the type's curve needs read and a
+    // curve checked against the samples per bit (RequireCurveSampling); a refusal is thrown as its
+    // text.
+    TSettings ReadSettings(int type) const;
 
     // The response table's file (CtleTableFile.cpp).
 
@@ -144,6 +157,7 @@ private:
     bool Converted(EImpulseStatus status, double dt, int type);
     [[noreturn]] void NotFinite(int type) const;
 
+    TSettings mSettings;         // as the last Setup read them
     std::string mCacheKey;       // key of mCachedImpulse; empty when none
     std::string mFileStamp;      // the table file mCachedImpulse came from
     std::vector<double> mCachedImpulse;

@@ -1,5 +1,7 @@
 #include "stages/dfe/TDFE.h"
 
+#include <algorithm>
+
 #include "ami/model/TAMIModel.h"
 #include "ami/model/TStageRegistry.h"
 #include "ami/param/TAMIParam.h"
@@ -13,30 +15,44 @@ namespace ORV {
 
 ORV_REGISTER_STAGE(TDFE, "DFE");
 
-const TStageKey TDFE::kKeys[TDFE::KEY_COUNT] = {
-    {"DFE_PARM_GAIN", "Adaptive filter tap weight correction gain"},
-    {"DFE_PARM_NTAP", "Number of taps in adaptive filter"},
-    {"DFE_PARM_LEVEL", "Decision scaler multiplicative constant for sign function"},
-    {"DFE_PARM_NAVE", "The number of averages to take, before adapting."},
-    {"DFE_PARM_BAND", "Band width in GHz at the summing node"},
-    {"DFE_PARM_BOPT", "Use bit pattern output for next stage"},
-};
-// A key the tree does not hold keeps its value.
-const TStageKeyRule TDFE::kKeyRule{nullptr, "", true};
-
 namespace {
 
 // BOPT's names: the odd ones turn the bit pattern on.
 const char* const kBooleans[] = {"F", "T", "FALSE", "TRUE", "N", "Y", "NO", "YES"};
-// The slicer's level: up to 10 V; down to 1 uV, far below any signal.
-const double kMinLevel = 1e-6;
-const double kMaxLevel = 10.0;
-// Decisions between two weight updates, far beyond any real averaging.
-const int kMaxAverages = 1 << 20;
-// The summing node's band width, GHz.
-const double kMaxBandGHz = 1000.0;
 
 }  // namespace
+
+const TStageKey TDFE::kKeys[TDFE::KEY_COUNT] = {
+    {"DFE_PARM_GAIN", "Adaptive filter tap weight correction gain", SETTING_NUMBER, 0.0, 1.0,
+     "1 / (DFE_PARM_LEVEL^2 x (1 + (DFE_PARM_NTAP - 1) / min(DFE_PARM_NAVE, 8))): above it an "
+     "update overshoots the error it corrects",
+     nullptr, 0, nullptr,
+     "0 (no adaptation) to 1 / (LEVEL^2 x (1 + (NTAP - 1) / min(NAVE, 8))) (NTAP 0 and NAVE 0 "
+     "count as 1; 0.348 at 16 taps, LEVEL 1 and NAVE 100; 1 / (NTAP x LEVEL^2) at NAVE 1): "
+     "averaging steadies the taps, but over the runs of ordinary data (a PRBS15 or PRBS31 from "
+     "its all-ones seed) no more than 8 decisions' worth; within it the taps converge on PRBS7 "
+     "to PRBS31 and random data at NAVE 1 to 100 and 1 to 40 taps, and from twice it they may "
+     "diverge (test `DfeGainBound.TapsConvergeAtTheBoundAndNotFarBeyond`)"},
+    {"DFE_PARM_NTAP", "Number of taps in adaptive filter", SETTING_INTEGER, 0.0,
+     double(TDFEEngine::MAX_TAPS), nullptr, nullptr, 0, nullptr,
+     "0 to 65536, and the NTAP + 1 bits of its impulse response within 1048576 samples (32767 "
+     "taps at 32 samples per bit)"},
+    {"DFE_PARM_LEVEL", "Decision scaler multiplicative constant for sign function",
+     SETTING_NUMBER, 1e-6, 10.0, "V: the decision level of the slicer", nullptr, 0, nullptr,
+     "1e-6 to 10 V (the slicer's decision level)"},
+    {"DFE_PARM_NAVE", "The number of averages to take, before adapting.", SETTING_INTEGER, 0.0,
+     double(1 << 20), "decisions averaged before an update of the taps; 0: no update", nullptr,
+     0, nullptr, "0 (no adaptation) to 1048576 decisions averaged before an update"},
+    {"DFE_PARM_BAND", "Band width in GHz at the summing node", SETTING_NUMBER, 0.0, 1000.0,
+     "GHz; without effect", nullptr, 0, "0", "0 to 1000 GHz; without effect"},
+    {"DFE_PARM_BOPT", "Use bit pattern output for next stage", SETTING_CHOICE, 0.0, 0.0, nullptr,
+     kBooleans, 8, "F",
+     "`F`, `T`, `FALSE`, `TRUE`, `N`, `Y`, `NO`, `YES` (the output: the equalised wave, or the "
+     "decided bits)",
+     "`F`"},
+};
+// A key the tree does not hold keeps its value.
+const TStageKeyRule TDFE::kKeyRule{nullptr, "", true};
 
 TDFE::~TDFE()
 {
@@ -54,18 +70,29 @@ bool TDFE::DefineKeys(TAMIParam& tree)
     return true;
 }
 
-bool TDFE::Setup()
+std::vector<TSubStage::TSettingsTable> TDFE::SettingsTables() const
 {
-    if (!mEngine)
-        return false;
-    mHaveRead = false;
+    return {TSettingsTable{kKeys, KEY_COUNT}, TSettingsTable{TCDR::kKeys, TCDR::ENTRY_COUNT}};
+}
+
+std::vector<TSubStage*> TDFE::SettingHolders()
+{
+    if (!mCdr)
+        return {this};
+    return {this, mCdr.get()};
+}
+
+TDFE::TSettings TDFE::ReadSettings() const
+{
     // The clock recovery compares the samples of two decisions with the one between them.
     RequireSamplesPerBit(MIN_SAMPLES_PER_BIT,
                          gFormat("its clock recovery takes a sample between two decisions as well "
                                  "as theirs, at least %g samples per bit",
                                  MIN_SAMPLES_PER_BIT));
-    // The tap count is checked against its bound before the histories are made.
-    const int samplesPerUI = SamplesPerUI();
+    // In this order: the tap count is checked against its bound before the histories are made,
+    // and the gain's bound takes the tap count, the level and the averaging.
+    TSettings set;
+    const int samplesPerUI = Context().samplesPerBit;
     RequireImpulseFits(1, "its impulse response");
     const int maxTaps = TDFEEngine::MaxTaps(samplesPerUI);
     const std::string bound =
@@ -74,71 +101,61 @@ bool TDFE::Setup()
                       "%zu samples",
                       samplesPerUI, MAX_IMPULSE_TAPS)
             : std::string();
-    const int ntap = IntegerSetting(KEY_NTAP, 0, maxTaps, bound);
-    const double level = LevelSetting();
-    GainSetting(ntap, level);
-    AveragesSetting();
-    OptionalNumber(KEY_BAND, 0.0, 0.0, kMaxBandGHz, "GHz; without effect");
-    BitPatternSetting();
-    if (ModulationType() == TAMIModel::MOD_OTHER)
+    set.ntap = int(CheckedSetting(KEY_NTAP, kKeys[KEY_NTAP], 0.0, double(maxTaps), bound));
+    set.level = CheckedSetting(KEY_LEVEL, kKeys[KEY_LEVEL]);
+    // A gain absent or no number is refused before the averaging its bound takes.
+    NumberSetting(KEY_GAIN);
+    set.nave = int(CheckedSetting(KEY_NAVE, kKeys[KEY_NAVE]));
+    set.gain = CheckedSetting(KEY_GAIN, kKeys[KEY_GAIN], 0.0, MaxGain(set.ntap, set.nave, set.level),
+                              kKeys[KEY_GAIN].reason);
+    set.band = CheckedSetting(KEY_BAND, kKeys[KEY_BAND]);
+    set.bitPattern = int(CheckedSetting(KEY_BOPT, kKeys[KEY_BOPT])) % 2 == 1;
+    return set;
+}
+
+bool TDFE::Setup()
+{
+    if (!mEngine)
+        return false;
+    mHaveRead = false;
+    mSettings = ReadSettings();
+    const TStageContext& context = Context();
+    if (context.modulation == TAMIModel::MOD_OTHER)
         TLogger::Instance().Log(LOG_WARNING,
                                 "DFE: MDL_MOD_TYPE \"%s\" is none of MOD_TYPE_NRZ, "
                                 "MOD_TYPE_DUO_BINARY, MOD_TYPE_PAM4: the DFE makes no decisions",
-                                Owner()->Value(TAMIModel::ENTRY_MOD_TYPE).c_str());
-    mEngine->Setup(ntap, level, ModulationType(), BitTime());
-    const bool cdrOk = mCdr->Setup();
-    ReadBlockSettings();
+                                context.modulationText.c_str());
+    mEngine->Setup(mSettings.ntap, mSettings.level, context.modulation, context.bitTime);
+    const bool cdrOk = mCdr->SetupWith(context);
+    ReadBlockSettings(true);
     mClocksDropped = 0;
     return cdrOk;
 }
 
-double TDFE::LevelSetting() const
+double TDFE::MaxGain(int ntap, int nave, double level)
 {
-    return NumberSetting(KEY_LEVEL, kMinLevel, kMaxLevel, "V: the decision level of the slicer");
-}
-
-double TDFE::GainSetting(int ntap, double level) const
-{
-    // An update moves the taps along the decisions by GAIN x NTAP x LEVEL^2 of the error: above
-    // 1 it overshoots the error it corrects, from 2 on it diverges.
     const double taps = ntap > 0 ? double(ntap) : 1.0;
-    return NumberSetting(KEY_GAIN, 0.0, 1.0 / (taps * level * level),
-                         "1 / (DFE_PARM_NTAP x DFE_PARM_LEVEL^2): above it an update overshoots "
-                         "the error it corrects");
+    const double averaged = nave > 1 ? double(std::min(nave, 8)) : 1.0;
+    return 1.0 / (level * level * (1.0 + (taps - 1.0) / averaged));
 }
 
-int TDFE::AveragesSetting() const
+void TDFE::ReadBlockSettings(bool haveSettings)
 {
-    return IntegerSetting(KEY_NAVE, 0, kMaxAverages,
-                          "decisions averaged before an update of the taps; 0: no update");
-}
-
-bool TDFE::BitPatternSetting() const
-{
-    return ChoiceSetting(KEY_BOPT, kBooleans, 8, 0) % 2 == 1;
-}
-
-void TDFE::ReadBlockSettings()
-{
-    // In the order a block reads them: LEVEL, NAVE, the sample clock and the output choice at
-    // its start, GAIN at its first decision.
-    mBlockFailed = mGainFailed = false;
+    // What a block reads: the settings Setup read (read now when no Setup got that far), the
+    // sample clock and the host's bits.
+    mBlockFailed = false;
     try {
-        mBlock.level = LevelSetting();
-        mBlock.nave = AveragesSetting();
-        mBlock.sampleInterval = SampleInterval();
-        mBlock.samplesPerUI = SamplesPerUI();
-        mBlock.hostSamplesPerBit = mOwner ? mOwner->HostSamplesPerBit() : 0.0;
-        mBlock.bitPatternOut = BitPatternSetting();
+        if (!haveSettings)
+            mSettings = ReadSettings();
+        mBlock.level = mSettings.level;
+        mBlock.nave = mSettings.nave;
+        mBlock.sampleInterval = Context().sampleInterval;
+        mBlock.samplesPerUI = Context().samplesPerBit;
+        mBlock.hostSamplesPerBit = Context().hostSamplesPerBit;
+        mBlock.bitPatternOut = mSettings.bitPattern;
     } catch (const std::string& text) {
         mBlockFailed = true;
         mBlockFailure = text;
-    }
-    try {
-        mGain = GainSetting(int(mEngine->Weights().size()), LevelSetting());
-    } catch (const std::string& text) {
-        mGainFailed = true;
-        mGainFailure = text;
     }
     mHaveRead = true;
 }
@@ -167,15 +184,13 @@ bool TDFE::Process(double* samples, int count, double* clockTimes)
         count = 0;
     if (!mHaveRead) {
         // No Setup got this far: read the settings now.
-        ReadBlockSettings();
+        ReadBlockSettings(false);
         mCdr->ReadUpdateSettings();
     }
     if (mBlockFailed)
         throw mBlockFailure;
     mEngine->Process(samples, count, clockTimes, mBlock, [this](TDFEEngine::TDecisionSettings& d) {
-        if (mGainFailed)
-            throw mGainFailure;
-        d.gain = mGain;
+        d.gain = mSettings.gain;
         mCdr->LoadUpdateSettings();
     });
     const int64_t dropped = mEngine->ClocksDropped();

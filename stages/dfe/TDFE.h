@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ami/stage/TStage.h"
 #include "stages/dfe/TDFEEngine.h"
@@ -27,8 +28,8 @@ public:
 
     // Zeroes the taps, sets the slicer and the clock, and sets up the clock recovery; false when
     // the clock recovery's Setup fails. Each setting is checked against its range first: NTAP
-    // (an integer from 0 to MaxTaps at the samples per bit), LEVEL (1e-6 to 10 V), GAIN (0 to
-    // 1 / (NTAP x LEVEL^2)), NAVE (0 to 2^20), BAND (0 to 1000 GHz, or absent), BOPT (F, T,
+    // (an integer from 0 to MaxTaps at the samples per bit), LEVEL (1e-6 to 10 V), NAVE (0 to
+    // 2^20), GAIN (0 to MaxGain), BAND (0 to 1000 GHz, or absent), BOPT (F, T,
     // FALSE, TRUE, N, Y, NO, YES, or absent: F) and the clock recovery's: one absent, not
     // wholly a number of its kind, or outside is thrown as a refusal naming it, before any
     // history is made. Reads the settings of the blocks that follow.
@@ -43,29 +44,51 @@ public:
     // Reads the six keys and makes the clock recovery on the same tree.
     bool DefineKeys(TAMIParam& tree) override;
 
+    // The stage and its clock recovery, and their tables.
+    std::vector<TSubStage*> SettingHolders() override;
+    std::vector<TSettingsTable> SettingsTables() const override;
+
+    // The largest adaptation gain: 1 / (level^2 x (1 + (ntap - 1) / min(nave, 8))), a tap count
+    // or an averaging of 0 counting as 1. An update moves the taps along the decisions'
+    // correlation, whose largest eigenvalue is level^2 x (1 + (ntap - 1) x c) with c the mean
+    // correlation of the decisions: 1 / nave for random bits averaged over nave decisions, but
+    // about 1 / 8 at most over the runs ordinary data hold (a PRBS15 or PRBS31 from its all-ones
+    // state), however long the averaging. At the bound the update is the error it corrects in
+    // that direction; twice it, the taps diverge.
+    static double MaxGain(int ntap, int nave, double level);
+
     TDFEEngine::TSlice Slice(double x) const;
     // Null in a prototype.
     TDFEEngine* Engine() { return mEngine.get(); }
     TCDR* ClockRecovery() { return mCdr.get(); }
 
+public:
+    // The settings as Setup reads them.
+    struct TSettings {
+        double gain = 0.0;
+        int ntap = 0;
+        double level = 1.0;
+        int nave = 1;
+        double band = 0.0;
+        bool bitPattern = false;
+    };
+    // Refuses fewer than MIN_SAMPLES_PER_BIT samples per bit, then reads every setting against
+    // its range (the gain's bound from the tap count, the level and the averaging); a refusal is
+    // thrown as its text.
+    TSettings ReadSettings() const;
+    const TSettings& Settings() const { return mSettings; }
+
 private:
-    void ReadBlockSettings();
-    // The settings read against their ranges; a refusal is thrown as its text.
-    double LevelSetting() const;
-    double GainSetting(int ntap, double level) const;
-    int AveragesSetting() const;
-    bool BitPatternSetting() const;
+    // The block settings from the settings Setup read, or read now (haveSettings false).
+    void ReadBlockSettings(bool haveSettings);
 
     std::unique_ptr<TCDR> mCdr;
     std::unique_ptr<TDFEEngine> mEngine;
-    // The settings as Setup read them.
+    TSettings mSettings;
     TDFEEngine::TBlockSettings mBlock;
-    double mGain = 0.0;
     bool mHaveRead = false;
     bool mBlockFailed = false;
-    bool mGainFailed = false;
     std::string mBlockFailure;
-    std::string mGainFailure;
     // The engine's count of clock times not reported when this stage last looked.
     int64_t mClocksDropped = 0;
 };

@@ -69,6 +69,8 @@ private:
     void CreateDesign(std::vector<int>* used = nullptr);
     // True when the kit designs the type in the family.
     static bool HasDesign(int family, int type);
+    // True for a family of prototype designs (the order counts their poles).
+    static bool IsPrototype(int family);
     // Refuses, naming it, a setting the design takes that is absent (a gain is 0 dB when not
     // given) or outside its range at sample rate fs.
     void CheckDesignSetting(int key, double fs) const;

@@ -15,12 +15,31 @@ namespace ORV {
 
 ORV_REGISTER_STAGE(TFFE, "FFE");
 
+namespace {
+const char* const kTapReason = "a tap weight of a unit swing";
+// OLDER_FFE_BLANK_TAPS_REFUSED: a tap given empty is refused.
+const char* const kTapFallback = OLDER_FFE_BLANK_TAPS_REFUSED ? nullptr : "0";
+const char* const kTapRange =
+    "-1 to 1, the magnitudes of `FFE_PARM_PRE1`, `FFE_PARM_POS1`, `FFE_PARM_POS2` and "
+    "`FFE_PARM_POS3` summing below 1; the taps' bits at the samples per bit within 1048576 "
+    "samples, a ratio that is no whole number at least 4";
+const char* const kTapAbsent =
+    "0 (given empty: 0 with the warning \"Config setting ... not found, set to 0.0\")";
+}  // namespace
+
+// A tap given empty is 0 with a warning (Setup); the main tap is never read.
 const TStageKey TFFE::kKeys[TFFE::KEY_COUNT] = {
-    {"FFE_PARM_PRE1", "Tap weight for the pre-cursor"},
-    {"FFE_PARM_MAIN", "Tap weight for the signal cursor"},
-    {"FFE_PARM_POS1", "Tap weight for the post-cursor 1"},
-    {"FFE_PARM_POS2", "Tap weight for the post-cursor 2"},
-    {"FFE_PARM_POS3", "Tap weight for the post-cursor 3"},
+    {"FFE_PARM_PRE1", "Tap weight for the pre-cursor", SETTING_NUMBER, -1.0, 1.0, kTapReason,
+     nullptr, 0, kTapFallback, kTapRange, kTapAbsent},
+    {"FFE_PARM_MAIN", "Tap weight for the signal cursor", SETTING_NUMBER, 0.0, 0.0, nullptr,
+     nullptr, 0, "", "not used: the main tap is 1 minus the other taps' magnitudes; given, it must "
+     "be a number, and one other than that tap is named in a warning", ""},
+    {"FFE_PARM_POS1", "Tap weight for the post-cursor 1", SETTING_NUMBER, -1.0, 1.0, kTapReason,
+     nullptr, 0, kTapFallback, kTapRange, kTapAbsent},
+    {"FFE_PARM_POS2", "Tap weight for the post-cursor 2", SETTING_NUMBER, -1.0, 1.0, kTapReason,
+     nullptr, 0, kTapFallback, kTapRange, kTapAbsent},
+    {"FFE_PARM_POS3", "Tap weight for the post-cursor 3", SETTING_NUMBER, -1.0, 1.0, kTapReason,
+     nullptr, 0, kTapFallback, kTapRange, kTapAbsent},
 };
 // An absent tap reads "0.0"; for OLDER_FFE_BLANK_TAPS_REFUSED it stays empty, which Setup
 // refuses.
@@ -48,10 +67,11 @@ std::vector<double> gSpacedTaps(const std::vector<double>& taps, double samplesP
 
 void gRequireTapSpacing(const TSubStage& stage)
 {
-    const double perBit = stage.SamplesPerBit();
+    const TStageContext& context = stage.Context();
+    const double perBit = context.samplesPerBitRatio;
     // Below one sample per bit the model refuses the timing itself.
     if (perBit > 1.0 && perBit != std::floor(perBit) && perBit < MIN_SHARED_TAP_SAMPLES)
-        throw stage.StageName() + ": " + stage.RatioText() +
+        throw stage.StageName() + ": " + context.ratioText +
             gFormat(": its taps one bit apart fall between samples, each shared between the two "
                     "around it, which keeps a tap's gain at half the bit rate within %.1f dB from "
                     "%g samples per bit on; it takes a whole number of samples per bit, or at "
@@ -87,7 +107,7 @@ bool TFFE::Setup()
             if (!OLDER_FFE_BLANK_TAPS_REFUSED && IsBlank(i))
                 TLogger::Instance().Log(LOG_WARNING, MessageText(20), kKeys[i].name, "0.0");
             else
-                w = NumberSetting(i, -1.0, 1.0, "a tap weight of a unit swing");
+                w = CheckedSetting(i, kKeys[i]);
             mTaps[i] = w;
             sum += std::fabs(w);
         }
@@ -116,7 +136,7 @@ bool TFFE::Setup()
             }
         }
         gRequireTapSpacing(*this);
-        mSamplesPerBit = SamplesPerBit();
+        mSamplesPerBit = Context().samplesPerBitRatio;
         RequireImpulseFits(mTapCount, "its impulse response");
         mImpulse.clear();
         KeepSettings();

@@ -7,11 +7,9 @@
 #include "ami/model/TStageRegistry.h"
 #include "ami/param/TAMIParam.h"
 #include "foundation/DataTable.h"
-#include "foundation/FileUtil.h"
 #include "foundation/Number.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TLogger.h"
-#include "foundation/os/OsFile.h"
 #include "stages/ffe/TFFE.h"
 #include "stages/ffeopt/TapSolver.h"
 
@@ -19,36 +17,56 @@ namespace ORV {
 
 ORV_REGISTER_STAGE(TFFEOpt, "FFEOPT");
 
+namespace {
+const char* const kCountRange =
+    "0 to 255, with the other count at most 256 taps together; the taps' bits within 1048576 "
+    "samples, at a ratio of samples per bit that is no whole number at least 4";
+}  // namespace
+
 const TStageKey TFFEOpt::kKeys[TFFEOpt::KEY_COUNT] = {
-    {"AMI_FFEO_CHAN", "Channel pulse response file"},
-    {"AMI_FFEO_NPRE", "Number of pre-cursor taps"},
-    {"AMI_FFEO_NPOS", "Number of post-cursor taps"},
-    {"AMI_FFEO_NORM", "Normalize to have unit sum"},
-    {"AMI_FFEO_FILE", "File to record the optimized result"},
+    {"AMI_FFEO_CHAN", "Channel pulse response file", SETTING_FILE, 0.0, 0.0,
+     "the taps are solved from a channel pulse table", nullptr, 0, nullptr,
+     "a channel pulse table (at most 64 MiB, 1048576 lines, 4194304 cells)"},
+    {"AMI_FFEO_NPRE", "Number of pre-cursor taps", SETTING_INTEGER, 0.0,
+     double(MAX_FFEOPT_TAPS - 1), nullptr, nullptr, 0, nullptr, kCountRange},
+    {"AMI_FFEO_NPOS", "Number of post-cursor taps", SETTING_INTEGER, 0.0,
+     double(MAX_FFEOPT_TAPS - 1), nullptr, nullptr, 0, nullptr, kCountRange},
+    {"AMI_FFEO_NORM", "Normalize to have unit sum", SETTING_TEXT, 0.0, 0.0, nullptr, nullptr, 0,
+     "", "without effect", ""},
+    {"AMI_FFEO_FILE", "File to record the optimized result", SETTING_OUTPUT, 0.0, 0.0, nullptr,
+     nullptr, 0, "",
+     "the result file; with it the taps, written and applied, are scaled to a unit sum of "
+     "magnitudes",
+     "none written"},
 };
 const TStageKeyRule TFFEOpt::kKeyRule{LastItem};
 
 TFFEOpt::~TFFEOpt() = default;
 
-bool TFFEOpt::Optimise()
+TFFEOpt::TSettings TFFEOpt::ReadSettings() const
 {
     // The tap counts are checked against their bounds before anything is read or made.
-    const int npre = IntegerSetting(KEY_NPRE, 0, MAX_FFEOPT_TAPS - 1);
-    const int npos = IntegerSetting(KEY_NPOS, 0, MAX_FFEOPT_TAPS - 1);
-    if (npre + npos + 1 > MAX_FFEOPT_TAPS)
+    TSettings set;
+    set.npre = int(CheckedSetting(KEY_NPRE, kKeys[KEY_NPRE]));
+    set.npos = int(CheckedSetting(KEY_NPOS, kKeys[KEY_NPOS]));
+    if (set.npre + set.npos + 1 > MAX_FFEOPT_TAPS)
         throw gFormat("FFEOPT: AMI_FFEO_NPRE %d and AMI_FFEO_NPOS %d give %d taps; at most %d",
-                      npre, npos, npre + npos + 1, MAX_FFEOPT_TAPS);
+                      set.npre, set.npos, set.npre + set.npos + 1, MAX_FFEOPT_TAPS);
     gRequireTapSpacing(*this);
-    RequireImpulseFits(npre + npos + 1, "its impulse response");
+    RequireImpulseFits(set.npre + set.npos + 1, "its impulse response");
+    set.channel = FileSetting(KEY_CHAN, kKeys[KEY_CHAN]);
+    set.resultFile = Value(KEY_FILE);
+    return set;
+}
+
+bool TFFEOpt::Optimise()
+{
+    mSettings = ReadSettings();
+    const int npre = mSettings.npre, npos = mSettings.npos;
     mTapCount = npre + npos + 1;
     mTaps.assign(size_t(mTapCount), 0.0);
 
-    const std::string& path = Value(KEY_CHAN);
-    if (IsBlank(KEY_CHAN))
-        throw std::string("FFEOPT: AMI_FFEO_CHAN is absent: the taps are solved from a channel "
-                          "pulse table");
-    if (!os::IsNonDirectory(path) || !gFileExists(path))
-        throw SettingText(KEY_CHAN) + " names no file that can be read";
+    const std::string& path = mSettings.channel;
     TTable table;
     std::vector<std::size_t> lines;
     if (!ReadTable(KEY_CHAN, path, table, &lines))
@@ -61,14 +79,13 @@ bool TFFEOpt::Optimise()
     if (!gReadPulseTable(table, lines, pulse, reason))
         throw "FFEOPT: AMI_FFEO_CHAN " + path + (reason.rfind("line ", 0) == 0 ? ", " : ": ") +
             reason;
-    if (!gSamplePulse(pulse, BitTime(), cursors, peak, reason) ||
+    if (!gSamplePulse(pulse, Context().bitTime, cursors, peak, reason) ||
         !gSolveTaps(cursors, peak, npre, npos, taps, reason))
         throw "FFEOPT: AMI_FFEO_CHAN " + path + ": " + reason;
     mTaps = taps;
 
-    const std::string& resultPath = Value(KEY_FILE);
-    if (!resultPath.empty())
-        WriteResult(resultPath, npre);
+    if (!mSettings.resultFile.empty())
+        WriteResult(mSettings.resultFile, npre);
     return true;
 }
 
@@ -103,7 +120,7 @@ bool TFFEOpt::Setup()
     mSolved = false;
     if (!Optimise())
         return false;
-    mSamplesPerBit = SamplesPerBit();
+    mSamplesPerBit = Context().samplesPerBitRatio;
     mImpulse = gSpacedTaps(mTaps, mSamplesPerBit);
     mChannelStamp = stamp;
     mSolved = true;

@@ -24,6 +24,15 @@ public:
     // Solves the taps from the pulse table; false when the table or the problem gives none.
     virtual bool Optimise();
 
+    // The settings as Setup reads them.
+    struct TSettings {
+        std::string channel;     // the pulse table
+        int npre = 0, npos = 0;  // taps before and after the main one
+        std::string resultFile;  // empty: none written
+    };
+    // Reads every setting against its row; a refusal is thrown as its text.
+    TSettings ReadSettings() const;
+
     int TapCount() const { return mTapCount; }
     const std::vector<double>& Taps() const { return mTaps; }
 
@@ -31,6 +40,7 @@ private:
     // Writes the result file with the taps normalised to unit magnitude sum, and normalises them.
     bool WriteResult(const std::string& path, int npre);
 
+    TSettings mSettings;
     int mTapCount = 0;
     std::vector<double> mTaps;
     // The solution of the last Setup and what it came from.

@@ -9,8 +9,13 @@ namespace ORV {
 ORV_REGISTER_STAGE(TPTH, "PTH");
 
 const TStageKey TPTH::kKeys[TPTH::KEY_COUNT] = {
-    {"PTH_PARM_OFST", "DC offset before applying gain"},
-    {"PTH_PARM_GAIN", "Gain scalar, i.e. output / input"},
+    {"PTH_PARM_OFST", "DC offset before applying gain", SETTING_NUMBER, -10.0, 10.0,
+     "volts: a signal's offset lies within 10 V", nullptr, 0, "0",
+     "-10 to 10 V (applied only with a gain)"},
+    // Absent, the block passes unchanged.
+    {"PTH_PARM_GAIN", "Gain scalar, i.e. output / input", SETTING_NUMBER, -1e3, 1e3,
+     "an amplifier's gain, 60 dB", nullptr, 0, nullptr, "-1000 to 1000 (60 dB)",
+     "the block passes unchanged"},
 };
 const TStageKeyRule TPTH::kKeyRule{LastItem};
 
@@ -21,10 +26,9 @@ bool TPTH::Setup()
     if (!SameSettings()) {
         // An offset outside its range is refused even where no gain makes it count.
         mHasGain = !IsBlank(KEY_GAIN);
-        const double offset = OptionalNumber(KEY_OFST, 0.0, -10.0, 10.0,
-                                             "volts: a signal's offset lies within 10 V");
+        const double offset = CheckedSetting(KEY_OFST, kKeys[KEY_OFST]);
         mOffset = mHasGain ? offset : 0.0;
-        mGain = mHasGain ? NumberSetting(KEY_GAIN, -1e3, 1e3, "an amplifier's gain, 60 dB") : 1.0;
+        mGain = mHasGain ? CheckedSetting(KEY_GAIN, kKeys[KEY_GAIN]) : 1.0;
         KeepSettings();
     }
     return true;

@@ -16,11 +16,19 @@ const double kPi = 3.14159265358979;
 const double kTwoPi = 6.28318530717958;
 }  // namespace
 
+// The frequency's and the gain's bounds are half the sample rate, set at Setup.
 const TStageKey TVCO::kKeys[TVCO::KEY_COUNT] = {
-    {"VCO_PARM_KVAL", "A constant parm of Hz/Volt to translate Volt to Freq."},
-    {"VCO_PARM_WAVE", "Sampling wave function type"},
-    {"VCO_PARM_FREQ", "Fundamental frequency"},
-    {"VCO_PARM_INIP", "Initial phase in radian"},
+    {"VCO_PARM_KVAL", "A constant parm of Hz/Volt to translate Volt to Freq.", SETTING_NUMBER, 0.0,
+     0.0, "Hz per volt: up to half the sample rate per volt", nullptr, 0, nullptr,
+     "-half to half the sample rate per volt, Hz/V"},
+    {"VCO_PARM_WAVE", "Sampling wave function type", SETTING_CHOICE, 0.0, 0.0, nullptr, kWaves, 4,
+     "VCO_WAVE_SIN", "`VCO_WAVE_SIN`, `VCO_WAVE_SQR`, `VCO_WAVE_TRI`, `VCO_WAVE_SAW`",
+     "`VCO_WAVE_SIN`"},
+    {"VCO_PARM_FREQ", "Fundamental frequency", SETTING_NUMBER, 0.0, 0.0,
+     "Hz: up to half the sample rate", nullptr, 0, nullptr,
+     "0 to half the sample rate, Hz (above it the wave aliases)"},
+    {"VCO_PARM_INIP", "Initial phase in radian", SETTING_NUMBER, -6.3, 6.3,
+     "radians: a turn either way", nullptr, 0, "0", "-6.3 to 6.3 rad"},
 };
 const TStageKeyRule TVCO::kKeyRule{LastItem};
 
@@ -28,14 +36,13 @@ TVCO::~TVCO() = default;
 
 void TVCO::ReadSettings()
 {
-    mDt = SampleInterval();
+    mDt = Context().sampleInterval;
     // Half the sample rate: a frequency above it aliases.
     const double nyquist = 0.5 / mDt;
-    mFrequency = NumberSetting(KEY_FREQ, 0.0, nyquist, "Hz: up to half the sample rate");
-    mGain = NumberSetting(KEY_KVAL, -nyquist, nyquist,
-                          "Hz per volt: up to half the sample rate per volt");
-    mInitialPhase = OptionalNumber(KEY_INIP, 0.0, -6.3, 6.3, "radians: a turn either way");
-    mWave = ChoiceSetting(KEY_WAVE, kWaves, 4, WAVE_SIN);
+    mFrequency = CheckedSetting(KEY_FREQ, kKeys[KEY_FREQ], 0.0, nyquist, kKeys[KEY_FREQ].reason);
+    mGain = CheckedSetting(KEY_KVAL, kKeys[KEY_KVAL], -nyquist, nyquist, kKeys[KEY_KVAL].reason);
+    mInitialPhase = CheckedSetting(KEY_INIP, kKeys[KEY_INIP]);
+    mWave = int(CheckedSetting(KEY_WAVE, kKeys[KEY_WAVE]));
     KeepSettings();
 }
 

@@ -389,23 +389,65 @@ TEST(Model, FailingStageFailsTheCallButOthersRun)
     EXPECT_EQ(dynamic_cast<orvtest::TFakeLinear*>(linear->Chain()[1])->setups, 1);
 }
 
-TEST(Model, OwnerAccessorsReadTheModelEntries)
+// The stages take the timing and modulation from the context the model hands them: as made, and
+// again at each Setup after a text or AMI_Init's timing changed.
+TEST(Model, StagesTakeTheContextOfTheModel)
 {
-    auto model = Build("(m (MDL_SUB_MODS XLIN))", 6.25e-11 / 32, 6.25e-11);
-    EXPECT_EQ(model->Value(TAMIModel::ENTRY_SAMP_INT), "1.95313e-12");
-    EXPECT_EQ(model->Chain()[0]->SamplesPerUI(), 32);
-    EXPECT_EQ(model->Chain()[0]->SamplesToUIs(64), 2);
-    auto bad = Build("(m (MDL_SUB_MODS XLIN)(MDL_SAMP_INT fast))");
-    EXPECT_THROW(bad->Chain()[0]->SampleInterval(), std::string);
-    orvtest::TFakeLinear prototype;
-    bool raised = false;
-    try {
-        prototype.BitTime();
-    } catch (TException* e) {
-        raised = true;
-        delete e;
+    struct TCase {
+        const char* items;
+        double dt, bitTime;         // AMI_Init's
+        const char* intervalText;   // the context's
+        int samplesPerBit;
+        double ratio;              // NaN: none
+        const char* ratioText;     // null: none looked at
+        double hostSamplesPerBit;
+        int modulation;
+    };
+    const double none = std::nan("");
+    const std::vector<TCase> cases = {
+        {"(MDL_MOD_TYPE MOD_TYPE_NRZ)", 6.25e-11 / 32, 6.25e-11, "1.95313e-12", 32, 32,
+         "32 samples per bit (AMI_Init's bit_time 6.25e-11 s over AMI_Init's sample_interval "
+         "1.95313e-12 s)",
+         32, 0},
+        {"(MDL_BIT_TIME 5e-11)(MDL_MOD_TYPE mod_type_pam4)", 1e-12, 1e-10, "1e-12", 50, 50,
+         "50 samples per bit (MDL_BIT_TIME 5e-11 s over AMI_Init's sample_interval 1e-12 s)", 100,
+         2},
+        {"(MDL_SAMP_INT 3e-12)(MDL_MOD_TYPE PAM)", 1e-12, 1e-10, "3e-12", 33, 1e-10 / 3e-12,
+         "33.3333 samples per bit (AMI_Init's bit_time 1e-10 s over MDL_SAMP_INT 3e-12 s)", 100, 3},
+        {"(MDL_BIT_TIME 1e-10)(MDL_SAMP_INT 1e-10)", 1e-12, 1e-10, "1e-10", 1, 1,
+         "1 sample per bit (MDL_BIT_TIME 1e-10 s over MDL_SAMP_INT 1e-10 s)", 100, 3},
+        {"(MDL_SAMP_INT fast)", 1e-12, 1e-10, "fast", 0, none, nullptr, 100, 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.items);
+        auto model = Build(std::string("(m (MDL_SUB_MODS XSTATE)") + c.items + ")", c.dt, c.bitTime);
+        const TStageContext& made = model->Chain()[0]->Context();
+        EXPECT_EQ(made.sampleIntervalText, c.intervalText);
+        EXPECT_EQ(made.samplesPerBit, c.samplesPerBit);
+        if (std::isnan(c.ratio))
+            EXPECT_TRUE(std::isnan(made.samplesPerBitRatio)) << made.samplesPerBitRatio;
+        else
+            EXPECT_DOUBLE_EQ(made.samplesPerBitRatio, c.ratio);
+        if (c.ratioText)
+            EXPECT_EQ(made.ratioText, c.ratioText);
+        EXPECT_EQ(made.modulation, c.modulation);
+        EXPECT_EQ(std::isnan(made.sampleInterval), c.samplesPerBit == 0);
+        std::vector<double> impulse = {1, 0};
+        char params[] = "(m)";
+        model->Init(impulse.data(), 2, 0, c.dt, c.bitTime, params, nullptr, nullptr);
+        EXPECT_DOUBLE_EQ(model->Chain()[0]->Context().hostSamplesPerBit, c.hostSamplesPerBit);
     }
-    EXPECT_TRUE(raised);
+    // A changed text reaches the stages at their next Setup, a changed host timing at Init.
+    auto model = Build("(m (MDL_SUB_MODS XSTATE))", 1e-12, 32e-12);
+    ASSERT_TRUE(model->SetValue("MDL_SAMP_INT", "2e-12"));
+    EXPECT_EQ(model->Chain()[0]->Context().samplesPerBit, 32);
+    ASSERT_TRUE(model->SetupAll());
+    EXPECT_EQ(model->Chain()[0]->Context().samplesPerBit, 16);
+    EXPECT_EQ(model->Chain()[0]->Context().sampleInterval, 2e-12);
+    std::vector<double> impulse = {1, 0};
+    char params[] = "(m)";
+    ASSERT_EQ(model->Init(impulse.data(), 2, 0, 1e-12, 64e-12, params, nullptr, nullptr), 1);
+    EXPECT_DOUBLE_EQ(model->Chain()[0]->Context().hostSamplesPerBit, 64);
 }
 
 TEST(Model, CallRecordsNamedAfterFolderAndModel)

@@ -115,7 +115,7 @@ TEST(PresetTable, FailuresRaise)
          "F [027]: Row ID for pre-set table entry is invalid or no match"},
         {"bracketed criterion that is no number", Params(table, "-1", "(P1 x7)"), nullptr},
         {"several rows", Params(table, "-1", "(P1 2)"), "F [029]: Multi rows match selected criteria: (m"},
-        {"negative row", Params(table, "-5"), "F [029]"},
+        {"negative row", Params(table, "-5"), nullptr},
         // the row is a whole integer, not the number its text begins with
         {"row with text behind it", Params(table, "\" 2xyz\""), nullptr},
         {"row that is no number", Params(table, "abc"), nullptr},
@@ -140,6 +140,158 @@ TEST(PresetTable, FailuresRaise)
     }
     // A table without header cells applies nothing.
     EXPECT_EQ(Apply(Params(headerless, "0")).first, (std::vector<std::string>{"", "given"}));
+}
+
+// Refusals of the table or of its settings, thrown as their text.
+TEST(PresetTable, RefusalsNameWhatIsWrong)
+{
+    orvtest::TempDir dir;
+    const std::string table = dir.Write("p.csv", "XLIN_TAPS,XLIN_NOTE\n1,a\n2,b\n");
+    const std::string twice = dir.Write("twice.csv", "XLIN_TAPS,P1,xlin_taps\n1,a,2\n");
+    struct TCase {
+        std::string params;
+        std::string refusal;
+    };
+    const std::vector<TCase> cases = {
+        {Params(table, "-5"), "MDL_IDX_VALU \"-5\" is no row of the preset table " + table +
+                                  ": its rows count from 0, and -1 selects one by the AMI "
+                                  "parameters"},
+        {Params(table, "-2"), "MDL_IDX_VALU \"-2\" is no row of the preset table " + table +
+                                  ": its rows count from 0, and -1 selects one by the AMI "
+                                  "parameters"},
+        {Params(table, "0", "(grp (MDL_IDX_VALU 1))"),
+         "MDL_IDX_VALU is given twice, as \"0\" and as \"1\""},
+        {Params(table, "0", "(grp (MDL_IDX_FILE other.csv))"),
+         "MDL_IDX_FILE is given twice, as \"" + table + "\" and as \"other.csv\""},
+        {Params(twice, "0"), "Preset table " + twice + ": columns 1 and 3 both name XLIN_TAPS "
+                             "(\"XLIN_TAPS\" and \"xlin_taps\"); a table gives each setting once"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.params);
+        std::string thrown;
+        try {
+            Apply(c.params);
+        } catch (const std::string& text) {
+            thrown = text;
+        }
+        EXPECT_EQ(thrown, c.refusal);
+    }
+    // The same value given twice is taken.
+    EXPECT_EQ(Apply(Params(table, "1", "(grp (MDL_IDX_VALU \"1\"))")).first,
+              (std::vector<std::string>{"2", "b"}));
+}
+
+// A column that neither sets a setting of the chain nor selects the row is named once, with the
+// file; the columns that are used are not.
+TEST(PresetTable, UnusedColumnsAreNamedOnce)
+{
+    orvtest::TempDir dir;
+    const std::string table =
+        dir.Write("p.csv", "XLIN_TAPS,P1,MDL_SUB_MODS,Nope,CDR_PARM_DELTA\n1,7,XLIN XLIN,x,2\n");
+    const std::string unused = "W Preset table " + table + ": columns ";
+    const std::string tail = " name no setting of the chain's stages and no AMI parameter to "
+                             "select the row by: not used (check the name, and that MDL_SUB_MODS "
+                             "holds the stage it is a setting of)";
+    struct TCase {
+        std::string row;
+        std::string more;
+        std::string warning;
+    };
+    // A column naming a parameter of the tree selects the row, whether the row is selected or
+    // given: one table serves both uses without a warning about it.
+    const std::vector<TCase> cases = {
+        {"0", "(P1 7)", unused + "Nope, CDR_PARM_DELTA" + tail},
+        {"-1", "(P1 7)", unused + "Nope, CDR_PARM_DELTA" + tail},
+        {"0", "", unused + "P1, Nope, CDR_PARM_DELTA" + tail},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.row + c.more);
+        const TApplied a = Apply(Params(table, c.row, c.more));
+        EXPECT_EQ(a.first[0], "1");
+        const std::size_t at = a.log.find(c.warning);
+        EXPECT_NE(at, std::string::npos) << a.log;
+        EXPECT_EQ(a.log.find("Preset table", at + c.warning.size()), std::string::npos) << a.log;
+    }
+    const std::string used = dir.Write("used.csv", "xlin_taps,P1\n1,7\n");
+    for (const char* row : {"0", "-1"})
+        EXPECT_EQ(Apply(Params(used, row, "(P1 7)")).log.find("W "), std::string::npos) << row;
+    const std::string settings = dir.Write("settings.csv", "xlin_taps,XLIN_NOTE\n1,a\n");
+    EXPECT_EQ(Apply(Params(settings, "0")).log.find("W "), std::string::npos);
+    const std::string one = dir.Write("one.csv", "XLIN_TAPS,Nope\n1,x\n");
+    EXPECT_NE(Apply(Params(one, "0")).log.find("W Preset table " + one + ": column Nope names no "
+                                                "setting"),
+              std::string::npos);
+}
+
+// The DFE's clock recovery takes its settings from a preset like any stage: checked against
+// their ranges when Init sets the stage up, logged one line each, and the clock follows them as
+// it follows the same values given as parameters.
+TEST(PresetTable, ClockRecoverySettingsApplyAndAreChecked)
+{
+    orvtest::TempDir dir;
+    const std::string table = dir.Write("cdr.csv", "CDR_PARM_DELTA,cdr_parm_lock\n2,16\n100,16\n");
+    const double dt = 1e-11, bitTime = 1e-10;
+    struct TRun {
+        std::vector<double> clocks;
+        std::string refusal;
+        std::string log;
+    };
+    auto run = [&](const std::string& settings) {
+        const std::string params =
+            "(m (MDL_SUB_MODS DFE)(MDL_MOD_TYPE MOD_TYPE_NRZ)(DFE_PARM_GAIN 0.01)(DFE_PARM_NTAP 2)"
+            "(DFE_PARM_LEVEL 1)(DFE_PARM_NAVE 1)(CDR_PARM_ALPHA 0)(CDR_PARM_LOCTOL 1)"
+            "(CDR_PARM_LOCLEN 10)" + settings + ")";
+        TAMIParam tree;
+        tree.Parse(params);
+        std::unique_ptr<TAMIModel> model(TAMIModel::BuildModel(tree, "m", dt, bitTime));
+        std::ostringstream capture;
+        TLogger::Instance().SetSecondStream(&capture);
+        TRun r;
+        try {
+            model->Configure(params.c_str(), tree);
+            std::vector<double> impulse = {1.0, 0.0, 0.0, 0.0};
+            char* out = nullptr;
+            char* msg = nullptr;
+            std::string in = "x";
+            if (model->Init(impulse.data(), 4, 0, dt, bitTime, &in[0], &out, &msg) == 1) {
+                // 400 bits of 10 samples, rising and falling over two samples.
+                std::vector<double> wave;
+                unsigned state = 1;
+                double level = -1.0;
+                for (int bit = 0; bit < 400; ++bit) {
+                    state = state * 1103515245u + 12345u;
+                    const double next = (state >> 16) & 1u ? 1.0 : -1.0;
+                    for (int k = 0; k < 10; ++k)
+                        wave.push_back(k == 0 ? (level + next) / 2 : next);
+                    level = next;
+                }
+                std::vector<double> clocks(wave.size() / 10 + 1, 0.0);
+                model->GetWave(wave.data(), int(wave.size()), clocks.data(), &out);
+                r.clocks = clocks;
+            }
+        } catch (const std::string& text) {
+            r.refusal = text;
+        }
+        TLogger::Instance().SetSecondStream(nullptr);
+        r.log = capture.str();
+        return r;
+    };
+    const TRun preset = run("(CDR_PARM_DELTA 0.5)(CDR_PARM_LOCK 8)(MDL_IDX_FILE \"" + table +
+                            "\")(MDL_IDX_VALU 0)");
+    const TRun given = run("(CDR_PARM_DELTA 2)(CDR_PARM_LOCK 16)");
+    const TRun other = run("(CDR_PARM_DELTA 0.5)(CDR_PARM_LOCK 8)");
+    EXPECT_EQ(preset.refusal, "");
+    ASSERT_EQ(preset.clocks.size(), 401u);
+    EXPECT_EQ(preset.clocks, given.clocks);
+    EXPECT_NE(preset.clocks, other.clocks);
+    EXPECT_NE(preset.log.find("I [016]: DFE: set CDR_PARM_DELTA to 2 ..."), std::string::npos)
+        << preset.log;
+    EXPECT_NE(preset.log.find("I [016]: DFE: set CDR_PARM_LOCK to 16 ..."), std::string::npos);
+    EXPECT_EQ(preset.log.find("W "), std::string::npos) << preset.log;
+    const TRun outside = run("(CDR_PARM_DELTA 0.5)(CDR_PARM_LOCK 8)(MDL_IDX_FILE \"" + table +
+                             "\")(MDL_IDX_VALU 1)");
+    EXPECT_EQ(outside.refusal, "CDR: CDR_PARM_DELTA \"100\" is not a number from 0 to 12.5 (ps: a "
+                               "phase step of at most 1/8 of the bit time of 1e-10 s)");
 }
 
 TEST(PresetTable, EncryptedTableIsReadWithoutAPlainCopy)

@@ -14,12 +14,12 @@ namespace {
 
 using lintest::TModelFixture;
 
-// A unit impulse through Setup and Process of the stage.
-std::vector<double> Pulse(TSubStage& stage, std::size_t n)
+// A unit impulse through Setup (as the model sets its stages up) and Process of the stage.
+std::vector<double> Pulse(const TModelFixture& m, TSubStage& stage, std::size_t n)
 {
     std::vector<double> x(n, 0.0);
     x[0] = 1.0;
-    EXPECT_TRUE(stage.Setup());
+    EXPECT_TRUE(stage.SetupWith(m.model->StageContext()));
     EXPECT_TRUE(stage.Process(x.data(), int(n), nullptr));
     stage.ClearHistory();
     return x;
@@ -47,13 +47,13 @@ TEST(SettingsChange, ReachesTheNextBlock)
         SCOPED_TRACE(c.label);
         TModelFixture m(c.items, c.dt, 1e-10);
         TSubStage& stage = *m.Stage();
-        const std::vector<double> before = Pulse(stage, 64);
-        EXPECT_EQ(Pulse(stage, 64), before);
+        const std::vector<double> before = Pulse(m, stage, 64);
+        EXPECT_EQ(Pulse(m, stage, 64), before);
         if (*c.name)
             ASSERT_TRUE(stage.SetValue(c.name, c.value));
         else
             ASSERT_TRUE(m.model->SetValue("MDL_SAMP_INT", c.value));
-        EXPECT_NE(Pulse(stage, 64), before);
+        EXPECT_NE(Pulse(m, stage, 64), before);
     }
 }
 

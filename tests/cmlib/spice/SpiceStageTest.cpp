@@ -57,7 +57,9 @@ protected:
         if (withCkt)
             text += "(SPC_CKT_FILE \"" + ckt + "\")";
         tree.Parse(text + ")");
-        return std::unique_ptr<TSpice>(new TSpice(tree, model.get()));
+        std::unique_ptr<TSpice> made(new TSpice(tree, model.get()));
+        made->SetContext(model->StageContext());
+        return made;
     }
 };
 
@@ -196,6 +198,7 @@ TEST_F(TSpiceFixture, SettingsThatWouldInjectDeckLinesAreRefused)
         tree.Parse("(m (SPC_SUB_NAME \"" + c.sub + "\")(SPC_PARM_VAL \"" + c.parms +
                    "\")(SPC_CKT_FILE \"" + path + "\"))");
         TSpice s(tree, model.get());
+        s.SetContext(model->StageContext());
         // Values as the host gave them (a preset row may also set them later).
         s.SetValueAt(TSpice::SPC_SUB_NAME, c.sub);
         s.SetValueAt(TSpice::SPC_PARM_VAL, c.parms);
@@ -271,6 +274,34 @@ TEST_F(TSpiceFixture, SettingsAreRefusedByNameAtSetup)
             EXPECT_EQ(refusal.find(std::string("SPICE: SPC_HIST_WIN \"") + value + "\" is not"), 0u)
                 << value << ": " << refusal;
     }
+}
+
+// A preset row sets the stage's texts after it was made: its parameters, sub-circuit and
+// simulator reach the deck and the run like the same values given as parameters.
+TEST_F(TSpiceFixture, PresetValuesReachTheDeckAndTheRun)
+{
+    const std::string exe = dir + "sim";
+    std::ofstream(exe) << "#!/bin/sh\nexit 0\n";
+    ::chmod(exe.c_str(), 0755);
+    const std::string table = dir + "preset.csv";
+    std::ofstream(table) << "SPC_PARM_VAL,SPC_SUB_NAME,SPC_EXE_FILE\nGAIN=3 R=5,CTLE2," << exe << "\n";
+    const std::string params = "(m (MDL_SUB_MODS SPICE)(SPC_SUB_NAME CTLE)(SPC_PARM_VAL GAIN=2)"
+                               "(SPC_CKT_FILE \"" + ckt + "\")(MDL_IDX_FILE \"" + table +
+                               "\")(MDL_IDX_VALU 0))";
+    TAMIParam tree;
+    tree.Parse(params);
+    std::unique_ptr<TAMIModel> m(TAMIModel::BuildModel(tree, "m", 1e-11, 1e-10));
+    m->Configure(params.c_str(), tree);
+    ASSERT_TRUE(m->SetupAll());
+    auto* s = dynamic_cast<TSpice*>(m->Chain().at(0));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Settings().paramText, " GAIN=3 R=5");
+    EXPECT_EQ(s->Settings().simulator, exe);
+    const double x[] = {1.0};
+    std::vector<std::string> lines;
+    std::string error;
+    ASSERT_TRUE(s->BuildDeck(x, 1, 1e-11, lines, error)) << error;
+    EXPECT_EQ(lines[lines.size() - 4], "XAMI INPP INPN OUTP OUTN CTLE2  GAIN=3 R=5");
 }
 
 TEST_F(TSpiceFixture, SimulatorSettingSelectsMode)

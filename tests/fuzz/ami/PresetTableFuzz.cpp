@@ -1,8 +1,10 @@
 // Preset tables applied to a chain's stage settings: the first byte picks the row (-1: chosen
-// by matching the AMI parameters); the rest is the table file.
+// by matching the AMI parameters); the rest is the table file. The stages are then set up with
+// the values applied, as AMI_Init does.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ami/model/TAMIModel.h"
 #include "ami/param/TAMIParam.h"
@@ -23,10 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         std::unique_ptr<ORV::TAMIModel> model(ORV::TAMIModel::BuildModel(tree, "rx", 1e-12, 32e-12));
         model->Configure(params.c_str(), tree);
+        std::vector<double> impulse = {1.0, 0.5, 0.25, 0.0};
+        char* out = nullptr;
+        char* msg = nullptr;
+        std::string in = params;
+        model->Init(impulse.data(), int(impulse.size()), 0, 1e-12, 32e-12, &in[0], &out, &msg);
     } catch (ORV::TException* e) {
         delete e;
     } catch (const std::string&) {
-        // a number that does not read
+        // a number that does not read, a setting refused
     }
     return 0;
 }

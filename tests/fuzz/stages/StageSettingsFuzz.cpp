@@ -5,6 +5,7 @@
 // beside it, an integer setting off its range, and a curve setting the CTLE cannot realise must
 // make AMI_Init return 0 and name one of those settings once; after a failed AMI_Init every
 // AMI_GetWave returns 0 and leaves the block alone.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -14,20 +15,32 @@
 #include <vector>
 
 #include "ami/exports/AMIExports.h"
+#include "stages/afe/TAFE.h"
+#include "stages/agc/TAGC.h"
+#include "stages/cdr/TCDR.h"
+#include "stages/ctle/TCTLE.h"
+#include "stages/dfe/TDFE.h"
+#include "stages/dsp/TDSP.h"
+#include "stages/ffe/TFFE.h"
+#include "stages/ffeopt/TFFEOpt.h"
+#include "stages/pth/TPTH.h"
+#include "stages/vco/TVCO.h"
 #include "common/HostClockArray.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
 
 // NUMBER: any finite number; REAL: a finite number from lo to hi; OPEN: above lo and below hi;
-// INTEGER: an integer from lo to hi; POLES, ZEROS: a CTLE list of GHz values.
-enum EKind { NUMBER, REAL, OPEN, INTEGER, POLES, ZEROS };
+// HALF: from lo to below hi; INTEGER: an integer from lo to hi; LIST: at most maxItems numbers
+// (blanks between them) whose magnitudes lie from lo to hi.
+enum EKind { NUMBER, REAL, OPEN, HALF, INTEGER, LIST };
 
 struct TKey {
     const char* name;
     EKind kind;
-    double lo, hi;     // the range of a REAL, OPEN or INTEGER setting
+    double lo, hi;     // the range of a REAL, OPEN, HALF, INTEGER or LIST setting
     const char* good;  // the value of an empty line
+    std::size_t maxItems;
 };
 
 struct TStage {
@@ -42,69 +55,95 @@ const double kBitTime = 1e-10;
 const double kNyquist = 0.5 / kDt;
 const double kHalfRate = (1.0 / kDt) / 2.0;
 
+// The oracle row of a settings-table row: its kind and range as the table gives them, or (for a
+// bound the timing or other settings set) lo and hi given.
+TKey Row(const ORV::TStageKey& row, const char* good, double lo, double hi)
+{
+    EKind kind = NUMBER;
+    switch (row.kind) {
+    case ORV::SETTING_INTEGER: kind = INTEGER; break;
+    case ORV::SETTING_LIST: kind = LIST; break;
+    case ORV::SETTING_NUMBER:
+        if (lo < hi)
+            kind = row.bounds == ORV::BOUNDS_OPEN      ? OPEN
+                   : row.bounds == ORV::BOUNDS_BELOW_HI ? HALF
+                                                        : REAL;
+        break;
+    default: std::abort();  // the fuzz gives numbers only
+    }
+    return {row.name, kind, lo, hi, good, std::size_t(row.maxItems)};
+}
+TKey Row(const ORV::TStageKey& row, const char* good) { return Row(row, good, row.lo, row.hi); }
+
+// A usable value of each DFE and clock recovery setting, in their tables' order.
+const char* const kDfeGood[] = {"1e-4", "5", "0.5", "16", "0", "F"};
+const char* const kCdrGood[] = {"0.5", "1", "64", "2", "8"};
+
+// The number settings of the DFE's and its clock recovery's tables (the number ranges that other
+// settings or the timing narrow are DfeRangeRefusals').
+std::vector<TKey> DfeKeys()
+{
+    std::vector<TKey> keys;
+    auto add = [&keys](const ORV::TStageKey& row, const char* good) {
+        if (row.kind == ORV::SETTING_INTEGER)
+            keys.push_back(Row(row, good));
+        else if (row.kind == ORV::SETTING_NUMBER)
+            keys.push_back(Row(row, good, 0, 0));
+    };
+    for (int i = 0; i < ORV::TDFE::KEY_COUNT; ++i)
+        add(ORV::TDFE::kKeys[i], kDfeGood[i]);
+    for (int i = 0; i < ORV::TCDR::ENTRY_COUNT; ++i)
+        add(ORV::TCDR::kKeys[i], kCdrGood[i]);
+    return keys;
+}
+
 const std::vector<TStage>& Stages()
 {
+    using namespace ORV;
     static const std::vector<TStage> stages = {
-        // The number ranges of these rows are DfeRangeRefusals'.
-        {"(MDL_SUB_MODS DFE)(MDL_MOD_TYPE MOD_TYPE_NRZ)(DFE_PARM_BOPT F)",
-         {{"DFE_PARM_GAIN", NUMBER, 0, 0, "1e-4"},
-          {"DFE_PARM_NTAP", INTEGER, 0, 65536, "5"},
-          {"DFE_PARM_LEVEL", NUMBER, 0, 0, "0.5"},
-          {"DFE_PARM_NAVE", INTEGER, 0, 1048576, "16"},
-          {"DFE_PARM_BAND", NUMBER, 0, 0, "0"},
-          {"CDR_PARM_DELTA", NUMBER, 0, 0, "0.5"},
-          {"CDR_PARM_ALPHA", NUMBER, 0, 0, "1"},
-          {"CDR_PARM_LOCK", INTEGER, 1, 65536, "64"},
-          {"CDR_PARM_LOCTOL", NUMBER, 0, 0, "2"},
-          {"CDR_PARM_LOCLEN", INTEGER, 0, 65536, "8"}}},
+        {"(MDL_SUB_MODS DFE)(MDL_MOD_TYPE MOD_TYPE_NRZ)(DFE_PARM_BOPT F)", DfeKeys()},
         {"(MDL_SUB_MODS FFE)",
-         {{"FFE_PARM_PRE1", REAL, -1, 1, "-0.1"},
-          {"FFE_PARM_MAIN", NUMBER, 0, 0, "0.7"},
-          {"FFE_PARM_POS1", REAL, -1, 1, "-0.2"},
-          {"FFE_PARM_POS2", REAL, -1, 1, "0"},
-          {"FFE_PARM_POS3", REAL, -1, 1, "0"}}},
+         {Row(TFFE::kKeys[0], "-0.1"), Row(TFFE::kKeys[1], "0.7"), Row(TFFE::kKeys[2], "-0.2"),
+          Row(TFFE::kKeys[3], "0"), Row(TFFE::kKeys[4], "0")}},
         {"(MDL_SUB_MODS AFE)(AMI_AFE_MTYPE AFE_TYPE_TX)",
-         {{"AMI_AFE_VOLTH", REAL, -10, 10, "0.5"},
-          {"AMI_AFE_VOLTL", REAL, -10, 10, "-0.5"},
-          {"AMI_AFE_IMPED", REAL, 0, 1e4, "50"},
-          {"AMI_AFE_EDGET", REAL, 0, 1e-6, "2e-11"},
-          {"AMI_AFE_CCOMP", REAL, 0, 1e-9, "1e-13"},
-          {"AMI_AFE_TXDCD", REAL, -1, 1, "0"},
-          {"AMI_AFE_TX_RJ", REAL, 0, 1, "0"}}},
+         {Row(TAFE::kKeys[TAFE::KEY_VOLTH], "0.5"), Row(TAFE::kKeys[TAFE::KEY_VOLTL], "-0.5"),
+          Row(TAFE::kKeys[TAFE::KEY_IMPED], "50"), Row(TAFE::kKeys[TAFE::KEY_EDGET], "2e-11"),
+          Row(TAFE::kKeys[TAFE::KEY_CCOMP], "1e-13"), Row(TAFE::kKeys[TAFE::KEY_TXDCD], "0"),
+          Row(TAFE::kKeys[TAFE::KEY_TX_RJ], "0")}},
         {"(MDL_SUB_MODS PTH)",
-         {{"PTH_PARM_OFST", REAL, -10, 10, "0.1"}, {"PTH_PARM_GAIN", REAL, -1e3, 1e3, "2"}}},
+         {Row(TPTH::kKeys[TPTH::KEY_OFST], "0.1"), Row(TPTH::kKeys[TPTH::KEY_GAIN], "2")}},
         {"(MDL_SUB_MODS AGC)",
-         {{"AGC_PARM_ATKR", REAL, 0, 1, "1e-5"},
-          {"AGC_PARM_DECR", REAL, 0, 1, "1e-4"},
-          {"AGC_PARM_REFV", REAL, 1e-6, 10, "1"},
-          {"AGC_PARM_GAIN", REAL, 1e-4, 1e4, "1"},
-          {"AGC_PARM_MAXG", REAL, 0, 1e4, "1.2"}}},
+         {Row(TAGC::kKeys[TAGC::KEY_ATKR], "1e-5"), Row(TAGC::kKeys[TAGC::KEY_DECR], "1e-4"),
+          Row(TAGC::kKeys[TAGC::KEY_REFV], "1"), Row(TAGC::kKeys[TAGC::KEY_GAIN], "1"),
+          Row(TAGC::kKeys[TAGC::KEY_MAXG], "1.2")}},
+        // The frequency and its gain are bounded by half the sample rate.
         {"(MDL_SUB_MODS VCO)(VCO_PARM_WAVE VCO_WAVE_SIN)",
-         {{"VCO_PARM_KVAL", REAL, -kNyquist, kNyquist, "1e9"},
-          {"VCO_PARM_FREQ", REAL, 0, kNyquist, "2.5e9"},
-          {"VCO_PARM_INIP", REAL, -6.3, 6.3, "0"}}},
+         {Row(TVCO::kKeys[TVCO::KEY_KVAL], "1e9", -kNyquist, kNyquist),
+          Row(TVCO::kKeys[TVCO::KEY_FREQ], "2.5e9", 0, kNyquist),
+          Row(TVCO::kKeys[TVCO::KEY_INIP], "0")}},
         // A Butterworth low-pass reads the order and the edge; the others are held to their
-        // ranges all the same (the band in Hz, as the family reads it).
+        // ranges all the same (the band in Hz, as the family reads it, and the edge below half
+        // the sample rate).
         {"(MDL_SUB_MODS DSP)(AMI_DSP_FTNAME FLT_NAME_BUTTER)(AMI_DSP_FTTYPE FLT_TYPE_LP)",
-         {{"AMI_DSP_ORDER", INTEGER, 1, 50, "4"},
-          {"AMI_DSP_FC", OPEN, 0, kHalfRate, "1e10"},
-          {"AMI_DSP_Q", REAL, 1e-3, 1e3, "0.7"},
-          {"AMI_DSP_BW", OPEN, 0, kHalfRate, "1e9"},
-          {"AMI_DSP_GAIN", REAL, -60, 60, "0"},
-          {"AMI_DSP_RIPPLE", REAL, 1e-3, 20, "1"},
-          {"AMI_DSP_A1", OPEN, -1, 1, "0.5"}}},
+         {Row(TDSP::kKeys[TDSP::KEY_ORDER], "4"),
+          Row(TDSP::kKeys[TDSP::KEY_FC], "1e10", 0, kHalfRate),
+          Row(TDSP::kKeys[TDSP::KEY_Q], "0.7"),
+          {"AMI_DSP_BW", OPEN, 0, kHalfRate, "1e9", 0},
+          Row(TDSP::kKeys[TDSP::KEY_GAIN], "0"), Row(TDSP::kKeys[TDSP::KEY_SLOPE], "0.5"),
+          Row(TDSP::kKeys[TDSP::KEY_RIPPLE], "1"), Row(TDSP::kKeys[TDSP::KEY_STOP], "40"),
+          Row(TDSP::kKeys[TDSP::KEY_W], "0"), Row(TDSP::kKeys[TDSP::KEY_PD], "0.5"),
+          Row(TDSP::kKeys[TDSP::KEY_PA], "1"), Row(TDSP::kKeys[TDSP::KEY_ZD], "1"),
+          Row(TDSP::kKeys[TDSP::KEY_ZA], "2"), Row(TDSP::kKeys[TDSP::KEY_A1], "0.5"),
+          Row(TDSP::kKeys[TDSP::KEY_B1], "-1")}},
         {"(MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_PARM)(CTLE_PARM_MODE CTLE_MODE_MANUAL)",
-         {{"CTLE_PARM_PEAK", REAL, 1e-3, 1e3, "5"},
-          {"CTLE_PARM_BW", REAL, 1e-3, 1e3, "10"},
-          {"CTLE_PARM_BOOST", REAL, 0, 40, "6"},
-          {"CTLE_PARM_OFST", REAL, -40, 40, "0"},
-          {"CTLE_PARM_INDX", INTEGER, 1, kIntMax - 1, "1"}}},
+         {Row(TCTLE::kKeys[TCTLE::KEY_PEAK], "5"), Row(TCTLE::kKeys[TCTLE::KEY_BW], "10"),
+          Row(TCTLE::kKeys[TCTLE::KEY_BOOST], "6"), Row(TCTLE::kKeys[TCTLE::KEY_OFST], "0"),
+          Row(TCTLE::kKeys[TCTLE::KEY_INDX], "1")}},
         {"(MDL_SUB_MODS CTLE)(CTLE_PARM_TYPE CTLE_DATA_PZDT)",
-         {{"CTLE_PARM_OFST", REAL, -40, 40, "-3"},
-          {"CTLE_PARM_POLE", POLES, 1e-3, 1e3, "5 10 20"},
-          {"CTLE_PARM_ZERO", ZEROS, 1e-3, 1e3, "1 2"}}},
+         {Row(TCTLE::kKeys[TCTLE::KEY_OFST], "-3"), Row(TCTLE::kKeys[TCTLE::KEY_POLE], "5 10 20"),
+          Row(TCTLE::kKeys[TCTLE::KEY_ZERO], "1 2")}},
         {"(MDL_SUB_MODS FFEOPT)(AMI_FFEO_CHAN no_pulse.csv)",
-         {{"AMI_FFEO_NPRE", INTEGER, 0, 255, "1"}, {"AMI_FFEO_NPOS", INTEGER, 0, 255, "2"}}},
+         {Row(TFFEOpt::kKeys[TFFEOpt::KEY_NPRE], "1"), Row(TFFEOpt::kKeys[TFFEOpt::KEY_NPOS], "2")}},
     };
     return stages;
 }
@@ -155,8 +194,8 @@ std::vector<std::string> Words(const std::string& text)
     return words;
 }
 
-// Whether a list of GHz values is one the CTLE refuses: an item that is no number, more items
-// than max, a magnitude outside lo to hi GHz.
+// Whether a list of values is one the stage refuses: an item that is no number, more items than
+// max, a magnitude outside lo to hi.
 bool BadList(const std::string& text, std::size_t max, double lo, double hi, std::size_t& count)
 {
     const std::vector<std::string> items = Words(text);
@@ -182,13 +221,15 @@ std::size_t Count(const std::string& text, const std::string& part)
 const long kRows = 128;
 
 // The DFE and clock recovery numbers (values in the order of the DFE rows) outside their
-// ranges at a bit time of 100 ps: LEVEL 1e-6 to 10, GAIN 0 to 1 / (NTAP x LEVEL^2) (NTAP 0 as
-// 1), BAND 0 to 1000, DELTA 0 to 1/8 of the bit time in ps, ALPHA 0 to LOCK / 8, LOCTOL 0 to
+// ranges at a bit time of 100 ps: LEVEL 1e-6 to 10, GAIN 0 to 1 / (LEVEL^2 x (1 + (NTAP - 1) /
+// min(NAVE, 8))) (NTAP 0 and NAVE 0 as 1), BAND 0 to 1000, DELTA 0 to 1/8 of the bit time in ps, ALPHA 0 to LOCK / 8, LOCTOL 0 to
 // 100. A bound taken from another setting counts only when that one is usable.
 void DfeRangeRefusals(const std::vector<std::string>& values, std::vector<const char*>& bad)
 {
-    double gain = 0, ntap = 0, level = 0, band = 0, delta = 0, alpha = 0, lock = 0, loctol = 0;
+    double gain = 0, ntap = 0, level = 0, nave = 0, band = 0, delta = 0, alpha = 0, lock = 0;
+    double loctol = 0;
     const bool hasGain = DecimalNumber(values[0], gain), hasTaps = DecimalNumber(values[1], ntap);
+    const bool hasAverages = DecimalNumber(values[3], nave);
     const bool hasLevel = DecimalNumber(values[2], level), hasBand = DecimalNumber(values[4], band);
     const bool hasDelta = DecimalNumber(values[5], delta);
     const bool hasAlpha = DecimalNumber(values[6], alpha), hasLock = DecimalNumber(values[7], lock);
@@ -196,23 +237,30 @@ void DfeRangeRefusals(const std::vector<std::string>& values, std::vector<const 
     auto outside = [](bool has, double v, double lo, double hi) {
         return has && !(v >= lo && v <= hi);
     };
-    const bool levelOk = hasLevel && !outside(true, level, 1e-6, 10.0);
-    if (outside(hasLevel, level, 1e-6, 10.0))
+    using ORV::TCDR;
+    using ORV::TDFE;
+    const ORV::TStageKey& levelRow = TDFE::kKeys[TDFE::KEY_LEVEL];
+    const bool levelOk = hasLevel && !outside(true, level, levelRow.lo, levelRow.hi);
+    if (outside(hasLevel, level, levelRow.lo, levelRow.hi))
         bad.push_back("DFE_PARM_LEVEL");
     const bool tapsOk = hasTaps && ntap == std::trunc(ntap) && ntap >= 0 && ntap <= 65536;
-    if (tapsOk && levelOk) {
+    const bool averagesOk = hasAverages && nave == std::trunc(nave) && nave >= 0 && nave <= 1048576;
+    if (tapsOk && levelOk && averagesOk) {
         const double taps = ntap > 0 ? ntap : 1.0;
-        if (outside(hasGain, gain, 0.0, 1.0 / (taps * level * level)))
+        const double averaged = nave > 1 ? std::min(nave, 8.0) : 1.0;
+        if (outside(hasGain, gain, 0.0, 1.0 / (level * level * (1.0 + (taps - 1.0) / averaged))))
             bad.push_back("DFE_PARM_GAIN");
     }
-    if (outside(hasBand, band, 0.0, 1000.0))
+    const ORV::TStageKey& bandRow = TDFE::kKeys[TDFE::KEY_BAND];
+    if (outside(hasBand, band, bandRow.lo, bandRow.hi))
         bad.push_back("DFE_PARM_BAND");
     if (outside(hasDelta, delta, 0.0, 0.125 * kBitTime * 1e12))
         bad.push_back("CDR_PARM_DELTA");
     if (hasLock && lock == std::trunc(lock) && lock >= 1 && lock <= 65536 &&
         outside(hasAlpha, alpha, 0.0, 0.125 * lock))
         bad.push_back("CDR_PARM_ALPHA");
-    if (outside(hasTolerance, loctol, 0.0, 100.0))
+    const ORV::TStageKey& toleranceRow = TCDR::kKeys[TCDR::ENTRY_LOCTOL];
+    if (outside(hasTolerance, loctol, toleranceRow.lo, toleranceRow.hi))
         bad.push_back("CDR_PARM_LOCTOL");
 }
 
@@ -301,6 +349,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string params = std::string("(rx ") + stage.fixed;
     std::vector<const char*> bad;
     std::size_t poles = 0, zeros = 0;
+    bool poleList = false;
     for (std::size_t k = 0; k < stage.keys.size(); ++k) {
         const TKey& key = stage.keys[k];
         std::string& value = values[k];
@@ -320,16 +369,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case OPEN:
             refused = !DecimalNumber(value, v) || !(v > key.lo && v < key.hi);
             break;
+        case HALF:
+            refused = !DecimalNumber(value, v) || !(v >= key.lo && v < key.hi);
+            break;
         case INTEGER:
             refused = !DecimalNumber(value, v) || v != std::trunc(v) || v < key.lo || v > key.hi;
             break;
-        case POLES:
-            refused = BadList(value, 3, key.lo, key.hi, count);
-            poles = count;
-            break;
-        case ZEROS:
-            refused = BadList(value, 2, key.lo, key.hi, count);
-            zeros = count;
+        case LIST:
+            refused = BadList(value, key.maxItems, key.lo, key.hi, count);
+            if (std::string(key.name) == "CTLE_PARM_POLE") {
+                poles = count;
+                poleList = true;
+            } else {
+                zeros = count;
+            }
             break;
         }
         if (refused)
@@ -337,7 +390,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     params += ")";
     // More zeros than poles: refused naming the zeros.
-    if (stage.keys.back().kind == ZEROS && zeros > poles && bad.empty())
+    if (poleList && zeros > poles && bad.empty())
         bad.push_back("CTLE_PARM_ZERO");
     // FFE taps whose magnitudes sum to 1 or more leave no main tap: refused naming them all.
     if (std::string(stage.keys[0].name) == "FFE_PARM_PRE1") {

@@ -251,7 +251,7 @@ TEST(CtleStage, CacheRebuildsOnlyWhenSettingsChange)
     EXPECT_NE(ctle->ImpulseResponse(), first);
 
     ASSERT_TRUE(f.model->SetValue("MDL_SAMP_INT", "5e-12"));
-    ASSERT_TRUE(ctle->Setup());
+    ASSERT_TRUE(f.model->SetupAll());
     EXPECT_EQ(ctle->BuildCount(), 3);
 }
 

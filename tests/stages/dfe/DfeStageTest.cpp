@@ -126,14 +126,29 @@ TEST(DfeStage, SetupResultBySettings)
         {"(DFE_PARM_GAIN 0.5) (DFE_PARM_NAVE 1048576) (DFE_PARM_BOPT no)", nullptr},
         {"(DFE_PARM_LEVEL 1e-6) (DFE_PARM_GAIN 5e11)", nullptr},
         {"(DFE_PARM_GAIN 1e308)", "DFE: DFE_PARM_GAIN \"1e308\" is not a number from 0 to 0.5 "
-                                  "(1 / (DFE_PARM_NTAP x DFE_PARM_LEVEL^2): above it an update "
-                                  "overshoots the error it corrects)"},
+                                  "(1 / (DFE_PARM_LEVEL^2 x (1 + (DFE_PARM_NTAP - 1) / "
+                                  "min(DFE_PARM_NAVE, 8))): above it an update overshoots the "
+                                  "error it corrects)"},
         {"(DFE_PARM_GAIN -1e-3)", "DFE: DFE_PARM_GAIN \"-1e-3\" is not a number from 0 to 0.5 "
-                                  "(1 / (DFE_PARM_NTAP x DFE_PARM_LEVEL^2): above it an update "
-                                  "overshoots the error it corrects)"},
+                                  "(1 / (DFE_PARM_LEVEL^2 x (1 + (DFE_PARM_NTAP - 1) / "
+                                  "min(DFE_PARM_NAVE, 8))): above it an update overshoots the "
+                                  "error it corrects)"},
         {"(DFE_PARM_NTAP 0) (DFE_PARM_GAIN 1.01)",
-         "DFE: DFE_PARM_GAIN \"1.01\" is not a number from 0 to 1 (1 / (DFE_PARM_NTAP x "
-         "DFE_PARM_LEVEL^2): above it an update overshoots the error it corrects)"},
+         "DFE: DFE_PARM_GAIN \"1.01\" is not a number from 0 to 1 (1 / (DFE_PARM_LEVEL^2 x (1 + "
+         "(DFE_PARM_NTAP - 1) / min(DFE_PARM_NAVE, 8))): above it an update overshoots the error "
+         "it corrects)"},
+        // Averaging counts up to 8 decisions: the gains public models ship at 11 to 40 taps.
+        {"(DFE_PARM_GAIN 0.1) (DFE_PARM_NTAP 16) (DFE_PARM_NAVE 100)", nullptr},
+        {"(DFE_PARM_GAIN 0.1) (DFE_PARM_NTAP 11) (DFE_PARM_NAVE 16)", nullptr},
+        {"(DFE_PARM_GAIN 0.17) (DFE_PARM_NTAP 40) (DFE_PARM_NAVE 16)", nullptr},
+        {"(DFE_PARM_GAIN 0.1) (DFE_PARM_NTAP 16) (DFE_PARM_LEVEL 2) (DFE_PARM_NAVE 100)",
+         "DFE: DFE_PARM_GAIN \"0.1\" is not a number from 0 to 0.0869565 (1 / (DFE_PARM_LEVEL^2 "
+         "x (1 + (DFE_PARM_NTAP - 1) / min(DFE_PARM_NAVE, 8))): above it an update overshoots "
+         "the error it corrects)"},
+        {"(DFE_PARM_GAIN 0.1) (DFE_PARM_NTAP 11)",
+         "DFE: DFE_PARM_GAIN \"0.1\" is not a number from 0 to 0.0909091 (1 / (DFE_PARM_LEVEL^2 "
+         "x (1 + (DFE_PARM_NTAP - 1) / min(DFE_PARM_NAVE, 8))): above it an update overshoots "
+         "the error it corrects)"},
         {"(DFE_PARM_GAIN \"\")", "DFE: DFE_PARM_GAIN is absent"},
         {"(DFE_PARM_LEVEL 1e308)", "DFE: DFE_PARM_LEVEL \"1e308\" is not a number from 1e-06 to "
                                    "10 (V: the decision level of the slicer)"},

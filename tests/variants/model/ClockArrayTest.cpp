@@ -218,8 +218,9 @@ TEST(ClockArray, ExampleHostRefusesRunawaySettingsAndSizesArraysFromTheTrueRatio
          "frequency path's gain ALPHA / LOCK of the step at most 1/8 of the phase path's; above "
          "it the loop slips bits)"},
         {"a tap gain of 1e308", "(DFE_PARM_GAIN 1e308)",
-         "DFE: DFE_PARM_GAIN \"1e308\" is not a number from 0 to 0.8 (1 / (DFE_PARM_NTAP x "
-         "DFE_PARM_LEVEL^2): above it an update overshoots the error it corrects)"},
+         "DFE: DFE_PARM_GAIN \"1e308\" is not a number from 0 to 2.66667 (1 / (DFE_PARM_LEVEL^2 x "
+         "(1 + (DFE_PARM_NTAP - 1) / min(DFE_PARM_NAVE, 8))): above it an update overshoots the "
+         "error it corrects)"},
         {"no lock tolerance", "(CDR_PARM_LOCTOL \"\")", "CDR: CDR_PARM_LOCTOL is absent"},
     };
     Library();  // loaded once, before the children are made

@@ -40,6 +40,13 @@ std::string Dfe(int taps, double gain, double level, int averages)
                         taps, gain, level, averages);
 }
 
+// A gain of 2 before the DFE: this test's levels of -0.5 and 0.5 become the -1 and 1 V of a DFE
+// whose LEVEL is 1.
+std::string Levels1V()
+{
+    return "(PTH_PARM_GAIN 2)";
+}
+
 // The peaking curve (GHz, dB); the offset only in the manual mode.
 std::string Peaking(const char* mode, double peak, double bandwidth, double boost,
                     double offset = 0.0)
@@ -244,6 +251,22 @@ TEST(RealisticLinks, InitialiseAndOpenTheEyeWithClocksABitTimeApart)
          1000000},
         {"10 Gb/s, the CTLE disabled, one tap", 10e9, nrz, {32, 1}, 3, "CTLE DFE",
          Peaking("DISABLED", 5, 10, 6) + Dfe(1, 0.1, 0.5, 10) + Cdr("example"), 4000, 65536},
+        // Gains a bound of 1 / (NTAP x LEVEL^2) refused (0.0625 at 16 taps, 0.0909 at 11, 0.05
+        // at 20): 0.1 at LEVEL 1 averaging 100, and the public example receiver's gain of 0.1 at
+        // an output of 1 V averaging 16. The slicer's levels of -1 and 1 V come from this test's
+        // -0.5 and 0.5 by a gain of 2 before the DFE.
+        {"10 Gb/s, 16 taps of gain 0.1 at LEVEL 1 averaging 100", 10e9, nrz, {32, 1}, 10,
+         "CTLE PTH DFE",
+         Peaking("AGC", 5, 10, 10) + Levels1V() + Dfe(16, 0.1, 1, 100) + Cdr("public"), 4000,
+         65536},
+        {"10.3125 Gb/s, the public example's DFE at 11 taps", 10.3125e9, nrz, {32, 1}, 12,
+         "CTLE PTH DFE",
+         Peaking("AGC", 5.15625, 10.3, 10) + Levels1V() + Dfe(11, 0.1, 1, 16) + Cdr("public"),
+         4000, 4096},
+        {"25.78 Gb/s, the public example's DFE at 20 taps, 16 a bit", 25.78125e9, nrz, {16, 1},
+         16, "CTLE PTH DFE",
+         Peaking("AGC", 12.890625, 25.78, 10) + Levels1V() + Dfe(20, 0.1, 1, 16) + Cdr("tight"),
+         4000, 65536},
     };
     for (const TLink& link : links) {
         SCOPED_TRACE(link.name);
