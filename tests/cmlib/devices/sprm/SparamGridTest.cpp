@@ -523,8 +523,8 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
         {"three paths, 10 MHz", paths({{0.5, 1.0}, {0.2, 3.0}, {-0.1, 7.5}}), 2001, 0.01, 2, {1}},
     };
     std::vector<double> before, after;
-    std::printf("%-36s %5s %4s %10s %10s %10s %10s %8s\n", "file", "rows", "S", "full", "carried", "before", "block",
-                "named");
+    std::printf("%-36s %5s %4s %10s %10s %10s %10s  %s\n", "file", "rows", "S", "full", "carried", "before", "block",
+                "named, mV");
     for (const File& file : files)
         for (int removed : file.removals) {
             if (3 * removed > file.points)
@@ -543,6 +543,9 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
                 if (w.code == SparamNotice::ZERO_HZ_GUESS) {
                     warned = true;
                     named = "S" + std::to_string(w.a) + std::to_string(w.b);
+                    const size_t mV = w.text.find("settle up to ");
+                    if (mV != std::string::npos)
+                        named += " " + w.text.substr(mV + 13, w.text.find(' ', mV + 13) - mV - 13);
                     // ranked by the effect on a step, a crosstalk entry (off the diagonal, near 0)
                     // is never the one named (a board's S23 was, ranked relative to its value)
                     EXPECT_TRUE(w.a == w.b || std::fabs(file.s(w.a - 1, w.b - 1, 0.0).real()) >= 0.1) << named;
@@ -559,7 +562,7 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
                     EXPECT_LE(std::fabs(block - full), std::fabs(rule - full) + 1e-9) << "S" << i + 1 << j + 1;
                     if (!warned)
                         EXPECT_LE(std::fabs(block - full), 1e-3) << "S" << i + 1 << j + 1;
-                    std::printf("%-36s %5d  S%d%d %10.5f %10.5f %10.5f %10.5f %8s\n", file.name, removed, i + 1, j + 1,
+                    std::printf("%-36s %5d  S%d%d %10.5f %10.5f %10.5f %10.5f  %s\n", file.name, removed, i + 1, j + 1,
                                 full, carried, rule, block, named.c_str());
                 }
         }
