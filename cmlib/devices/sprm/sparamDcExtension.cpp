@@ -4,6 +4,8 @@
 // when the data lie on a uniform grid from 0 Hz.
 #include "cmlib/devices/sprm/sparamData.h"
 
+#include "cmlib/core/cmReport.h"
+
 #include "cmlib/math/cmMatrix.h"
 #include "foundation/Number.h"
 
@@ -273,7 +275,8 @@ void sparamExtendToDc(SparamData& data, const std::string& path, std::vector<Spa
     // error), and the second is less uncertain than that error. A guess whose value may move a
     // 1 V step by more than 0.5 mV (the second's change where it is taken, else the uncertainty
     // the carrying adds to the data's noise, carriedError's honest) is warned, naming the entry
-    // whose value may move it most.
+    // whose value may move it most. Its figure is an estimate, not a bound: a shape that bends
+    // below the first point (a loss, a path's delay) shows in none of the points above it.
     struct Guess {
         int i = -1, j = -1;
         double carried = 0.0, late = 0.0, used = 0.0;
@@ -307,38 +310,34 @@ void sparamExtendToDc(SparamData& data, const std::string& path, std::vector<Spa
                 worst = {i, j, carried, fitted ? late[0].real() : carried, taken ? late[0].real() : carried, off, fitted};
         }
     if (notices) {
-        const std::string list = added > 1 ? gFormat("the block adds %d points below it (0 Hz and every %.6g MHz), "
-                                                     "carried down from the first points",
-                                                     added, step * 1e3)
-                                           : std::string();
+        // Within a report line, the estimate and the advice first: a long path cuts the figures.
+        const std::string points = added > 1 ? gFormat(" (%d points added)", added) : std::string();
+        const std::string effect =
+            std::isfinite(worst.off)
+                ? gFormat("a guess that may leave a 1 V step an estimated %.3g mV or more off (give the file its 0 "
+                          "Hz row)",
+                          stepMillivolts(worst.off))
+                : std::string("a guess from two points, which cannot tell how far off it is (give the file its 0 Hz row)");
         std::string text;
-        if (worst.i >= 0 && worst.second) {
-            text = gFormat("S-parameter file %s starts at %.6g MHz%s%s: S%d%d at 0 Hz is a guess, %.5g carried down "
-                           "and %.5g from its late window; the block uses %.5g (a 1 V step may settle up to %.3g "
-                           "mV off: give the file its 0 Hz row).",
-                           path.c_str(), firstMHz, list.empty() ? "" : ": ", list.c_str(), worst.i + 1, worst.j + 1,
-                           worst.carried, worst.late, worst.used, stepMillivolts(worst.off));
-        } else if (worst.i >= 0) {
-            const C first(data.re(worst.i, worst.j, 0), data.im(worst.i, worst.j, 0));
-            const std::string why =
-                std::isfinite(worst.off)
-                    ? gFormat("which the first points leave uncertain by up to %.3g (a 1 V step may settle up to %.3g "
-                              "mV off",
-                              worst.off, stepMillivolts(worst.off))
-                    : std::string("which two points leave uncertain (");
-            text = gFormat("S-parameter file %s starts at %.6g MHz%s%s%s: S%d%d at 0 Hz is a guess, %.5g carried down "
-                           "from %.5g%+.5gj, %s: give the file its 0 Hz row).",
-                           path.c_str(), firstMHz, few ? "" : ", too far above 0 Hz for a second estimate",
-                           list.empty() ? "" : ": ", list.c_str(), worst.i + 1, worst.j + 1,
-                           worst.carried, first.real(), first.imag(), why.c_str());
-        }
+        if (worst.i >= 0 && worst.second)
+            text = gFormat("S-parameter file %s starts at %.6g MHz%s: S%d%d at 0 Hz is %s: %.5g carried down%s, %.5g "
+                           "from its late window%s.",
+                           path.c_str(), firstMHz, points.c_str(), worst.i + 1, worst.j + 1, effect.c_str(),
+                           worst.carried, worst.used == worst.carried ? " (used)" : "", worst.late,
+                           worst.used == worst.carried ? "" : " (used)");
+        else if (worst.i >= 0)
+            text = gFormat("S-parameter file %s starts at %.6g MHz%s: S%d%d at 0 Hz is %s: %.5g carried down.",
+                           path.c_str(), firstMHz, points.c_str(),
+                           worst.i + 1, worst.j + 1, effect.c_str(), worst.carried);
         if (!text.empty())
-            notices->push_back({SparamNotice::ZERO_HZ_GUESS, worst.i + 1, worst.j + 1, worst.used, text});
+            notices->push_back({SparamNotice::ZERO_HZ_GUESS, worst.i + 1, worst.j + 1, worst.used,
+                                cmFitPath(text, path, CM_REPORT_TEXT_MAX)});
         else if (added > 1)
             notices->push_back({SparamNotice::POINTS_ADDED, 0, 0, firstMHz,
-                                gFormat("S-parameter file %s starts at %.6g MHz: %s (a file with its rows from 0 Hz "
-                                        "keeps its own).",
-                                        path.c_str(), firstMHz, list.c_str())});
+                                gFormat("S-parameter file %s starts at %.6g MHz: the block adds %d points below it (0 "
+                                        "Hz and every %.6g MHz), carried down from the first points (a file with its "
+                                        "rows from 0 Hz keeps its own).",
+                                        path.c_str(), firstMHz, added, step * 1e3)});
     }
 
     // Passive data stay passive at the added points. At 0 Hz (real and symmetric) the reflections

@@ -1,6 +1,7 @@
 // Network data as instruments write them: data without a 0 Hz point carried down to it, and the
 // grid form of data on a uniform grid from 0 Hz, whose values between the points are exact for
 // responses that fit the data's window however many paths they hold.
+#include "cmlib/core/cmReport.h"
 #include "cmlib/devices/sprm/sparamData.h"
 #include "foundation/Number.h"
 
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -523,6 +526,7 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
         {"three paths, 10 MHz", paths({{0.5, 1.0}, {0.2, 3.0}, {-0.1, 7.5}}), 2001, 0.01, 2, {1}},
     };
     std::vector<double> before, after;
+    int warnedFiles = 0, beyondEstimate = 0;  // warned files whose step's miss exceeds the mV they name
     std::printf("%-36s %5s %4s %10s %10s %10s %10s  %s\n", "file", "rows", "S", "full", "carried", "before", "block",
                 "named, mV");
     for (const File& file : files)
@@ -539,17 +543,30 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
             ASSERT_EQ(d.freq[0], 0.0);
             bool warned = false;
             std::string named = "no";  // the entry the guess's warning names
+            double estimate = HUGE_VAL;  // the mV it gives
             for (const SparamNotice& w : notices)
                 if (w.code == SparamNotice::ZERO_HZ_GUESS) {
                     warned = true;
                     named = "S" + std::to_string(w.a) + std::to_string(w.b);
-                    const size_t mV = w.text.find("settle up to ");
-                    if (mV != std::string::npos)
-                        named += " " + w.text.substr(mV + 13, w.text.find(' ', mV + 13) - mV - 13);
+                    const std::string says = "may leave a 1 V step an estimated ";
+                    const size_t mV = w.text.find(says);
+                    if (mV != std::string::npos) {
+                        const char* figure = w.text.c_str() + mV + says.size();
+                        estimate = std::atof(figure);
+                        named += " " + std::string(figure, std::strcspn(figure, " "));
+                        // an estimate, never a bound: the miss exceeds it on some rows (below)
+                        EXPECT_NE(w.text.find(" mV or more off (give the file its 0 Hz row): "), std::string::npos)
+                            << w.text;
+                        EXPECT_GT(estimate, 0.5) << w.text;  // a guess that matters, or none is warned
+                    }
+                    // a report line holds it, and its advice with a path 40 characters longer
+                    EXPECT_LE(w.text.size(), size_t(CM_REPORT_TEXT_MAX)) << w.text;
+                    EXPECT_LE(w.text.find("0 Hz row)") + 9, size_t(CM_REPORT_TEXT_MAX) - 40) << w.text;
                     // ranked by the effect on a step, a crosstalk entry (off the diagonal, near 0)
                     // is never the one named (a board's S23 was, ranked relative to its value)
                     EXPECT_TRUE(w.a == w.b || std::fabs(file.s(w.a - 1, w.b - 1, 0.0).real()) >= 0.1) << named;
                 }
+            double miss = 0.0;  // mV, the entry that moves the step most
             for (int i = 0; i < n; ++i)
                 for (int j = i; j < n; ++j) {
                     const double full = file.s(i, j, 0.0).real();
@@ -562,10 +579,14 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
                     EXPECT_LE(std::fabs(block - full), std::fabs(rule - full) + 1e-9) << "S" << i + 1 << j + 1;
                     if (!warned)
                         EXPECT_LE(std::fabs(block - full), 1e-3) << "S" << i + 1 << j + 1;
+                    miss = std::max(miss, 500.0 * std::fabs(block - full));
                     std::printf("%-36s %5d  S%d%d %10.5f %10.5f %10.5f %10.5f  %s\n", file.name, removed, i + 1, j + 1,
                                 full, carried, rule, block, named.c_str());
                 }
+            warnedFiles += warned;
+            beyondEstimate += warned && miss > estimate;
         }
+    std::printf("warned files %d, %d of them off by more than the mV they name\n", warnedFiles, beyondEstimate);
     auto median = [](std::vector<double> v) {
         std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
         return v[v.size() / 2];
@@ -601,8 +622,9 @@ TEST(SparamGrid, ZeroHertzGuessWithoutASecondEstimateIsWarned)
         {"line", line, 16, 4, nullptr},
         {"line", line, 20, 3, nullptr},
         {"line", line, 32, 2, nullptr},
-        {"two paths", paths, 16, 1, "S12 at 0 Hz is a guess, 0.90315 carried down and 0.90006 from its late window; "
-                                    "the block uses 0.90315"},
+        {"two paths", paths, 16, 1, "S12 at 0 Hz is a guess that may leave a 1 V step an estimated 1.41 mV or more off "
+                                    "(give the file its 0 Hz row): 0.90315 carried down (used), 0.90006 from its late "
+                                    "window."},
         {"two paths", paths, 16, 3, "S12 at 0 Hz is a guess"},
     };
     for (const Case& c : cases) {
@@ -620,10 +642,10 @@ TEST(SparamGrid, ZeroHertzGuessWithoutASecondEstimateIsWarned)
                 ASSERT_NE(c.guess, nullptr) << n.text;
                 const std::string from = std::string("S-parameter file short.s2p starts at ") +
                                          std::to_string(100 * c.removed) + " MHz" +
-                                         (c.removed > 1 ? gFormat(": the block adds %d points below it", c.removed) : "");
+                                         (c.removed > 1 ? gFormat(" (%d points added)", c.removed) : "");
                 EXPECT_EQ(n.text.rfind(from, 0), 0u) << n.text;
                 EXPECT_NE(n.text.find(c.guess), std::string::npos) << n.text;
-                EXPECT_NE(n.text.find(" mV off: give the file its 0 Hz row)."), std::string::npos) << n.text;
+                EXPECT_NE(n.text.find(" mV or more off (give the file its 0 Hz row): "), std::string::npos) << n.text;
             }
         }
         EXPECT_EQ(guesses, c.guess ? 1 : 0);

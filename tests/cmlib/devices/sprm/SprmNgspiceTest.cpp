@@ -409,9 +409,9 @@ TEST_F(TSprmDeck, NetworkDataAsInstrumentsWriteThem)
         range(w, 15e-9, 30e-9, low, high);
         if (std::string(c.file) == "twopath_nodc.s2p")
             EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4012] S-parameter file twopath_nodc.s2p starts at 100 MHz: S12 at "
-                                                "0 Hz is a guess, 0.9483 carried down and 0.9 from its late window; the "
-                                                "block uses 0.9 (a 1 V step may settle up to 24.1 mV off: give the file "
-                                                "its 0 Hz row).\n"),
+                                                "0 Hz is a guess that may leave a 1 V step an estimated 24.1 mV or more "
+                                                "off (give the file its 0 Hz row): 0.9483 carried down, 0.9 from its "
+                                                "late window (used).\n"),
                       1)
                 << r.output;
         EXPECT_NEAR(low, c.final, c.tolerance * c.final);
@@ -848,9 +848,9 @@ TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
     ASSERT_FALSE(w.t.empty()) << r.output;
     EXPECT_EQ(cmhost::countOf(r.output, "[W"), 1) << r.output;
     EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4012] S-parameter file cable_meas.s2p starts at 100 MHz: S12 at 0 Hz is "
-                                        "a guess, 0.99573 carried down and 0.99376 from its late window; the block "
-                                        "uses 0.99573 (a 1 V step may settle up to 1.76 mV off: give the file its 0 "
-                                        "Hz row).\n"),
+                                        "a guess that may leave a 1 V step an estimated 1.76 mV or more off (give the "
+                                        "file its 0 Hz row): 0.99573 carried down (used), 0.99376 from its late "
+                                        "window.\n"),
               1)
         << r.output;
     const double full = 0.5 * 0.99950025;
@@ -1234,8 +1234,8 @@ TEST_F(TSprmDeck, MeasuredFilesTwoInstancesEach)
                                      ".tran 5p 110n"),
                          &c);
     ASSERT_FALSE(c.t.empty()) << g.output;
-    EXPECT_NE(g.output.find("S12 at 0 Hz is a guess, 1.0007 carried down and 1.0042 from its late window; the block uses "
-                            "1.0007 (a 1 V step may settle up to 1.08 mV off: give the file its 0 Hz row)"),
+    EXPECT_NE(g.output.find("S12 at 0 Hz is a guess that may leave a 1 V step an estimated 1.08 mV or more off (give the "
+                            "file its 0 Hz row): 1.0007 carried down (used), 1.0042 from its late window."),
               std::string::npos)
         << g.output;
     const double port1 = c.at("v(p1)", 110e-9) - c.at("v(q1)", 110e-9),
