@@ -393,6 +393,7 @@ int sparamResample(SparamData& data, int mode, int debugElement, const char* deb
     }
     data.freq = grid;
     data.pointCount = M;
+    sparamIntervalDelays(data);
     sparamBuildGrid(data);
     if (debugElement >= 0 && size_t(debugElement) < data.elements.size() && debugFile) {
         if (std::FILE* f = std::fopen(debugFile, "w+")) {

@@ -14,6 +14,9 @@ struct SparamElement {
     std::vector<double> impulse;  // N weights: h[t] applies to the incident wave t intervals back
     double refZ = 50.0;           // reference impedance of port i (row i), ohm
     double delay = 0.0;           // bulk delay taken out of the points while interpolating, ns
+    // Off the grid form: per interval k (F - 1 of them, from the first measured point on) the delay
+    // taken out of points k and k + 1 instead (sparamBulkDelays); empty: delay everywhere.
+    std::vector<double> between;
     // Data on a grid from 0 Hz (sparamBuildGrid), upper triangle only: the data's own response
     // over their window 1 / df, 2 (K + Q) samples at 1 / (2 (fmax + Q df)) (the inverse
     // transform of the K + 1 points and Q points that continue them smoothly to 0 beyond fmax);
@@ -144,22 +147,33 @@ int sparamToImpulse(SparamData& data, double rho, bool filterGiven = false);
 
 // Largest singular value of S over the data points (the upper triangle serving both halves), and
 // of the impulse weights' response (each element's shift applied) over the band 0 .. fmax (-1
-// without memory); of one row-major n x n matrix.
+// without memory; perBin receives it at each bin 0 .. N); of one row-major n x n matrix.
 double sparamDataGain(const SparamData& data, int* at = nullptr);  // at: the point of the largest
-double sparamWeightGain(const SparamData& data);
+double sparamWeightGain(const SparamData& data, std::vector<double>* perBin = nullptr);
 double sparamMatrixGain(const std::complex<double>* S, int n);
-// Brings the weights' gain within bound (1 + SPARAM_GAIN_SLACK): bins of their response above it
-// scaled down to it, the weights that moved before time 0 folded back (their sums kept), at most
-// maxRounds times (and at most 2^25 / ((N + 1) n^3) times, 8 at least, ending early when eight
-// rounds bring the excess down by less than a thousandth); then, when still above, the least blend
-// h'[t] = (1 - a) h[t] + a h[t - 1] of every weight that brings each bin within it (a gain from 1
-// at DC to 1 - 2a at the band edge, which keeps the levels) or, where no blend does (an excess at
-// or near DC), every weight scaled by bound / their gain (the factor into weightScale, the largest
-// change of an entry's level into levelChange). The rounds taken (0: already
-// within), or -1 when the rounds did not reach the bound, or without memory. Upper triangle only
-// (j >= i).
+// Brings the weights' gain within bound (1 + SPARAM_GAIN_SLACK) at each bin, or where the data's
+// own interpolation there (sparamInterpolationGains: what AC gives between the points, whose
+// window cuts the responses) exceeds bound, within that gain up to SPARAM_INTERPOLATION_SLACK
+// above bound: bins above their bound scaled down to it, the weights that moved before time 0
+// folded back (their sums kept), at most maxRounds times (and at most 2^25 / ((N + 1) n^3) times,
+// 8 at least, ending early when eight rounds bring the excess down by less than a thousandth);
+// then, when still above, the least blend h'[t] = (1 - a) h[t] + a h[t - 1] of every weight that
+// brings each bin within it (a gain from 1 at DC to 1 - 2a at the band edge, which keeps the
+// levels) or, where no blend does (an excess at or near DC), every weight scaled into the bounds
+// (the factor into weightScale, the largest change of an entry's level into levelChange). The
+// rounds taken (0: already within), or -1 when the rounds did not reach the bounds, or without
+// memory. Upper triangle only (j >= i).
 constexpr double SPARAM_GAIN_SLACK = 1e-6;
+// The AC error a window's cut of the responses may leave between the points that passes without a
+// warning (sparamWindowCheck): as much gain between the points is the data's own.
+constexpr double SPARAM_INTERPOLATION_SLACK = 2e-3;
 int sparamLimitGain(SparamData& data, double bound, int maxRounds);
+// The data's own interpolation at the impulse grid's bins k fmax / N, k = 0 .. N, of element
+// (i, j): in the grid form its response's transform, otherwise the points interpolated as
+// sparamImpulseSpectrum gives them (no taper); and the gain of the matrix of every element's
+// there, per bin. False without memory or FFTW plan.
+bool sparamInterpolatedBins(const SparamData& data, int i, int j, int N, std::vector<std::complex<double>>& bins);
+bool sparamInterpolationGains(const SparamData& data, int N, std::vector<double>& gains);
 // A LEVELS_SCALED notice naming the file, the gain the weights reached and where, the factor and
 // the entry whose level moved most, when sparamLimitGain moved a level by more than
 // SPARAM_LEVEL_TOLERANCE; false then.
@@ -184,8 +198,11 @@ bool sparamNoSignChange(const SparamData& data);
 // extended), taken when the late window is dead, its 0 Hz value lies more than 1e-3 (what moves a
 // 1 V step through 50 ohm by 0.5 mV) but at most three times the rule's own error from the one
 // carried down, and it is less uncertain than that error. A file whose 0 Hz values may move such a
-// step by more than 0.5 mV (two estimates further apart, or the rule's own error beyond it) gets
-// one ZERO_HZ_GUESS notice naming the entry that may move it most (both values, the points added);
+// step by more than 0.5 mV (two estimates further apart, or, where the second is not taken, the
+// uncertainty the carrying adds to the data's own: their noise, told from a shape by how the
+// misses change from point to point, and the shape's error, from the misses beyond their noise or
+// a fit of the first magnitudes) gets one ZERO_HZ_GUESS notice naming the entry that may move it
+// most (both values, the points added);
 // points added besides 0 Hz otherwise give a POINTS_ADDED notice.
 // The added points stay within max(1, the data's gain): at 0 Hz the reflections (the diagonal) are
 // scaled first, by the largest common factor that brings the matrix within it, the through paths
@@ -203,7 +220,8 @@ std::complex<double> sparamExtrapolated(const SparamData& data, int i, int j, do
 // cannot hold, left out) and of Q = max(16, K) points beyond fmax that continue them (of a straight
 // line in magnitude and unwrapped phase and linear predictions of orders 1, 2, 4 and 8, the one
 // that best predicts the data's last points from those before them, its magnitudes within max(1,
-// the data's largest)) under a smooth fall to 0, on 2 (K + Q) samples of 1 / (2 (fmax + Q df)). The
+// the data's largest) and within what the data show near the top: continuation()) under a smooth
+// fall to 0, on 2 (K + Q) samples of 1 / (2 (fmax + Q df)). The
 // window is one period of the response: split where its envelope is least in the window's last
 // eighth (at least its last 24 samples; the latest such sample), the samples from there on are its
 // times before 0. An element whose own delay (the linear part of its unwrapped phase) lies between
@@ -260,12 +278,21 @@ void sparamGridValue(const SparamData& data, int i, int j, double position, doub
 // unwrapped phase (least squares weighted by |S|^2, at least 0). Interpolation between points
 // takes it out of both points (S e^{j 2 pi f delay}) and puts it back at the new frequency, so
 // that a delayed response whose phase turns far between points keeps its magnitude; delays of
-// that form keep the gain of S, so the data's gain still bounds the values between points.
+// that form keep the gain of S, so the data's gain still bounds the values between points. Then
+// sparamIntervalDelays (whose delays may not: the gain limit holds what they add).
 void sparamBulkDelays(SparamData& data);
 
-// S_ij at f GHz between points k and k + 1, w = (f - f_k) / (f_k+1 - f_k): linear with the bulk
-// delay taken out; below a first point above 0 Hz (data not extended by sparamExtendToDc)
-// linear from the value sparamExtendToDc gives at 0 Hz to the first point.
+// Data off a uniform grid from 0 Hz with at least four measured points: each element's delay per
+// interval between two measured points, the one within half a turn per step of its bulk delay
+// that leaves the four points about the interval least curved (the least sum of squared second
+// divided differences), where linear interpolation follows them best: a reflection whose phase
+// turns at its own rate, not its ports'. Cleared for other data.
+void sparamIntervalDelays(SparamData& data);
+
+// S_ij at f GHz between points k and k + 1, w = (f - f_k) / (f_k+1 - f_k): linear with the
+// interval's delay (or the bulk delay) taken out; below a first point above 0 Hz (data not
+// extended by sparamExtendToDc) linear from the value sparamExtendToDc gives at 0 Hz to the first
+// point.
 void sparamBetween(const SparamData& data, int i, int j, size_t k, double w, double f, double& re,
                    double& im);
 void sparamBelowFirst(const SparamData& data, int i, int j, double f, double& re, double& im);

@@ -4,6 +4,8 @@
 // when the data lie on a uniform grid from 0 Hz.
 #include "cmlib/devices/sprm/sparamData.h"
 
+#include "cmlib/core/cmReport.h"
+
 #include "cmlib/math/cmMatrix.h"
 #include "foundation/Number.h"
 
@@ -21,6 +23,11 @@ constexpr int kFewSteps = 4;          // a first point at most this many steps u
 constexpr double kStepEffect = 1e-3;  // |dS| at 0 Hz that moves a 1 V step through 50 ohm by 0.5 mV
 constexpr double kExplained = 3.0;    // of the rule's own error: how far a second estimate may move it
 constexpr double kShape = 6.0;        // of its error a step inside the data: the rule's at 0 Hz for sqrt(f)
+constexpr double kChangeMedian = 5.266;  // sqrt(20) sqrt(2 ln 2): a complex noise's median |v|, sigma 1 on each part
+constexpr double kNoiseMiss = 3.035;     // sqrt(2 ln 100): 1 % of such misses beyond it
+constexpr int kFitPoints = 8;            // the first points whose magnitudes show a shape below their noise
+constexpr double kFitLevel = 30.0;       // magnitudes this many noise sigma up: their noise nearly linear
+constexpr double kFitResidual = 2.0;     // a fit within this many sigma describes the points
 
 // How many points of the grid k df lie below the first point (m, the first point's index, for a
 // gap of at most a fifth of the points or 16 steps), or 1 (0 Hz alone) otherwise.
@@ -82,8 +89,10 @@ bool shrinkReflections(std::vector<double>& A, int n, double bound)
     return true;
 }
 
-// What the rule leaves at point k of element (i, j) carried down from points k + 1 and k + 2.
-double carriedMiss(const SparamData& data, int i, int j, int k)
+// What the rule leaves at point k of element (i, j) carried down from points k + 1 and k + 2, in
+// the frame of the value it carries there (a shape's misses at successive points alike, a
+// noise's not).
+C carriedMiss(const SparamData& data, int i, int j, int k)
 {
     SparamData inside;
     inside.portCount = 1;
@@ -92,7 +101,50 @@ double carriedMiss(const SparamData& data, int i, int j, int k)
     inside.elements.resize(1);
     const std::vector<double>& p = data.at(i, j).points;
     inside.elements[0].points.assign(p.begin() + 2 * (k + 1), p.begin() + 2 * (k + 3));
-    return std::abs(sparamExtrapolated(inside, 0, 0, data.freq[size_t(k)]) - C(p[2 * size_t(k)], p[2 * size_t(k) + 1]));
+    const C carried = sparamExtrapolated(inside, 0, 0, data.freq[size_t(k)]);
+    return (C(p[2 * size_t(k)], p[2 * size_t(k) + 1]) - carried) * std::polar(1.0, -std::arg(carried));
+}
+
+// What the rule leaves at 0 Hz on the least squares fit a + b sqrt(f) + c f of the magnitudes of
+// element (i, j) over its first kFitPoints points (m: the first point's distance from 0 Hz in
+// steps), where the magnitudes stand kFitLevel times the noise sigma (on each part of a value)
+// above it, the fit describes them within kFitResidual sigma (RMS) and that error stands above
+// what the noise moves it by (kNoiseMiss times its sigma); 0 otherwise.
+double fittedShapeError(const SparamData& data, int i, int j, double m, double sigma)
+{
+    const int K = kFitPoints;
+    if (data.pointCount < K || !(sigma > 0.0))
+        return 0.0;
+    std::vector<double> A(9, 0.0), b(3, 0.0), y(static_cast<size_t>(K));
+    for (int k = 0; k < K; ++k) {
+        const double f = data.freq[size_t(k)], basis[3] = {1.0, std::sqrt(f), f};
+        y[size_t(k)] = std::abs(C(data.re(i, j, k), data.im(i, j, k)));
+        if (!(y[size_t(k)] >= kFitLevel * sigma))
+            return 0.0;
+        for (int r = 0; r < 3; ++r) {
+            b[size_t(r)] += basis[r] * y[size_t(k)];
+            for (int c = 0; c < 3; ++c)
+                A[size_t(3 * r + c)] += basis[r] * basis[c];
+        }
+    }
+    double* rows[3] = {&A[0], &A[3], &A[6]};
+    int perm[3];
+    if (matLUDecompose(rows, perm, 3) != 0)
+        return 0.0;
+    matLUSolve(rows, b.data(), perm, 3);
+    // the error, g . (a, b, c), and its noise: sigma sqrt(g A^-1 g)
+    const double f1 = data.freq[0], f2 = data.freq[1];
+    double g[3] = {0.0, (1.0 + m) * std::sqrt(f1) - m * std::sqrt(f2), (1.0 + m) * f1 - m * f2}, x[3] = {g[0], g[1], g[2]};
+    matLUSolve(rows, x, perm, 3);
+    const double spread = sigma * std::sqrt(std::max(0.0, g[0] * x[0] + g[1] * x[1] + g[2] * x[2]));
+    auto model = [&](double f) { return b[0] + b[1] * std::sqrt(f) + b[2] * f; };
+    double residual = 0.0;
+    for (int k = 0; k < K; ++k)
+        residual += std::pow(y[size_t(k)] - model(data.freq[size_t(k)]), 2);
+    if (!(std::sqrt(residual / K) <= kFitResidual * sigma))
+        return 0.0;
+    const double e = std::fabs(g[0] * b[0] + g[1] * b[1] + g[2] * b[2]);
+    return std::isfinite(e) && e > kNoiseMiss * spread ? e : 0.0;
 }
 
 // The error the rule may leave at 0 Hz in element (i, j): what it leaves at the first point when
@@ -102,23 +154,54 @@ double carriedMiss(const SparamData& data, int i, int j, int k)
 // than twice what it leaves further up (the median over the next eight points: a measurement's
 // noise leaves about as much everywhere), the shape bends more the nearer it comes to 0 Hz (a
 // conductor's skin effect, sqrt(f), whose error at 0 Hz is kShape times that at one step): that
-// excess counts kShape times. HUGE_VAL for fewer than three points.
-double carriedError(const SparamData& data, int i, int j)
+// excess counts kShape times. HUGE_VAL for fewer than three points. honest, when given, receives
+// the uncertainty the carrying adds to what the data's noise leaves (below).
+double carriedError(const SparamData& data, int i, int j, double* honest = nullptr)
 {
     const int F = data.pointCount;
-    if (F < 3)
+    if (F < 3) {
+        if (honest)
+            *honest = HUGE_VAL;
         return HUGE_VAL;
-    const double first = carriedMiss(data, i, j, 0);
-    std::vector<double> further;
-    for (int k = 1; k <= 8 && k + 2 < F; ++k)
-        further.push_back(carriedMiss(data, i, j, k));
-    double excess = 0.0;
-    if (!further.empty()) {
-        std::nth_element(further.begin(), further.begin() + long(further.size() / 2), further.end());
-        excess = std::max(0.0, first - 2.0 * further[further.size() / 2]);
     }
+    std::vector<C> misses;
+    for (int k = 0; k <= 8 && k + 2 < F; ++k)
+        misses.push_back(carriedMiss(data, i, j, k));
     const double m = data.freq[0] / (data.freq[1] - data.freq[0]);
-    return (first + (kShape - 1.0) * excess) * 0.5 * m * (m + 1.0);
+    auto error = [&](double first, double further) {
+        return (first + (kShape - 1.0) * std::max(0.0, first - 2.0 * further)) * 0.5 * m * (m + 1.0);
+    };
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> further, changes;
+    for (size_t k = 1; k < misses.size(); ++k) {
+        further.push_back(std::abs(misses[k]));
+        if (k > 1)
+            changes.push_back(std::abs(misses[k] - misses[k - 1]));
+    }
+    const double first = std::abs(misses[0]), typical = further.empty() ? 0.0 : median(further);
+    if (honest) {
+        // A measurement's noise (sigma on each part of every value) leaves misses that change
+        // from point to point by v_k - 3 v_k+1 + 3 v_k+2 - v_k+3, sqrt(20) sigma on each part (their
+        // median kChangeMedian sigma), a shape's alike at successive points. What the rule carries
+        // to 0 Hz from the first two points, (1 + m) v_1 - m v_2, then holds sqrt((1 + m)^2 + m^2)
+        // sigma of noise, sqrt(2 m (m + 1)) sigma beyond the sigma a 0 Hz row of the file would
+        // hold (a first point near 0 Hz adds little); and of the shape's error what the misses show
+        // beyond kNoiseMiss sqrt(6) sigma (a miss's own noise) or what the rule leaves at 0 Hz on
+        // the magnitudes' fit (fittedShapeError: a skin effect below the noise of a point, a board's
+        // through path, m 2, 2e-3 off for first misses of 4e-4). The two add as independent errors.
+        if (changes.size() < 3) {
+            *honest = error(first, typical);
+        } else {
+            const double sigma = median(changes) / kChangeMedian, noise = kNoiseMiss * std::sqrt(6.0) * sigma;
+            const double shape = std::max(error(std::max(0.0, first - noise), std::max(0.0, typical - noise)),
+                                          fittedShapeError(data, i, j, m, sigma));
+            *honest = std::hypot(sigma * std::sqrt(2.0 * m * (m + 1.0)), shape);
+        }
+    }
+    return error(first, typical);
 }
 
 // The effect of a change of S at 0 Hz on a 1 V step through 50 ohm into the port, mV.
@@ -190,8 +273,10 @@ void sparamExtendToDc(SparamData& data, const std::string& path, std::vector<Spa
     // (sparamLateFit). The second is taken when that part is dead, the two lie further apart than
     // matters (kStepEffect) but within what the rule may be off by (kExplained times its own
     // error), and the second is less uncertain than that error. A guess whose value may move a
-    // 1 V step by more than 0.5 mV (the second's change where it is taken, else the rule's own
-    // error beyond kStepEffect) is warned, naming the entry whose value may move it most.
+    // 1 V step by more than 0.5 mV (the second's change where it is taken, else the uncertainty
+    // the carrying adds to the data's noise, carriedError's honest) is warned, naming the entry
+    // whose value may move it most. Its figure is an estimate, not a bound: a shape that bends
+    // below the first point (a loss, a path's delay) shows in none of the points above it.
     struct Guess {
         int i = -1, j = -1;
         double carried = 0.0, late = 0.0, used = 0.0;
@@ -208,7 +293,8 @@ void sparamExtendToDc(SparamData& data, const std::string& path, std::vector<Spa
     for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j) {
             const double carried = at(0, i, j).real();
-            const double ruleError = carriedError(data, i, j);
+            double honest = 0.0;
+            const double ruleError = carriedError(data, i, j, &honest);
             bool dead = false;
             double uncertain = HUGE_VAL;
             const bool fitted = few && sparamLateFit(trial, i, j, added, late, dead, uncertain);
@@ -219,43 +305,39 @@ void sparamExtendToDc(SparamData& data, const std::string& path, std::vector<Spa
                 for (int q = 0; q < added; ++q)
                     at(q, i, j) = at(q, j, i) = late[size_t(q)];
             // (a passive entry's value lies within 1 of 0: the rule's error no further than that)
-            const double off = taken ? apart : std::min(ruleError, 1.0 + std::fabs(carried));
+            const double off = taken ? apart : std::min(honest, 1.0 + std::fabs(carried));
             if (off > kStepEffect && off > worst.off)
                 worst = {i, j, carried, fitted ? late[0].real() : carried, taken ? late[0].real() : carried, off, fitted};
         }
     if (notices) {
-        const std::string list = added > 1 ? gFormat("the block adds %d points below it (0 Hz and every %.6g MHz), "
-                                                     "carried down from the first points",
-                                                     added, step * 1e3)
-                                           : std::string();
+        // Within a report line, the estimate and the advice first: a long path cuts the figures.
+        const std::string points = added > 1 ? gFormat(" (%d points added)", added) : std::string();
+        const std::string effect =
+            std::isfinite(worst.off)
+                ? gFormat("a guess that may leave a 1 V step an estimated %.3g mV or more off (give the file its 0 "
+                          "Hz row)",
+                          stepMillivolts(worst.off))
+                : std::string("a guess from two points, which cannot tell how far off it is (give the file its 0 Hz row)");
         std::string text;
-        if (worst.i >= 0 && worst.second) {
-            text = gFormat("S-parameter file %s starts at %.6g MHz%s%s: S%d%d at 0 Hz is a guess, %.5g carried down "
-                           "and %.5g from its late window; the block uses %.5g (a 1 V step may settle up to %.3g "
-                           "mV off: give the file its 0 Hz row).",
-                           path.c_str(), firstMHz, list.empty() ? "" : ": ", list.c_str(), worst.i + 1, worst.j + 1,
-                           worst.carried, worst.late, worst.used, stepMillivolts(worst.off));
-        } else if (worst.i >= 0) {
-            const C first(data.re(worst.i, worst.j, 0), data.im(worst.i, worst.j, 0));
-            const std::string why =
-                std::isfinite(worst.off)
-                    ? gFormat("which the first points leave uncertain by up to %.3g (a 1 V step may settle up to %.3g "
-                              "mV off",
-                              worst.off, stepMillivolts(worst.off))
-                    : std::string("which two points leave uncertain (");
-            text = gFormat("S-parameter file %s starts at %.6g MHz%s%s%s: S%d%d at 0 Hz is a guess, %.5g carried down "
-                           "from %.5g%+.5gj, %s: give the file its 0 Hz row).",
-                           path.c_str(), firstMHz, few ? "" : ", too far above 0 Hz for a second estimate",
-                           list.empty() ? "" : ": ", list.c_str(), worst.i + 1, worst.j + 1,
-                           worst.carried, first.real(), first.imag(), why.c_str());
-        }
+        if (worst.i >= 0 && worst.second)
+            text = gFormat("S-parameter file %s starts at %.6g MHz%s: S%d%d at 0 Hz is %s: %.5g carried down%s, %.5g "
+                           "from its late window%s.",
+                           path.c_str(), firstMHz, points.c_str(), worst.i + 1, worst.j + 1, effect.c_str(),
+                           worst.carried, worst.used == worst.carried ? " (used)" : "", worst.late,
+                           worst.used == worst.carried ? "" : " (used)");
+        else if (worst.i >= 0)
+            text = gFormat("S-parameter file %s starts at %.6g MHz%s: S%d%d at 0 Hz is %s: %.5g carried down.",
+                           path.c_str(), firstMHz, points.c_str(),
+                           worst.i + 1, worst.j + 1, effect.c_str(), worst.carried);
         if (!text.empty())
-            notices->push_back({SparamNotice::ZERO_HZ_GUESS, worst.i + 1, worst.j + 1, worst.used, text});
+            notices->push_back({SparamNotice::ZERO_HZ_GUESS, worst.i + 1, worst.j + 1, worst.used,
+                                cmFitPath(text, path, CM_REPORT_TEXT_MAX)});
         else if (added > 1)
             notices->push_back({SparamNotice::POINTS_ADDED, 0, 0, firstMHz,
-                                gFormat("S-parameter file %s starts at %.6g MHz: %s (a file with its rows from 0 Hz "
-                                        "keeps its own).",
-                                        path.c_str(), firstMHz, list.c_str())});
+                                gFormat("S-parameter file %s starts at %.6g MHz: the block adds %d points below it (0 "
+                                        "Hz and every %.6g MHz), carried down from the first points (a file with its "
+                                        "rows from 0 Hz keeps its own).",
+                                        path.c_str(), firstMHz, added, step * 1e3)});
     }
 
     // Passive data stay passive at the added points. At 0 Hz (real and symmetric) the reflections

@@ -32,10 +32,172 @@ constexpr double kEchoAmplitude = 1e-2;  // an echo this much of its path must f
 
 C point(const SparamElement& e, size_t k) { return {e.points[2 * k], e.points[2 * k + 1]}; }
 
-// The element's value at f GHz with its bulk delay taken out (sign -1) or put back (+1).
-C turned(const SparamElement& e, C v, double f, double sign)
+// The delay interval k (between points k and k + 1) takes out.
+double frameOf(const SparamData& data, const SparamElement& e, size_t k)
 {
-    return e.delay == 0.0 ? v : v * std::polar(1.0, -sign * 2.0 * M_PI * e.delay * f);
+    return e.between.size() + 1 == size_t(data.pointCount) ? e.between[k] : e.delay;
+}
+
+// A value at f GHz with the delay tau taken out (sign -1) or put back (+1).
+C turned(C v, double f, double tau, double sign)
+{
+    return tau == 0.0 ? v : v * std::polar(1.0, -sign * 2.0 * M_PI * tau * f);
+}
+
+// Point m of the element in interval k's frame.
+C framed(const SparamData& data, const SparamElement& e, size_t k, size_t m)
+{
+    return turned(point(e, m), data.freq[m], frameOf(data, e, k), -1.0);
+}
+
+// The four points about interval k (from the first measured point): the first of them.
+int stencilStart(const SparamData& data, int k)
+{
+    return std::min(std::max(k - 1, data.measuredFrom), data.pointCount - 4);
+}
+
+constexpr int kFrameSamples = 32;  // delays tried over one turn per step
+constexpr int kFrameSteps = 6;     // refining steps from the best
+constexpr double kFrameTolerance = 1e-7;  // a line's error within which a frame is kept
+
+// The four points about an interval.
+struct TStencil {
+    int q = 0;  // the first of the four points
+    double h = 0.0, g[4] = {}, c[2][4] = {};
+};
+
+// Interval k's: g from its start, c the weights of the second divided differences of points
+// q .. q + 2 and q + 1 .. q + 3, h its width.
+TStencil stencilOf(const SparamData& data, int k)
+{
+    TStencil st;
+    st.q = stencilStart(data, k);
+    st.h = data.freq[size_t(k) + 1] - data.freq[size_t(k)];
+    for (int m = 0; m < 4; ++m)
+        st.g[m] = data.freq[size_t(st.q + m)] - data.freq[size_t(k)];
+    for (int l = 0; l < 2; ++l)
+        for (int m = l; m <= l + 2; ++m) {
+            double w = 1.0;
+            for (int o = l; o <= l + 2; ++o)
+                if (o != m)
+                    w /= st.g[m] - st.g[o];
+            st.c[l][m] = w;
+        }
+    return st;
+}
+
+// The sum of squared second divided differences of the four values r at g (GHz from the
+// interval's start) once delayed by d more (c: the differences' weights), and (slope given) its
+// first three derivatives in d.
+struct TCurvature {
+    const double* g;
+    const double (*c)[4];
+    C r[4];
+
+    double value(double d, double* slope = nullptr, double* bend = nullptr, double* third = nullptr) const
+    {
+        // Re(conj(a) b), and j x a
+        auto dot = [](C a, C b) { return a.real() * b.real() + a.imag() * b.imag(); };
+        auto j = [](double x, C a) { return C(-x * a.imag(), x * a.real()); };
+        C d0[2] = {}, d1[2] = {}, d2[2] = {}, d3[2] = {};
+        for (int m = 0; m < 4; ++m) {
+            const double w = 2.0 * M_PI * g[m];
+            const C v = d == 0.0 ? r[m] : r[m] * std::polar(1.0, w * d);
+            for (int l = 0; l < 2; ++l) {
+                d0[l] += c[l][m] * v;
+                if (slope) {
+                    d1[l] += c[l][m] * j(w, v);
+                    d2[l] -= c[l][m] * w * w * v;
+                    d3[l] -= c[l][m] * j(w * w * w, v);
+                }
+            }
+        }
+        double v0 = 0.0, v1 = 0.0, v2 = 0.0, v3 = 0.0;
+        for (int l = 0; l < 2; ++l) {
+            v0 += std::norm(d0[l]);
+            v1 += 2.0 * dot(d0[l], d1[l]);
+            v2 += 2.0 * (std::norm(d1[l]) + dot(d0[l], d2[l]));
+            v3 += 2.0 * (3.0 * dot(d1[l], d2[l]) + dot(d0[l], d3[l]));
+        }
+        if (slope) {
+            *slope = v1;
+            *bend = v2;
+            *third = v3;
+        }
+        return v0;
+    }
+};
+
+// Interval k's delay: from the bulk delay tau, the one of least curvature within half a turn per
+// step of it. Tried: tau, the phase slope of the four points (weighted by their magnitudes) and
+// samples over the turn; from the best, Newton's steps on the curvature's slope for a root of
+// unknown multiplicity (a delay the points follow exactly leaves a curvature of the fourth order
+// there), a plain Newton step where that one does not lower it.
+// (points: the element's, tau taken out)
+double intervalDelay(const TStencil& st, const std::vector<C>& points, double tau)
+{
+    TCurvature cu;
+    cu.g = st.g;
+    cu.c = st.c;
+    for (int m = 0; m < 4; ++m)
+        cu.r[m] = points[size_t(st.q + m)];
+    // a line between the points in frame d misses them by about h^2 / 4 times the second
+    // differences' size: a frame that leaves that below kFrameTolerance is taken as it is
+    const double h = st.h, period = 1.0 / h, plain = cu.value(0.0), half = 0.5 * period;
+    auto followed = [&](double v) { return 0.25 * h * h * std::sqrt(0.5 * v) < kFrameTolerance; };
+    if (followed(plain))
+        return tau;
+    double best = plain, at = 0.0;
+    auto tried = [&](double d) {
+        if (!(std::fabs(d) <= half))
+            return;
+        const double v = cu.value(d);
+        if (v < best) {
+            best = v;
+            at = d;
+        }
+    };
+    double turns = 0.0, span = 0.0;
+    for (int m = 0; m < 3; ++m) {
+        const double w = std::abs(cu.r[m]) * std::abs(cu.r[m + 1]);
+        turns += w * std::arg(cu.r[m + 1] * std::conj(cu.r[m]));
+        span += w * (cu.g[m + 1] - cu.g[m]);
+    }
+    if (span > 0.0)
+        tried(-turns / span / (2.0 * M_PI));
+    const double step = period / kFrameSamples;
+    C v[4], turn[4];
+    for (int m = 0; m < 4; ++m) {
+        v[m] = cu.r[m] * std::polar(1.0, -M_PI * cu.g[m] * period);
+        turn[m] = std::polar(1.0, 2.0 * M_PI * cu.g[m] * step);
+    }
+    for (int s = 0; s < kFrameSamples && !followed(best); ++s) {
+        double value = 0.0;
+        for (int l = 0; l < 2; ++l) {
+            C d2 = 0.0;
+            for (int m = l; m <= l + 2; ++m)
+                d2 += cu.c[l][m] * v[m];
+            value += std::norm(d2);
+        }
+        if (value < best) {
+            best = value;
+            at = (s - 0.5 * kFrameSamples) * step;
+        }
+        for (int m = 0; m < 4; ++m)
+            v[m] *= turn[m];
+    }
+    for (int it = 0; it < kFrameSteps && !followed(best); ++it) {
+        double h1 = 0.0, h2 = 0.0, h3 = 0.0;
+        cu.value(at, &h1, &h2, &h3);
+        const double multiple = h2 * h2 - h1 * h3, before = best;
+        for (double move : {multiple > 0.0 ? h1 * h2 / multiple : 0.0, h2 > 0.0 ? h1 / h2 : 0.0})
+            if (move != 0.0 && best == before)
+                tried(at - std::min(step, std::max(-step, move)));
+        if (best == before)
+            break;
+    }
+    // no better than the bulk delay (points all 0, or noise): that one
+    return best < plain * (1.0 - 1e-6) && std::isfinite(at) ? tau + at : tau;
 }
 
 } // namespace
@@ -69,8 +231,10 @@ double sparamOwnDelay(const SparamData& data, int i, int j, double* energy)
 void sparamBulkDelays(SparamData& data)
 {
     const int F = data.pointCount, n = data.portCount;
-    for (SparamElement& e : data.elements)
+    for (SparamElement& e : data.elements) {
         e.delay = 0.0;
+        e.between.clear();
+    }
     if (F < 2 || n < 1)
         return;
     // Each element's own delay and its energy over the points.
@@ -117,15 +281,40 @@ void sparamBulkDelays(SparamData& data)
             const double d = a[size_t(i)] + a[size_t(j)];
             data.at(i, j).delay = std::isfinite(d) ? d : 0.0;
         }
+    sparamIntervalDelays(data);
+}
+
+void sparamIntervalDelays(SparamData& data)
+{
+    const int F = data.pointCount, n = data.portCount;
+    for (SparamElement& e : data.elements)
+        e.between.clear();
+    // (on a uniform grid from 0 Hz the grid form gives the values between the points)
+    if (F - data.measuredFrom < 4 || (data.freq[0] == 0.0 && sparamGridStart(data) == 0))
+        return;
+    std::vector<C> bulk(static_cast<size_t>(F));
+    std::vector<TStencil> stencils;
+    for (int k = data.measuredFrom; k + 1 < F; ++k)
+        stencils.push_back(stencilOf(data, k));
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) {
+            SparamElement& e = data.at(i, j);
+            for (int k = 0; k < F; ++k)
+                bulk[size_t(k)] = turned(point(e, size_t(k)), data.freq[size_t(k)], e.delay, -1.0);
+            e.between.assign(size_t(F) - 1, e.delay);
+            for (int k = data.measuredFrom; k + 1 < F; ++k)
+                e.between[size_t(k)] = intervalDelay(stencils[size_t(k - data.measuredFrom)], bulk, e.delay);
+            if (j != i)
+                data.at(j, i).between = e.between;
+        }
 }
 
 void sparamBetween(const SparamData& data, int i, int j, size_t k, double w, double f, double& re,
                    double& im)
 {
     const SparamElement& e = data.at(i, j);
-    const C a = turned(e, point(e, k), data.freq[k], -1.0);
-    const C b = turned(e, point(e, k + 1), data.freq[k + 1], -1.0);
-    const C v = turned(e, a + (b - a) * w, f, 1.0);
+    const C a = framed(data, e, k, k), b = framed(data, e, k, k + 1);
+    const C v = turned(a + (b - a) * w, f, frameOf(data, e, k), 1.0);
     re = v.real();
     im = v.imag();
 }
@@ -341,9 +530,10 @@ bool echoBeyondWindow(const SparamData& data, double step, const std::string& pa
 }
 
 // Data off the grid form: the first element whose values between two points more than 1.5 median
-// steps apart, as the block interpolates them (on a line, its bulk delay taken out), lie more than
+// steps apart, as the block interpolates them (on a line in the interval's frame), lie more than
 // kLateLevel off the cubic through the four points about them. Its WINDOW_SHORT notice, naming
-// the longest such step and the largest such difference; false when there is none.
+// the longest such step (of several, where the line follows worst) and the largest such
+// difference; false when there is none.
 bool changesBetweenPoints(const SparamData& data, double step, const std::string& path,
                         std::vector<SparamNotice>& notices)
 {
@@ -353,27 +543,30 @@ bool changesBetweenPoints(const SparamData& data, double step, const std::string
     for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j) {
             const SparamElement& e = data.at(i, j);
-            double longest = 0.0, at = 0.0, worst = 0.0;
+            double longest = 0.0, at = 0.0, atWorst = 0.0, worst = 0.0;
             for (int k = from; k + 1 < F; ++k) {
                 const double lo = data.freq[size_t(k)], hi = data.freq[size_t(k) + 1], mid = 0.5 * (lo + hi);
                 if (!(hi - lo > 1.5 * step))
                     continue;
-                const int q = std::min(std::max(k - 1, from), F - 4);  // the first of the four points
+                const int q = stencilStart(data, k);  // the first of the four points
                 C cubic = 0.0;
                 for (int m = q; m < q + 4; ++m) {
                     double w = 1.0;
                     for (int o = q; o < q + 4; ++o)
                         if (o != m)
                             w *= (mid - data.freq[size_t(o)]) / (data.freq[size_t(m)] - data.freq[size_t(o)]);
-                    cubic += w * turned(e, point(e, size_t(m)), data.freq[size_t(m)], -1.0);
+                    cubic += w * framed(data, e, size_t(k), size_t(m));
                 }
-                const C line = 0.5 * (turned(e, point(e, size_t(k)), lo, -1.0) + turned(e, point(e, size_t(k) + 1), hi, -1.0));
+                const C line = 0.5 * (framed(data, e, size_t(k), size_t(k)) + framed(data, e, size_t(k), size_t(k) + 1));
                 const double off = std::abs(cubic - line);
                 if (off > kLateLevel) {
                     worst = std::max(worst, off);
-                    if (hi - lo > longest) {
-                        longest = hi - lo;
+                    // the longest such step; of several, the one the line follows worst
+                    const double h = hi - lo;
+                    if (h > longest * (1.0 + 1e-6) || (h > longest * (1.0 - 1e-6) && off > atWorst)) {
+                        longest = h;
                         at = hi;
+                        atWorst = off;
                     }
                 }
             }

@@ -27,6 +27,7 @@ constexpr int kMaxGridSamples = 1 << 20;
 constexpr double kGather = 1.05;      // a shift must gather the response this much better
 constexpr double kAtZero = 1e-3;      // of the largest sample: what a shifted response may hold at 0
 constexpr int kMinExtra = 16;         // points beyond fmax, at least (else K)
+constexpr double kNearTop = 1e-2;     // of what the data show near the top: the continuation's margin above it
 constexpr int kEnvelope = 4;          // half width of the envelope that finds the split, samples
 constexpr double kTie = 1e-24;        // of the envelope's largest (1e-12 in amplitude): as little as the least
 constexpr double kLateDead = 1e-3;     // of the largest sample: a late window this quiet is dead
@@ -113,7 +114,11 @@ bool predictOn(const C* S, int last, int p, int Q, C* out)
 
 // Q points that continue S[0 .. K] beyond it: of the line and the predictions of orders 1, 2, 4
 // and 8, the one that best predicts the last few points from those before them (model: 0 for
-// the line, else the order); magnitudes held within max(1, the largest of S).
+// the line, else the order); magnitudes held within max(1, the largest of S) and, q steps on,
+// within what the data show near the top: their largest over the band's top quarter and the q
+// steps below it, and as much more as their largest rises over each eighth of the band at the top,
+// with a hundredth to spare (a rising reflection of a measurement's noise goes on rising along a
+// prediction, which the data do not show).
 std::vector<C> continuation(const std::vector<C>& S, int Q, int& model)
 {
     const int K = int(S.size()) - 1, held = std::min(8, std::max(2, K / 4));
@@ -142,10 +147,23 @@ std::vector<C> continuation(const std::vector<C>& S, int Q, int& model)
     double largest = 1.0;
     for (const C& v : S)
         largest = std::max(largest, std::abs(v));
-    for (C& v : out) {
+    // the rise of the data's largest magnitude over the band's top eighth from the eighth below
+    const int eighth = std::max(1, K / 8);
+    auto largestOver = [&](int from, int to) {  // of |S| over points from .. to - 1
+        double m = 0.0;
+        for (int k = std::max(0, from); k < to; ++k)
+            m = std::max(m, std::abs(S[size_t(k)]));
+        return m;
+    };
+    const double rise = std::max(0.0, largestOver(K + 1 - eighth, K + 1) - largestOver(K + 1 - 2 * eighth, K + 1 - eighth));
+    double most = largestOver(K + 1 - 2 * eighth, K + 1);  // over the top quarter and the q steps below it
+    for (int q = 1; q <= Q; ++q) {
+        most = std::max(most, std::abs(S[size_t(std::max(0, K + 1 - 2 * eighth - q))]));
+        const double bound = std::min(largest, (most + rise * std::max(1.0, double(q) / eighth)) * (1.0 + kNearTop));
+        C& v = out[size_t(q) - 1];
         const double a = std::abs(v);
-        if (!(a <= largest))
-            v = a > 0.0 && std::isfinite(a) ? v * (largest / a) : C(0.0);
+        if (!(a <= bound))
+            v = a > 0.0 && std::isfinite(a) ? v * (bound / a) : C(0.0);
     }
     return out;
 }

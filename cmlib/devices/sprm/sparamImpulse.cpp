@@ -90,25 +90,34 @@ void sparamImpulseSpectrum(const SparamData& data, int i, int j, int N, double r
 
 namespace {
 
-// Weights of the grid form: the element's AC response (its times before 0 where it has them, on
-// half the impulse interval) transformed onto the N + 1 bins of the impulse grid, advanced by its
-// shift, under the taper of roll-off rho, and back to time on 2N samples; the lags before 0 (the
-// response's own and the taper's spread) folded back onto positive time about half an interval
-// before 0, which keeps their sum.
-bool gridWeights(const SparamData& data, int i, int j, int N, double rho, TFftBuffer<double>& fine,
-                 TFftBuffer<std::complex<double>>& bins, TFftBuffer<double>& real, std::vector<double>& h)
+// The grid form's AC response of element (i, j) (its times before 0 where it has them, on half the
+// impulse interval) transformed onto the N + 1 bins of the impulse grid: its values at k fmax / N.
+bool gridBins(const SparamData& data, int i, int j, int N, TFftBuffer<double>& fine,
+              TFftBuffer<std::complex<double>>& bins)
 {
     const SparamElement& e = data.at(i, j);
     const std::vector<double>& a = e.response;
-    const int MQ = int(a.size()), F4 = 4 * N, P = 2 * N;
+    const int MQ = int(a.size()), F4 = 4 * N;
     for (int t = 0; t < F4; ++t)
         fine[size_t(t)] = 0.0;
     for (int m = 0; m < MQ; ++m)
         fine[size_t(m < e.split ? m : F4 - (MQ - m))] = a[size_t(m)];
-    if (!gFftwR2C(F4, fine.Data(), bins.Data()))
-        return false;
     // bins of 4N samples of dt / 2 (the AC response has Q = K: its interval is dt / 2) are those
     // of 2N samples of dt up to N
+    return gFftwR2C(F4, fine.Data(), bins.Data());
+}
+
+// Weights of the grid form: its bins (gridBins) advanced by the element's shift, under the taper
+// of roll-off rho, and back to time on 2N samples; the lags before 0 (the response's own and the
+// taper's spread) folded back onto positive time about half an interval before 0, which keeps
+// their sum.
+bool gridWeights(const SparamData& data, int i, int j, int N, double rho, TFftBuffer<double>& fine,
+                 TFftBuffer<std::complex<double>>& bins, TFftBuffer<double>& real, std::vector<double>& h)
+{
+    const SparamElement& e = data.at(i, j);
+    const int P = 2 * N;
+    if (!gridBins(data, i, j, N, fine, bins))
+        return false;
     const double fmax = data.freq[size_t(data.gridSteps)];
     const double scale = 1.0 / P;  // the forward sum over the AC samples is S itself
     for (int k = 0; k <= N; ++k) {
@@ -161,6 +170,27 @@ bool fallbackWeights(SparamData& data, int N, double rho)
 }
 
 } // namespace
+
+bool sparamInterpolatedBins(const SparamData& data, int i, int j, int N, std::vector<std::complex<double>>& bins)
+{
+    bins.assign(size_t(N) + 1, std::complex<double>());
+    if (data.pointCount < 1 || N < 1)
+        return true;
+    if (!sparamHasGridForm(data)) {
+        std::vector<double> pairs;
+        sparamImpulseSpectrum(data, i, j, N, 1.0, true, pairs);
+        for (int k = 0; k <= N; ++k)
+            bins[size_t(k)] = {pairs[2 * size_t(k)], pairs[2 * size_t(k) + 1]};
+        return true;
+    }
+    const TFftwPlanUser plans;
+    TFftBuffer<double> fine;
+    TFftBuffer<std::complex<double>> spectrum;
+    if (!fine.Reserve(4 * size_t(N)) || !spectrum.Reserve(2 * size_t(N) + 1) || !gridBins(data, i, j, N, fine, spectrum))
+        return false;
+    std::copy(spectrum.Data(), spectrum.Data() + N + 1, bins.begin());
+    return true;
+}
 
 int sparamToImpulse(SparamData& data, double rho, bool filterGiven)
 {

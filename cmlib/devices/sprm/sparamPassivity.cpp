@@ -301,7 +301,7 @@ bool binGains(const SparamData& data, int N, const std::vector<double>& shifts, 
 
 } // namespace
 
-double sparamWeightGain(const SparamData& data)
+double sparamWeightGain(const SparamData& data, std::vector<double>* perBin)
 {
     const int n = data.portCount, N = data.fftLength / 2;
     if (n < 1 || N < 1)
@@ -315,6 +315,8 @@ double sparamWeightGain(const SparamData& data)
     if (!real.Reserve(2 * size_t(N)) || !spec.Reserve(size_t(N) + 1) ||
         !binGains(data, N, pairShifts(data), 0.0, real, spec, bins, gains, gain))
         return -1.0;
+    if (perBin)
+        perBin->swap(gains);
     return gain;
 }
 
@@ -328,15 +330,15 @@ namespace {
 
 // The blend h'[t] = (1 - a) h[t] + a h[t - 1] of every pair's weights (the last one's share kept on
 // it, which keeps the sums), |G| = |1 - a + a e^{-j w}| falling from 1 at DC to 1 - 2a at the band
-// edge: the least a that brings every bin above limit to bound (gains[k] |G(k)| <= bound), or -1
-// when none of a <= 1/2 does (such a bin at or near DC).
-double blendFor(const std::vector<double>& gains, double bound, double limit, int N)
+// edge: the least a that brings every bin above its limit to its bound (gains[k] |G(k)| <=
+// bounds[k]), or -1 when none of a <= 1/2 does (such a bin at or near DC).
+double blendFor(const std::vector<double>& gains, const std::vector<double>& bounds, int N)
 {
     double q = 0.0;  // the largest a (1 - a) needed: 1 - |G|^2 = 2 a (1 - a) (1 - cos w)
     for (int k = 0; k <= N; ++k)
-        if (gains[size_t(k)] > limit) {
+        if (gains[size_t(k)] > bounds[size_t(k)] * (1.0 + SPARAM_GAIN_SLACK)) {
             const double w = M_PI * k / N, fall = 1.0 - std::cos(w);
-            const double need = 1.0 - (bound / gains[size_t(k)]) * (bound / gains[size_t(k)]);
+            const double r = bounds[size_t(k)] / gains[size_t(k)], need = 1.0 - r * r;
             if (!(fall > 0.0))
                 return -1.0;
             q = std::max(q, need / (2.0 * fall));
@@ -362,7 +364,39 @@ void blend(SparamData& data, double a)
         }
 }
 
+// The largest of gains[k] / bounds[k] and its bin.
+double worstRatio(const std::vector<double>& gains, const std::vector<double>& bounds, int& at)
+{
+    double worst = 0.0;
+    at = 0;
+    for (size_t k = 0; k < gains.size(); ++k)
+        if (gains[k] / bounds[k] > worst) {
+            worst = gains[k] / bounds[k];
+            at = int(k);
+        }
+    return worst;
+}
+
 } // namespace
+
+bool sparamInterpolationGains(const SparamData& data, int N, std::vector<double>& gains)
+{
+    const int n = data.portCount;
+    std::vector<C> bins(size_t(n) * size_t(n + 1) / 2 * size_t(N + 1)), one, H, work;
+    size_t pair = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j, ++pair) {
+            if (!sparamInterpolatedBins(data, i, j, N, one))
+                return false;
+            std::copy(one.begin(), one.end(), bins.begin() + long(pair * size_t(N + 1)));
+        }
+    gains.resize(size_t(N) + 1);
+    for (int k = 0; k <= N; ++k) {
+        binMatrix(bins, n, N, k, std::vector<double>(), H);
+        gains[size_t(k)] = largestSingular(H.data(), n, work);
+    }
+    return true;
+}
 
 int sparamLimitGain(SparamData& data, double bound, int maxRounds)
 {
@@ -377,7 +411,7 @@ int sparamLimitGain(SparamData& data, double bound, int maxRounds)
     std::vector<C> bins;
     if (!real.Reserve(size_t(P)) || !spec.Reserve(size_t(N) + 1))
         return -1;
-    std::vector<double> scale(size_t(N) + 1), gains;
+    std::vector<double> scale(size_t(N) + 1), gains, bounds;
     const std::vector<double> shifts = pairShifts(data);
     const double limit = bound * (1.0 + SPARAM_GAIN_SLACK);
     // at most some 2^25 entry products over the rounds' bins, and 8 rounds
@@ -388,31 +422,46 @@ int sparamLimitGain(SparamData& data, double bound, int maxRounds)
         double worst = 0.0;
         if (!binGains(data, N, shifts, limit, real, spec, bins, gains, worst))
             return -1;
+        if (!(worst > limit))
+            return round;
+        if (bounds.empty()) {
+            // Each bin's bound: the data's gain, or where the data's own interpolation between
+            // the points (AC there) exceeds it, as a window's cut of the responses does, that gain
+            // up to SPARAM_INTERPOLATION_SLACK above it: the limit takes off what the transient's
+            // taper and fold add, not what the data's band holds.
+            if (!sparamInterpolationGains(data, N, bounds))
+                return -1;
+            for (double& b : bounds)
+                b = std::max(bound, std::min(b, bound + SPARAM_INTERPOLATION_SLACK));
+        }
         bool over = false;
         for (int k = 0; k <= N; ++k) {
-            const double g = gains[size_t(k)];
+            const double g = gains[size_t(k)], b = bounds[size_t(k)];
             // as far below the bound as the bin is above it, since the fold takes part of it
             // back (not at DC, which the fold keeps)
-            scale[size_t(k)] = g > limit ? (k == 0 ? bound / g : (bound / g) * (bound / g)) : 1.0;
-            over = over || g > limit;
+            const bool above = g > b * (1.0 + SPARAM_GAIN_SLACK);
+            scale[size_t(k)] = above ? (k == 0 ? b / g : (b / g) * (b / g)) : 1.0;
+            over = over || above;
         }
         if (!over)
             return round;
         // rounds that no longer bring the excess down (by a thousandth over eight) stop too
-        excess.push_back(worst / bound - 1.0);
+        int at = 0;
+        excess.push_back(worstRatio(gains, bounds, at) - 1.0);
         const bool stalled = round >= 8 && excess.back() > 0.999 * excess[excess.size() - 9];
         if (round >= maxRounds || stalled) {
-            // Out of rounds: the blend that brings the bins within the bound where it can (the
-            // levels kept), otherwise every weight scaled into it (the sums by that factor too).
-            const double a = blendFor(gains, bound, limit, N);
+            // Out of rounds: the blend that brings the bins within their bounds where it can (the
+            // levels kept), otherwise every weight scaled into them (the sums by that factor too).
+            const double a = blendFor(gains, bounds, N);
             if (a >= 0.0) {
                 blend(data, a);
-                if (binGains(data, N, shifts, limit, real, spec, bins, gains, worst) && worst <= limit)
+                if (binGains(data, N, shifts, limit, real, spec, bins, gains, worst) &&
+                    worstRatio(gains, bounds, at) <= 1.0 + SPARAM_GAIN_SLACK)
                     return -1;
             }
-            const double c = bound / worst;
-            data.scaledGain = worst;
-            data.scaledAt = double(std::max_element(gains.begin(), gains.end()) - gains.begin()) * data.freq.back() / N;
+            const double c = 1.0 / worstRatio(gains, bounds, at);
+            data.scaledGain = gains[size_t(at)];
+            data.scaledAt = double(at) * data.freq.back() / N;
             for (int i = 0; i < n; ++i)
                 for (int j = i; j < n; ++j) {
                     double sum = 0.0;
@@ -429,7 +478,7 @@ int sparamLimitGain(SparamData& data, double bound, int maxRounds)
             data.weightScale *= c;
             return -1;
         }
-        // Each bin scaled into the bound and back to time; the part that moved before time 0
+        // Each bin scaled into its bound and back to time; the part that moved before time 0
         // folded back onto the N causal weights as the construction does, which keeps the sums.
         size_t pair = 0;
         for (int i = 0; i < n; ++i)

@@ -121,10 +121,17 @@ void BM_SprmImpulses(benchmark::State& state)
 }
 
 // The data's preparation after the read: the elements' bulk delays, their grid form and the
-// checks of the time window of the data's step.
+// checks of the time window of the data's step; off the grid form (grid 0: the data without
+// their 0 Hz point) the delays per interval and the linear interpolation instead.
 void BM_SprmBulkDelaysAndWindow(benchmark::State& state)
 {
     SparamData d = network(int(state.range(0)));
+    if (!state.range(1)) {
+        d.freq.erase(d.freq.begin());
+        d.pointCount -= 1;
+        for (SparamElement& e : d.elements)
+            e.points.erase(e.points.begin(), e.points.begin() + 2);
+    }
     std::vector<SparamNotice> notices;
     for (auto _ : state) {
         sparamBulkDelays(d);
@@ -222,6 +229,12 @@ BENCHMARK(BM_SprmImpulses)
     ->Args({20, 0})
     ->Args({20, 1})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SprmBulkDelaysAndWindow)->ArgNames({"ports"})->Arg(4)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SprmBulkDelaysAndWindow)
+    ->ArgNames({"ports", "grid"})
+    ->Args({4, 1})
+    ->Args({20, 1})
+    ->Args({4, 0})
+    ->Args({20, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SprmReference)->ArgNames({"ports"})->Arg(4)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sprm4Ngspice)->Unit(benchmark::kMillisecond)->Iterations(1);

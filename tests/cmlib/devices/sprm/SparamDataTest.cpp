@@ -664,6 +664,58 @@ TEST(SparamData, BulkDelayKeepsADelayedResponseBetweenPoints)
     }
 }
 
+// Between two points each entry is interpolated in the frame (delay) of least curvature of the
+// four points about them, not in its ports' a_i + a_j: scikit-rf's E5071B 4-port, whose S11 turns
+// at 0.85 ns near 3.5 GHz where the ports give it 1.99 ns, between its 40 MHz points against
+// scipy's cubic spline through them (CubicSpline, not-a-knot, on the real and imaginary parts);
+// and a matched line of 2.25 ns on 201 points from 10 MHz to 20 GHz (log-spaced, its phase
+// unwrapped short of its delay) against the line below 9 GHz, where its steps turn it by less than
+// half a turn from the delay fitted (0.736 ns). Before: S11 0.0102 off at 3.52 GHz, S22 0.0037 at
+// 3.72 GHz, the line up to 0.97 off from 0.36 GHz on.
+TEST(SparamData, EntriesBetweenThePointsFollowTheirOwnPhase)
+{
+    SparamData board;
+    std::vector<SparamNotice> notes;
+    ASSERT_EQ(sparamRead(std::string(ORV_SOURCE_DIR) + "/tests/cmlib/devices/sprm/data/agilent_e5071b.s4p", board,
+                         notes),
+              0);
+    const struct {
+        int i, j;
+        double f;
+        C spline;
+    } splines[] = {{0, 0, 3.52, {-0.5166552585, -0.6696469161}}, {1, 1, 3.72, {-0.6174331946, -0.6548207423}}};
+    for (const auto& c : splines) {
+        double re = 0, im = 0;
+        sparamValueAt(board, c.i, c.j, c.f, re, im);
+        EXPECT_LT(std::abs(C(re, im) - c.spline), 2e-3) << "S" << c.i + 1 << c.j + 1 << " at " << c.f << " GHz";
+    }
+
+    SparamData line;
+    line.portCount = 2;
+    line.elements.resize(4);
+    for (int k = 0; k < 201; ++k) {
+        const double f = 0.01 * std::pow(2000.0, k / 200.0);
+        line.freq.push_back(f);
+        for (int e = 0; e < 4; ++e) {
+            const C v = e == 0 || e == 3 ? C() : std::polar(1.0, -2 * M_PI * f * 2.25);
+            line.elements[size_t(e)].points.push_back(v.real());
+            line.elements[size_t(e)].points.push_back(v.imag());
+        }
+    }
+    line.pointCount = 201;
+    sparamExtendToDc(line);
+    sparamBulkDelays(line);
+    double worst = 0.0;
+    for (int k = line.measuredFrom; line.freq[size_t(k) + 1] < 9.0; ++k)
+        for (double w : {0.25, 0.5, 0.75}) {
+            const double f = line.freq[size_t(k)] + w * (line.freq[size_t(k) + 1] - line.freq[size_t(k)]);
+            double re = 0, im = 0;
+            sparamValueAt(line, 0, 1, f, re, im);
+            worst = std::max(worst, std::abs(C(re, im) - std::polar(1.0, -2 * M_PI * f * 2.25)));
+        }
+    EXPECT_LT(worst, 1e-6);
+}
+
 // The window of the data's step must hold the responses: a line of 9 ns every 100 MHz (window
 // 10 ns), whose response reaches the window's last quarter where a wrapped tail would lie, or a
 // slow resonance does not fit and gives one notice naming the element and the step; lines that

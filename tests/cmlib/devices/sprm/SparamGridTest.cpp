@@ -1,6 +1,7 @@
 // Network data as instruments write them: data without a 0 Hz point carried down to it, and the
 // grid form of data on a uniform grid from 0 Hz, whose values between the points are exact for
 // responses that fit the data's window however many paths they hold.
+#include "cmlib/core/cmReport.h"
 #include "cmlib/devices/sprm/sparamData.h"
 #include "foundation/Number.h"
 
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -411,26 +414,39 @@ C whiteNoise(int i, int j, double f, double rms)
     return std::polar(r * rms, 2.0 * kPi * u(g));
 }
 
+// Launches of a series l nH and a shunt c nF at f GHz, from a port inwards and back out.
+Chain launch(double f, double l, double c) { return seriesZ(C(0.0, 2.0 * kPi * f * l)) * shuntY(C(0.0, 2.0 * kPi * f * c)); }
+Chain launchOut(double f, double l, double c) { return shuntY(C(0.0, 2.0 * kPi * f * c)) * seriesZ(C(0.0, 2.0 * kPi * f * l)); }
+
+// A 1 m cable of 50 ohm (0.05 ohm/m, a skin effect, the Debye dielectric) with launches of 0.1 nH
+// and 0.05 pF, entry (i, j) at f GHz.
+C cableWithLaunches(int i, int j, double f)
+{
+    return (launch(f, 0.1, 5e-5) * lossyLine(f, 1.0, 0.05, 1e-4, 250e-9, 100e-12) * launchOut(f, 0.1, 5e-5)).s(i, j);
+}
+
 } // namespace
 
 // The 0 Hz value of data that start above 0 Hz: files of lossy lines, paths (also with a
 // measurement's noise), a resonator, a notch and a filter on a 100 MHz grid to 20 GHz, and two
 // short files (to 2.4 and 3 GHz), each without its first 1, 2, 3, 4, 5, 10 and 30 rows (the short
 // ones keeping two thirds of theirs); a measured 4-port board on 50 MHz steps without its first two
-// rows; a measured cable on 100 MHz steps and a lossy 24 in line, two and three paths on 10 MHz
-// steps without their first rows; against the same file with them. No entry's value lies further
-// from the full file's than the magnitude and phase carried down alone put it (the rule before a
-// second estimate, with the same passivity); where one may move a 1 V step through 50 ohm by more
-// than 0.5 mV (lies more than 1e-3 off), the file is warned. The two paths' S21 carried down from
-// 100 and 200 MHz is 0.9483 for 0.9 (+5.4 % of the step); their response dead in the late window
-// puts it at 0.9. A second estimate is taken where it is less uncertain than the rule: a skin
-// effect's tail in the late window (the cables' S21) or a reflection lasting into it (the 1 m
-// line's, back after 12 ns) is no offset of the points below the first. Before, a second estimate
-// bent by a skin effect's tail was taken (the cable without 2 rows got S21 0.98758 for 0.99602,
-// 0.99811 carried down), the two paths from 10 MHz sat 1.7 mV off without a word (their estimates
-// 0.3 % apart), and a board's through path was ranked below its crosstalk in the warning; a rule
-// that judged the halves of the late window against the change they make left the lossy 75 ohm
-// line's S11 at 0.054 carried down (0.031 from its late window, 0.003 in the full file).
+// rows, also with its crosstalk at an analyser's noise floor; a measured cable on 100 MHz steps and
+// a lossy 24 in line, two and three paths on 10 MHz steps without their first rows; against the
+// same file with them. No entry's value lies further from the full file's than the magnitude and
+// phase carried down alone put it (the rule before a second estimate, with the same passivity);
+// where one may move a 1 V step through 50 ohm by more than 0.5 mV (lies more than 1e-3 off), the
+// file is warned, naming an entry ranked by that effect (a reflection or a through path, not a
+// crosstalk entry near 0). The two paths' S21 carried down from 100 and 200 MHz is 0.9483 for 0.9
+// (+5.4 % of the step); their response dead in the late window puts it at 0.9. A second estimate is
+// taken where it is less uncertain than the rule: a skin effect's tail in the late window (the
+// cables' S21) or a reflection lasting into it (the 1 m line's, back after 12 ns) is no offset of
+// the points below the first. Before, a second estimate bent by a skin effect's tail was taken (the
+// cable without 2 rows got S21 0.98758 for 0.99602, 0.99811 carried down), the two paths from 10
+// MHz sat 1.7 mV off without a word (their estimates 0.3 % apart), and a board's through path was
+// ranked below its crosstalk in the warning; a rule that judged the halves of the late window
+// against the change they make left the lossy 75 ohm line's S11 at 0.054 carried down (0.031 from
+// its late window, 0.003 in the full file).
 TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
 {
     const double w = 2.0 * kPi;  // per GHz
@@ -451,8 +467,8 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
         };
     };
     // a board as an analyser measures it: two lossy traces of 0.15 and 0.16 m (ports 1-3, 2-4), their
-    // near- and far-end crosstalk, a noise of some 1e-4 on every value
-    auto board = [](int i, int j, double f) {
+    // near- and far-end crosstalk, a noise of some 1e-4 (or rough times that) on every value
+    auto board = [](int i, int j, double f, double rough = 1.0) {
         const Chain a = lossyLine(f, 0.15, 1.0, 3e-4), b = lossyLine(f, 0.16, 1.0, 3e-4);
         C v = 0.0;
         if (i == 0 && j == 0) v = a.s(0, 0);
@@ -465,7 +481,7 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
             v = 0.02 * (1.0 - delay(f, 1.8)) * std::min(1.0, f / 2.0);  // near end
         else
             v = C(0.0, -0.004 * f) * delay(f, 0.9);  // far end
-        return v + noise(i, j, f);
+        return v + rough * noise(i, j, f);
     };
     const std::vector<File> files = {
         {"cable 0.4 m", [](int i, int j, double f) { return lossyLine(f, 0.4, 1.0, 2e-4).s(i, j); }},
@@ -500,6 +516,8 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
         {"line, loss linear in f, to 2.4 GHz",
          [](int i, int j, double f) { return i == j ? 0.05 * delay(f, 0.1) : (0.94 - 0.01 * f) * delay(f, 0.4); }, 25},
         {"4-port board, measured, 50 MHz", board, 401, 0.05, 4, {2}},
+        // its crosstalk at an analyser's floor, some 1e-3
+        {"4-port board, measured roughly", [&](int i, int j, double f) { return board(i, j, f, 10.0); }, 401, 0.05, 4, {2}},
         {"cable 0.5 m, measured", [](int i, int j, double f) { return lossyLine(f, 0.5, 0.1, 2e-4).s(i, j) + 3.0 * noise(i, j, f); },
          201, 0.1, 2, {1, 2, 3, 4}},
         {"lossy line 24 in, 10 MHz", [](int i, int j, double f) { return lossyLine(f, 0.61, 1.5, 6e-4).s(i, j); }, 2001,
@@ -508,8 +526,9 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
         {"three paths, 10 MHz", paths({{0.5, 1.0}, {0.2, 3.0}, {-0.1, 7.5}}), 2001, 0.01, 2, {1}},
     };
     std::vector<double> before, after;
-    std::printf("%-36s %5s %4s %10s %10s %10s %10s %8s\n", "file", "rows", "S", "full", "carried", "before", "block",
-                "warned");
+    int warnedFiles = 0, beyondEstimate = 0;  // warned files whose step's miss exceeds the mV they name
+    std::printf("%-36s %5s %4s %10s %10s %10s %10s  %s\n", "file", "rows", "S", "full", "carried", "before", "block",
+                "named, mV");
     for (const File& file : files)
         for (int removed : file.removals) {
             if (3 * removed > file.points)
@@ -523,8 +542,31 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
             sparamExtendToDc(previous, "file.s2p", nullptr, false);
             ASSERT_EQ(d.freq[0], 0.0);
             bool warned = false;
+            std::string named = "no";  // the entry the guess's warning names
+            double estimate = HUGE_VAL;  // the mV it gives
             for (const SparamNotice& w : notices)
-                warned = warned || w.code == SparamNotice::ZERO_HZ_GUESS;
+                if (w.code == SparamNotice::ZERO_HZ_GUESS) {
+                    warned = true;
+                    named = "S" + std::to_string(w.a) + std::to_string(w.b);
+                    const std::string says = "may leave a 1 V step an estimated ";
+                    const size_t mV = w.text.find(says);
+                    if (mV != std::string::npos) {
+                        const char* figure = w.text.c_str() + mV + says.size();
+                        estimate = std::atof(figure);
+                        named += " " + std::string(figure, std::strcspn(figure, " "));
+                        // an estimate, never a bound: the miss exceeds it on some rows (below)
+                        EXPECT_NE(w.text.find(" mV or more off (give the file its 0 Hz row): "), std::string::npos)
+                            << w.text;
+                        EXPECT_GT(estimate, 0.5) << w.text;  // a guess that matters, or none is warned
+                    }
+                    // a report line holds it, and its advice with a path 40 characters longer
+                    EXPECT_LE(w.text.size(), size_t(CM_REPORT_TEXT_MAX)) << w.text;
+                    EXPECT_LE(w.text.find("0 Hz row)") + 9, size_t(CM_REPORT_TEXT_MAX) - 40) << w.text;
+                    // ranked by the effect on a step, a crosstalk entry (off the diagonal, near 0)
+                    // is never the one named (a board's S23 was, ranked relative to its value)
+                    EXPECT_TRUE(w.a == w.b || std::fabs(file.s(w.a - 1, w.b - 1, 0.0).real()) >= 0.1) << named;
+                }
+            double miss = 0.0;  // mV, the entry that moves the step most
             for (int i = 0; i < n; ++i)
                 for (int j = i; j < n; ++j) {
                     const double full = file.s(i, j, 0.0).real();
@@ -537,10 +579,14 @@ TEST(SparamGrid, ZeroHertzValuesOfTruncatedFiles)
                     EXPECT_LE(std::fabs(block - full), std::fabs(rule - full) + 1e-9) << "S" << i + 1 << j + 1;
                     if (!warned)
                         EXPECT_LE(std::fabs(block - full), 1e-3) << "S" << i + 1 << j + 1;
-                    std::printf("%-36s %5d  S%d%d %10.5f %10.5f %10.5f %10.5f %8s\n", file.name, removed, i + 1, j + 1,
-                                full, carried, rule, block, warned ? "yes" : "no");
+                    miss = std::max(miss, 500.0 * std::fabs(block - full));
+                    std::printf("%-36s %5d  S%d%d %10.5f %10.5f %10.5f %10.5f  %s\n", file.name, removed, i + 1, j + 1,
+                                full, carried, rule, block, named.c_str());
                 }
+            warnedFiles += warned;
+            beyondEstimate += warned && miss > estimate;
         }
+    std::printf("warned files %d, %d of them off by more than the mV they name\n", warnedFiles, beyondEstimate);
     auto median = [](std::vector<double> v) {
         std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
         return v[v.size() / 2];
@@ -576,8 +622,9 @@ TEST(SparamGrid, ZeroHertzGuessWithoutASecondEstimateIsWarned)
         {"line", line, 16, 4, nullptr},
         {"line", line, 20, 3, nullptr},
         {"line", line, 32, 2, nullptr},
-        {"two paths", paths, 16, 1, "S12 at 0 Hz is a guess, 0.90315 carried down and 0.90006 from its late window; "
-                                    "the block uses 0.90315"},
+        {"two paths", paths, 16, 1, "S12 at 0 Hz is a guess that may leave a 1 V step an estimated 1.41 mV or more off "
+                                    "(give the file its 0 Hz row): 0.90315 carried down (used), 0.90006 from its late "
+                                    "window."},
         {"two paths", paths, 16, 3, "S12 at 0 Hz is a guess"},
     };
     for (const Case& c : cases) {
@@ -595,10 +642,10 @@ TEST(SparamGrid, ZeroHertzGuessWithoutASecondEstimateIsWarned)
                 ASSERT_NE(c.guess, nullptr) << n.text;
                 const std::string from = std::string("S-parameter file short.s2p starts at ") +
                                          std::to_string(100 * c.removed) + " MHz" +
-                                         (c.removed > 1 ? gFormat(": the block adds %d points below it", c.removed) : "");
+                                         (c.removed > 1 ? gFormat(" (%d points added)", c.removed) : "");
                 EXPECT_EQ(n.text.rfind(from, 0), 0u) << n.text;
                 EXPECT_NE(n.text.find(c.guess), std::string::npos) << n.text;
-                EXPECT_NE(n.text.find(" mV off: give the file its 0 Hz row)."), std::string::npos) << n.text;
+                EXPECT_NE(n.text.find(" mV or more off (give the file its 0 Hz row): "), std::string::npos) << n.text;
             }
         }
         EXPECT_EQ(guesses, c.guess ? 1 : 0);
@@ -674,11 +721,15 @@ TEST(SparamGrid, EchoesBeyondTheWindowAreWarned)
 
 // A quarter and half a step beyond the last point, each entry against the element its data were
 // written from: lines and paths as written and as measured (a noise of some 1e-4 and 1e-3 in each
-// part), a 100 ohm line of 0.05 ns whose last point (20 GHz) falls on a zero of S11, and lumped
-// elements. The grid form's continuation serves wherever a prediction continues the data better
-// than the line in magnitude and phase; before, only where it was a millionth of the line's error:
-// the 0.05 ns line's S11 was held at 0 (0.059 off at 20.25 GHz), measured lines and paths followed
-// the line (0.44 and 0.15 off).
+// part), a 100 ohm line of 0.05 ns whose last point (20 GHz) falls on a zero of S11, lumped
+// elements, and a cable as an analyser measures it (white noise of RMS 1e-3 and 3e-3 on an S11 of
+// 0.036 at 20 GHz). The grid form's continuation serves wherever a prediction continues the data
+// better than the line in magnitude and phase; before, only where it was a millionth of the line's
+// error: the 0.05 ns line's S11 was held at 0 (0.059 off at 20.25 GHz), measured lines and paths
+// followed the line (0.44 and 0.15 off). It goes no further than the data show near the top: the
+// measured cable's continuation stays within 1.5 times the top quarter's largest, its AC up to a
+// tenth of the band beyond within 0.008 and 0.026 of the cable; before, a prediction of its noisy
+// S11 rose to 25 times that (up to 1 under the fall to 0 the response holds), 0.048 and 0.27 off.
 TEST(SparamGrid, ValuesBeyondTheLastPoint)
 {
     const double w = 2.0 * kPi;
@@ -686,6 +737,8 @@ TEST(SparamGrid, ValuesBeyondTheLastPoint)
         std::string name;
         double step, top, noisy, bound;  // noisy: the noise's scale (1 for some 1e-4)
         std::function<C(int, int, double)> s;
+        double white = 0.0;    // a white noise's RMS instead
+        double further = 0.0;  // the bound up to a tenth of the band beyond the top (0: bound)
     };
     auto line = [](double z, double tau) { return [=](int i, int j, double f) { return mismatched(i, j, f, z, tau); }; };
     auto paths = [](int i, int j, double f) { return i == j ? C() : 0.6 * delay(f, 2.25) + 0.3 * delay(f, 4.2625); };
@@ -705,24 +758,51 @@ TEST(SparamGrid, ValuesBeyondTheLastPoint)
         {"75 ohm, 1.1625 ns, measured roughly", 0.1, 20.0, 10.0, 4e-3, line(75.0, 1.1625)},
         {"75 ohm, 0.1 ns, measured roughly", 1.0, 16.0, 10.0, 4e-3, line(75.0, 0.1)},
         {"two paths, measured roughly", 0.01, 20.0, 10.0, 4e-3, paths},
+        // as an analyser measures it: S11 of 0.036 at 20 GHz under a noise of RMS 1e-3 and 3e-3
+        {"1 m cable with its launches, measured", 0.01, 20.0, 0.0, 2e-3, cableWithLaunches, 1e-3, 0.015},
+        {"1 m cable with its launches, measured roughly", 0.01, 20.0, 0.0, 4e-3, cableWithLaunches, 3e-3, 0.04},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int K = int(std::round(c.top / c.step));
         SparamData d = network(2, grid(0.0, c.step, K + 1), [&](int i, int j, double f) {
-            const C v = c.s(i, j, f) + c.noisy * noise(i, j, f);
+            const C v = c.s(i, j, f) + c.noisy * noise(i, j, f) + (c.white > 0.0 ? whiteNoise(i, j, f, c.white) : C());
             return f == 0.0 ? C(v.real()) : v;
         });
         ASSERT_TRUE(sparamBuildGrid(d));
-        double worst = 0.0;
+        double worst = 0.0, further = 0.0;
         for (int i = 0; i < 2; ++i)
-            for (int j = i; j < 2; ++j)
+            for (int j = i; j < 2; ++j) {
                 for (double x : {0.25, 0.5}) {
                     const double f = c.top + x * c.step;
                     worst = std::max(worst, std::abs(value(d, i, j, f) - c.s(i, j, f)));
                 }
-        std::printf("%-40s beyond the last point within %.3g\n", c.name.c_str(), worst);
+                for (double x : {0.02, 0.05, 0.1}) {
+                    const double f = c.top * (1.0 + x);
+                    further = std::max(further, std::abs(value(d, i, j, f) - c.s(i, j, f)));
+                }
+            }
+        // the continuation the response holds beyond the top (under its fall to 0), against the
+        // data's largest over the band's top quarter
+        double continued = 0.0, near = 0.0;
+        for (int i = 0; i < 2; ++i)
+            for (int j = i; j < 2; ++j) {
+                for (int k = K - K / 4; k <= K; ++k)
+                    near = std::max(near, std::abs(C(d.re(i, j, k), d.im(i, j, k))));
+                for (int q = 1; q <= d.gridExtra; ++q) {
+                    double re = 0.0, im = 0.0;
+                    sparamGridValue(d, i, j, K + q, re, im);
+                    continued = std::max(continued, std::abs(C(re, im)) / std::max(near, 1e-3));
+                }
+            }
+        std::printf("%-48s beyond the last point within %.3g, up to a tenth of the band beyond %.3g; continued up to "
+                    "%.3g of the top quarter's largest\n",
+                    c.name.c_str(), worst, further, continued);
         EXPECT_LT(worst, c.bound);
+        if (c.further > 0.0) {
+            EXPECT_LT(further, c.further);
+            EXPECT_LT(continued, 2.0);
+        }
     }
 }
 
@@ -801,8 +881,9 @@ TEST(SparamGrid, TailsCutByTheWindowAreWarned)
 // a 1 m cable with its launches (from 0 Hz and from 2 GHz), a 10 in board trace with its vias, a 2
 // in microstrip thru and the differential mode of a coupled pair (92 ohm, as SDD data in 100 ohm).
 // Their responses fit the window: none is named. Before, under the larger noise, the grid form's
-// continuation beyond the top (which carries the cable's S11 of 0.03 up to 1 there) spread the
-// cable's S11 about time 0, named with energy at -0.063 ns where its band holds none (numpy:
+// continuation beyond the top (which carried the cable's S11 of 0.03 up to 1 there, see
+// ValuesBeyondTheLastPoint) spread the cable's S11 about time 0, named with energy at -0.063 ns
+// where its band holds none (numpy:
 // 1.3e-5 of S12's energy before 0, less than after), and the noise, read as a tail ringing past
 // the window, named the thru's and the pair's S11 with energy up to 17 ns. Named: the cable with
 // its S11 0.2 ns ahead of its port (before at -0.017 ns), 1 ns ahead from 2 GHz (before "energy up
@@ -811,11 +892,7 @@ TEST(SparamGrid, TailsCutByTheWindowAreWarned)
 TEST(SparamGrid, MeasuredDataThatFitTheirWindowAreNotWarned)
 {
     const double w = 2.0 * kPi;  // per GHz: nH, nF
-    auto launch = [=](double f, double l, double c) { return seriesZ(C(0.0, w * f * l)) * shuntY(C(0.0, w * f * c)); };
-    auto turned = [=](double f, double l, double c) { return shuntY(C(0.0, w * f * c)) * seriesZ(C(0.0, w * f * l)); };
-    auto cable = [=](int i, int j, double f) {
-        return (launch(f, 0.1, 5e-5) * lossyLine(f, 1.0, 0.05, 1e-4, 250e-9, 100e-12) * turned(f, 0.1, 5e-5)).s(i, j);
-    };
+    const auto cable = cableWithLaunches;
     struct Case {
         const char* name;
         double from, step;  // GHz, to 20 GHz
@@ -831,11 +908,11 @@ TEST(SparamGrid, MeasuredDataThatFitTheirWindowAreNotWarned)
         {"1 m cable with its launches, from 2 GHz", 2.0, 0.01, cable, nullptr},
         {"10 in board trace with its vias", 0.0, 0.01, [=](int i, int j, double f) {
              return (launch(f, 0.15, 1.5e-4) * lossyLine(f, 0.254, 2.0, 8e-4, 360e-9, 119e-12) *
-                     turned(f, 0.15, 1.5e-4)).s(i, j);
+                     launchOut(f, 0.15, 1.5e-4)).s(i, j);
          }, nullptr},
         {"2 in microstrip thru", 0.0, 0.1, [=](int i, int j, double f) {
              return (launch(f, 0.2, 1.5e-4) * lossyLine(f, 0.0508, 3.0, 1e-3, 330e-9, 130e-12) *
-                     turned(f, 0.2, 1.5e-4)).s(i, j);
+                     launchOut(f, 0.2, 1.5e-4)).s(i, j);
          }, nullptr},
         {"differential mode of a coupled pair", 0.0, 0.1, [=](int i, int j, double f) {
              return lossyLine(f, 0.15, 1.5, 7e-4, 320e-9, 150e-12).s(i, j);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 
 #include <algorithm>
@@ -270,10 +271,13 @@ C response(const std::vector<double>& h, double f, double dt)
 
 // The taper spreads a causal response to both sides of time 0, and folding the part before 0 into
 // positive time lifts the weights' gain above the data's (a lossless shunt 10 pF to 1.078, 1 pF to
-// 1.22, scikit-rf's ntwk1.s2p to 1.05, its RS_ZNB8.s4p to 1.84): the weights are brought back within
-// max(1, data gain) with their sums kept, nothing scaled, and the band below the taper still close
-// to the data. Before, the rounds of the lossless 100 ohm line and of the LC stalled and every
-// weight was scaled by 0.99946 (the line's step at port 2 0.72 mV low) and 0.99936.
+// 1.22, scikit-rf's ntwk1.s2p to 1.05, its RS_ZNB8.s4p to 1.84): the weights are brought back, at
+// every bin, within max(1, data gain), or the data's own interpolation there where a window's cut
+// of the responses lifts it higher (up to 2e-3 above: the lossless 100 ohm line's 1.001 between
+// its points), with their sums kept, nothing scaled, and the band below the taper still close to
+// the data. Before, the rounds of the lossless 100 ohm line and of the LC stalled and every
+// weight was scaled by 0.99946 (the line's step at port 2 0.72 mV low) and 0.99936; then, held
+// within 1 between the points too, the rounds took 1e-3 off those bins (0.454 mV at port 2).
 TEST(SparamImpulse, PassiveDataGivePassiveWeights)
 {
     struct Case {
@@ -332,7 +336,17 @@ TEST(SparamImpulse, PassiveDataGivePassiveWeights)
         }
         const double bound = std::max(1.0, sparamDataGain(d));
         ASSERT_EQ(sparamToImpulse(d, 0.75), 0);
-        EXPECT_LE(sparamWeightGain(d), bound * (1.0 + SPARAM_GAIN_SLACK));
+        std::vector<double> gains, interpolated;
+        sparamWeightGain(d, &gains);
+        ASSERT_TRUE(sparamInterpolationGains(d, d.fftLength / 2, interpolated));
+        ASSERT_EQ(gains.size(), interpolated.size());
+        double above = 0.0;  // the weights' largest gain beyond the data's
+        for (size_t k = 0; k < gains.size(); ++k) {
+            const double allowed = std::max(bound, std::min(interpolated[k], bound + SPARAM_INTERPOLATION_SLACK));
+            EXPECT_LE(gains[k], allowed * (1.0 + SPARAM_GAIN_SLACK)) << k;
+            above = std::max(above, gains[k] - bound);
+        }
+        std::printf("%s: the weights' gain up to %.3g above the data's\n", c.name, above);
         EXPECT_EQ(d.weightScale, 1.0);
         EXPECT_EQ(d.levelChange, 0.0);
         EXPECT_EQ(sparamLimitGain(d, bound, 0), 0);

@@ -409,9 +409,9 @@ TEST_F(TSprmDeck, NetworkDataAsInstrumentsWriteThem)
         range(w, 15e-9, 30e-9, low, high);
         if (std::string(c.file) == "twopath_nodc.s2p")
             EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4012] S-parameter file twopath_nodc.s2p starts at 100 MHz: S12 at "
-                                                "0 Hz is a guess, 0.9483 carried down and 0.9 from its late window; the "
-                                                "block uses 0.9 (a 1 V step may settle up to 24.1 mV off: give the file "
-                                                "its 0 Hz row).\n"),
+                                                "0 Hz is a guess that may leave a 1 V step an estimated 24.1 mV or more "
+                                                "off (give the file its 0 Hz row): 0.9483 carried down, 0.9 from its "
+                                                "late window (used).\n"),
                       1)
                 << r.output;
         EXPECT_NEAR(low, c.final, c.tolerance * c.final);
@@ -514,9 +514,9 @@ struct TBeside {
 };
 
 // How close a block came to its element: AC (the largest of S11 and S21), a step's levels before
-// and after one window.
+// and after one window (and at port 2 alone before it).
 struct TCloseness {
-    double ac = 0.0, before = 0.0, after = 0.0;
+    double ac = 0.0, before = 0.0, after = 0.0, port2 = 0.0;
 };
 
 // The T line card of impedance z and delay td between aN and bN.
@@ -609,6 +609,8 @@ std::vector<TCloseness> besideNgspice(const std::vector<TBeside>& rows, double s
             if (edge)
                 continue;
             double e = std::fabs(w.v.at("v(q" + n + ")")[q] - w.v.at("v(b" + n + ")")[q]);
+            if (t < window)
+                out[k].port2 = std::max(out[k].port2, e);
             if (rows[k].reflects)
                 e = std::max(e, std::fabs(w.v.at("v(p" + n + ")")[q] - w.v.at("v(a" + n + ")")[q]));
             double& level = t < window ? out[k].before : out[k].after;
@@ -703,10 +705,11 @@ TEST_F(TSprmDeck, ElementsInOtherReferences)
 // Lossless lines of 1.234 ns every 100 MHz beside the T lines they were written from: a matched
 // one written in 50 and 75 ohm, one of 100 ohm in 50, 75, and 40 and 60 ohm. AC within 2e-3, a
 // step's levels within 0.5 mV (away from the edges: from 0.2 ns before an edge's start, where the
-// data's 20 GHz band rings, to 0.5 ns after its end), and nothing warned (the responses' gain is
-// brought within 1 without scaling their levels). Before, the 100 ohm line sat 0.72 mV low at port 2
-// from 4 to 6 ns (every weight scaled by 0.99946 in silence), in 40 and 60 ohm 0.59 mV; the
-// matched line in 75 ohm showed a spike of 12.4 mV at port 1 at twice its delay.
+// data's 20 GHz band rings, to 0.5 ns after its end), at port 2 within 0.2 mV, and nothing warned
+// (the responses' gain is brought within the data's interpolation without scaling their levels).
+// Before, the 100 ohm line sat 0.72 mV low at port 2 from 4 to 6 ns (every weight scaled by
+// 0.99946 in silence), in 40 and 60 ohm 0.59 mV, then (held within 1 between the points too) 0.454
+// mV; the matched line in 75 ohm showed a spike of 12.4 mV at port 1 at twice its delay.
 TEST_F(TSprmDeck, LosslessLinesKeepTheirLevels)
 {
     makeInputs(tmp.Path(), {"lines"});
@@ -729,8 +732,10 @@ TEST_F(TSprmDeck, LosslessLinesKeepTheirLevels)
         EXPECT_LT(close[k].ac, 2e-3);
         EXPECT_LT(close[k].before, 0.5e-3);
         EXPECT_LT(close[k].after, 0.5e-3);
-        std::printf("%s: AC within %.3g; a step's levels within %.3g mV before 10 ns and %.3g mV after\n",
-                    rows[k].file.c_str(), close[k].ac, close[k].before * 1e3, close[k].after * 1e3);
+        EXPECT_LT(close[k].port2, 0.2e-3);
+        std::printf("%s: AC within %.3g; a step's levels within %.3g mV before 10 ns (port 2 %.3g mV) and %.3g mV "
+                    "after\n",
+                    rows[k].file.c_str(), close[k].ac, close[k].before * 1e3, close[k].port2 * 1e3, close[k].after * 1e3);
     }
 }
 
@@ -831,8 +836,8 @@ TEST_F(TSprmDeck, DataWithoutTheirZeroHertzRowUnderEveryResampling)
 // it within 0.5 mV before and after one window (10 ns), both waves apart by no more than that
 // level's difference after the edge; AC below the first point within 0.005 of the full file's.
 // The level settles 1.9 mV low and port 1's 1.95 mV high: one warning says the 0 Hz values are a
-// guess that may move a step by some mV (before, nothing was warned: the two estimates of S(0)
-// agreed within 1 %).
+// guess that may move a step by some mV, naming S12 (a skin effect the first points' noise hides:
+// 1.76 mV; before, nothing was warned: the two estimates of S(0) agreed within 1 %).
 TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
 {
     const std::string both = "rs1 s q1 50\na2 q1 0 q2 0 q1 q2 0 0 sf\n.model sf sprm2(file=\"cable_meas_dc.s2p\")\n"
@@ -842,10 +847,10 @@ TEST_F(TSprmDeck, MeasuredCableFromOneHundredMegahertz)
     EXPECT_EQ(r.status, 0) << r.output;
     ASSERT_FALSE(w.t.empty()) << r.output;
     EXPECT_EQ(cmhost::countOf(r.output, "[W"), 1) << r.output;
-    EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4012] S-parameter file cable_meas.s2p starts at 100 MHz: S11 at 0 Hz is "
-                                        "a guess, 0.010225 carried down and 0.0067333 from its late window; the block "
-                                        "uses 0.0067333 (a 1 V step may settle up to 1.75 mV off: give the file its 0 "
-                                        "Hz row).\n"),
+    EXPECT_EQ(cmhost::countOf(r.output, "a1: [W4012] S-parameter file cable_meas.s2p starts at 100 MHz: S12 at 0 Hz is "
+                                        "a guess that may leave a 1 V step an estimated 1.76 mV or more off (give the "
+                                        "file its 0 Hz row): 0.99573 carried down (used), 0.99376 from its late "
+                                        "window.\n"),
               1)
         << r.output;
     const double full = 0.5 * 0.99950025;
@@ -1083,16 +1088,16 @@ TEST_F(TSprmDeck, ScikitRfFiles)
         EXPECT_TRUE(ranThrough(r)) << r.output.substr(0, 2000);
         // Each starts far above 0 Hz (1 GHz, 500 MHz, 40 MHz in 20 kHz steps): the guess at 0 Hz
         // (with the points added below) is warned in one line for the n blocks; the 4-port of
-        // segments from 5 to 40 MHz steps also for its S11 between the points 40 MHz apart (up to
-        // 0.024 off the cubic through the points about them; scipy's cubic spline: 0.0102 at 3.52
-        // GHz), nothing else.
+        // segments from 5 to 40 MHz steps also for its S11 between the points 40 MHz apart, at
+        // its notch (0.86 to 0.12 to 0.47 from 3.78 to 3.90 GHz, up to 0.022 off the cubic through
+        // the points about them), nothing else.
         const std::string named = std::string("S-parameter file ") + c.name + " starts at ";
         EXPECT_EQ(cmhost::countOf(r.output, "[W4012] " + named), 1) << r.output.substr(0, 2000);
         const bool segments = std::string(c.name) == "agilent_e5071b.s4p";
         if (segments)
             EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file agilent_e5071b.s4p: S11 changes between its "
-                                                "points 40 MHz apart at 3.54 GHz faster than the block's interpolation "
-                                                "follows (its AC there up to 0.024 off)"),
+                                                "points 40 MHz apart at 3.82 GHz faster than the block's interpolation "
+                                                "follows (its AC there up to 0.022 off)"),
                       1)
                 << r.output.substr(0, 2000);
         EXPECT_EQ(cmhost::countOf(r.output, "[W"), segments ? 2 : 1) << r.output.substr(0, 2000);
@@ -1216,19 +1221,27 @@ TEST_F(TSprmDeck, MeasuredFilesTwoInstancesEach)
     EXPECT_EQ(cmhost::countOf(a.output, "[W4009] S-parameter file agilent_e5071b.s4p: S11 changes between"), 1)
         << a.output;
     EXPECT_EQ(cmhost::countOf(a.output, "[W"), 2) << a.output;
-    // the cable's guess against its 0 Hz row: the levels a step settles at 40 ns, within the bound
-    // the warning names
+    // the cable's guess against its 0 Hz row: the levels a step settles at after the cable's window
+    // of 100 ns (a change at 0 Hz moves the response evenly over the window: at 40 ns, 0.4 of it),
+    // within the bound the warning names and no more than twice as far inside it (the noise of its
+    // first points, sigma 1.1e-3 on S12, leaves the value carried down sqrt(5) sigma uncertain where
+    // a 0 Hz row would be sigma: the bound is the 2 sigma the carrying adds; before, it was the first
+    // point's miss alone, 2.47 mV on S22)
     TWave c;
     cmhost::TRun g = run(twoPortDeck("m_cable.s2p", kStep,
                                      "rs1 s q1 50\na2 q1 0 q2 0 q1 q2 0 0 sf\n.model sf sprm2(file=\"m_cable_dc.s2p\")\n"
                                      "rl1 q2 0 50\n",
-                                     ".tran 5p 40n"),
+                                     ".tran 5p 110n"),
                          &c);
     ASSERT_FALSE(c.t.empty()) << g.output;
-    EXPECT_NE(g.output.find("(a 1 V step may settle up to 2.47 mV off: give the file its 0 Hz row)"), std::string::npos)
+    EXPECT_NE(g.output.find("S12 at 0 Hz is a guess that may leave a 1 V step an estimated 1.08 mV or more off (give the "
+                            "file its 0 Hz row): 1.0007 carried down (used), 1.0042 from its late window."),
+              std::string::npos)
         << g.output;
-    const double port1 = c.at("v(p1)", 40e-9) - c.at("v(q1)", 40e-9), port2 = c.at("v(p2)", 40e-9) - c.at("v(q2)", 40e-9);
-    EXPECT_LT(std::max(std::fabs(port1), std::fabs(port2)), 2.47e-3);
+    const double port1 = c.at("v(p1)", 110e-9) - c.at("v(q1)", 110e-9),
+                 port2 = c.at("v(p2)", 110e-9) - c.at("v(q2)", 110e-9);
+    EXPECT_LT(std::max(std::fabs(port1), std::fabs(port2)), 1.08e-3);
+    EXPECT_GT(std::max(std::fabs(port1), std::fabs(port2)), 0.5 * 1.08e-3);
     std::printf("measured files: gains up to %.5f, S_ij and S_ji apart by up to %.4f; the cable from 10 MHz settles "
                 "%.3g mV (port 1) and %.3g mV (port 2) from the file with its 0 Hz row\n",
                 mostGain, mostApart, port1 * 1e3, port2 * 1e3);
