@@ -5,6 +5,7 @@
 // convolution with the elements' impulse responses.
 
 #include "cmlib/core/cmDevice.h"
+#include "cmlib/core/cmReport.h"
 #include "cmlib/devices/sprm/sparamCache.h"
 #include "cmlib/devices/sprm/sparamNetwork.h"
 #include "cmlib/devices/sprm/sparamSettings.h"
@@ -88,7 +89,7 @@ void settingWarning(cmContext* ctx, const std::string& text) { warnOnce(ctx, Spa
 void reportNotices(cmContext* ctx, const SparamModel& model)
 {
     for (const SparamNotice& w : model.notices)
-        warnOnce(ctx, w.code, w.text);
+        warnOnce(ctx, w.code, cmFitPath(w.text, model.path, CM_REPORT_TEXT_MAX));
 }
 
 // A report that stops the run.

@@ -151,10 +151,12 @@ int sparamToImpulse(SparamData& data, double rho, bool filterGiven = false);
 double sparamDataGain(const SparamData& data, int* at = nullptr);  // at: the point of the largest
 double sparamWeightGain(const SparamData& data, std::vector<double>* perBin = nullptr);
 double sparamMatrixGain(const std::complex<double>* S, int n);
-// Brings the weights' gain within bound (1 + SPARAM_GAIN_SLACK) at each bin, or where the data's
-// own interpolation there (sparamInterpolationGains: what AC gives between the points, whose
-// window cuts the responses) exceeds bound, within that gain up to SPARAM_INTERPOLATION_SLACK
-// above bound: bins above their bound scaled down to it, the weights that moved before time 0
+// Brings the weights' gain within bound (1 + SPARAM_GAIN_SLACK) at each bin, or, where those
+// rounds stall and the data's own interpolation (sparamInterpolationGains: what AC gives between
+// the points, whose window cuts the responses) exceeds bound by more than
+// SPARAM_INTERPOLATION_FLOOR, from the given weights again with each bin where it exceeds bound
+// within that gain up to SPARAM_INTERPOLATION_SLACK above bound: bins above their bound scaled
+// down to it, the weights that moved before time 0
 // folded back (their sums kept), at most maxRounds times (and at most 2^25 / ((N + 1) n^3) times,
 // 8 at least, ending early when eight rounds bring the excess down by less than a thousandth);
 // then, when still above, the least blend h'[t] = (1 - a) h[t] + a h[t - 1] of every weight that
@@ -167,6 +169,10 @@ constexpr double SPARAM_GAIN_SLACK = 1e-6;
 // The AC error a window's cut of the responses may leave between the points that passes without a
 // warning (sparamWindowCheck): as much gain between the points is the data's own.
 constexpr double SPARAM_INTERPOLATION_SLACK = 2e-3;
+// Below it an interpolation's excess over the data's gain is the transform's rounding (lumped
+// elements on grids of 10 MHz to 1 GHz: 4.5e-5 at most), not a window's cut (a lossless 100 ohm
+// line every 100 MHz: 1.1e-3; resonators ringing past the window: 0.07 and more).
+constexpr double SPARAM_INTERPOLATION_FLOOR = 1e-4;
 int sparamLimitGain(SparamData& data, double bound, int maxRounds);
 // The data's own interpolation at the impulse grid's bins k fmax / N, k = 0 .. N, of element
 // (i, j): in the grid form its response's transform, otherwise the points interpolated as

@@ -574,8 +574,8 @@ bool changesBetweenPoints(const SparamData& data, double step, const std::string
                 notices.push_back(
                     {SparamNotice::WINDOW_SHORT, i + 1, j + 1, longest,
                      gFormat("S-parameter file %s: S%d%d changes between its points %.3g MHz apart at %.4g GHz "
-                             "faster than the block's interpolation follows (its AC there up to %.2g off): give the "
-                             "data a uniform step (one of %.3g MHz, their median, holds %.3g ns).",
+                             "faster than the block interpolates (AC up to %.2g off): give the data a uniform step "
+                             "(one of %.3g MHz, their median, holds %.3g ns).",
                              path.c_str(), i + 1, j + 1, longest * 1e3, at, worst, step * 1e3, 0.75 / step)});
                 return true;
             }

@@ -411,87 +411,104 @@ int sparamLimitGain(SparamData& data, double bound, int maxRounds)
     std::vector<C> bins;
     if (!real.Reserve(size_t(P)) || !spec.Reserve(size_t(N) + 1))
         return -1;
-    std::vector<double> scale(size_t(N) + 1), gains, bounds;
+    std::vector<double> scale(size_t(N) + 1), gains;
     const std::vector<double> shifts = pairShifts(data);
     const double limit = bound * (1.0 + SPARAM_GAIN_SLACK);
     // at most some 2^25 entry products over the rounds' bins, and 8 rounds
     const double perRound = double(N + 1) * double(n) * double(n) * double(n);
     maxRounds = std::min(maxRounds, std::max(8, int(std::min(1e9, double(1 << 25) / perRound))));
-    std::vector<double> excess;
-    for (int round = 0;; ++round) {
-        double worst = 0.0;
-        if (!binGains(data, N, shifts, limit, real, spec, bins, gains, worst))
-            return -1;
-        if (!(worst > limit))
-            return round;
-        if (bounds.empty()) {
-            // Each bin's bound: the data's gain, or where the data's own interpolation between
-            // the points (AC there) exceeds it, as a window's cut of the responses does, that gain
-            // up to SPARAM_INTERPOLATION_SLACK above it: the limit takes off what the transient's
-            // taper and fold add, not what the data's band holds.
-            if (!sparamInterpolationGains(data, N, bounds))
-                return -1;
-            for (double& b : bounds)
-                b = std::max(bound, std::min(b, bound + SPARAM_INTERPOLATION_SLACK));
-        }
-        bool over = false;
-        for (int k = 0; k <= N; ++k) {
-            const double g = gains[size_t(k)], b = bounds[size_t(k)];
-            // as far below the bound as the bin is above it, since the fold takes part of it
-            // back (not at DC, which the fold keeps)
-            const bool above = g > b * (1.0 + SPARAM_GAIN_SLACK);
-            scale[size_t(k)] = above ? (k == 0 ? b / g : (b / g) * (b / g)) : 1.0;
-            over = over || above;
-        }
-        if (!over)
-            return round;
-        // rounds that no longer bring the excess down (by a thousandth over eight) stop too
-        int at = 0;
-        excess.push_back(worstRatio(gains, bounds, at) - 1.0);
-        const bool stalled = round >= 8 && excess.back() > 0.999 * excess[excess.size() - 9];
-        if (round >= maxRounds || stalled) {
-            // Out of rounds: the blend that brings the bins within their bounds where it can (the
-            // levels kept), otherwise every weight scaled into them (the sums by that factor too).
-            const double a = blendFor(gains, bounds, N);
-            if (a >= 0.0) {
-                blend(data, a);
-                if (binGains(data, N, shifts, limit, real, spec, bins, gains, worst) &&
-                    worstRatio(gains, bounds, at) <= 1.0 + SPARAM_GAIN_SLACK)
-                    return -1;
+    // Rounds towards the bins' bounds: the count when every bin is within them, -1 out of rounds
+    // (gains then the last weights' per bin), -2 without a transform.
+    auto rounds = [&](const std::vector<double>& bounds) {
+        std::vector<double> excess;
+        for (int round = 0;; ++round) {
+            double worst = 0.0;
+            if (!binGains(data, N, shifts, limit, real, spec, bins, gains, worst))
+                return -2;
+            bool over = false;
+            for (int k = 0; k <= N; ++k) {
+                const double g = gains[size_t(k)], b = bounds[size_t(k)];
+                // as far below the bound as the bin is above it, since the fold takes part of it
+                // back (not at DC, which the fold keeps)
+                const bool above = g > b * (1.0 + SPARAM_GAIN_SLACK);
+                scale[size_t(k)] = above ? (k == 0 ? b / g : (b / g) * (b / g)) : 1.0;
+                over = over || above;
             }
-            const double c = 1.0 / worstRatio(gains, bounds, at);
-            data.scaledGain = gains[size_t(at)];
-            data.scaledAt = double(at) * data.freq.back() / N;
+            if (!over)
+                return round;
+            // rounds that no longer bring the excess down (by a thousandth over eight) stop too
+            int at = 0;
+            excess.push_back(worstRatio(gains, bounds, at) - 1.0);
+            if (round >= maxRounds || (round >= 8 && excess.back() > 0.999 * excess[excess.size() - 9]))
+                return -1;
+            // Each bin scaled into its bound and back to time; the part that moved before time 0
+            // folded back onto the N causal weights as the construction does, which keeps the sums.
+            size_t pair = 0;
             for (int i = 0; i < n; ++i)
-                for (int j = i; j < n; ++j) {
-                    double sum = 0.0;
-                    for (double& x : data.at(i, j).impulse) {
-                        sum += x;
-                        x *= c;
-                    }
-                    if ((1.0 - c) * std::fabs(sum) > data.levelChange) {
-                        data.levelChange = (1.0 - c) * std::fabs(sum);
-                        data.levelRow = i + 1;
-                        data.levelColumn = j + 1;
-                    }
+                for (int j = i; j < n; ++j, ++pair) {
+                    for (int k = 0; k <= N; ++k)
+                        spec[size_t(k)] = bins[pair * size_t(N + 1) + size_t(k)] * (scale[size_t(k)] / P);
+                    if (!gFftwC2R(P, spec.Data(), real.Data()))
+                        return -2;
+                    std::vector<double>& h = data.at(i, j).impulse;
+                    for (int t = 0; t < N; ++t)
+                        h[size_t(t)] = real[size_t(t)] + real[size_t(P - 1 - t)];
                 }
-            data.weightScale *= c;
-            return -1;
         }
-        // Each bin scaled into its bound and back to time; the part that moved before time 0
-        // folded back onto the N causal weights as the construction does, which keeps the sums.
+    };
+    // Every bin within the data's gain. Where those rounds stall and the data's own interpolation
+    // between the points (AC there) exceeds that gain by more than SPARAM_INTERPOLATION_FLOOR
+    // somewhere, as a window's cut of the responses does, the weights start over with each bin's
+    // bound the data's gain or that interpolation's up to SPARAM_INTERPOLATION_SLACK above it: the
+    // limit takes off what the transient's taper and fold add, not what the data's band holds.
+    std::vector<double> bounds(size_t(N) + 1, bound);
+    std::vector<std::vector<double>> given;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j)
+            given.push_back(data.at(i, j).impulse);
+    int taken = rounds(bounds);
+    std::vector<double> relaxed;
+    if (taken == -1 && sparamInterpolationGains(data, N, relaxed) &&
+        *std::max_element(relaxed.begin(), relaxed.end()) > bound + SPARAM_INTERPOLATION_FLOOR) {
+        for (size_t k = 0; k < relaxed.size(); ++k)
+            bounds[k] = std::max(bound, std::min(relaxed[k], bound + SPARAM_INTERPOLATION_SLACK));
         size_t pair = 0;
         for (int i = 0; i < n; ++i)
-            for (int j = i; j < n; ++j, ++pair) {
-                for (int k = 0; k <= N; ++k)
-                    spec[size_t(k)] = bins[pair * size_t(N + 1) + size_t(k)] * (scale[size_t(k)] / P);
-                if (!gFftwC2R(P, spec.Data(), real.Data()))
-                    return -1;
-                std::vector<double>& h = data.at(i, j).impulse;
-                for (int t = 0; t < N; ++t)
-                    h[size_t(t)] = real[size_t(t)] + real[size_t(P - 1 - t)];
-            }
+            for (int j = i; j < n; ++j)
+                data.at(i, j).impulse = given[pair++];
+        taken = rounds(bounds);
     }
+    if (taken != -1)
+        return std::max(-1, taken);
+    // Out of rounds: the blend that brings the bins within their bounds where it can (the levels
+    // kept), otherwise every weight scaled into them (the sums by that factor too).
+    int at = 0;
+    const double a = blendFor(gains, bounds, N);
+    if (a >= 0.0) {
+        blend(data, a);
+        double worst = 0.0;
+        if (binGains(data, N, shifts, limit, real, spec, bins, gains, worst) &&
+            worstRatio(gains, bounds, at) <= 1.0 + SPARAM_GAIN_SLACK)
+            return -1;
+    }
+    const double c = 1.0 / worstRatio(gains, bounds, at);
+    data.scaledGain = gains[size_t(at)];
+    data.scaledAt = double(at) * data.freq.back() / N;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) {
+            double sum = 0.0;
+            for (double& x : data.at(i, j).impulse) {
+                sum += x;
+                x *= c;
+            }
+            if ((1.0 - c) * std::fabs(sum) > data.levelChange) {
+                data.levelChange = (1.0 - c) * std::fabs(sum);
+                data.levelRow = i + 1;
+                data.levelColumn = j + 1;
+            }
+        }
+    data.weightScale *= c;
+    return -1;
 }
 
 bool sparamLevelCheck(const SparamData& data, std::vector<SparamNotice>& notices, const std::string& path)

@@ -1017,7 +1017,7 @@ TEST(SparamGrid, LogSpacedDataAreJudgedOnTheirOwnSteps)
             judge(fits, notices, off, "log.s2p", "give the data a uniform step (one of ", warned, quiet);
             if (points == 201 && std::string(c.name) == "matched, 2.25 ns")
                 EXPECT_EQ(notices.at(0).text.rfind("S-parameter file log.s2p: S12 changes between its points 746 MHz "
-                                                   "apart at 20 GHz faster than the block's interpolation follows",
+                                                   "apart at 20 GHz faster than the block interpolates",
                                                    0),
                           0u)
                     << notices[0].text;

@@ -274,7 +274,8 @@ C response(const std::vector<double>& h, double f, double dt)
 // 1.22, scikit-rf's ntwk1.s2p to 1.05, its RS_ZNB8.s4p to 1.84): the weights are brought back, at
 // every bin, within max(1, data gain), or the data's own interpolation there where a window's cut
 // of the responses lifts it higher (up to 2e-3 above: the lossless 100 ohm line's 1.001 between
-// its points), with their sums kept, nothing scaled, and the band below the taper still close to
+// its points; an interpolation within 1e-4 of the data's gain, the shunts', no cut, holds them
+// within the data's gain alone), with their sums kept, nothing scaled, and the band below the taper still close to
 // the data. Before, the rounds of the lossless 100 ohm line and of the LC stalled and every
 // weight was scaled by 0.99946 (the line's step at port 2 0.72 mV low) and 0.99936; then, held
 // within 1 between the points too, the rounds took 1e-3 off those bins (0.454 mV at port 2).
@@ -295,6 +296,12 @@ TEST(SparamImpulse, PassiveDataGivePassiveWeights)
     const std::vector<Case> cases = {
         {"shunt 10 pF", [] { return network(2, 401, 0.0, 20.0, [](int i, int j, double f) { return shunt(i, j, f, 10.0); }); }, 0.08},
         {"shunt 1 pF", [] { return network(2, 401, 0.0, 20.0, [](int i, int j, double f) { return shunt(i, j, f, 1.0); }); }, 0.2},
+        // a series 25 ohm every 1 GHz to 16 GHz: an interpolation 4e-5 above its gain, the transform's
+        {"series 25 ohm every 1 GHz", [] {
+             SparamData d = network(2, 17, 0.0, 16.0, [](int i, int j, double) { return C(i == j ? 0.2 : 0.8); });
+             sparamBuildGrid(d);
+             return d;
+         }, 0.01},
         {"ideal delay", [] { return network(2, 401, 0.0, 20.0, [](int i, int j, double f) { return i == j ? C() : delay(f, 1.013); }); }, 0.01},
         {"lossy pair", [] { return network(2, 401, 0.0, 20.0, pair); }, 0.02},
         // 81 degrees between points, interpolated with the bulk delay taken out
@@ -341,12 +348,18 @@ TEST(SparamImpulse, PassiveDataGivePassiveWeights)
         ASSERT_TRUE(sparamInterpolationGains(d, d.fftLength / 2, interpolated));
         ASSERT_EQ(gains.size(), interpolated.size());
         double above = 0.0;  // the weights' largest gain beyond the data's
+        const double excess = *std::max_element(interpolated.begin(), interpolated.end()) - bound;
         for (size_t k = 0; k < gains.size(); ++k) {
-            const double allowed = std::max(bound, std::min(interpolated[k], bound + SPARAM_INTERPOLATION_SLACK));
+            // an interpolation within the floor of the data's gain is no cut of the window: the
+            // bins stay within the data's gain (bounds the data do not need moved their levels)
+            const double allowed = excess > SPARAM_INTERPOLATION_FLOOR
+                                       ? std::max(bound, std::min(interpolated[k], bound + SPARAM_INTERPOLATION_SLACK))
+                                       : bound;
             EXPECT_LE(gains[k], allowed * (1.0 + SPARAM_GAIN_SLACK)) << k;
             above = std::max(above, gains[k] - bound);
         }
-        std::printf("%s: the weights' gain up to %.3g above the data's\n", c.name, above);
+        std::printf("%s: the weights' gain up to %.3g above the data's (their interpolation %.3g)\n", c.name, above,
+                    excess);
         EXPECT_EQ(d.weightScale, 1.0);
         EXPECT_EQ(d.levelChange, 0.0);
         EXPECT_EQ(sparamLimitGain(d, bound, 0), 0);

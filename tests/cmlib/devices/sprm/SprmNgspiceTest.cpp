@@ -1096,8 +1096,8 @@ TEST_F(TSprmDeck, ScikitRfFiles)
         const bool segments = std::string(c.name) == "agilent_e5071b.s4p";
         if (segments)
             EXPECT_EQ(cmhost::countOf(r.output, "[W4009] S-parameter file agilent_e5071b.s4p: S11 changes between its "
-                                                "points 40 MHz apart at 3.82 GHz faster than the block's interpolation "
-                                                "follows (its AC there up to 0.022 off)"),
+                                                "points 40 MHz apart at 3.82 GHz faster than the block interpolates (AC "
+                                                "up to 0.022 off)"),
                       1)
                 << r.output.substr(0, 2000);
         EXPECT_EQ(cmhost::countOf(r.output, "[W"), segments ? 2 : 1) << r.output.substr(0, 2000);
@@ -1213,14 +1213,25 @@ TEST_F(TSprmDeck, MeasuredFilesTwoInstancesEach)
     for (const char* file : {"m_cable.s2p starts at 10 MHz", "ntwk1.s2p starts at 1000 MHz"})
         EXPECT_EQ(cmhost::countOf(r.output, std::string("[W4012] S-parameter file ") + file), 1) << r.output;
     EXPECT_EQ(cmhost::countOf(r.output, "[W"), 2) << r.output;
-    cmhost::TRun a = run(twoOfEach({{"agilent_e5071b.s4p", 4}}, 75.0, kStep, analysis), &v);
+    // the 4-port named through a long folder, as a bench keeps its files
+    const std::string deep = "a_folder_of_measured_files_kept_as_the_bench_wrote_them_for_every_board";
+    ASSERT_EQ(::mkdir((dir + deep).c_str(), 0700), 0);
+    copy(data + "agilent_e5071b.s4p", deep + "/agilent_e5071b.s4p");
+    cmhost::TRun a = run(twoOfEach({{deep + "/agilent_e5071b.s4p", 4}}, 75.0, kStep, analysis), &v);
     EXPECT_EQ(a.status, 0) << a.output;
     EXPECT_FALSE(v.t.empty()) << a.output;
-    EXPECT_EQ(cmhost::countOf(a.output, "[W4012] S-parameter file agilent_e5071b.s4p starts at 500 MHz"), 1)
+    EXPECT_EQ(cmhost::countOf(a.output, "[W4012] S-parameter file .../agilent_e5071b.s4p starts at 500 MHz"), 1)
         << a.output;
-    EXPECT_EQ(cmhost::countOf(a.output, "[W4009] S-parameter file agilent_e5071b.s4p: S11 changes between"), 1)
+    EXPECT_EQ(cmhost::countOf(a.output, "[W4009] S-parameter file .../agilent_e5071b.s4p: S11 changes between"), 1)
         << a.output;
     EXPECT_EQ(cmhost::countOf(a.output, "[W"), 2) << a.output;
+    // each warning whole within a report line (a long path is shortened, the figures and advice kept)
+    for (const std::string* out : {&r.output, &a.output}) {
+        std::istringstream lines(*out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("[W40") != std::string::npos)
+                EXPECT_EQ(line.back(), '.') << line;
+    }
     // the cable's guess against its 0 Hz row: the levels a step settles at after the cable's window
     // of 100 ns (a change at 0 Hz moves the response evenly over the window: at 40 ns, 0.4 of it),
     // within the bound the warning names and no more than twice as far inside it (the noise of its
