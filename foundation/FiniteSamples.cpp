@@ -28,6 +28,13 @@ struct TPieces {
     std::size_t count;
 };
 
+// ORV_UNCHECKED_PASSES (a benchmark's copy of the library) builds the passes without their checks:
+// the same loads, arithmetic and stores, to measure what the checks cost.
+#ifndef ORV_UNCHECKED_PASSES
+#define ORV_UNCHECKED_PASSES 0
+#endif
+constexpr bool CHECKS = !ORV_UNCHECKED_PASSES;
+
 // Below it in magnitude, a sample less a value gives a finite number.
 const double BOUND = 0x1p1023;
 
@@ -44,7 +51,7 @@ long ScalarPiece(const double* src, double* dst, std::size_t i, std::size_t end,
 {
     for (; i < end; ++i) {
         double a = src[i];
-        if constexpr (op == FINITE_SUBTRACT_UP_TO) {
+        if constexpr (CHECKS && op == FINITE_SUBTRACT_UP_TO) {
             TFiniteBits in;
             in.Add(a);
             if (!in.AllFinite())
@@ -54,7 +61,8 @@ long ScalarPiece(const double* src, double* dst, std::size_t i, std::size_t end,
             a -= value;
         if constexpr (op != FINITE_CHECK)
             dst[i] = a;
-        bits.Add(a);
+        if constexpr (CHECKS)
+            bits.Add(a);
     }
     return -1;
 }
@@ -86,32 +94,44 @@ TPassEnd ScalarPass(const double* src, double* dst, const TPieces& p)
 // samples that are not finite, plus two (2 EXPONENT_ONE) for those of 2^1023 and above too.
 inline __m128i Bits(__m128d x, __m128i mask, __m128i one)
 {
+    if constexpr (!CHECKS)
+        return _mm_setzero_si128();
     return _mm_add_epi64(_mm_and_si128(_mm_castpd_si128(x), mask), one);
 }
 
 __attribute__((target("avx2"))) inline __m256i Bits(__m256d x, __m256i mask, __m256i one)
 {
+    if constexpr (!CHECKS)
+        return _mm256_setzero_si256();
     return _mm256_add_epi64(_mm256_and_si256(_mm256_castpd_si256(x), mask), one);
 }
 
 __attribute__((target("avx512f"))) inline __m512i Bits(__m512d x, __m512i mask, __m512i one)
 {
+    if constexpr (!CHECKS)
+        return _mm512_setzero_si512();
     return _mm512_add_epi64(_mm512_and_si512(_mm512_castpd_si512(x), mask), one);
 }
 
 // Whether bits ORed from Bits hold a sample that is not finite.
 inline bool Failed(__m128i bits)
 {
+    if constexpr (!CHECKS)
+        return false;
     return _mm_movemask_pd(_mm_castsi128_pd(bits)) != 0;
 }
 
 __attribute__((target("avx2"))) inline bool Failed(__m256i bits)
 {
+    if constexpr (!CHECKS)
+        return false;
     return _mm256_movemask_pd(_mm256_castsi256_pd(bits)) != 0;
 }
 
 __attribute__((target("avx512f"))) inline bool Failed(__m512i bits)
 {
+    if constexpr (!CHECKS)
+        return false;
     return _mm512_test_epi64_mask(bits, _mm512_set1_epi64(int64_t(TFiniteBits::TOP))) != 0;
 }
 
@@ -129,7 +149,7 @@ TPassEnd Sse2Pass(const double* src, double* dst, const TPieces& p)
         const double value = p.values[k];
         const __m128d v = _mm_set1_pd(value);
         // A subtraction of a value below 2^1023 from samples below it gives finite numbers.
-        const bool bounded = !Subtracts(op) || std::fabs(value) < BOUND;
+        const bool bounded = !CHECKS || !Subtracts(op) || std::fabs(value) < BOUND;
         for (; bounded && i + 4 <= end; i += 4) {
             __m128d a = _mm_loadu_pd(src + i);
             __m128d b = _mm_loadu_pd(src + i + 2);
@@ -169,7 +189,7 @@ __attribute__((target("avx2"))) TPassEnd Avx2Pass(const double* src, double* dst
         const double value = p.values[k];
         const __m256d v = _mm256_set1_pd(value);
         // A subtraction of a value below 2^1023 from samples below it gives finite numbers.
-        const bool bounded = !Subtracts(op) || std::fabs(value) < BOUND;
+        const bool bounded = !CHECKS || !Subtracts(op) || std::fabs(value) < BOUND;
         for (; bounded && i + 8 <= end; i += 8) {
             __m256d a = _mm256_loadu_pd(src + i);
             __m256d b = _mm256_loadu_pd(src + i + 4);
@@ -209,7 +229,7 @@ __attribute__((target("avx512f"))) TPassEnd Avx512Pass(const double* src, double
         const double value = p.values[k];
         const __m512d v = _mm512_set1_pd(value);
         // A subtraction of a value below 2^1023 from samples below it gives finite numbers.
-        const bool bounded = !Subtracts(op) || std::fabs(value) < BOUND;
+        const bool bounded = !CHECKS || !Subtracts(op) || std::fabs(value) < BOUND;
         for (; bounded && i + 16 <= end; i += 16) {
             __m512d a = _mm512_loadu_pd(src + i);
             __m512d b = _mm512_loadu_pd(src + i + 8);
@@ -297,6 +317,8 @@ bool gFinitePass(EVectorIsa isa, EFinitePass op, const double* src, double* dst,
 
 bool gAllFinite(const double* x, std::size_t n)
 {
+    if constexpr (!CHECKS)
+        return true;
     return Pass<FINITE_CHECK>(x, nullptr, n, 0.0).finite;
 }
 

@@ -8,7 +8,6 @@
 // /work/shared/peer/build.sh builds it); ORV_PEER_RX_PARAMS replaces its parameter string. Without
 // ORV_PEER_RX_LIBRARY the benchmark skips with a message.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +17,7 @@
 
 #include "BenchFiles.h"
 #include "BenchInstance.h"
-#include "ami/abi/AmiAbi.h"
+#include "BenchLibrary.h"
 #include "ami/exports/AMIExports.h"
 
 namespace {
@@ -31,15 +30,8 @@ const char* const kPeerParams =
     "(example_rx (ctle_mode 1) (ctle_freq 5e9) (ctle_mag 6) (ctle_bandwidth 10e9) "
     "(ctle_dcgain 0) (dfe_mode 2) (dfe_ntaps 5) (dfe_vout 0.5) (dfe_gain 0.1))";
 
-// The outside library's exports and one instance of it.
-struct TPeer {
-    void* library = nullptr;
-    TAmiInitFn init = nullptr;
-    TAmiGetWaveFn getWave = nullptr;
-    TAmiCloseFn close = nullptr;
-    void* handle = nullptr;
-    std::string error;
-
+// The outside library and one instance of it.
+struct TPeer : orvbench::TLoadedModel {
     TPeer()
     {
         const char* path = std::getenv("ORV_PEER_RX_LIBRARY");
@@ -48,33 +40,10 @@ struct TPeer {
                     "with (/work/shared/peer/build.sh OUT_DIR builds OUT_DIR/example_rx.so)";
             return;
         }
-        library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            error = std::string("ORV_PEER_RX_LIBRARY: ") + dlerror();
-            return;
-        }
-        init = reinterpret_cast<TAmiInitFn>(dlsym(library, "AMI_Init"));
-        getWave = reinterpret_cast<TAmiGetWaveFn>(dlsym(library, "AMI_GetWave"));
-        close = reinterpret_cast<TAmiCloseFn>(dlsym(library, "AMI_Close"));
-        if (!init || !getWave || !close) {
-            error = std::string("ORV_PEER_RX_LIBRARY: ") + path + " lacks an AMI export";
-            return;
-        }
         const char* given = std::getenv("ORV_PEER_RX_PARAMS");
-        std::string params = given && *given ? given : kPeerParams;
-        std::vector<double> impulse(512, 0.0);
-        impulse[0] = 1.0 / kDt;
-        char* out = nullptr;
-        char* msg = nullptr;
-        if (init(impulse.data(), long(impulse.size()), 0, kDt, kBitTime, &params[0], &out,
-                 &handle, &msg) != 1)
-            error = std::string("the outside library's AMI_Init failed: ") + (msg ? msg : "");
-    }
-    ~TPeer()
-    {
-        if (handle && close)
-            close(handle);
-        // The library stays loaded: what it left behind (at exit) needs its code.
+        Load(path, given && *given ? given : kPeerParams, kDt, kBitTime);
+        if (!error.empty())
+            error = "ORV_PEER_RX_LIBRARY: " + error;
     }
 };
 
@@ -139,10 +108,6 @@ void BM_PeerSideBySide(benchmark::State& state)
     state.counters["peer_per_s"] = samples / theirs;
     state.counters["ratio"] = theirs / ours;
 }
-BENCHMARK(BM_PeerSideBySide)
-    ->RangeMultiplier(4)
-    ->Range(1 << 10, 4 << 20)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerSideBySide)->Apply(orvbench::ShippedBlocks);
 
 }  // namespace
