@@ -7,7 +7,7 @@
 
 #include "ami/stage/DirectTiles.h"
 #include "foundation/FiniteSamples.h"
-#include "foundation/fft/SpectrumProduct.h"
+#include "foundation/fft/BinProduct.h"
 
 namespace ORV {
 

@@ -1,4 +1,4 @@
-#include "foundation/fft/SpectrumProduct.h"
+#include "foundation/fft/BinProduct.h"
 
 #include "foundation/VectorIsa.h"
 

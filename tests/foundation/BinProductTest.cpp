@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "foundation/fft/SpectrumProduct.h"
+#include "foundation/fft/BinProduct.h"
 
 namespace ORV {
 namespace {
@@ -35,7 +35,7 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
-TEST(SpectrumProduct, EachBinIsRoundedAsItsFormulaReads)
+TEST(BinProduct, EachBinIsRoundedAsItsFormulaReads)
 {
     for (std::size_t bins : {0, 1, 2, 3, 4, 5, 8, 769, 1025}) {
         SCOPED_TRACE(bins);
