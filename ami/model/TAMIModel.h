@@ -38,9 +38,9 @@ public:
     static constexpr double MAX_BIT_TIME = 1e-6;
     static constexpr int MAX_SAMPLES_PER_BIT = 1 << 20;
     // A block longer than a piece goes through the chain piece by piece where every stage can
-    // (TLnkStage::RunsInPieces): a piece a multiple of the stages' steps near PIECE_SAMPLES, no
-    // longer than MAX_PIECE_SAMPLES (measured in bench/ami/exports: a piece and the transforms
-    // of the chain within a core's cache).
+    // (TLnkStage::RunsInPieces): a piece a multiple of the stages' steps near PIECE_SAMPLES
+    // (256 KiB of samples: a piece and the chain's transforms stay in a core's L2 cache from one
+    // stage to the next), whole when that multiple would pass MAX_PIECE_SAMPLES.
     static constexpr int PIECE_SAMPLES = 1 << 15;
     static constexpr int MAX_PIECE_SAMPLES = 1 << 17;
 

@@ -136,6 +136,80 @@ TEST_F(DfeEngineChannel, BlockSizeDoesNotChangeDecisionsOrClock)
     }
 }
 
+TEST_F(DfeEngineChannel, PiecesOfABlockGiveTheBlockWhole)
+{
+    // One block of the wave (after a first one of a few bits), whole and in pieces of every
+    // kind of length: the same samples, clock entries, bits and taps; a block undone after two
+    // pieces leaves the engine as before it.
+    struct TEngine {
+        TCDRLoop cdr;
+        TDFEEngine dfe{cdr};
+        std::vector<double> out;
+        std::vector<double> clocks;
+    };
+    TDFEEngine::TBlockSettings block;
+    block.level = 1.0;
+    block.sampleInterval = kDt;
+    block.samplesPerUI = kSpui;
+    block.hostSamplesPerBit = kSpui;
+    auto reader = [](TCDRLoop& cdr) {
+        return [&cdr](TDFEEngine::TDecisionSettings& d) {
+            d.gain = 0.01;
+            TCDRLoop::TUpdateSettings s;
+            s.delta = 1e-6;
+            s.loctol = 1.0;
+            s.loclen = 10;
+            cdr.SetUpdateSettings(s);
+        };
+    };
+    const int lead = 3 * kSpui + 2;
+    const int n = int(wave.size()) - lead;
+    auto begin = [&](TEngine& e) {
+        e.cdr.Setup(8, 10, kUI);
+        e.dfe.Setup(2, 1.0, TDFEEngine::MOD_NRZ, kUI);
+        e.out = wave;
+        orvtest::THostClockArray clock(0, lead, {kSpui, 1});
+        e.dfe.Process(e.out.data(), lead, clock.Data(), block, reader(e.cdr));
+    };
+    TEngine whole;
+    begin(whole);
+    orvtest::THostClockArray wholeClock(lead, n, {kSpui, 1});
+    whole.dfe.Process(whole.out.data() + lead, n, wholeClock.Data(), block, reader(whole.cdr));
+    for (int piece : {1, 7, 1000, 4321, n - 1}) {
+        SCOPED_TRACE(piece);
+        TEngine cut;
+        begin(cut);
+        orvtest::THostClockArray clock(lead, n, {kSpui, 1});
+        cut.dfe.BeginBlock(true);
+        for (int at = 0; at < n; at += piece)
+            ASSERT_TRUE(cut.dfe.Run(cut.out.data() + lead + at, std::min(piece, n - at), block,
+                                    reader(cut.cdr), true));
+        cut.dfe.EndBlock(clock.Data(), block);
+        EXPECT_EQ(cut.out, whole.out);
+        EXPECT_EQ(clock.Times(), wholeClock.Times());
+        EXPECT_TRUE(clock.Terminated());
+        EXPECT_TRUE(clock.CanaryKept());
+        EXPECT_EQ(cut.dfe.Bits(), whole.dfe.Bits());
+        EXPECT_EQ(std::vector<double>(cut.dfe.Weights().begin(), cut.dfe.Weights().end()),
+                  std::vector<double>(whole.dfe.Weights().begin(), whole.dfe.Weights().end()));
+    }
+    // Undone: the next block as from an engine that never saw the one undone.
+    TEngine undone, unseen;
+    begin(undone);
+    begin(unseen);
+    undone.dfe.BeginBlock(true);
+    for (int at = 0; at < 2000; at += 1000)
+        ASSERT_TRUE(undone.dfe.Run(undone.out.data() + lead + at, 1000, block,
+                                   reader(undone.cdr), false));
+    undone.dfe.RestoreState();
+    orvtest::THostClockArray a(lead, n, {kSpui, 1}), b(lead, n, {kSpui, 1});
+    std::vector<double> u(wave.begin() + lead, wave.end()), v = u;
+    undone.dfe.Process(u.data(), n, a.Data(), block, reader(undone.cdr));
+    unseen.dfe.Process(v.data(), n, b.Data(), block, reader(unseen.cdr));
+    EXPECT_EQ(u, v);
+    EXPECT_EQ(a.Times(), b.Times());
+}
+
 TEST_F(DfeEngineChannel, AveragingSlowsAdaptationByItsFactor)
 {
     // The mean tap error of this LMS loop shrinks by (1 - mu) per weight update; with NAVE
