@@ -250,12 +250,9 @@ bool TAMIModel::ProcessAll(double* samples, int count, double* clockTimes)
     // The block given is checked by the first stage's own pass where it can, else here.
     const bool folded = samples && count > 0 && !mChain.empty() && mChain[0]->ChecksItsInput();
     const bool given = folded || FiniteBlock(samples, count, nullptr);
-    const int piece = given ? PieceLength(count) : 0;
     bool ok = given;
-    if (piece)
-        ok = ProcessPieces(samples, count, clockTimes, piece, folded);
     for (TSubStage* stage : mChain) {
-        if (!given || piece)
+        if (!given)
             break;
         stage->ForgetOutputCheck();
         const bool first = stage == mChain[0];
@@ -282,87 +279,6 @@ bool TAMIModel::ProcessAll(double* samples, int count, double* clockTimes)
         gOlderClockTimes(clockTimes, samples ? count : 0, mInitSampleInterval, mInitBitTime,
                          mClock);
     return ok;
-}
-
-int TAMIModel::PieceLength(int count)
-{
-    if (!mChain.size() || count <= PIECE_SAMPLES)
-        return 0;
-    for (const TSubStage* stage : mChain)
-        if (!stage->RunsInPieces())
-            return 0;
-    long step = 1;
-    for (TSubStage* stage : mChain) {
-        const long own = stage->PreparePieces(count);
-        if (own <= 0)
-            return 0;
-        long a = step, b = own;
-        while (b) {
-            const long r = a % b;
-            a = b;
-            b = r;
-        }
-        step = step / a * own;
-        if (step > MAX_PIECE_SAMPLES)
-            return 0;
-    }
-    const long piece = std::max(1L, (PIECE_SAMPLES + step / 2) / step) * step;
-    return piece < count ? int(piece) : 0;
-}
-
-bool TAMIModel::ProcessPieces(double* samples, int count, double* clockTimes, int piece,
-                              bool folded)
-{
-    // As over the block whole: the first stage's check of the host's block comes first; then
-    // the first stage whose output holds a sample that is not a finite number names it (the
-    // first in the block), the stages after it left as they were, those up to it over the
-    // whole block.
-    const int stages = int(mChain.size());
-    for (TSubStage* stage : mChain)
-        stage->BeginPieces();
-    int active = stages;
-    int refusedBy = -1;
-    int refusedAt = -1;
-    bool ok = true;
-    for (int at = 0; at < count; at += piece) {
-        const int len = std::min(piece, count - at);
-        double* part = samples + at;
-        for (int i = 0; i < active; ++i) {
-            TSubStage& stage = *mChain[std::size_t(i)];
-            stage.ForgetOutputCheck();
-            if (i == 0 && folded)
-                stage.CheckInputNext();
-            const bool processed = stage.ProcessPiece(part, len);
-            if (i == 0 && folded && stage.InputNonFiniteAt() >= 0) {
-                for (int j = 0; j < active; ++j)
-                    mChain[std::size_t(j)]->UndoPieces();
-                RefuseBlock(samples, count, nullptr,
-                            NonFiniteAt(samples, at + stage.InputNonFiniteAt(), count));
-                return false;
-            }
-            if (!processed) {
-                ok = false;
-                NoteStageFailure(stage, "on its samples");
-            }
-            if (i == refusedBy || stage.OutputKnownFinite())
-                continue;
-            const long k = gFirstNonFinite(part, std::size_t(len));
-            if (k >= 0) {
-                for (int j = i + 1; j < active; ++j)
-                    mChain[std::size_t(j)]->UndoPieces();
-                active = i + 1;
-                refusedBy = i;
-                refusedAt = at + int(k);
-            }
-        }
-    }
-    for (int i = 0; i < active; ++i)
-        mChain[std::size_t(i)]->EndPieces(samples, count, clockTimes);
-    if (refusedBy < 0)
-        return ok;
-    RefuseBlock(samples, count, mChain[std::size_t(refusedBy)],
-                NonFiniteAt(samples, refusedAt, count));
-    return false;
 }
 
 bool TAMIModel::FiniteBlock(double* samples, int count, const TSubStage* stage)

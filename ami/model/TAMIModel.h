@@ -37,12 +37,6 @@ public:
     static constexpr double MIN_BIT_TIME = 1e-13;
     static constexpr double MAX_BIT_TIME = 1e-6;
     static constexpr int MAX_SAMPLES_PER_BIT = 1 << 20;
-    // A block longer than a piece goes through the chain piece by piece where every stage can
-    // (TLnkStage::RunsInPieces): a piece a multiple of the stages' steps near PIECE_SAMPLES
-    // (256 KiB of samples: a piece and the chain's transforms stay in a core's L2 cache from one
-    // stage to the next), whole when that multiple would pass MAX_PIECE_SAMPLES.
-    static constexpr int PIECE_SAMPLES = 1 << 15;
-    static constexpr int MAX_PIECE_SAMPLES = 1 << 17;
 
     // Reads the model keys from the tree and clones the chain from the registered prototypes.
     TAMIModel(TAMIParam& tree, const std::string& modelName, double sampleInterval,
@@ -128,11 +122,6 @@ private:
                      const std::string& nonFinite);
     // FiniteBlock after the stage's Process, unless the stage found its output finite itself.
     bool StageGaveFinite(double* samples, int count, const TSubStage& stage);
-    // The length of the pieces a block of count samples goes through the chain in, 0 when it
-    // goes whole.
-    int PieceLength(int count);
-    // ProcessAll's chain over the block in pieces of length piece; folded as ProcessAll's.
-    bool ProcessPieces(double* samples, int count, double* clockTimes, int piece, bool folded);
     // Keeps the first failure since the last Init began.
     void NoteFailure(const std::string& what);
     void NoteStageFailure(const TSubStage& stage, const char* step);

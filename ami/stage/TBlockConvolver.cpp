@@ -137,7 +137,6 @@ void TBlockConvolver::ResizeHistory(int keep)
     mNextHistory.assign(std::size_t(keep), 0.0);
     mHead.assign(2 * std::size_t(keep), 0.0);
     mCarry.assign(std::size_t(keep), 0.0);
-    mPieceHistory.assign(std::size_t(keep), 0.0);
     mKeep = keep;
 }
 
@@ -182,8 +181,11 @@ TBlockConvolver::TKernel* TBlockConvolver::KernelFor(int size, const double* h, 
     return &kernel;
 }
 
-void TBlockConvolver::Prepare(const double* h, int m)
+bool TBlockConvolver::Process(double* x, int n, const double* h, int m, bool checkInput)
 {
+    mInputNonFiniteAt = -1;
+    if (!x || !h || n <= 0 || m <= 0)
+        return false;
     const uint64_t hash = TapsHash(h, m);
     if (!mPrepared || hash != mHash || m != mTaps) {
         mHash = hash;
@@ -191,54 +193,15 @@ void TBlockConvolver::Prepare(const double* h, int m)
     }
     if (m - 1 != mKeep)
         ResizeHistory(m - 1);
-}
 
-int TBlockConvolver::SizeFor(int n, int m) const
-{
     const int taps = mSparse ? int(mValue.size()) : m;
+    mOutputFinite = false;
     int size = 0;
     if (mMethod != METHOD_DIRECT && m <= MAX_FFT_SIZE / 2) {
         size = FftSizeFor(m, n);
         if (mMethod == METHOD_AUTO && DirectCost(n, taps) <= FftCost(n, m, size))
             size = 0;
     }
-    return size;
-}
-
-int TBlockConvolver::PieceStep(int n, const double* h, int m)
-{
-    mPieceCandidate = 0;
-    if (!h || n <= 0 || m <= 0)
-        return 0;
-    Prepare(h, m);
-    const int size = SizeFor(n, m);
-    if (!size || !KernelFor(size, h, m))
-        return 0;
-    mPieceCandidate = size;
-    return size - (m - 1);
-}
-
-void TBlockConvolver::BeginPieces()
-{
-    mPieceSize = mPieceCandidate;
-    std::copy(mHistory.begin(), mHistory.end(), mPieceHistory.begin());
-}
-
-void TBlockConvolver::UndoPieces()
-{
-    std::copy(mPieceHistory.begin(), mPieceHistory.end(), mHistory.begin());
-    mPieceSize = 0;
-}
-
-bool TBlockConvolver::Process(double* x, int n, const double* h, int m, bool checkInput)
-{
-    mInputNonFiniteAt = -1;
-    if (!x || !h || n <= 0 || m <= 0)
-        return false;
-    Prepare(h, m);
-    mOutputFinite = false;
-    // A piece goes the way of its whole block.
-    const int size = mPieceSize ? mPieceSize : SizeFor(n, m);
     if (size) {
         TKernel* kernel = KernelFor(size, h, m);
         if (!kernel || !Fft(x, n, m, *kernel, checkInput))

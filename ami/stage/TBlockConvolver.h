@@ -35,17 +35,6 @@ public:
     // Forgets the history.
     void Clear();
 
-    // A block of n samples given in consecutive pieces, each but the last a multiple of the step
-    // returned, gives the outputs and history of the block given whole: PieceStep chooses the
-    // way the whole block goes and returns its segments' step (0: the block goes directly or
-    // cannot be prepared, and is given whole); BeginPieces keeps the history and holds that way
-    // for the Process calls of the pieces until EndPieces, or UndoPieces, which also brings the
-    // history back to that at BeginPieces.
-    int PieceStep(int n, const double* h, int m);
-    void BeginPieces();
-    void EndPieces() { mPieceSize = 0; }
-    void UndoPieces();
-
     void SetMethod(Method method) { mMethod = method; }
     // Whether the last Process wrote only finite numbers, as far as it looked: the transform
     // path checks its output in the copy that writes it; the direct one answers false.
@@ -71,10 +60,6 @@ private:
     };
 
     void PrepareTaps(const double* h, int m);
-    // The taps prepared and the history sized for them; the transform length a block of n
-    // samples takes (0: directly).
-    void Prepare(const double* h, int m);
-    int SizeFor(int n, int m) const;
     TKernel* KernelFor(int size, const double* h, int m);
     void ResizeHistory(int keep);
     void Direct(double* x, int n, const double* h, int m);
@@ -102,11 +87,6 @@ private:
     // The transform path's keep inputs before a segment, kept before the segment before it
     // writes its outputs over them.
     std::vector<double> mCarry;
-    // The transform length a block given in pieces holds (0: none), the one PieceStep chose, and
-    // the history at BeginPieces.
-    int mPieceSize = 0;
-    int mPieceCandidate = 0;
-    std::vector<double> mPieceHistory;
     // Kernel spectra of the last few transform lengths (block sizes may alternate).
     static const int KERNELS = 3;
     TKernel mKernels[KERNELS];

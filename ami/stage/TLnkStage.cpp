@@ -54,26 +54,6 @@ bool TLnkStage::Process(double* samples, int count, double* /*clockTimes*/)
     return ok;
 }
 
-int TLnkStage::PreparePieces(int count)
-{
-    return mImpulse.empty() ? 0 : mConvolver->PieceStep(count, mImpulse.data(), int(mImpulse.size()));
-}
-
-void TLnkStage::BeginPieces()
-{
-    mConvolver->BeginPieces();
-}
-
-void TLnkStage::EndPieces(double* /*samples*/, int /*count*/, double* /*clockTimes*/)
-{
-    mConvolver->EndPieces();
-}
-
-void TLnkStage::UndoPieces()
-{
-    mConvolver->UndoPieces();
-}
-
 void TLnkStage::ClearHistory()
 {
     mConvolver->Clear();

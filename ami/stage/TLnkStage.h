@@ -55,26 +55,6 @@ public:
     // sample holds its value as given (the others may have changed).
     int InputNonFiniteAt() const { return mInputNonFiniteAt; }
 
-    // A long block in pieces: the model may give a block to the chain piece by piece (each
-    // stage over a piece, then the next piece) when every stage says it gives so the samples,
-    // state and clock times it gives for the block whole. RunsInPieces declares that a stage
-    // can; the hooks below, by default those of the default convolution, do it:
-    //   - PreparePieces(count): for a block of count samples, the number a piece's length must
-    //     be a multiple of (but the last piece's), 0 when this block must go whole; it changes
-    //     nothing a Process would not;
-    //   - BeginPieces(): the block goes in pieces; the stage keeps what UndoPieces needs;
-    //   - ProcessPiece(samples, count): the next piece, as Process (its input checked when
-    //     CheckInputNext asked, InputNonFiniteAt within the piece);
-    //   - EndPieces(samples, count, clockTimes): after the last piece, over the whole block
-    //     (what the stage does once a block, such as its clock times);
-    //   - UndoPieces(): back to the state at BeginPieces (the block is refused).
-    virtual bool RunsInPieces() const { return false; }
-    virtual int PreparePieces(int count);
-    virtual void BeginPieces();
-    virtual bool ProcessPiece(double* samples, int count) { return Process(samples, count, nullptr); }
-    virtual void EndPieces(double* samples, int count, double* clockTimes);
-    virtual void UndoPieces();
-
     std::vector<double>& ImpulseResponse() { return mImpulse; }
     const std::vector<double>& ImpulseResponse() const { return mImpulse; }
 

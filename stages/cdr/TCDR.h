@@ -63,9 +63,6 @@ public:
     // yet); a setting that is no number is thrown as its text. The equaliser calls it once per
     // block, before the block's first update.
     void LoadUpdateSettings();
-    // Whether the update settings are read and LoadUpdateSettings hands them on without a
-    // refusal.
-    bool UpdateSettingsRead() const { return mHaveRead && !mReadFailed; }
     // One data instant (previous decision sample, boundary sample, current decision sample):
     // the period to the next data instant and the lock state.
     TCDRLoop::TResult Update(double s0, double s1, double s2) { return mLoop.Update(s0, s1, s2); }

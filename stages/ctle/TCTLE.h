@@ -61,8 +61,6 @@ public:
     bool KeepsState() const override { return false; }
     // Process is the default convolution, which checks the block it is given when asked.
     bool ChecksItsInput() const override { return true; }
-    // And a long block goes in pieces as the default convolution gives them.
-    bool RunsInPieces() const override { return true; }
     bool DefineKeys(TAMIParam& tree) override;
 
     // Builds the frequency response of the settings the last Setup read (empty on failure).

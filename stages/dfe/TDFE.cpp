@@ -201,25 +201,15 @@ bool TDFE::Process(double* samples, int count, double* clockTimes)
         throw mBlockFailure;
     mEngine->Process(
         samples, count, clockTimes, mBlock,
-        [this](TDFEEngine::TDecisionSettings& d) { ReadDecision(d); }, check);
+        [this](TDFEEngine::TDecisionSettings& d) {
+            d.gain = mSettings.gain;
+            mCdr->LoadUpdateSettings();
+        },
+        check);
     if (mEngine->InputNonFiniteAt() >= 0) {
         NoteInputNonFiniteAt(mEngine->InputNonFiniteAt());
         return true;
     }
-    AfterBlock();
-    // The samples the engine did not write are those the block came with.
-    NoteOutputFinite(mEngine->WroteFinite());
-    return true;
-}
-
-void TDFE::ReadDecision(TDFEEngine::TDecisionSettings& d)
-{
-    d.gain = mSettings.gain;
-    mCdr->LoadUpdateSettings();
-}
-
-void TDFE::AfterBlock()
-{
     const int64_t dropped = mEngine->ClocksDropped();
     if (dropped > 0 && mClocksDropped == 0)
         TLogger::Instance().Log(
@@ -231,44 +221,9 @@ void TDFE::AfterBlock()
             gFormat("%g", mBlock.hostSamplesPerBit).c_str());
     mClocksDropped = dropped;
     mEngine->ImpulseResponse(mBlock.samplesPerUI, mImpulse);
-}
-
-int TDFE::PreparePieces(int /*count*/)
-{
-    // Whole: a block whose settings are read at its start (no Setup read them), or refused, or
-    // one the bit pattern replaces.
-    const bool usable = mEngine && mHaveRead && !mBlockFailed && !mBlock.bitPatternOut &&
-                        mCdr->UpdateSettingsRead();
-    return usable ? 1 : 0;
-}
-
-void TDFE::BeginPieces()
-{
-    mEngine->BeginBlock(true);
-}
-
-bool TDFE::ProcessPiece(double* samples, int count)
-{
-    const bool check = TakeInputCheck();
-    if (!mEngine->Run(samples, count, mBlock,
-                      [this](TDFEEngine::TDecisionSettings& d) { ReadDecision(d); }, check)) {
-        if (mEngine->InputNonFiniteAt() >= 0)
-            NoteInputNonFiniteAt(mEngine->InputNonFiniteAt());
-        return true;
-    }
+    // The samples the engine did not write are those the block came with.
     NoteOutputFinite(mEngine->WroteFinite());
     return true;
-}
-
-void TDFE::EndPieces(double* /*samples*/, int /*count*/, double* clockTimes)
-{
-    mEngine->EndBlock(clockTimes, mBlock);
-    AfterBlock();
-}
-
-void TDFE::UndoPieces()
-{
-    mEngine->RestoreState();
 }
 
 }  // namespace ORV

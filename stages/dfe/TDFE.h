@@ -42,15 +42,6 @@ public:
     bool Process(double* samples, int count, double* clockTimes) override;
     // Its engine checks the block as it goes (TDFEEngine::Process).
     bool ChecksItsInput() const override { return true; }
-    // A long block goes in pieces (TDFEEngine::Run) once its settings are read and usable,
-    // unless the bit pattern replaces it: the decision settings are read once a block, the
-    // clock times given at its end.
-    bool RunsInPieces() const override { return true; }
-    int PreparePieces(int count) override;
-    void BeginPieces() override;
-    bool ProcessPiece(double* samples, int count) override;
-    void EndPieces(double* samples, int count, double* clockTimes) override;
-    void UndoPieces() override;
     bool KeepsState() const override { return true; }
     // Reads the six keys and makes the clock recovery on the same tree.
     bool DefineKeys(TAMIParam& tree) override;
@@ -92,10 +83,6 @@ public:
 private:
     // The block settings from the settings Setup read, or read now (haveSettings false).
     void ReadBlockSettings(bool haveSettings);
-    // What the engine reads before a block's first decision.
-    void ReadDecision(TDFEEngine::TDecisionSettings& d);
-    // After a block: the warning of clock times dropped, the impulse response.
-    void AfterBlock();
 
     std::unique_ptr<TCDR> mCdr;
     std::unique_ptr<TDFEEngine> mEngine;

@@ -192,18 +192,6 @@ int TDFEEngine::FirstReaching(int64_t before, double dt, double perDt, double li
     return firstReaching(before, dt, perDt, limit, from, n);
 }
 
-bool TDFEEngine::CheckedWhole(const double* x, int n, bool& checkInput, bool whole)
-{
-    // Checked whole: a block this short costs less so than a state kept, and the engine does
-    // not write one the bit pattern replaces.
-    if (!checkInput || !(whole || n < SAVED_FROM))
-        return true;
-    checkInput = false;
-    const long at = gFirstNonFinite(x, std::size_t(n));
-    mInputNonFiniteAt = int(at);
-    return at < 0;
-}
-
 int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettings& block,
                         const TDecisionReader& readDecision, bool checkInput)
 {
@@ -211,42 +199,18 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
     mInputNonFiniteAt = -1;
     if (n < 0)
         n = 0;
-    if (!CheckedWhole(x, n, checkInput, block.bitPatternOut))
-        return 0;
-    BeginBlock(checkInput);
-    if (!Run(x, n, block, readDecision, checkInput))
-        return 0;
-    EndBlock(clockTimes, block);
-    // The bit pattern writes only +-1; what it does not reach keeps the input.
-    if (block.bitPatternOut)
-        BitPatternOut(x, n, block.samplesPerUI);
-    return mBlockDecisions;
-}
-
-void TDFEEngine::BeginBlock(bool saveState)
-{
-    mBits.clear();
-    mBlockStart = mSample;
-    mBlockDecisions = 0;
-    mHaveDecision = false;
-    mDecisionSettings = TDecisionSettings();
-    if (saveState)
+    if (checkInput && (n < SAVED_FROM || block.bitPatternOut)) {
+        // Checked whole: a block this short costs less so than a state kept, and the engine
+        // does not write one the bit pattern replaces.
+        const long at = gFirstNonFinite(x, std::size_t(n));
+        if (at >= 0) {
+            mInputNonFiniteAt = int(at);
+            return 0;
+        }
+        checkInput = false;
+    }
+    if (checkInput)
         SaveState();
-}
-
-void TDFEEngine::EndBlock(double* clockTimes, const TBlockSettings& block)
-{
-    // A time belongs to the block of its nearest sample.
-    ReportClocks(clockTimes, TBitGrid(block.hostSamplesPerBit).BitsStarted(mBlockStart, mSample - mBlockStart),
-                 (double(mSample) - 0.5) * block.sampleInterval);
-}
-
-bool TDFEEngine::Run(double* x, int n, const TBlockSettings& block,
-                     const TDecisionReader& readDecision, bool checkInput)
-{
-    mInputNonFiniteAt = -1;
-    if (!CheckedWhole(x, n, checkInput, false))
-        return false;
     // A sample given that is not a finite number: back to the state kept.
     auto stop = [&](int at) {
         RestoreState();
@@ -257,9 +221,10 @@ bool TDFEEngine::Run(double* x, int n, const TBlockSettings& block,
     const double perDt = 1.0 / dt;
     const double level = block.level;
     const bool duo = mModulation == MOD_DUO_BINARY && mThresholds.size() == 2;
-    TDecisionSettings& decision = mDecisionSettings;
-    bool& haveDecision = mHaveDecision;
+    TDecisionSettings decision;
+    bool haveDecision = false;
 
+    const int64_t before = mSample;
     double clock = mNextClockTime;
     // Each sample takes the feedback in force off, which changes only after a boundary
     // instant's sample: the samples from `owed` on are kept as pieces, each with its feedback,
@@ -295,6 +260,7 @@ bool TDFEEngine::Run(double* x, int n, const TBlockSettings& block,
         feedbacks[pieces] = mFeedback;
         return ++pieces < PIECES || flush();
     };
+    int k = 0;
     int j = 0;
     while (j < n) {
         // A sample is an event when it reaches either instant (one that is not a number never).
@@ -311,14 +277,14 @@ bool TDFEEngine::Run(double* x, int n, const TBlockSettings& block,
         const double y = x[j] - mFeedback;
         if (t >= mNextBoundary) {
             if (!write(j + 1))
-                return false;
+                return 0;
             mBoundary = y;
             mFeedback = mPending;
             mNextBoundary += mClockPeriod;
         }
         if (t >= mNextData) {
             ++mDecision;
-            ++mBlockDecisions;
+            ++k;
             double s0 = mLastData, s1 = mBoundary, s2 = y;
             if (duo) {
                 const double shift = (s0 + s1 + s2 < 0.0) ? mThresholds[0] : mThresholds[1];
@@ -335,7 +301,7 @@ bool TDFEEngine::Run(double* x, int n, const TBlockSettings& block,
                         checkInput ? gFirstNonFinite(x + owed, std::size_t(n) - owed) : -1;
                     if (at >= 0) {
                         stop(int(owed) + int(at));
-                        return false;
+                        return 0;
                     }
                     flush();
                     throw;
@@ -363,11 +329,18 @@ bool TDFEEngine::Run(double* x, int n, const TBlockSettings& block,
         ++j;
     }
     if (!write(n) || !flush())
-        return false;
+        return 0;
     mSample += n;
     mNextClockTime = clock;
+    // A time belongs to the block of its nearest sample.
+    ReportClocks(clockTimes, TBitGrid(block.hostSamplesPerBit).BitsStarted(before, n),
+                 (double(mSample) - 0.5) * dt);
+
+    // The bit pattern writes only +-1; what it does not reach keeps the input.
     mWroteFinite = wroteFinite;
-    return true;
+    if (block.bitPatternOut)
+        BitPatternOut(x, n, block.samplesPerUI);
+    return k;
 }
 
 void TDFEEngine::SaveState()

@@ -67,17 +67,6 @@ public:
     // that.
     int Process(double* x, int n, double* clockTimes, const TBlockSettings& block,
                 const TDecisionReader& readDecision, bool checkInput = false);
-    // A block in pieces: BeginBlock (the state kept when saveState), Run over each piece in
-    // turn, then EndBlock give the samples, state and clock times Process gives for the block
-    // whole (without the bit pattern). A Run with checkInput stops at a sample given that is not
-    // a finite number (false; InputNonFiniteAt within the piece); RestoreState then, or after
-    // any Run, goes back to the state at BeginBlock kept. readDecision is called once a
-    // block, before its first decision.
-    void BeginBlock(bool saveState);
-    bool Run(double* x, int n, const TBlockSettings& block, const TDecisionReader& readDecision,
-             bool checkInput);
-    void EndBlock(double* clockTimes, const TBlockSettings& block);
-    void RestoreState();
     // After a Process with checkInput: the first sample that is not a finite number, else -1.
     int InputNonFiniteAt() const { return mInputNonFiniteAt; }
     // Clock times waiting for room at most: a clock recovery at the host's bit rate holds one or
@@ -124,9 +113,7 @@ private:
     void ReportClocks(double* clockTimes, int64_t room, double end);
     // The state a Process with checkInput goes back to (the clock recovery's with it).
     void SaveState();
-    // With checkInput, whether the block holds only finite numbers when it is checked whole
-    // (whole, or a block too short for a state kept; checkInput is then cleared).
-    bool CheckedWhole(const double* x, int n, bool& checkInput, bool whole);
+    void RestoreState();
 
     TCDRLoop& mCdr;
     boost::circular_buffer<double> mWeights;
@@ -144,13 +131,6 @@ private:
     int64_t mClocksDropped = 0;
     bool mWroteFinite = false;
     int mInputNonFiniteAt = -1;
-
-    // The block under way: the sample it starts at, its decisions, and the decision settings
-    // once read.
-    int64_t mBlockStart = 0;
-    int mBlockDecisions = 0;
-    bool mHaveDecision = false;
-    TDecisionSettings mDecisionSettings;
 
     // Timing that runs on from block to block.
     int64_t mSample = 0;      // samples seen since the timing restarted

@@ -1,5 +1,5 @@
 // The block convolver across changes between blocks: new taps of the same length, a new length,
-// and block sizes that change the transform length; a block given in pieces.
+// and block sizes that change the transform length.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -102,72 +102,6 @@ TEST(BlockConvolverStream, MethodFollowsTheCost)
         ASSERT_TRUE(conv.Process(x.data(), c.block, h.data(), int(h.size())));
         EXPECT_EQ(conv.LastMethod(), c.expected) << c.taps << " taps, block " << c.block;
     }
-}
-
-TEST(BlockConvolverStream, PiecesAtTheStepGiveTheBlockWholeAndUndoLeavesTheHistory)
-{
-    // Taps whose transform lengths for the whole block and for a piece differ, blocks that end
-    // in a short piece; then a second block shows the history each leaves.
-    struct TCase {
-        std::size_t taps;
-        int block;
-        int stepsPerPiece;
-    };
-    const std::vector<TCase> cases = {
-        {150, 100003, 1}, {300, 100003, 3}, {2000, 70001, 1}, {2000, 300001, 4}};
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.taps) + " taps, block " + std::to_string(c.block));
-        const std::vector<double> h = RandomVector(c.taps, 6);
-        const std::vector<double> first = RandomVector(777, 7);
-        const std::vector<double> x = RandomVector(std::size_t(c.block), 8);
-        const std::vector<double> next = RandomVector(5000, 9);
-        const int m = int(h.size());
-        auto start = [&](TBlockConvolver& conv) {
-            std::vector<double> y = first;
-            ASSERT_TRUE(conv.Process(y.data(), int(y.size()), h.data(), m));
-        };
-        TBlockConvolver whole, pieces, undone, unseen;
-        for (TBlockConvolver* conv : {&whole, &pieces, &undone, &unseen})
-            start(*conv);
-        std::vector<double> wholeOut = x;
-        ASSERT_TRUE(whole.Process(wholeOut.data(), c.block, h.data(), m));
-        const int size = whole.LastFftSize();
-        ASSERT_GT(size, 0);
-
-        const int step = pieces.PieceStep(c.block, h.data(), m);
-        ASSERT_EQ(step, size - (m - 1));
-        ASSERT_EQ(undone.PieceStep(c.block, h.data(), m), step);
-        const int piece = step * c.stepsPerPiece;
-        ASSERT_GT(c.block % piece, 0);
-        std::vector<double> pieceOut = x, undoneOut = x;
-        pieces.BeginPieces();
-        undone.BeginPieces();
-        for (int at = 0; at < c.block; at += piece) {
-            const int len = std::min(piece, c.block - at);
-            ASSERT_TRUE(pieces.Process(pieceOut.data() + at, len, h.data(), m));
-            EXPECT_EQ(pieces.LastFftSize(), size);
-            if (at < 2 * piece)
-                ASSERT_TRUE(undone.Process(undoneOut.data() + at, len, h.data(), m));
-        }
-        pieces.EndPieces();
-        undone.UndoPieces();
-        EXPECT_EQ(pieceOut, wholeOut);
-
-        std::vector<double> a = next, b = next, u = next, v = next;
-        ASSERT_TRUE(whole.Process(a.data(), int(a.size()), h.data(), m));
-        ASSERT_TRUE(pieces.Process(b.data(), int(b.size()), h.data(), m));
-        ASSERT_TRUE(undone.Process(u.data(), int(u.size()), h.data(), m));
-        ASSERT_TRUE(unseen.Process(v.data(), int(v.size()), h.data(), m));
-        EXPECT_EQ(b, a);
-        EXPECT_EQ(u, v);
-    }
-}
-
-TEST(BlockConvolverStream, ABlockThatGoesDirectlyIsNotGivenInPieces)
-{
-    const std::vector<double> h = RandomVector(8, 4);
-    TBlockConvolver conv;
-    EXPECT_EQ(conv.PieceStep(1 << 20, h.data(), int(h.size())), 0);
 }
 
 }  // namespace
