@@ -33,6 +33,10 @@ const double kUI = orvtest::kChainUI;
 const int kSamples = 70000;
 // Block cuts; 0 is the whole wave in one block.
 const int kCuts[] = {1, 7, 1000, 8192, 65536, 0};
+// Blocks longer than a cache holds, over a longer wave: an odd cut, 1 Mi and 4 Mi samples (the
+// last block of each shorter).
+const int kLongSamples = (1 << 22) + 4321;
+const int kLongCuts[] = {300001, 1 << 20, 1 << 22};
 
 // 64-bit FNV-1a over the bytes given.
 class TDigest {
@@ -61,6 +65,7 @@ private:
 // and of each block's result, samples and clock entries up to the -1.
 std::string runDigest(const orvtest::TChainCase& chain, const std::vector<double>& input, int cut)
 {
+    const int samples = int(input.size());
     const double dt = kUI / chain.ratio.Value();
     TAMIParam tree;
     tree.Parse(chain.params);
@@ -78,9 +83,9 @@ std::string runDigest(const orvtest::TChainCase& chain, const std::vector<double
     digest.Add(init);
     digest.Add(impulse.data(), impulse.size() * sizeof(double));
     std::vector<double> wave = input;
-    const int block = cut > 0 ? cut : kSamples;
-    for (int off = 0; off < kSamples; off += block) {
-        const int n = std::min(block, kSamples - off);
+    const int block = cut > 0 ? cut : samples;
+    for (int off = 0; off < samples; off += block) {
+        const int n = std::min(block, samples - off);
         orvtest::THostClockArray clock(off, n, chain.ratio);
         const int result = model->GetWave(wave.data() + off, n, clock.Data(), nullptr);
         EXPECT_EQ(result, 1) << chain.id << " cut " << cut << " at " << off;
@@ -126,15 +131,22 @@ TEST(OutputDigest, EveryChainAndBlockCutGivesTheKeptBits)
                         "instructions)";
     std::ostringstream written;
     std::map<std::string, std::vector<double>> waves;
+    std::vector<std::pair<int, bool>> cuts;
+    for (int cut : kCuts)
+        cuts.emplace_back(cut, false);
+    for (int cut : kLongCuts)
+        cuts.emplace_back(cut, true);
     for (const orvtest::TChainCase& chain : orvtest::ChainCases()) {
         SCOPED_TRACE(chain.id);
         ASSERT_FALSE(chain.params.empty());
-        const std::string waveKey = std::to_string(chain.wave) + "/" +
-                                    std::to_string(chain.ratio.num);
-        if (!waves.count(waveKey))
-            waves[waveKey] = orvtest::ChainWave(chain.wave, chain.ratio, kSamples);
-        const std::vector<double>& input = waves[waveKey];
-        for (int cut : kCuts) {
+        for (const auto& [cut, longWave] : cuts) {
+            const int samples = longWave ? kLongSamples : kSamples;
+            const std::string waveKey = std::to_string(chain.wave) + "/" +
+                                        std::to_string(chain.ratio.num) + "/" +
+                                        std::to_string(samples);
+            if (!waves.count(waveKey))
+                waves[waveKey] = orvtest::ChainWave(chain.wave, chain.ratio, samples);
+            const std::vector<double>& input = waves[waveKey];
             const std::string name = key + " " + chain.id + " " + std::to_string(cut);
             std::string digest;
             try {
