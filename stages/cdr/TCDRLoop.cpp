@@ -8,6 +8,9 @@
 #include "foundation/AddToEach.h"
 #include "foundation/RingRefill.h"
 
+// A step of Update, inline in it.
+#define ORV_STEP inline __attribute__((always_inline))
+
 namespace ORV {
 
 namespace {
@@ -19,9 +22,10 @@ const double MAX_STEP = 1e250;   // |step| times the history length: no overflow
 // Above every error of a subnormal intermediate of the variance, divided by a step >= MIN_STEP.
 const double TINY_VARIANCE_RATIO = 1e-60;
 
+// 1, -1 or 0 (also for a NaN), without a branch.
 int signOf(double x)
 {
-    return x > 0.0 ? 1 : (x < 0.0 ? -1 : 0);
+    return int(x > 0.0) - int(x < 0.0);
 }
 
 bool sameBits(double a, double b)
@@ -59,19 +63,21 @@ double summedSquares(const boost::circular_buffer<double>& history)
 
 }  // namespace
 
-double TCDRLoop::PerEntry(double sum) const
+ORV_STEP double TCDRLoop::PerEntry(double sum) const
 {
     // Over a power of two the product by its inverse is the quotient, bit for bit, and takes
     // the division off the loop's path from one period to the next.
     return mInverseCount > 0.0 ? sum * mInverseCount : sum / static_cast<double>(mPhase.size());
 }
 
-bool TCDRLoop::FrequencyHeld(double mean, double integrated, double limit) const
+ORV_STEP bool TCDRLoop::FrequencyHeld(double mean, double integrated, double limit) const
 {
-    if (mPhase.empty() || integrated == 0.0)
+    if (mPhase.empty())
         return false;
+    // Whether integrated is 0 is data: the terms are combined without a branch.
     const double moved = mean + PerEntry(integrated);
-    return std::fabs(moved) > limit && (moved > 0.0) == (integrated > 0.0);
+    return bool(int(integrated != 0.0) & int(std::fabs(moved) > limit) &
+                int((moved > 0.0) == (integrated > 0.0)));
 }
 
 bool TCDRLoop::Setup(int lock, int loclen, double bitTime)
@@ -145,7 +151,7 @@ double TCDRLoop::MeanPhase() const
     return PerEntry(mPhaseSum);
 }
 
-void TCDRLoop::PushPhase(double phase)
+ORV_STEP void TCDRLoop::PushPhase(double phase)
 {
     if (mPhase.capacity() == 0)
         return;
@@ -177,14 +183,14 @@ void TCDRLoop::PushPhase(double phase)
 
 void TCDRLoop::CountCorrections(double step)
 {
-    mLate = mEarly = mOther = 0;
+    mLateLessEarly = mOther = 0;
     for (double c : mCorrection) {
         if (c == 0.0)
             continue;
         if (c == step)
-            ++mLate;
+            ++mLateLessEarly;
         else if (c == -step)
-            ++mEarly;
+            --mLateLessEarly;
         else
             ++mOther;
     }
@@ -192,26 +198,29 @@ void TCDRLoop::CountCorrections(double step)
     mCounted = true;
 }
 
-void TCDRLoop::PushCorrection(double h, double step)
+ORV_STEP void TCDRLoop::PushCorrection(double h, double step)
 {
     if (mCorrection.capacity() == 0)
         return;
     if (!mCounted || !sameBits(step, mCountedStep))
         CountCorrections(step);
+    // The entry that leaves (none: 0) and h, as CountCorrections sorts them (0 apart, +step
+    // before -step), without a branch.
+    const double gone = mCorrection.full() ? mCorrection.front() : 0.0;
+    long long lateLessEarly = 0;
+    long long other = 0;
     auto tally = [&](double c, long long d) {
-        if (c == 0.0)
-            return;
-        if (c == step)
-            mLate += d;
-        else if (c == -step)
-            mEarly += d;
-        else
-            mOther += d;
+        const long long counted = c != 0.0;
+        const long long late = counted & (c == step);
+        const long long early = counted & (c == -step) & (late ^ 1);
+        lateLessEarly += d * (late - early);
+        other += d * (counted - late - early);
     };
-    if (mCorrection.full())
-        tally(mCorrection.front(), -1);
-    mCorrection.push_back(h);
+    tally(gone, -1);
     tally(h, 1);
+    mCorrection.push_back(h);
+    mLateLessEarly += lateLessEarly;
+    mOther += other;
 }
 
 void TCDRLoop::PushLockResult(bool pass)
@@ -241,7 +250,7 @@ bool TCDRLoop::SummedVarianceTest(double step, double meanPhase) const
     return mSettings.loctol > var / step;
 }
 
-bool TCDRLoop::CorrectionTest(double step) const
+ORV_STEP bool TCDRLoop::CorrectionTest(double step) const
 {
     // The corrections are +-step or 0: their exact sum is (late - early) x step, and the sum
     // taken entry by entry lies within (n - 1) rounding units of n |step| of it. The ratio is
@@ -251,7 +260,7 @@ bool TCDRLoop::CorrectionTest(double step) const
     const double a = std::fabs(step);
     if (mCounted && mOther == 0 && n > 0 && n <= MAX_COUNTED && a > MIN_STEP &&
         a * size < MAX_STEP) {
-        const double late = std::fabs(static_cast<double>(mLate - mEarly));
+        const double late = std::fabs(static_cast<double>(mLateLessEarly));
         const double ratio = n == mPhase.size() ? PerEntry(late) : late / size;
         const double margin = 4.0 * (size + 4.0) * DBL_EPSILON;
         if (mSettings.loctol > ratio + margin)
@@ -262,7 +271,7 @@ bool TCDRLoop::CorrectionTest(double step) const
     return SummedCorrectionTest(step);
 }
 
-bool TCDRLoop::VarianceTest(double step, double meanPhase) const
+ORV_STEP bool TCDRLoop::VarianceTest(double step, double meanPhase) const
 {
     // Each squared deviation is at most 2 (p^2 + mean^2), so variance / step stays below
     // 2 (sum of p^2 + n mean^2) / (n step), with room for the roundings of the summed form.
@@ -289,7 +298,7 @@ bool TCDRLoop::VarianceTest(double step, double meanPhase) const
     return SummedVarianceTest(step, meanPhase);
 }
 
-bool TCDRLoop::LockTest(double step, double meanPhase) const
+ORV_STEP bool TCDRLoop::LockTest(double step, double meanPhase) const
 {
     // A zero step makes both ratios 0/0: such a loop never passes the test.
     if (step == 0.0)
@@ -302,9 +311,14 @@ TCDRLoop::TResult TCDRLoop::Update(double s0, double s1, double s2)
     const double p = mPhase.empty() ? 0.0 : mPhase.front();
     const int a = signOf(s0), b = signOf(s1), c = signOf(s2);
     const double step = mSettings.delta * 1e-12;
-    double h = 0.0;
-    if (a != c)
-        h = (a == b) ? step : -step;
+    // 0 when a == c, else step when a == b and -step otherwise (its sign bit flipped), chosen on
+    // the bits: the signs of the samples are data, no branch predicts them.
+    uint64_t stepBits;
+    std::memcpy(&stepBits, &step, sizeof stepBits);
+    const uint64_t hBits =
+        (stepBits ^ (uint64_t(a != b) << 63)) & (uint64_t(0) - uint64_t(a != c));
+    double h;
+    std::memcpy(&h, &hBits, sizeof h);
     const double integrated = h * mSettings.alpha;
     const double limit = MAX_FREQUENCY_UI * mUnitInterval;
     PushPhase(FrequencyHeld(MeanPhase(), integrated, limit) ? p : p + integrated);

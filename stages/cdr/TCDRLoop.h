@@ -65,24 +65,25 @@ public:
     void RestoreState();
 
 private:
-    // The running state below restarts from the histories.
+    // The running state below restarts from the histories. Those declared inline are steps of
+    // Update, inlined into it.
     void Restart();
     // sum / the phase history's entry count.
-    double PerEntry(double sum) const;
-    void PushPhase(double phase);
-    void PushCorrection(double h, double step);
-    void PushLockResult(bool pass);
+    inline double PerEntry(double sum) const;
+    inline void PushPhase(double phase);
+    inline void PushCorrection(double h, double step);
+    inline void PushLockResult(bool pass);
     void CountCorrections(double step);
     // Whether integrating a correction into a history whose mean is mean would take the mean
     // beyond limit, outward.
-    bool FrequencyHeld(double mean, double integrated, double limit) const;
+    inline bool FrequencyHeld(double mean, double integrated, double limit) const;
 
     // The lock test: LOCTOL above |mean correction / step| and above phase variance / step.
     // Each half is decided from the running state when that is certain, else by summing the
     // history as the test is written.
-    bool LockTest(double step, double meanPhase) const;
-    bool CorrectionTest(double step) const;
-    bool VarianceTest(double step, double meanPhase) const;
+    inline bool LockTest(double step, double meanPhase) const;
+    inline bool CorrectionTest(double step) const;
+    inline bool VarianceTest(double step, double meanPhase) const;
     bool SummedCorrectionTest(double step) const;
     bool SummedVarianceTest(double step, double meanPhase) const;
 
@@ -109,8 +110,7 @@ private:
     // Corrections held, by kind, for the step they were counted with.
     bool mCounted = false;
     double mCountedStep = 0.0;
-    long long mLate = 0;   // +step
-    long long mEarly = 0;  // -step
+    long long mLateLessEarly = 0;  // +step less -step
     long long mOther = 0;  // neither 0 nor +-step
     long long mLockPasses = 0;
 

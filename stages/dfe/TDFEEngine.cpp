@@ -16,9 +16,10 @@ namespace ORV {
 
 namespace {
 
+// 1, -1 or 0 (also for a NaN), without a branch: the sign of a decision sample is data.
 double signOf(double x)
 {
-    return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0);
+    return double(x > 0.0) - double(x < 0.0);
 }
 
 // n entries of zeros; for OLDER_DFE_KEEPS_HISTORY the first ones a history holds (new places 0).
@@ -42,30 +43,31 @@ const std::size_t PIECES = 32;
 inline int firstReaching(int64_t before, double dt, double perDt, double limit, int from, int n)
 {
     auto t = [&](int j) { return static_cast<double>(before + j) * dt; };
-    if (t(from) >= limit)
-        return from;
-    if (!(t(n - 1) >= limit))
-        return n;
     if (!(dt > 0.0 && dt <= DBL_MAX)) {
+        if (t(from) >= limit)
+            return from;
+        if (!(t(n - 1) >= limit))
+            return n;
         int j = from + 1;
         while (!(t(j) >= limit))
             ++j;
         return j;
     }
-    // t rises with j: start next to limit / dt and step to the first sample that reaches it.
+    // t rises with j: start next to limit / dt and step to the first sample that reaches it,
+    // within [from, n).
     double guess = limit * perDt - static_cast<double>(before);
-    if (!(guess >= static_cast<double>(from + 1)))
-        guess = static_cast<double>(from + 1);
+    if (!(guess >= static_cast<double>(from)))
+        guess = static_cast<double>(from);
     if (guess > static_cast<double>(n - 1))
         guess = static_cast<double>(n - 1);
     int j = static_cast<int>(guess);
     if (t(j) >= limit) {
-        while (t(j - 1) >= limit)
+        while (j > from && t(j - 1) >= limit)
             --j;
     } else {
         do
             ++j;
-        while (!(t(j) >= limit));
+        while (j < n && !(t(j) >= limit));
     }
     return j;
 }
@@ -106,12 +108,18 @@ void TDFEEngine::Reset()
 
 TDFEEngine::TSlice TDFEEngine::Slice(double x) const
 {
+    return SliceAt(x);
+}
+
+// Inline in the loop of Process.
+__attribute__((always_inline)) inline TDFEEngine::TSlice TDFEEngine::SliceAt(double x) const
+{
     TSlice s;
     switch (mModulation) {
     case MOD_NRZ:
         s.decision = signOf(x);
         s.bitCount = 1;
-        s.bits[0] = s.decision > 0.0 ? 1 : 0;
+        s.bits[0] = int(x > 0.0);
         break;
     case MOD_DUO_BINARY:
         if (mThresholds.size() == 2 && mThresholds[0] < x && x < mThresholds[1]) {
@@ -147,17 +155,18 @@ TDFEEngine::TSlice TDFEEngine::Slice(double x) const
     return s;
 }
 
-double TDFEEngine::Adapt(double v, double error, bool adapt, double gain, int nave)
+// Inline in the loop of Process.
+__attribute__((always_inline)) inline double TDFEEngine::AdaptTaps(double v, double error,
+                                                                   bool adapt, double gain,
+                                                                   int nave, const TTaps& in)
 {
-    const std::size_t taps = std::min({mWeights.size(), mDecisions.size(), mAccum.size()});
+    const std::size_t taps = in.count;
     if (taps == 0) {
         mDecisions.push_back(v);
         return 0.0;
     }
-    // Weights and accumulators are only ever indexed, so they stay in one piece; the decisions
-    // turn round in their buffer: its two pieces in order.
-    double* weights = mWeights.linearize();
-    double* accum = mAccum.linearize();
+    double* weights = in.weights;
+    double* accum = in.accum;
     if (std::fabs(error) > 1e-14) {
         const double step = gain * error;
         const auto one = mDecisions.array_one();
@@ -184,6 +193,24 @@ double TDFEEngine::Adapt(double v, double error, bool adapt, double gain, int na
     for (std::size_t i = first; i < taps; ++i)
         fb += two.first[i - first] * weights[i];
     return fb;
+}
+
+TDFEEngine::TTaps TDFEEngine::Taps()
+{
+    // Weights and accumulators are only ever indexed, so they stay in one piece; the decisions
+    // turn round in their buffer: its two pieces in order.
+    TTaps in;
+    in.count = std::min({mWeights.size(), mDecisions.size(), mAccum.size()});
+    if (in.count > 0) {
+        in.weights = mWeights.linearize();
+        in.accum = mAccum.linearize();
+    }
+    return in;
+}
+
+double TDFEEngine::Adapt(double v, double error, bool adapt, double gain, int nave)
+{
+    return AdaptTaps(v, error, adapt, gain, nave, Taps());
 }
 
 int TDFEEngine::FirstReaching(int64_t before, double dt, double perDt, double limit, int from,
@@ -226,6 +253,31 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
 
     const int64_t before = mSample;
     double clock = mNextClockTime;
+    // The timing runs in locals through the block and goes back to the members at its end (and
+    // before the decision settings are read); a stop restores the members and drops them.
+    double clockPeriod = mClockPeriod;
+    int64_t decisions = mDecision;
+    double feedback = mFeedback;
+    double pending = mPending;
+    double lastData = mLastData;
+    double boundary = mBoundary;
+    double nextBoundary = mNextBoundary;
+    double nextData = mNextData;
+    auto keep = [&]() {
+        mClockPeriod = clockPeriod;
+        mDecision = decisions;
+        mFeedback = feedback;
+        mPending = pending;
+        mLastData = lastData;
+        mBoundary = boundary;
+        mNextBoundary = nextBoundary;
+        mNextData = nextData;
+    };
+    // The taps keep their storage through the block.
+    const TTaps taps = Taps();
+    // The decision count modulo the adaptation period, kept without a division.
+    const int nave = block.nave;
+    int64_t sinceUpdate = nave >= 1 ? decisions % nave : 0;
     // Each sample takes the feedback in force off, which changes only after a boundary
     // instant's sample: the samples from `owed` on are kept as pieces, each with its feedback,
     // and written PIECES at a time (and at the end) in one pass, which with checkInput stops at
@@ -257,7 +309,7 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
         if (block.bitPatternOut || to <= (pieces ? ends[pieces - 1] : owed))
             return true;
         ends[pieces] = to;
-        feedbacks[pieces] = mFeedback;
+        feedbacks[pieces] = feedback;
         return ++pieces < PIECES || flush();
     };
     int k = 0;
@@ -265,32 +317,37 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
     while (j < n) {
         // A sample is an event when it reaches either instant (one that is not a number never).
         const double limit =
-            (mNextBoundary < mNextData || mNextData != mNextData) ? mNextBoundary : mNextData;
-        j = firstReaching(mSample, dt, perDt, limit, j, n);
+            (nextBoundary < nextData || nextData != nextData) ? nextBoundary : nextData;
+        j = firstReaching(before, dt, perDt, limit, j, n);
         if (j == n)
             break;
         // The block, which may be far from the cache (a host's, or one too long for it), is
         // fetched a little ahead of the engine.
         if (j + PREFETCHED_AHEAD < n)
             gPrefetch(x + j + PREFETCHED_AHEAD, 16);
-        const double t = static_cast<double>(mSample + j) * dt;
-        const double y = x[j] - mFeedback;
-        if (t >= mNextBoundary) {
+        const double t = static_cast<double>(before + j) * dt;
+        const double y = x[j] - feedback;
+        if (t >= nextBoundary) {
             if (!write(j + 1))
                 return 0;
-            mBoundary = y;
-            mFeedback = mPending;
-            mNextBoundary += mClockPeriod;
+            boundary = y;
+            feedback = pending;
+            nextBoundary += clockPeriod;
         }
-        if (t >= mNextData) {
-            ++mDecision;
+        if (t >= nextData) {
+            ++decisions;
+            if (nave >= 1 && ++sinceUpdate == nave)
+                sinceUpdate = 0;
             ++k;
-            double s0 = mLastData, s1 = mBoundary, s2 = y;
+            double s0 = lastData, s1 = boundary, s2 = y;
             if (duo) {
                 const double shift = (s0 + s1 + s2 < 0.0) ? mThresholds[0] : mThresholds[1];
                 s0 -= shift, s1 -= shift, s2 -= shift;
             }
             if (!haveDecision) {
+                // The members as an exception leaves them (the handler touches no local of the
+                // timing, which so stays in registers).
+                keep();
                 try {
                     if (readDecision)
                         readDecision(decision);
@@ -309,27 +366,28 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
                 haveDecision = true;
             }
             const TCDRLoop::TResult r = mCdr.Update(s0, s1, s2);
-            mClockPeriod = r.period;
-            const TSlice s = Slice(y);
+            clockPeriod = r.period;
+            const TSlice s = SliceAt(y);
             for (int b = 0; b < s.bitCount; ++b)
                 mBits.push_back(s.bits[b]);
             const double v = s.decision * level;
             if (r.locked) {
-                const bool adapt = block.nave >= 1 && mDecision % block.nave == 0;
-                mPending = Adapt(v, y - v, adapt, decision.gain, block.nave);
+                const bool adapt = nave >= 1 && sinceUpdate == 0;
+                pending = AdaptTaps(v, y - v, adapt, decision.gain, nave, taps);
             } else {
-                mPending = Adapt(v, 0.0, false, decision.gain, block.nave);
+                pending = AdaptTaps(v, 0.0, false, decision.gain, nave, taps);
             }
-            clock += mClockPeriod;
+            clock += clockPeriod;
             mPendingClocks.push_back(clock);
-            mNextBoundary = mNextData + mClockPeriod / 2.0;
-            mNextData += mClockPeriod;
-            mLastData = y;
+            nextBoundary = nextData + clockPeriod / 2.0;
+            nextData += clockPeriod;
+            lastData = y;
         }
         ++j;
     }
     if (!write(n) || !flush())
         return 0;
+    keep();
     mSample += n;
     mNextClockTime = clock;
     // A time belongs to the block of its nearest sample.

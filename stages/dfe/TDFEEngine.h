@@ -107,6 +107,17 @@ public:
     double NextClockTime() const { return mNextClockTime; }
 
 private:
+    // The taps Adapt works on: their count and the storage of weights and accumulators.
+    struct TTaps {
+        std::size_t count = 0;
+        double* weights = nullptr;
+        double* accum = nullptr;
+    };
+    TTaps Taps();
+    // Slice and Adapt, inline in the loop of Process.
+    inline TSlice SliceAt(double x) const;
+    inline double AdaptTaps(double v, double error, bool adapt, double gain, int nave,
+                            const TTaps& in);
     // Hands the clock times waiting to the host's array of room + 1 entries; the newest goes
     // only when it lies before end (half a sample before the block's end: the next block holds
     // the times nearest its samples).
