@@ -48,6 +48,8 @@ public:
     // integrated (the new entry repeats the oldest), and the mean the period takes is held
     // within that bound.
     TResult Update(double s0, double s1, double s2);
+    // Update, inline where stages/cdr/TCDRLoopUpdate.h is included.
+    inline TResult InlineUpdate(double s0, double s1, double s2);
 
     // The phase history's sum, entry by entry from the oldest, over its entry count (0 when it
     // is empty).
@@ -70,9 +72,27 @@ private:
     void Restart();
     // sum / the phase history's entry count.
     inline double PerEntry(double sum) const;
-    inline void PushPhase(double phase);
+    inline double RunningMean() const;  // MeanPhase
+    // True when the phase is still to be added to the windows' sums (AddToWindows), which
+    // Update does once the period is found.
+    inline bool PushPhase(double phase);
+    inline void AddToWindows(double phase);
     inline void PushCorrection(double h, double step);
     inline void PushLockResult(bool pass);
+    // Entry by entry from the oldest, starting from 0.
+    static double Summed(const boost::circular_buffer<double>& history);
+    static double SummedSquares(const boost::circular_buffer<double>& history);
+    // 1, -1 or 0 (also for a NaN), without a branch.
+    static inline int SignOf(double x);
+    static inline bool SameBits(double a, double b);
+
+    // The running lock test is used within these bounds; outside them the histories are summed.
+    static constexpr std::size_t MAX_COUNTED = std::size_t(1) << 24;  // history length
+    static constexpr double MIN_STEP = 1e-250;  // |step|, seconds: no subnormal quotient
+    static constexpr double MAX_STEP = 1e250;   // |step| times the history length: no overflow
+    // Above every error of a subnormal intermediate of the variance, divided by a step >=
+    // MIN_STEP.
+    static constexpr double TINY_VARIANCE_RATIO = 1e-60;
     void CountCorrections(double step);
     // Whether integrating a correction into a history whose mean is mean would take the mean
     // beyond limit, outward.

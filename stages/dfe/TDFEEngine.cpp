@@ -10,6 +10,7 @@
 #include "foundation/Prefetch.h"
 #include "foundation/RingRefill.h"
 #include "stages/cdr/TCDRLoop.h"
+#include "stages/cdr/TCDRLoopUpdate.h"
 #include "variants/stages/dfe/OlderDfeHistory.h"
 
 namespace ORV {
@@ -365,7 +366,7 @@ int TDFEEngine::Process(double* x, int n, double* clockTimes, const TBlockSettin
                 }
                 haveDecision = true;
             }
-            const TCDRLoop::TResult r = mCdr.Update(s0, s1, s2);
+            const TCDRLoop::TResult r = mCdr.InlineUpdate(s0, s1, s2);
             clockPeriod = r.period;
             const TSlice s = SliceAt(y);
             for (int b = 0; b < s.bitCount; ++b)
