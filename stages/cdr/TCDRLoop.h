@@ -93,6 +93,10 @@ private:
     // Above every error of a subnormal intermediate of the variance, divided by a step >=
     // MIN_STEP.
     static constexpr double TINY_VARIANCE_RATIO = 1e-60;
+    // The variance bound is decided by a product when LOCTOL is above MIN_PRETEST_TOL and the
+    // product below PRETEST_SHRINK of its limit (1 - 2^-20: a million rounding units).
+    static constexpr double MIN_PRETEST_TOL = 1e-50;
+    static constexpr double PRETEST_SHRINK = 1.0 - 1.0 / 1048576.0;
     void CountCorrections(double step);
     // Whether integrating a correction into a history whose mean is mean would take the mean
     // beyond limit, outward.

@@ -157,9 +157,14 @@ ORV_CDR_STEP bool TCDRLoop::VarianceTest(double step, double meanPhase) const
                 return false;
             const double count = static_cast<double>(n);
             const double slack = 1.0 + 8.0 * (3.0 * count + 16.0) * DBL_EPSILON;
-            const double bound =
-                PerEntry(2.0 * (mSquareBound + count * meanPhase * meanPhase)) / step * slack +
-                TINY_VARIANCE_RATIO;
+            const double q = PerEntry(2.0 * (mSquareBound + count * meanPhase * meanPhase));
+            // The division's outcome known before it: with tol above MIN_PRETEST_TOL and a
+            // finite tol x step, q x slack below PRETEST_SHRINK of that puts the bound below
+            // tol, TINY_VARIANCE_RATIO and every rounding of either form included.
+            const double scaled = tol * step;
+            if (tol > MIN_PRETEST_TOL && scaled <= DBL_MAX && q * slack < scaled * PRETEST_SHRINK)
+                return true;
+            const double bound = q / step * slack + TINY_VARIANCE_RATIO;
             if (tol > bound)
                 return true;
         } else if (tol > 0.0) {

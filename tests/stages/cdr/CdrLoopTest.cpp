@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "stages/cdr/TCDRLoop.h"
+#include "stages/dfe/ReferenceDfe.h"
 
 namespace ORV {
 namespace {
@@ -176,6 +177,39 @@ TEST(CdrLoop, SecondSetupKeepsHistoryAndLock)
     EXPECT_NEAR(loop.PhaseHistory().front(), 1e-12, 1e-24);  // the newest phase shifted down
     EXPECT_EQ(loop.PhaseHistory().back(), 0.0);
     EXPECT_EQ(loop.LockHistory().size(), 10u);
+}
+
+// Corrections alternating late and early keep their mean at 0, so the phase variance alone
+// decides the lock test, and the two interleaved sets of phases drifting apart carry it from
+// well below LOCTOL to beyond it: each test agrees with the direct form's summed variance on
+// the way, on either side of the crossing and at it.
+TEST(CdrLoop, PhaseVarianceDecidesAsTheSummedFormAcrossLoctol)
+{
+    struct TCase {
+        int lock;
+        double delta, alpha, loctol;
+    };
+    const TCase cases[] = {
+        {8, 0.5, 0.01, 1e-13}, {8, 0.5, 0.01, 3e-12}, {64, 0.5, 1.0, 2e-11},
+        {64, 1e-3, 0.01, 1e-16}, {16, 12.5, 0.125, 1e-9}, {2, 12.5, 0.125, 1e-10},
+    };
+    for (const TCase& c : cases) {
+        TCDRLoop loop = makeLoop(c.lock, 1, c.delta, c.alpha, c.loctol);
+        reference::TCdrLoop direct;
+        direct.Setup(c.lock, 1, kUI);
+        direct.SetUpdateSettings(loop.UpdateSettings());
+        int passes = 0, fails = 0;
+        for (int i = 0; i < 20000; ++i) {
+            // (+, +, -) is late, (+, -, -) early.
+            const double s1 = i % 2 ? -0.5 : 0.5;
+            const bool locked = loop.Update(0.5, s1, -0.5).locked;
+            ASSERT_EQ(locked, direct.Update(0.5, s1, -0.5).locked)
+                << "LOCK " << c.lock << " LOCTOL " << c.loctol << " update " << i;
+            ++(locked ? passes : fails);
+        }
+        EXPECT_GT(passes, 0) << "LOCTOL " << c.loctol;
+        EXPECT_GT(fails, 0) << "LOCTOL " << c.loctol;
+    }
 }
 
 }  // namespace
