@@ -94,7 +94,8 @@ private:
     // MIN_STEP.
     static constexpr double TINY_VARIANCE_RATIO = 1e-60;
     // The variance bound is decided by a product when LOCTOL is above MIN_PRETEST_TOL and the
-    // product below PRETEST_SHRINK of its limit (1 - 2^-20: a million rounding units).
+    // product below PRETEST_SHRINK of its limit (1 - 2^-20, far beyond the roundings of either
+    // form).
     static constexpr double MIN_PRETEST_TOL = 1e-50;
     static constexpr double PRETEST_SHRINK = 1.0 - 1.0 / 1048576.0;
     void CountCorrections(double step);
